@@ -1,0 +1,13 @@
+# Third-party libraries, found once for every folder.
+find_package(PkgConfig REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+
+if(RECORY_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+endif()
+if(RECORY_TESTS)
+  find_package(GTest REQUIRED)
+endif()
