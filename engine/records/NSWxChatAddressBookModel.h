@@ -1,0 +1,19 @@
+// NSWxChatAddressBookModel: one WeChat contact. Filled by the result delivery on the scan
+// worker and read-only after hand-over. Its picture is loaded by the interface from URLImage.
+#pragma once
+
+#include <string>
+
+struct NSWxChatAddressBookModel {
+    std::string WxDefaultId;  // user name as the WeChat database keys it
+    std::string WxId;         // WeChat id
+    std::string NickName;
+    std::string RemarkName;   // name the account's owner gave the contact
+    std::string Address;      // region
+    std::string Signature;
+    std::string Phone;
+    std::string URLImage;     // web address of the contact's picture
+    std::string Account;      // the owning account's nickname
+    bool bDelete = false;     // recovered as deleted
+    bool bFriend = false;     // a person
+};
