@@ -1,6 +1,7 @@
 // NSContactData: one contact (one phone number of a person). A plain property holder filled
 // by the result delivery on the scan worker; read-only after hand-over. The contact's picture
 // is kept as the path of its file; decoding and scaling it is the interface's work.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include <cstdint>

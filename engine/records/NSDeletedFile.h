@@ -2,6 +2,7 @@
 // attachments of messages, notes, WeChat and WhatsApp). A plain property holder: the result
 // delivery fills it on the scan worker; after hand-over it is read-only on any thread.
 // Its bytes are the file at BackUpPath + SHA1.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // NSMemoData: one reminder (the name runs crosswise to the content throughout the program:
 // reminders are NSMemoData, notes are NSRemindersData). A plain property holder filled by the
 // result delivery on the scan worker; read-only after hand-over.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include <cstdint>

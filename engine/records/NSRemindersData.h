@@ -1,5 +1,6 @@
 // NSRemindersData: one note (see NSMemoData for the crosswise names). A plain property holder
 // filled by the result delivery on the scan worker; read-only after hand-over.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // NSSMSHeadData: one message conversation (one address) with its messages. A plain property
 // holder filled by the result delivery on the scan worker; read-only after hand-over. The
 // messages are shared with nobody else: the conversation owns the list.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include "NSSMSData.h"

@@ -1,6 +1,7 @@
 // NSWhatsAppChatGroup: one WhatsApp chat with its messages. Filled by the result delivery on
 // the scan worker and read-only after hand-over, except bSelect, the chat view's tick mark,
 // which only the interface writes, on the main thread.
+// Members are plain, unguarded: after hand-over only the main thread writes, and only that field.
 #pragma once
 
 #include "NSWhatsAppChatModel.h"

@@ -1,6 +1,7 @@
 // NSWxChatAccount: one WeChat account, root of its chats tree. Filled by the result delivery
 // on the scan worker and read-only after hand-over. It holds the resource lookup of its scan,
 // which the delivery gives every message of the account.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include "IResourceLookup.h"

@@ -1,6 +1,7 @@
 // NSWxChatAddressBookAccount: one WeChat account, root of its contacts tree. Filled by the
 // result delivery on the scan worker and read-only after hand-over, except
 // SearchAddressBookList, which only the interface writes, on the main thread.
+// Members are plain, unguarded: after hand-over only the main thread writes, and only that field.
 #pragma once
 
 #include "NSWxChatAddressBookGroupModel.h"

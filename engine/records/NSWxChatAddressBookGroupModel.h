@@ -1,6 +1,7 @@
 // NSWxChatAddressBookGroupModel: one group of WeChat contacts: a top-level group (friends,
 // official accounts, group chats) or the members of one group chat. Filled by the result
 // delivery on the scan worker and read-only after hand-over.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include "NSWxChatAddressBookModel.h"

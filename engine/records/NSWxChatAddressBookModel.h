@@ -1,5 +1,6 @@
 // NSWxChatAddressBookModel: one WeChat contact. Filled by the result delivery on the scan
 // worker and read-only after hand-over. Its picture is loaded by the interface from URLImage.
+// Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
 #include <string>

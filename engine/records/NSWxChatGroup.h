@@ -2,6 +2,7 @@
 // group chat) with its messages. Filled by the result delivery on the scan worker and
 // read-only after hand-over, except SearchWxSMSList, which only the interface writes, on the
 // main thread. The partner's and the account's pictures are the interface's (from the URLs).
+// Members are plain, unguarded: after hand-over only the main thread writes, and only that field.
 #pragma once
 
 #include "NSWxChatModel.h"
