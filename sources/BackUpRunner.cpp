@@ -1,0 +1,148 @@
+#include "BackUpRunner.h"
+
+#include "EngineLog.h"
+#include "LocalizedText.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+constexpr const char* kToolName = "idevicebackup2";
+constexpr const char* kToolEnvironment = "RECORY_IDEVICEBACKUP2";
+constexpr int kTerminateGraceMs = 3000;
+
+// A unique device ID: letters, digits and dashes only. It names a folder and is passed to the
+// tool, so nothing else may come through.
+bool IsPlainIdentifier(const std::string& id) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    return pattern.match(QString::fromStdString(id)).hasMatch();
+}
+
+void LogBackUp(const char* what) { EngineLog(std::string("执行IDeviceBackUp2备份[") + what + "]"); }
+
+}  // namespace
+
+BackUpRunner::BackUpRunner(QObject* parent) : QObject(parent) {}
+
+BackUpRunner::~BackUpRunner() {
+    OnProgress = nullptr;
+    OnFinish = nullptr;
+    Stop();
+}
+
+QString BackUpRunner::ToolPath() {
+    const QString fromEnvironment = qEnvironmentVariable(kToolEnvironment);
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return QStandardPaths::findExecutable(QString::fromLatin1(kToolName));
+}
+
+bool BackUpRunner::Start(std::shared_ptr<DeviceInfo> info, const QString& backupRoot) {
+    if (IsRunning() || !info) {
+        LogBackUp("拒绝:已有备份在进行");
+        return false;
+    }
+    m_process.reset();  // the child of the previous run has ended
+    m_parser = BackUpOutputParser();
+    m_info = std::move(info);
+    m_backupRoot = backupRoot;
+    m_cancelled = false;
+    Report(0);
+    // The rest runs after the caller has returned, as a worker would.
+    QMetaObject::invokeMethod(this, [this] { Run(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void BackUpRunner::Run() {
+    if (!IsRunning()) return;
+    LogBackUp("开始");
+    Report(1);
+    if (m_cancelled) return FailWithoutTool("备份取消");
+    if (m_backupRoot.isEmpty()) return FailWithoutTool("失败:路径不存在");
+    if (!IsPlainIdentifier(m_info->getIdentifyNumber())) return FailWithoutTool("失败:设备标识无效");
+    const QString tool = ToolPath();
+    if (tool.isEmpty()) return FailWithoutTool("失败:备份程序不存在");
+    QDir().mkpath(m_backupRoot);  // a failure here shows as the tool's own failure
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &BackUpRunner::OnOutput);
+    connect(m_process.get(), &QProcess::finished, this, &BackUpRunner::OnProcessFinished);
+    connect(m_process.get(), &QProcess::errorOccurred, this, &BackUpRunner::OnProcessError);
+    const QStringList toolArguments{QStringLiteral("-u"), QString::fromStdString(m_info->getIdentifyNumber()),
+                                    QStringLiteral("backup"), m_backupRoot};
+    // stdbuf makes the tool flush every line, so progress arrives while it is printed.
+    const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
+    if (stdbuf.isEmpty())
+        m_process->start(tool, toolArguments);
+    else
+        m_process->start(stdbuf, QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), tool} + toolArguments);
+    m_launched = true;
+}
+
+void BackUpRunner::OnOutput() {
+    if (!m_process) return;
+    const QByteArray bytes = m_process->readAllStandardOutput();
+    m_parser.Feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                  [this](int percent) {
+                      if (percent > m_progress) Report(percent);
+                  });
+}
+
+void BackUpRunner::OnProcessError(QProcess::ProcessError error) {
+    // Only a child that never ran ends here; every other error is followed by finished().
+    if (error == QProcess::FailedToStart && IsRunning()) FailWithoutTool("失败:备份程序无法启动");
+}
+
+void BackUpRunner::OnProcessFinished(int exitCode, QProcess::ExitStatus status) {
+    if (!IsRunning()) return;
+    OnOutput();
+    m_parser.Finish([this](int percent) {
+        if (percent > m_progress) Report(percent);
+    });
+    const bool toolFailed = m_cancelled || status != QProcess::NormalExit || exitCode != 0 || m_parser.Failed();
+    if (toolFailed || m_progress <= 1) {
+        LogBackUp("备份失败");
+        return Finish(LocalizedText("BackUpFailureTitle"));
+    }
+    LogBackUp("备份完成");
+    Report(100);
+    m_info->AnalysisBackup((m_backupRoot + QLatin1Char('/')).toStdString() + m_info->getIdentifyNumber());
+    Finish(std::string());
+}
+
+// Without the backup tool the design falls back to a second tool, which does not exist on this
+// system: the fallback tells its start and reports failure.
+void BackUpRunner::FailWithoutTool(const char* why) {
+    LogBackUp(why);
+    EngineLog("执行iTunes备份[开始备份]");
+    Report(1);
+    EngineLog("执行iTunes备份[备份失败]");
+    Finish(LocalizedText("BackUpFailureTitle"));
+}
+
+void BackUpRunner::Stop() {
+    if (!IsRunning()) return;
+    m_cancelled = true;
+    if (!m_process || m_process->state() == QProcess::NotRunning) return;  // Run reports the end
+    if (m_process->state() == QProcess::Starting) m_process->waitForStarted();
+    m_process->terminate();
+    if (!m_process->waitForFinished(kTerminateGraceMs)) {
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+}
+
+void BackUpRunner::Report(int percent) {
+    m_progress = percent;
+    if (OnProgress) OnProgress(percent);
+}
+
+void BackUpRunner::Finish(const std::string& error) {
+    std::shared_ptr<DeviceInfo> info = std::move(m_info);
+    m_info.reset();
+    if (OnFinish) OnFinish(error, info);
+}
