@@ -50,17 +50,17 @@ bool BackUpRunner::Start(std::shared_ptr<DeviceInfo> info, const QString& backup
     m_info = std::move(info);
     m_backupRoot = backupRoot;
     m_cancelled = false;
+    const unsigned run = ++m_generation;
     Report(0);
     // The rest runs after the caller has returned, as a worker would.
-    QMetaObject::invokeMethod(this, [this] { Run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, run] { Run(run); }, Qt::QueuedConnection);
     return true;
 }
 
-void BackUpRunner::Run() {
-    if (!IsRunning()) return;
+void BackUpRunner::Run(unsigned run) {
+    if (!IsRunning() || run != m_generation) return;  // stopped before it began
     LogBackUp("开始");
     Report(1);
-    if (m_cancelled) return FailWithoutTool("备份取消");
     if (m_backupRoot.isEmpty()) return FailWithoutTool("失败:路径不存在");
     if (!IsPlainIdentifier(m_info->getIdentifyNumber())) return FailWithoutTool("失败:设备标识无效");
     const QString tool = ToolPath();
@@ -103,13 +103,18 @@ void BackUpRunner::OnProcessFinished(int exitCode, QProcess::ExitStatus status) 
     m_parser.Finish([this](int percent) {
         if (percent > m_progress) Report(percent);
     });
-    const bool toolFailed = m_cancelled || status != QProcess::NormalExit || exitCode != 0 || m_parser.Failed();
-    if (toolFailed || m_progress <= 1) {
+    if (m_cancelled || m_parser.Failed()) {
+        LogBackUp(m_cancelled ? "备份取消" : "备份失败");
+        return Finish(LocalizedText("BackUpFailureTitle"));
+    }
+    // No progress at all: the tool did not get going.
+    if (m_progress <= 1) return FailWithoutTool("备份失败");
+    if (status != QProcess::NormalExit || exitCode != 0) {
         LogBackUp("备份失败");
         return Finish(LocalizedText("BackUpFailureTitle"));
     }
     LogBackUp("备份完成");
-    Report(100);
+    if (m_progress < 100) Report(100);
     m_info->AnalysisBackup((m_backupRoot + QLatin1Char('/')).toStdString() + m_info->getIdentifyNumber());
     Finish(std::string());
 }
@@ -127,7 +132,11 @@ void BackUpRunner::FailWithoutTool(const char* why) {
 void BackUpRunner::Stop() {
     if (!IsRunning()) return;
     m_cancelled = true;
-    if (!m_process || m_process->state() == QProcess::NotRunning) return;  // Run reports the end
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        // Nothing launched yet: the run ends here and its queued start is dropped.
+        LogBackUp("备份取消");
+        return Finish(LocalizedText("BackUpFailureTitle"));
+    }
     if (m_process->state() == QProcess::Starting) m_process->waitForStarted();
     m_process->terminate();
     if (!m_process->waitForFinished(kTerminateGraceMs)) {

@@ -44,7 +44,7 @@ public:
     static QString ToolPath();
 
 private:
-    void Run();
+    void Run(unsigned run);
     void OnOutput();
     void OnProcessFinished(int exitCode, QProcess::ExitStatus status);
     void OnProcessError(QProcess::ProcessError error);
@@ -57,6 +57,7 @@ private:
     std::shared_ptr<DeviceInfo> m_info;  // set while a run is under way
     QString m_backupRoot;
     int m_progress = 0;
+    unsigned m_generation = 0;  // which Start a queued Run belongs to
     bool m_cancelled = false;
     bool m_launched = false;
 };
