@@ -45,7 +45,9 @@ bool BackUpRunner::Start(std::shared_ptr<DeviceInfo> info, const QString& backup
         LogBackUp("拒绝:已有备份在进行");
         return false;
     }
-    m_process.reset();  // the child of the previous run has ended
+    // The child of the previous run has ended; its object may still be delivering the signal
+    // whose receiver started this run, so it goes once control is back in the event loop.
+    if (m_process) m_process.release()->deleteLater();
     m_parser = BackUpOutputParser();
     m_info = std::move(info);
     m_backupRoot = backupRoot;
@@ -137,11 +139,14 @@ void BackUpRunner::Stop() {
         LogBackUp("备份取消");
         return Finish(LocalizedText("BackUpFailureTitle"));
     }
-    if (m_process->state() == QProcess::Starting) m_process->waitForStarted();
-    m_process->terminate();
-    if (!m_process->waitForFinished(kTerminateGraceMs)) {
-        m_process->kill();
-        m_process->waitForFinished(-1);
+    // The end is reported from inside the wait; a receiver may start the next run there, so
+    // the child is held by this local pointer (a replaced one is deleted only later).
+    QProcess* child = m_process.get();
+    if (child->state() == QProcess::Starting) child->waitForStarted();
+    child->terminate();
+    if (!child->waitForFinished(kTerminateGraceMs)) {
+        child->kill();
+        child->waitForFinished(-1);
     }
 }
 

@@ -1,7 +1,7 @@
 // BackUpRunner: makes one backup of a connected phone with the backup tool idevicebackup2 (from
 // the RECORY_IDEVICEBACKUP2 environment variable, else from PATH), started as our own child
 // with an argument list and line-buffered output. Progress and the end are told through the
-// two callbacks, always on the main thread and never from inside Start. One run at a time;
+// two callbacks on the main thread; Start itself tells only the first 0. One run at a time;
 // Stop ends only the child this runner started. Lives on the main thread.
 #pragma once
 

@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +66,9 @@ public:
         finishedInfo = info;
         onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
         emit finished();
+        if (onFinish) std::exchange(onFinish, nullptr)();
     }
+    std::function<void()> onFinish;  // run once, from inside the first BackUpFinish
     std::vector<int> progress;
     std::vector<std::string> errors;
     std::shared_ptr<DeviceInfo> finishedInfo;
@@ -232,6 +236,23 @@ private slots:
         QVERIFY(manager.StartBackUp(PhoneRecord("00008030-0003")));  // free again
         manager.StopIDeviceBackUp();  // before the tool was even launched
         QCOMPARE(receiver.errors.size(), size_t(2));
+    }
+
+    // The progress page may start the next backup from inside BackUpFinish, while the ended
+    // child's object is still delivering its signals.
+    void nextBackupStartedFromTheFinishMessage() {
+        qputenv("FAKE_BACKUP_MODE", "failed");
+        qputenv("FAKE_BACKUP_EXIT", "4");
+        DeviceManageDevice manager{std::make_unique<FakeDeviceBackend>()};
+        BackUpReceiver receiver;
+        manager.setBackUpdelegate(&receiver);
+        bool restarted = false;
+        receiver.onFinish = [&] { restarted = manager.StartBackUp(PhoneRecord("00008030-0005")); };
+        QSignalSpy finished(&receiver, &BackUpReceiver::finished);
+        QVERIFY(manager.StartBackUp(PhoneRecord("00008030-0004")));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, kWaitMs);
+        QVERIFY(restarted);
+        QCOMPARE(receiver.finishedInfo->getIdentifyNumber(), std::string("00008030-0005"));
     }
 
 private:
