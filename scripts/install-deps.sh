@@ -6,6 +6,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libsqlite3-dev sqlite3 libplist-dev zlib1g-dev
+  libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk fonts-dejavu-core xvfb xauth
