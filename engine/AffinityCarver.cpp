@@ -104,6 +104,9 @@ bool AffinityCarver::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& val
 }
 
 bool AffinityCarver::OnRecordRecovered(CarvedRecord& record, int64_t rowid) {
+    // A candidate without a single stored byte (runs of zero bytes read as all-NULL rows) says
+    // nothing about a row.
+    if (std::all_of(record.pSizes.begin(), record.pSizes.end(), [](uint32_t n) { return n == 0; })) return false;
     if (m_dropLiveCopies) {
         RowKey key;
         for (int32_t i = 0; i < record.nColumns; ++i) {

@@ -1,7 +1,8 @@
 // AffinityCarver: a generic CCommonInterFace subclass for developer tools, benchmarks and
 // fuzzing. It carves any table and accepts a value when its kind fits the column's declared
 // type affinity (or accepts everything), optionally drops records equal to a live row of the
-// table (as the parsers drop copies of listed rows), and hands each record to a callback.
+// table (as the parsers drop copies of listed rows), leaves out records without a stored byte,
+// and hands each record to a callback.
 // Scan worker thread only, like its base.
 #pragma once
 
