@@ -2,7 +2,8 @@
 // conversations), deletes about a quarter of it (an old range, whole conversations and single
 // messages), then times one ScanTable of the message table. Prints MB/s, recall of the deleted
 // rows whose bytes are still in the file (per kind of deletion), precision and peak memory, and
-// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB]
+// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB]; with
+// NO_LIVE=1 in the environment, carved copies of live rows are not dropped.
 #include "AffinityCarver.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
@@ -114,10 +115,8 @@ int main(int argc, char** argv) {
             std::vector<Value> row{rows};
             row.insert(row.end(), stored.begin(), stored.end());
             carvertest::InsertRow(db.get(), "message", row);
-            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
-            const bool old = rows < 0;  // decided after the count is known
-            (void)old;
             all.emplace(rows, std::move(stored));
+            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
         }
         carvertest::Exec(db.get(), "COMMIT;");
         const int64_t oldEnd = rows * 8 / 100;

@@ -125,9 +125,16 @@ int CCommonInterFace::TryRecordWithin(uint32_t page, uint32_t offset, uint32_t e
     }
     for (int32_t i = static_cast<int32_t>(keyColumns); i < nColumnCount; ++i) {
         const size_t before = r.Position();
-        const auto serialType = r.SqliteVarint();
-        if (!serialType) return 1;  // rule C1
-        const auto info = sqlitefmt::SerialTypeKind(*serialType);
+        const auto first = r.U8();
+        if (!first) return 1;  // rule C1
+        uint64_t serialType = *first;
+        if (serialType >= 0x80) {  // the rare serial type of more than one byte
+            r.Seek(before);
+            const auto wide = r.SqliteVarint();
+            if (!wide) return 1;  // rule C1
+            serialType = *wide;
+        }
+        const auto info = sqlitefmt::SerialTypeKind(serialType);
         if (!info) return 1;  // rule C1
         pColumnKinds[i] = info->kind;
         pColumnSizes[i] = info->size;
