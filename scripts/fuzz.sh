@@ -13,8 +13,10 @@ for f in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$f")
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "fuzzing $name for ${SECONDS_EACH}s"
-  "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -max_len=262144 "$corpus" 2>&1 | tail -n 5
+  "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -max_len=262144 "$corpus" "${seeds[@]}" 2>&1 | tail -n 5
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed"; exit 1; }
 done
 echo "fuzzing done"
