@@ -1,0 +1,18 @@
+#include "RowBackgroundDelegate.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+void RowBackgroundDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    QRectF row(option.rect);
+    if (view) row = QRectF(0, option.rect.top(), view->viewport()->width(), option.rect.height());
+    painter->save();
+    painter->setClipRect(option.rect);
+    PaintRowBackground(*painter, option, row, QRectF(option.rect));
+    painter->restore();
+    QStyleOptionViewItem content = option;
+    content.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, content, index);
+}
