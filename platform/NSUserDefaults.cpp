@@ -128,7 +128,15 @@ void NSUserDefaults::OnMainThread(std::function<void(QSettings&)> write) {
 }
 
 void NSUserDefaults::setObject(const QString& key, const QVariant& value) {
-    OnMainThread([key, value](QSettings& s) { s.setValue(key, value); });
+    // Booleans and numbers are kept as the texts they read back as, so a value reads the same
+    // before and after the file is reopened.
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::Bool) {
+        stored = QString::fromLatin1(value.toBool() ? "YES" : "NO");
+    } else if (value.typeId() != QMetaType::QString && value.canConvert<QString>()) {
+        stored = value.toString();
+    }
+    OnMainThread([key, stored](QSettings& s) { s.setValue(key, stored); });
 }
 
 void NSUserDefaults::removeObjectForKey(const QString& key) {
