@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextLayout>
 #include <cmath>
 #include <limits>
 
@@ -32,10 +33,25 @@ QFont SystemFont(float size) {
     return font;
 }
 
+// Lays the text out at the given width, breaking at word boundaries and inside words that are
+// longer than a line, as the design's measurement does.
 QRectF Measure(const QString& text, float fontSize, double width) {
-    const QFontMetricsF metrics(SystemFont(fontSize));
-    const QRectF box(0, 0, width, double(std::numeric_limits<float>::max()));
-    return metrics.boundingRect(box, Qt::TextWordWrap, text);
+    QTextLayout layout(text, SystemFont(fontSize));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(layout.font());
+    double height = 0;
+    double widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += metrics.lineSpacing();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return QRectF(0, 0, qMin(widest, width), height);
 }
 
 }  // namespace
