@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintDevice>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +63,9 @@ const Look& LookOf(FixedColor look) {
 }
 
 void FramedBox(QPainter& p, const QRectF& box, double inset, const QColor& frame, const QColor& body) {
+    // A frame thinner than a device pixel would vanish on some edges: round it to whole pixels.
+    const double pixel = 1.0 / (p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    inset = qMax(pixel, std::round(inset / pixel) * pixel);
     p.fillRect(box, frame);
     p.fillRect(box.adjusted(inset, inset, -inset, -inset), body);
 }

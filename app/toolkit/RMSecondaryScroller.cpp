@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "Appearance.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -145,9 +146,10 @@ void RMSecondaryScroller::paintEvent(QPaintEvent*) {
     const double radius = knob.width() / 2;
     // The knob is laid over itself: twice normally, four times under the pointer.
     const int layers = m_hovered ? 4 : 2;
+    const bool light = Appearance::IsLight(this);  // the knob follows the appearance as the system's does
     for (int i = 0; i < layers; ++i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 45));
+        p.setBrush(light ? QColor(0, 0, 0, 45) : QColor(255, 255, 255, 45));
         p.drawRoundedRect(knob, radius, radius);
     }
 }

@@ -20,6 +20,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
+        p.setLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft : Qt::LeftToRight);
         p.setPen(Appearance::IsLight(this) ? QColor(0, 156, 255) : QColor(Qt::white));
         p.drawText(contentsRect(), int(alignment()), text());
     }

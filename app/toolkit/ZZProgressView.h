@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class NSProgressBlueColorView;
+#include "NSProgressBlueColorView.h"
+
 class QLabel;
 
 class ZZProgressView : public QWidget {
