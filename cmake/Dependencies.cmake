@@ -6,7 +6,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 
 if(RECORY_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
 endif()
 if(RECORY_TESTS)
   find_package(GTest REQUIRED)

@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libplist-dev zlib1g-dev
   libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-noto-cjk fonts-dejavu-core xvfb xauth
   python3
 )

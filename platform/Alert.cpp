@@ -1,0 +1,70 @@
+#include "Alert.h"
+
+#include <QPushButton>
+
+Alert::Alert() = default;
+
+Alert::~Alert() {
+    if (m_box) m_box->disconnect(this);
+    delete m_box.data();  // nothing left to do when its window already took it down
+}
+
+void Alert::addButtonWithTitle(const QString& title) { m_titles.push_back(title); }
+void Alert::setMessageText(const QString& text) { m_message = text; }
+void Alert::setInformativeText(const QString& text) { m_informative = text; }
+void Alert::setAlertStyle(Style style) { m_style = style; }
+QStringList Alert::buttonTitles() const { return m_titles; }
+
+void Alert::Build(QWidget* parent) {
+    delete m_box.data();
+    m_box = new QMessageBox(parent);
+    switch (m_style) {
+        case Style::Informational: m_box->setIcon(QMessageBox::Information); break;
+        case Style::Critical: m_box->setIcon(QMessageBox::Critical); break;
+        case Style::Warning: m_box->setIcon(QMessageBox::Warning); break;
+    }
+    m_box->setText(m_message);
+    m_box->setInformativeText(m_informative);
+    QStringList titles = m_titles;
+    if (titles.isEmpty()) titles.push_back(QMessageBox::tr("OK"));  // an alert always has a button
+    m_buttons.clear();
+    for (int i = 0; i < titles.size(); ++i) {
+        // Every button takes the same role so the box keeps the order in which they were added.
+        QPushButton* b = m_box->addButton(titles[i], QMessageBox::ActionRole);
+        m_buttons.push_back(b);
+    }
+    m_box->setDefaultButton(qobject_cast<QPushButton*>(m_buttons.front().data()));
+    // Escape answers the last button (the cancelling one when there are two or more).
+    m_box->setEscapeButton(m_buttons.back().data());
+}
+
+int Alert::Result() const {
+    QAbstractButton* clicked = m_box ? m_box->clickedButton() : nullptr;
+    int index = m_buttons.indexOf(clicked);
+    if (index < 0) index = int(m_buttons.size()) - 1;  // closed without a button: as Escape
+    return kAlertFirstButtonReturn + index;
+}
+
+int Alert::runModal() {
+    Build(nullptr);
+    m_box->exec();
+    const int result = Result();
+    delete m_box.data();
+    return result;
+}
+
+void Alert::beginSheetModalForWindow(std::unique_ptr<Alert> alert, QWidget* window,
+                                     std::function<void(int)> completionHandler) {
+    Alert* self = alert.release();  // owned by the sheet until it has finished
+    self->Build(window);
+    self->m_box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // A window closed under the sheet takes the box with it; the alert then goes too.
+    QObject::connect(self->m_box.data(), &QObject::destroyed, self, &QObject::deleteLater);
+    QObject::connect(self->m_box.data(), &QMessageBox::finished, self,
+                     [self, handler = std::move(completionHandler)](int) {
+                         const int result = self->Result();
+                         self->deleteLater();
+                         if (handler) handler(result);
+                     });
+    self->m_box->open();
+}

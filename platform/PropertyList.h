@@ -1,0 +1,15 @@
+// PropertyList: reads a property list file (XML or binary) into Qt values through libplist:
+// dictionaries become QVariantMap, arrays QVariantList, texts QString, integers qint64, reals
+// double, booleans bool, data QByteArray, dates QDateTime. Stateless; any thread.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class PropertyList {
+public:
+    // The top-level dictionary of the file; nothing when the file is missing, unreadable or its
+    // top level is not a dictionary.
+    static std::optional<QVariantMap> ReadDictionary(const QString& path);
+};

@@ -1,0 +1,83 @@
+// Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "Alert.h"
+
+namespace {
+// Presses a button of the alert that is about to show (by title; an empty title presses Escape).
+void PressWhenShown(const QString& title) {
+    QTimer::singleShot(0, [title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {  // not shown yet: try again on the next turn of the event loop
+            PressWhenShown(title);
+            return;
+        }
+        if (title.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title) b->click();
+    });
+}
+
+std::unique_ptr<Alert> MakeAlert(const QStringList& titles) {
+    auto alert = std::make_unique<Alert>();
+    for (const QString& t : titles) alert->addButtonWithTitle(t);
+    alert->setMessageText(QStringLiteral(""));
+    alert->setInformativeText(QStringLiteral("Quit?"));
+    alert->setAlertStyle(Alert::Style::Informational);
+    return alert;
+}
+}  // namespace
+
+class AlertTest : public QObject {
+    Q_OBJECT
+private slots:
+    void returnsTheClickedButtonsNumber_data();
+    void returnsTheClickedButtonsNumber();
+    void sheetHandsTheNumberToItsHandler();
+};
+
+void AlertTest::returnsTheClickedButtonsNumber_data() {
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first") << QStringList{"OK", "Cancel"} << "OK" << 1000;
+    QTest::newRow("second") << QStringList{"OK", "Cancel"} << "Cancel" << 1001;
+    QTest::newRow("third") << QStringList{"Save", "Discard", "Cancel"} << "Cancel" << 1002;
+    QTest::newRow("escape answers the last button") << QStringList{"OK", "Cancel"} << "" << 1001;
+    QTest::newRow("no buttons gives one") << QStringList{} << "" << 1000;
+}
+
+void AlertTest::returnsTheClickedButtonsNumber() {
+    QFETCH(QStringList, titles);
+    QFETCH(QString, press);
+    QFETCH(int, expected);
+    auto alert = MakeAlert(titles);
+    PressWhenShown(press);
+    QCOMPARE(alert->runModal(), expected);
+}
+
+void AlertTest::sheetHandsTheNumberToItsHandler() {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    int result = 0;
+    QPointer<Alert> alive;
+    auto alert = MakeAlert({"确定", "取消"});
+    alive = alert.get();
+    Alert::beginSheetModalForWindow(std::move(alert), &window, [&](int r) { result = r; });
+    QVERIFY(alive);
+    QCOMPARE(alive->box()->windowModality(), Qt::WindowModal);
+    PressWhenShown(QStringLiteral("取消"));
+    QTRY_COMPARE(result, 1001);
+    QTRY_VERIFY(alive.isNull());  // the alert goes away after its handler
+}
+
+QTEST_MAIN(AlertTest)
+#include "Alert_test.moc"

@@ -1,0 +1,29 @@
+// ScreenshotRegistry: the pages the screenshot tool can open. A page is a name, a size and a
+// factory that builds the widget after the language and appearance are set. Register a page
+// from a *Pages.cpp file of this folder with a file-level
+//     static const ScreenshotPage kPage("area.name", {w, h}, [] { return std::make_unique<X>(); });
+// Registration happens before main; the tool runs on the main thread only.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+struct ScreenshotPageInfo {
+    QSize size;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+class ScreenshotRegistry {
+public:
+    static std::map<QString, ScreenshotPageInfo>& Pages();
+};
+
+struct ScreenshotPage {
+    ScreenshotPage(const char* name, QSize size, std::function<std::unique_ptr<QWidget>()> make) {
+        ScreenshotRegistry::Pages()[QString::fromUtf8(name)] = {size, std::move(make)};
+    }
+};
