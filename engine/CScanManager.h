@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BackupFileResolver.h"
 #include "FirstMatchIndex.h"
 #include "IFileParser.h"
 #include "IParserOwner.h"
@@ -124,7 +125,13 @@ private:
     bool Asked(uint32_t bits) const { return (nCategoryMask & bits) != 0; }
     void RunStep(const ParserRegistry::Step& step);
     void ScanWeChat();
+    void ScanWxAccount(const WxAccountRecord& account);
     ScanNodeList<WxContactNode>* WxContactsOf(int32_t nAccountIndex);
+    // Backup location of the file at devicePath + suffix in the group, or empty.
+    std::string Companion(int nGroup, std::string_view devicePath, std::string_view suffix) const;
+    // The media pass (CScanManagerMedia.cpp).
+    struct MediaStep;
+    void ScanMediaStep(const MediaStep& step, int32_t& done, int32_t total);
 
     uint32_t nCategoryMask;
     std::atomic<bool> bStop{false};
@@ -136,6 +143,7 @@ private:
     ParserRegistry m_parsers;
     int32_t nFinishedSteps = 0;
     int32_t nStepCount = 1;
+    std::shared_ptr<BackupFileResolver> m_resolver;
     ScanWorkFolder m_workFolder;
     FirstMatchIndex<ContactNode> m_contactNames;
     std::vector<FirstMatchIndex<WxContactNode>> m_wxContactIndexes;  // one per account, beside WxContactLists
