@@ -1,0 +1,128 @@
+#include "AffinityCarver.h"
+
+#include "SqlHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+bool Contains(const std::string& upper, std::string_view part) { return upper.find(part) != std::string::npos; }
+
+// Builds one fingerprint over the stored columns of a row, in the form a carved record has it:
+// integers (reals truncated toward zero), texts up to their first 0 byte, blobs, NULLs.
+class RowKey {
+public:
+    void Null() { m_key.push_back('n'); }
+    void Integer(int64_t v) {
+        m_key.push_back('i');
+        m_key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void Bytes(char tag, std::string_view bytes) {
+        if (tag == 't') bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+        const uint64_t n = bytes.size();
+        m_key.push_back(tag);
+        m_key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        m_key.append(bytes);
+    }
+    uint64_t Hash() const { return std::hash<std::string>{}(m_key); }
+
+private:
+    std::string m_key;
+};
+
+}  // namespace
+
+AffinityCarver::AffinityCarver(IParserOwner* owner, Acceptance acceptance, RecordSink sink)
+    : CCommonInterFace(owner, 0), m_acceptance(acceptance), m_sink(std::move(sink)) {}
+
+AffinityCarver::Affinity AffinityCarver::AffinityOf(std::string_view declaredType) {
+    std::string t(declaredType);
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (Contains(t, "INT")) return Affinity::Integer;
+    if (Contains(t, "CHAR") || Contains(t, "CLOB") || Contains(t, "TEXT")) return Affinity::Text;
+    if (t.empty() || Contains(t, "BLOB")) return Affinity::Blob;
+    if (Contains(t, "REAL") || Contains(t, "FLOA") || Contains(t, "DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool AffinityCarver::KindFits(Affinity affinity, uint32_t kind) {
+    using namespace sqlitefmt;
+    if (kind == kKindRowidAlias || kind == kKindNull) return true;
+    switch (affinity) {
+        case Affinity::Integer:
+        case Affinity::Real:
+        case Affinity::Numeric: return kind >= kKindZero && kind <= kKindReal;
+        case Affinity::Text: return kind == kKindText;
+        case Affinity::Blob: return true;
+    }
+    return false;
+}
+
+bool AffinityCarver::BindColumns() {
+    m_affinities.clear();
+    for (const ColumnInfo& c : lstColumns) m_affinities.push_back(AffinityOf(c.szType));
+    m_liveRows.clear();
+    if (m_dropLiveCopies) LoadLiveFingerprints();
+    return true;
+}
+
+void AffinityCarver::LoadLiveFingerprints() {
+    const std::string sql = "SELECT * FROM " + QuoteIdentifier(szTableName);
+    sqlite3_stmt* raw = nullptr;
+    if (!pDb || sqlite3_prepare_v2(pDb.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return;
+    }
+    SqliteStmt st(raw);
+    const int columns = std::min<int>(sqlite3_column_count(raw), nColumnCount);
+    std::string bytes;
+    while (sqlite3_step(raw) == SQLITE_ROW && !IsStopped()) {
+        RowKey key;
+        for (int i = 0; i < columns; ++i) {
+            if (lstColumns[i].bRowidAlias && i == 0) continue;
+            switch (sqlite3_column_type(raw, i)) {
+                case SQLITE_INTEGER: key.Integer(sqlite3_column_int64(raw, i)); break;
+                case SQLITE_FLOAT: {
+                    const double d = sqlite3_column_double(raw, i);
+                    key.Integer(std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0);
+                    break;
+                }
+                case SQLITE_TEXT: CopyColumnBytes(raw, i, bytes); key.Bytes('t', bytes); break;
+                case SQLITE_BLOB: CopyColumnBytes(raw, i, bytes); key.Bytes('b', bytes); break;
+                default: key.Null(); break;
+            }
+        }
+        m_liveRows.insert(key.Hash());
+    }
+}
+
+bool AffinityCarver::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) {
+    if (m_acceptance == Acceptance::Everything) return true;
+    return index >= 0 && static_cast<size_t>(index) < m_affinities.size() && KindFits(m_affinities[index], kind);
+}
+
+bool AffinityCarver::OnRecordRecovered(CarvedRecord& record, int64_t rowid) {
+    // A candidate without a single stored byte (runs of zero bytes read as all-NULL rows) says
+    // nothing about a row.
+    if (std::all_of(record.pSizes.begin(), record.pSizes.end(), [](uint32_t n) { return n == 0; })) return false;
+    if (m_dropLiveCopies) {
+        RowKey key;
+        for (int32_t i = 0; i < record.nColumns; ++i) {
+            const uint32_t kind = record.pKinds[i];
+            const CarvedValue& v = record.pValues[i];
+            if (kind == sqlitefmt::kKindRowidAlias) continue;
+            if (kind == sqlitefmt::kKindNull) key.Null();
+            else if (kind <= sqlitefmt::kKindInt32) key.Integer(v.Int32());
+            else if (kind <= sqlitefmt::kKindReal) key.Integer(v.Int64());
+            else key.Bytes(kind == sqlitefmt::kKindText ? 't' : 'b', v.bytes);
+        }
+        if (m_liveRows.count(key.Hash())) {
+            ++m_droppedLiveCopies;
+            return false;
+        }
+    }
+    if (m_sink) m_sink(*this, record, rowid);
+    return true;
+}

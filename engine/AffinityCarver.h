@@ -1,0 +1,50 @@
+// AffinityCarver: a generic CCommonInterFace subclass for developer tools, benchmarks and
+// fuzzing. It carves any table and accepts a value when its kind fits the column's declared
+// type affinity (or accepts everything), optionally drops records equal to a live row of the
+// table (as the parsers drop copies of listed rows), leaves out records without a stored byte,
+// and hands each record to a callback.
+// Scan worker thread only, like its base.
+#pragma once
+
+#include "CCommonInterFace.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+class AffinityCarver : public CCommonInterFace {
+public:
+    enum class Acceptance { ByAffinity, Everything };
+    enum class Affinity { Integer, Real, Numeric, Text, Blob };
+    using RecordSink = std::function<void(const AffinityCarver& carver, const CarvedRecord& record, int64_t rowid)>;
+
+    AffinityCarver(IParserOwner* owner, Acceptance acceptance, RecordSink sink);
+
+    // Drop carved records whose every stored column equals a live row of the table; the live
+    // rows are read when a table's carving starts.
+    void SetDropLiveCopies(bool drop) { m_dropLiveCopies = drop; }
+    uint64_t DroppedLiveCopies() const { return m_droppedLiveCopies; }
+
+    const std::string& TableName() const { return szTableName; }
+    const std::vector<ColumnInfo>& Columns() const { return lstColumns; }
+
+    // SQLite's rules for the affinity of a declared type.
+    static Affinity AffinityOf(std::string_view declaredType);
+    // Whether a carved value kind may stand in a column of that affinity.
+    static bool KindFits(Affinity affinity, uint32_t kind);
+
+protected:
+    bool BindColumns() override;
+    bool OnRecordRecovered(CarvedRecord& record, int64_t rowid) override;
+    bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) override;
+
+private:
+    void LoadLiveFingerprints();
+
+    Acceptance m_acceptance;
+    RecordSink m_sink;
+    bool m_dropLiveCopies = false;
+    uint64_t m_droppedLiveCopies = 0;
+    std::vector<Affinity> m_affinities;
+    std::unordered_set<uint64_t> m_liveRows;
+};

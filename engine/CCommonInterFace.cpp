@@ -1,0 +1,179 @@
+// The SQL side, opening and closing, and progress of CCommonInterFace. The carver is in
+// CCommonInterFaceCarver.cpp and CCommonInterFacePages.cpp.
+#include "CCommonInterFace.h"
+
+#include "SqlHelpers.h"
+
+#include <array>
+#include <filesystem>
+
+namespace {
+
+// file: URI of a path, with the characters that a URI gives meaning to percent-encoded.
+std::string FileUri(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        } else {
+            uri.push_back(static_cast<char>(c));
+        }
+    }
+    return uri;
+}
+
+SqliteStmt Prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return SqliteStmt(raw);
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+}
+
+}  // namespace
+
+CCommonInterFace::CCommonInterFace(IParserOwner* owner, uint32_t category)
+    : pOwner(owner), nCategory(category), m_stop(owner ? owner->StopFlag() : nullptr) {}
+
+CCommonInterFace::~CCommonInterFace() { Close(); }
+
+void CCommonInterFace::Close() {
+    nColumnCount = 0;
+    nPageSize = 0;
+    nPageCount = 0;
+    m_usableSize = 0;
+    m_encoding = sqlitefmt::TextEncoding::Utf8;
+    lstColumns.clear();
+    pPageBuf.clear();
+    pColumnKinds.clear();
+    pColumnSizes.clear();
+    pOverflowBuf.clear();
+    pFile.Close();
+    pDb.reset();
+    mapLiveCells.clear();
+    mapCellStarts.clear();
+    lstTables.clear();
+    m_problems.clear();
+}
+
+bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) {
+    Close();
+    szFilePath = path;
+    szDbPath = path;
+    bReadOverflow = readOverflow;
+
+    // Read-only; immutable (no locks, no journal look-up) unless a write-ahead log lies beside
+    // the file, which SQLite must then apply to show the committed rows.
+    std::error_code ec;
+    const bool hasWal = std::filesystem::exists(path + "-wal", ec);
+    const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    pDb.reset(raw);
+    if (rc != SQLITE_OK) {
+        Close();
+        return false;
+    }
+    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+    std::optional<sqlitefmt::DatabaseHeader> header;
+    if (pFile.Open(path) && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
+    if (!header) {
+        Close();
+        return false;
+    }
+    nPageSize = header->pageSize;
+    m_usableSize = header->usableSize;
+    m_encoding = header->encoding;
+    const uint64_t pages = pFile.Size() / nPageSize;
+    nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
+    return true;
+}
+
+int32_t CCommonInterFace::ReadColumns(const std::string& table) {
+    if (!pDb) return -1;
+    lstColumns.clear();
+    auto st = Prepare(pDb.get(), "SELECT name, type, pk FROM pragma_table_info(?1)");
+    if (!st) return -1;
+    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.szName = ColumnText(st.get(), 0);
+        c.szType = ColumnText(st.get(), 1);
+        c.bRowidAlias = sqlite3_column_int64(st.get(), 2) == 1 && c.szType.find("INTEGER") != std::string::npos;
+        lstColumns.push_back(std::move(c));
+    }
+    return static_cast<int32_t>(lstColumns.size());
+}
+
+int32_t CCommonInterFace::ColumnIndex(std::string_view name) const {
+    for (size_t i = 0; i < lstColumns.size(); ++i) {
+        if (lstColumns[i].szName == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t CCommonInterFace::ListTables(std::vector<TableInfo>& list) {
+    list.clear();
+    auto st = Prepare(pDb.get(), "SELECT name,rootpage FROM sqlite_master WHERE type='table' ORDER BY rootpage");
+    if (!st) return -1;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        TableInfo t;
+        t.pszName = ColumnText(st.get(), 0);
+        if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) t.nRootpage = sqlite3_column_int64(st.get(), 1);
+        if (!t.pszName.empty()) list.push_back(std::move(t));
+    }
+    return static_cast<int32_t>(list.size());
+}
+
+bool CCommonInterFace::ListRootpages(std::vector<int32_t>& rootpages) {
+    auto st = Prepare(pDb.get(), "SELECT rootpage FROM sqlite_master");
+    if (!st) return false;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) continue;
+        const int64_t root = sqlite3_column_int64(st.get(), 0);
+        if (root > 0 && root <= INT32_MAX) rootpages.push_back(static_cast<int32_t>(root));
+    }
+    return true;
+}
+
+int32_t CCommonInterFace::TableRootpage(const std::string& table) {
+    auto st = Prepare(pDb.get(), "SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?1");
+    if (!st) return -1;
+    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    int32_t root = 0;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        if (sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER) root = sqlite3_column_int(st.get(), 0);
+    }
+    return root;
+}
+
+int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {
+    return CountRowsOnHandle(pDb.get(), table, condition);
+}
+
+void CCommonInterFace::SetStepCount(int32_t count) {
+    if (pOwner) pOwner->SetStepCount(count);
+}
+
+void CCommonInterFace::AddFinishedSteps(int32_t count) {
+    if (pOwner) pOwner->AddFinishedSteps(count);
+}
+
+void CCommonInterFace::StepProgress(int32_t phase) {
+    if (pOwner) pOwner->ReportProgress(nCategory, phase, nProgressPos, nProgressTotal);
+    ++nProgressPos;
+}
+
+void CCommonInterFace::SetProgress(int32_t phase, int32_t position) {
+    nProgressPos = position;
+    if (pOwner) pOwner->ReportProgress(nCategory, phase, position, nProgressTotal);
+}

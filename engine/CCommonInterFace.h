@@ -1,0 +1,127 @@
+// CCommonInterFace: base of every database parser. One object holds one SQLite database in two
+// ways at once: a read-only SQLite connection for the live rows, and a raw read-only file from
+// which the carver reads pages to recover deleted rows of a chosen table. A subclass implements
+// BindColumns, AcceptColumn and OnRecordRecovered. The object owns its connection, file, buffers
+// and page maps; the owner (the scan engine) is borrowed and may be null. Scan worker thread
+// only; only the owner's stop flag is written from elsewhere.
+#pragma once
+
+#include "CHandles.h"
+#include "CarveProblem.h"
+#include "CarvedRecord.h"
+#include "IParserOwner.h"
+#include "LiveCellMap.h"
+#include "RawFile.h"
+#include "SchemaInfo.h"
+#include "SqliteRecordFormat.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ByteReader;
+
+class CCommonInterFace {
+public:
+    CCommonInterFace(IParserOwner* owner, uint32_t category);
+    virtual ~CCommonInterFace();
+    CCommonInterFace(const CCommonInterFace&) = delete;
+    CCommonInterFace& operator=(const CCommonInterFace&) = delete;
+
+    // --- the database -------------------------------------------------------------------
+    // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
+    // so that SQLite applies the log) and as a raw file, and reads the header. Releases a
+    // database opened before. False leaves nothing open.
+    bool OpenDatabase(const std::string& path, bool readOverflow);
+    // Returns the object to the empty state.
+    void Close();
+
+    // --- schema and rows (table names are quoted as identifiers or bound) ----------------
+    int32_t ReadColumns(const std::string& table);           // -1: no connection / no statement
+    int32_t ColumnIndex(std::string_view name) const;         // -1: none
+    int32_t ListTables(std::vector<TableInfo>& list);         // -1: no connection / no statement
+    bool ListRootpages(std::vector<int32_t>& rootpages);      // appends; tables and indexes
+    int32_t TableRootpage(const std::string& table);          // 0: none; -1: no connection
+    int32_t CountRows(const std::string& table, const std::string& condition);
+
+    // --- progress (through the owner; nothing without one) -------------------------------
+    void SetStepCount(int32_t count);
+    void AddFinishedSteps(int32_t count);
+    void StepProgress(int32_t phase);  // reports nProgressPos, then advances it
+    void SetProgress(int32_t phase, int32_t position);
+
+    // --- length-prefixed binary fields ----------------------------------------------------
+    static bool ReadTagLenText(ByteReader& cursor, std::string* out, bool copy);
+    static bool ReadTagLenBytes(ByteReader& cursor, std::string* out, bool copy);
+
+    // --- the carver -------------------------------------------------------------------------
+    bool BuildLiveCellMap();
+    void BuildCellStartMap();
+    bool ScanTable(const std::string& table);
+    bool CollectLeafPages(uint32_t page, std::vector<uint64_t>& leaves);
+    bool ReadPage(uint32_t page);
+    uint8_t ReadPageType(uint32_t page);
+    void ScanPage(uint32_t page, bool skipLive);
+    uint32_t SkipLiveCells(uint32_t page, uint32_t offset) const;
+    // 1: the offset was tried (found or not); 0: the offset no longer fits the page; -1: no
+    // owner or no buffers.
+    int TryRecordAt(uint32_t page, uint32_t offset);
+
+    bool IsStopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    // Damage met by the page walks since the database was opened (bounded list).
+    const std::vector<CarveProblem>& Problems() const { return m_problems; }
+
+protected:
+    // Called by ScanTable once szTableName and lstColumns hold the table; false: skip the table.
+    virtual bool BindColumns() = 0;
+    // Called for every carved record whose every column was accepted; rowid 0 when unknown.
+    virtual bool OnRecordRecovered(CarvedRecord& record, int64_t rowid) = 0;
+    // Called per column of a structurally sound candidate, in column order; false rejects it.
+    // The parser may rewrite the value; OnRecordRecovered sees the rewritten one.
+    virtual bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) = 0;
+
+    IParserOwner* pOwner = nullptr;
+    SqliteDb pDb;
+    std::string szFilePath;
+    std::string szDbPath;
+    std::string szTableName;
+    RawFile pFile;
+    std::vector<uint8_t> pPageBuf;
+    std::vector<uint32_t> pColumnKinds;
+    std::vector<uint64_t> pColumnSizes;
+    bool bReadOverflow = false;
+    uint32_t nCategory = 0;
+    std::vector<ColumnInfo> lstColumns;
+    int32_t nColumnCount = 0;
+    uint32_t nPageSize = 0;
+    uint32_t nPageCount = 0;
+    std::map<uint32_t, CellRanges> mapLiveCells;
+    std::vector<TableInfo> lstTables;
+    int32_t nProgressPos = 0;
+    int32_t nProgressTotal = 1000;
+    std::map<uint32_t, std::vector<uint32_t>> mapCellStarts;
+    std::vector<uint8_t> pOverflowBuf;
+
+private:
+    void ScanPages();
+    bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated);
+    bool ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local);
+    bool DecodeSpilled(uint32_t page, uint32_t offset, uint64_t serialTypeBytes, uint64_t bodyBytes,
+                      uint32_t keyColumns);
+    bool CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
+                              std::vector<uint32_t>& path);
+    bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);
+    std::vector<uint32_t> SortedRootpages();
+    std::vector<uint64_t> LeafPagesOf(uint32_t root);
+    void Report(CarveProblemCode code, uint32_t page, uint32_t offset);
+
+    const std::atomic<bool>* m_stop = nullptr;
+    uint32_t m_usableSize = 0;
+    sqlitefmt::TextEncoding m_encoding = sqlitefmt::TextEncoding::Utf8;
+    CarvedRecord m_record;
+    std::vector<CarveProblem> m_problems;
+};

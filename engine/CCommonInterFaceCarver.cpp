@@ -1,0 +1,224 @@
+// The deleted-record carver of CCommonInterFace: tries every byte offset outside the live cells
+// of every page as the first serial type of a record of the chosen table.
+//
+// Table-leaf cell as SQLite writes it (a freed cell loses its first 4 bytes to the free-block
+// header: next free block, size; so the carver starts from the serial types):
+//   payload length varint | rowid varint | header length varint | serial types | body
+//   [| 4-byte first overflow page, when the payload spills]
+// Rules of a candidate at `offset` (each rejection names its rule):
+//   C1 the stored columns' serial types are read in column order; an unreadable varint or the
+//      reserved types 10 and 11 reject. A first column that is the INTEGER PRIMARY KEY is stored
+//      as NULL before the offset and is not read; a table with nothing else stores nothing.
+//   C2 header and body must fit the page (three pages when following overflow).
+//   C3 a payload that SQLite would have spilled to overflow pages (its local-payload rule) is
+//      whole only with the chain: without overflow following it is rejected; with it, the local
+//      part ends at SQLite's local size and at most 2 overflow pages of usable size - 4 bytes
+//      follow. A chain that starts at page 0 or past the file marks the record truncated.
+//   C4 a REAL that is NaN, infinite or outside the 64-bit integer range rejects.
+//   C5 the parser's AcceptColumn may reject any column.
+#include "CCommonInterFace.h"
+
+#include "ByteReader.h"
+#include "CarvedText.h"
+#include "RecordRowid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+constexpr uint32_t kMaxOverflowPages = 2;
+}  // namespace
+
+bool CCommonInterFace::ScanTable(const std::string& table) {
+    if (!pOwner || IsStopped()) return false;
+    nColumnCount = 0;
+    lstColumns.clear();
+    pPageBuf.clear();
+    pColumnKinds.clear();
+    pColumnSizes.clear();
+    szTableName = table;
+    nColumnCount = ReadColumns(table);
+    if (nColumnCount <= 0) return false;
+    if (!BindColumns()) {
+        lstColumns.clear();
+        return false;
+    }
+    nProgressPos = 0;
+    nProgressTotal = static_cast<int32_t>(std::min<uint32_t>(nPageCount, INT32_MAX));
+    pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
+    pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
+    ScanPages();
+    return true;
+}
+
+void CCommonInterFace::ScanPages() {
+    std::unordered_set<uint64_t> keptOut;
+    for (const TableInfo& t : lstTables) keptOut.insert(t.vecLeafPages.begin(), t.vecLeafPages.end());
+    for (uint64_t page = 1; page <= nPageCount && !IsStopped(); ++page) {
+        StepProgress(2);
+        if (keptOut.count(page)) continue;
+        const auto p = static_cast<uint32_t>(page);
+        if (!ReadPage(p)) continue;
+        ScanPage(p, mapLiveCells.count(p) > 0);
+    }
+}
+
+void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
+    if (!pOwner) return;
+    // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.
+    const CellRanges* ranges = nullptr;
+    if (skipLive) {
+        auto it = mapLiveCells.find(page);
+        if (it != mapLiveCells.end()) ranges = &it->second;
+    }
+    size_t next = 0;
+    auto skip = [&](uint32_t offset) {
+        if (!ranges) return offset;
+        while (next < ranges->size() && (*ranges)[next].second <= offset) ++next;
+        if (next < ranges->size() && (*ranges)[next].first <= offset) return (*ranges)[next].second;
+        return offset;
+    };
+    uint32_t offset = skip(0);
+    while (!IsStopped()) {
+        if (TryRecordAt(page, offset) != 1) break;
+        offset = skip(offset + 1);
+    }
+}
+
+int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
+    if (!pOwner || pPageBuf.size() != nPageSize || nColumnCount <= 0 ||
+        pColumnKinds.size() < static_cast<size_t>(nColumnCount) ||
+        pColumnSizes.size() < static_cast<size_t>(nColumnCount)) {
+        return -1;
+    }
+    if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) return 0;
+    const uint32_t keyColumns = lstColumns.empty() ? 0 : (lstColumns[0].bRowidAlias ? 1 : 0);
+    if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return 0;  // rule C1: nothing stored
+
+    const std::span<const uint8_t> pageBytes(pPageBuf);
+    const uint64_t limit = bReadOverflow ? 3ull * nPageSize : nPageSize;
+    ByteReader r(pageBytes, offset);
+    uint64_t headerBytes = 0;
+    uint64_t bodyBytes = 0;
+    if (keyColumns) {
+        pColumnKinds[0] = sqlitefmt::kKindRowidAlias;
+        pColumnSizes[0] = 0;
+    }
+    for (int32_t i = static_cast<int32_t>(keyColumns); i < nColumnCount; ++i) {
+        const size_t before = r.Position();
+        const auto serialType = r.SqliteVarint();
+        if (!serialType) return 1;  // rule C1
+        const auto info = sqlitefmt::SerialTypeKind(*serialType);
+        if (!info) return 1;  // rule C1
+        pColumnKinds[i] = info->kind;
+        pColumnSizes[i] = info->size;
+        headerBytes += r.Position() - before;
+        bodyBytes += info->size;
+        if (offset + headerBytes + bodyBytes > limit) return 1;  // rule C2
+    }
+
+    const uint64_t header = headerBytes + keyColumns + HeaderLengthVarintSize(headerBytes + keyColumns);
+    const uint64_t payload = header + bodyBytes;
+    if (sqlitefmt::LocalPayloadSize(payload, m_usableSize, false) >= payload) {
+        if (offset + headerBytes + bodyBytes > nPageSize) return 1;  // rule C2
+        if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return 1;
+    } else {
+        if (!bReadOverflow) return 1;  // rule C3
+        if (!DecodeSpilled(page, offset, headerBytes, bodyBytes, keyColumns)) return 1;
+    }
+    const int64_t rowid = EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns);
+    OnRecordRecovered(m_record, rowid);
+    return 1;
+}
+
+bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint64_t serialTypeBytes,
+                                     uint64_t bodyBytes, uint32_t keyColumns) {
+    const uint64_t rest = serialTypeBytes + keyColumns;
+    const uint32_t hlv = HeaderLengthVarintSize(rest);
+    const uint64_t header = rest + hlv;
+    const uint64_t payload = header + bodyBytes;
+    if (offset < keyColumns + hlv) return false;
+    const uint64_t payloadStart = offset - keyColumns - hlv;
+    const uint32_t local = sqlitefmt::LocalPayloadSize(payload, m_usableSize, false);
+    const uint64_t localEnd = payloadStart + local;
+    if (local < header || localEnd + 4 > m_usableSize) return false;  // rule C3
+    const uint32_t perPage = m_usableSize - 4;
+    const uint64_t pages = (payload - local + perPage - 1) / perPage;
+    if (pages > kMaxOverflowPages) return false;  // rule C3
+
+    const std::span<const uint8_t> pageBytes(pPageBuf);
+    ByteReader r(pageBytes, static_cast<size_t>(localEnd));
+    const uint32_t first = *r.U32();
+    const auto localBody = pageBytes.subspan(offset + serialTypeBytes, localEnd - offset - serialTypeBytes);
+    bool truncated = false;
+    if (first == 0 || first > nPageCount) {  // rule C3: chain gone
+        pOverflowBuf.assign(3ull * nPageSize, 0);
+        std::copy(localBody.begin(), localBody.end(), pOverflowBuf.begin());
+        truncated = true;
+    } else if (!ReadOverflow(first, static_cast<uint32_t>(pages), localBody)) {
+        return false;
+    }
+    return DecodeRecord(page, std::span<const uint8_t>(pOverflowBuf).first(bodyBytes), truncated);
+}
+
+bool CCommonInterFace::ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local) {
+    if (local.empty() || pages < 1 || pages > kMaxOverflowPages || nPageSize == 0 || local.size() >= nPageSize) {
+        return false;
+    }
+    pOverflowBuf.assign(3ull * nPageSize, 0);
+    std::copy(local.begin(), local.end(), pOverflowBuf.begin());
+    const uint32_t perPage = m_usableSize - 4;
+    size_t at = local.size();
+    uint32_t page = first;
+    for (uint32_t i = 0; i < pages; ++i) {
+        if (page == 0 || page > nPageCount) return false;
+        uint8_t next[4];
+        const uint64_t start = uint64_t{page - 1} * nPageSize;
+        if (!pFile.ReadAt(start, next)) return false;
+        if (!pFile.ReadAt(start + 4, std::span<uint8_t>(pOverflowBuf).subspan(at, perPage))) return false;
+        at += perPage;
+        page = *ByteReader(next).U32();
+    }
+    return true;
+}
+
+bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated) {
+    if (nColumnCount <= 0) return false;
+    m_record.Reset(page, nColumnCount);
+    m_record.bTruncated = truncated ? 1 : 0;
+    ByteReader r(body);
+    for (int32_t i = 0; i < nColumnCount; ++i) {
+        const uint32_t kind = pColumnKinds[i];
+        const auto size = static_cast<uint32_t>(pColumnSizes[i]);
+        const auto bytes = r.Take(size);
+        if (!bytes) return false;
+        CarvedValue& value = m_record.pValues[i];
+        ByteReader field(*bytes);
+        switch (kind) {
+            case sqlitefmt::kKindZero: value.SetInt32(0); break;
+            case sqlitefmt::kKindOne: value.SetInt32(1); break;
+            case sqlitefmt::kKindInt8:
+            case sqlitefmt::kKindInt16:
+            case sqlitefmt::kKindInt24:
+            case sqlitefmt::kKindInt32: value.SetInt32(static_cast<int32_t>(*field.IntBE(size))); break;
+            case sqlitefmt::kKindInt48:
+            case sqlitefmt::kKindInt64: value.SetInt64(*field.IntBE(size)); break;
+            case sqlitefmt::kKindReal: {
+                const double d = std::bit_cast<double>(*field.U64());
+                // Rule C4: only values that a 64-bit integer can hold are truncated toward zero.
+                if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return false;
+                value.SetInt64(static_cast<int64_t>(d));
+                break;
+            }
+            case sqlitefmt::kKindBlob: value.bytes.assign(bytes->begin(), bytes->end()); break;
+            case sqlitefmt::kKindText: CopyCarvedText(*bytes, m_encoding, value.bytes); break;
+            default: break;  // key column and NULL keep an empty cell
+        }
+        m_record.pKinds[i] = kind;
+        m_record.pSizes[i] = size;
+        if (!AcceptColumn(i, kind, value, size)) return false;  // rule C5
+    }
+    return true;
+}

@@ -1,0 +1,188 @@
+// Page reading, b-tree walks and the page maps of CCommonInterFace (live-cell ranges and cell
+// starts). Interior page (header at byte 0, or 100 on page 1):
+//   offset | size  | meaning
+//   0      | 1     | page type: 2 interior index, 5 interior table
+//   3      | 2     | cell count n
+//   8      | 4     | right-most child page
+//   12     | 2 × n | cell pointers; each cell starts with its 4-byte child page number
+// Rules of the walk (each damage becomes a CarveProblem with page and offset):
+//   B1 n is capped by what the space after the header can hold as pointers.
+//   B2 a pointer whose cell does not lie inside the page gives up the cells' children.
+//   B3 a child that is 0 or past the last page is not followed.
+//   B4 a child already visited in this walk (a cycle) is not followed.
+//   B5 the walk goes no deeper than kMaxTreeDepth interior levels.
+#include "CCommonInterFace.h"
+
+#include "ByteReader.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+constexpr uint32_t kMaxTreeDepth = 40;  // SQLite's own b-trees stay below 20 levels
+constexpr size_t kMaxProblems = 1000;
+
+bool IsLeaf(uint8_t type) { return type == sqlitefmt::kLeafIndex || type == sqlitefmt::kLeafTable; }
+bool IsInterior(uint8_t type) {
+    return type == sqlitefmt::kInteriorIndex || type == sqlitefmt::kInteriorTable;
+}
+}  // namespace
+
+void CCommonInterFace::Report(CarveProblemCode code, uint32_t page, uint32_t offset) {
+    if (m_problems.size() < kMaxProblems) m_problems.push_back({code, page, offset});
+}
+
+bool CCommonInterFace::ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer) {
+    if (!pFile.IsOpen() || nPageSize == 0 || page == 0 || page > nPageCount) return false;
+    buffer.resize(nPageSize);
+    if (pFile.ReadAt(uint64_t{page - 1} * nPageSize, buffer)) return true;
+    std::fill(buffer.begin(), buffer.end(), 0);
+    return false;
+}
+
+bool CCommonInterFace::ReadPage(uint32_t page) { return ReadPageInto(page, pPageBuf); }
+
+uint8_t CCommonInterFace::ReadPageType(uint32_t page) {
+    uint8_t head[sqlitefmt::kInteriorHeaderSize] = {};
+    if (!pFile.IsOpen() || nPageSize == 0 || page == 0 || page > nPageCount) return 0;
+    if (!pFile.ReadAt(uint64_t{page - 1} * nPageSize, head)) return 0;
+    return head[0];
+}
+
+bool CCommonInterFace::CollectLeafPages(uint32_t page, std::vector<uint64_t>& leaves) {
+    std::vector<uint32_t> visited;
+    return CollectLeafPagesFrom(page, 0, leaves, visited);
+}
+
+bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
+                                            std::vector<uint32_t>& visited) {
+    if (!pFile.IsOpen() || page == 0 || page > nPageCount) return false;
+    visited.push_back(page);
+    struct Child {
+        uint32_t page;
+        uint32_t at;  // where its number lies in the parent
+    };
+    std::vector<Child> children;
+    {
+        std::vector<uint8_t> buf;
+        if (!ReadPageInto(page, buf)) {
+            Report(CarveProblemCode::PageUnreadable, page, 0);
+            return false;
+        }
+        const uint32_t hdr = BtreeHeaderOffset(page);
+        ByteReader r(buf, hdr);
+        const uint8_t type = *r.U8();
+        if (IsLeaf(type)) {
+            leaves.push_back(page);
+            return true;
+        }
+        if (!IsInterior(type) || hdr + sqlitefmt::kInteriorHeaderSize > buf.size()) {
+            Report(CarveProblemCode::InteriorHeaderUnreadable, page, hdr);
+            return false;
+        }
+        r.Seek(hdr + 3);
+        uint32_t count = *r.U16();
+        r.Seek(hdr + 8);
+        const uint32_t right = *r.U32();
+        const uint32_t arrayStart = hdr + sqlitefmt::kInteriorHeaderSize;
+        const uint32_t room = (nPageSize - arrayStart) / 2;
+        if (count > room) {  // rule B1
+            Report(CarveProblemCode::CellCountTooLarge, page, hdr + 3);
+            count = room;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            r.Seek(arrayStart + 2 * i);
+            const uint32_t cell = *r.U16();
+            if (cell < arrayStart + 2 * count || uint64_t{cell} + 4 > m_usableSize || !r.Seek(cell)) {  // rule B2
+                Report(CarveProblemCode::CellPointerOutsidePage, page, arrayStart + 2 * i);
+                children.clear();
+                break;
+            }
+            children.push_back({*r.U32(), cell});
+        }
+        if (right != 0) children.push_back({right, hdr + 8});
+    }
+    for (const Child& c : children) {
+        if (c.page == 0 || c.page > nPageCount) {  // rule B3
+            Report(CarveProblemCode::ChildPageOutOfRange, page, c.at);
+            continue;
+        }
+        if (std::find(visited.begin(), visited.end(), c.page) != visited.end()) {  // rule B4
+            Report(CarveProblemCode::BtreeCycle, page, c.at);
+            continue;
+        }
+        const uint8_t type = ReadPageType(c.page);
+        if (IsInterior(type)) {
+            if (depth + 1 >= kMaxTreeDepth) {  // rule B5
+                Report(CarveProblemCode::BtreeTooDeep, page, c.at);
+                continue;
+            }
+            CollectLeafPagesFrom(c.page, depth + 1, leaves, visited);
+        } else if (IsLeaf(type)) {
+            visited.push_back(c.page);
+            leaves.push_back(c.page);
+        }
+    }
+    return true;
+}
+
+std::vector<uint32_t> CCommonInterFace::SortedRootpages() {
+    std::vector<int32_t> roots;
+    ListRootpages(roots);
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    return {roots.begin(), roots.end()};
+}
+
+// The leaf pages of the b-tree rooted at `root`, by the root's type.
+std::vector<uint64_t> CCommonInterFace::LeafPagesOf(uint32_t root) {
+    std::vector<uint64_t> leaves;
+    const uint8_t type = ReadPageType(root);
+    if (IsInterior(type)) CollectLeafPages(root, leaves);
+    else if (IsLeaf(type)) leaves.push_back(root);
+    return leaves;
+}
+
+bool CCommonInterFace::BuildLiveCellMap() {
+    if (!pFile.IsOpen() || !pOwner || IsStopped()) return false;
+    mapLiveCells.clear();
+    const std::vector<uint32_t> roots = SortedRootpages();
+    nProgressPos = 0;
+    nProgressTotal = static_cast<int32_t>(std::min<size_t>(roots.size(), INT32_MAX));
+    std::vector<CarveProblem> found;
+    for (uint32_t root : roots) {
+        if (IsStopped()) break;
+        StepProgress(2);
+        for (uint64_t leaf : LeafPagesOf(root)) {
+            if (IsStopped()) break;
+            const uint32_t page = static_cast<uint32_t>(leaf);
+            if (!ReadPage(page)) {
+                Report(CarveProblemCode::PageUnreadable, page, 0);
+                return false;
+            }
+            found.clear();
+            mapLiveCells[page] = LiveCellRanges(pPageBuf, page, m_usableSize, &found);
+            for (const auto& p : found) Report(p.code, p.page, p.offset);
+        }
+    }
+    return true;
+}
+
+void CCommonInterFace::BuildCellStartMap() {
+    if (!pDb || !pOwner || IsStopped()) return;
+    mapCellStarts.clear();
+    for (uint32_t root : SortedRootpages()) {
+        if (IsStopped()) break;
+        for (uint64_t leaf : LeafPagesOf(root)) {
+            if (IsStopped()) break;
+            const uint32_t page = static_cast<uint32_t>(leaf);
+            mapCellStarts[page] = ReadPage(page) ? ReadCellPointers(pPageBuf, page, m_usableSize)
+                                                 : std::vector<uint32_t>{};
+        }
+    }
+}
+
+uint32_t CCommonInterFace::SkipLiveCells(uint32_t page, uint32_t offset) const {
+    auto it = mapLiveCells.find(page);
+    return it == mapLiveCells.end() ? offset : ::SkipLiveCells(it->second, offset);
+}

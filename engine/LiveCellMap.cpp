@@ -1,0 +1,103 @@
+#include "LiveCellMap.h"
+
+#include "ByteReader.h"
+#include "SqliteRecordFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+struct PointerArray {
+    uint32_t start = 0;  // offset of the first pointer
+    uint32_t count = 0;  // pointers kept (rule L1)
+};
+
+PointerArray ReadPointerArray(std::span<const uint8_t> page, uint32_t pageNo,
+                              std::vector<CarveProblem>* problems) {
+    const uint32_t hdr = BtreeHeaderOffset(pageNo);
+    ByteReader r(page, hdr + 3);
+    const auto count = r.U16();
+    PointerArray a;
+    a.start = hdr + sqlitefmt::kLeafHeaderSize;
+    if (!count || a.start > page.size()) return a;
+    const uint32_t room = static_cast<uint32_t>((page.size() - a.start) / 2);
+    a.count = *count;
+    if (a.count > room) {  // rule L1
+        if (problems) problems->push_back({CarveProblemCode::CellCountTooLarge, pageNo, hdr + 3});
+        a.count = room;
+    }
+    return a;
+}
+
+// Rule L2: the pointer at index i, or nullopt when it names no cell.
+std::optional<uint32_t> CellPointer(std::span<const uint8_t> page, const PointerArray& a, uint32_t i,
+                                    uint32_t pageNo, uint32_t usableSize,
+                                    std::vector<CarveProblem>* problems) {
+    ByteReader r(page, a.start + 2 * i);
+    const uint32_t p = *r.U16();
+    const uint32_t arrayEnd = a.start + 2 * a.count;
+    if (p < arrayEnd || p >= usableSize || p >= page.size()) {
+        if (problems) problems->push_back({CarveProblemCode::CellPointerOutsidePage, pageNo, a.start + 2 * i});
+        return std::nullopt;
+    }
+    return p;
+}
+
+}  // namespace
+
+CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                          std::vector<CarveProblem>* problems) {
+    CellRanges ranges;
+    const PointerArray a = ReadPointerArray(page, pageNo, problems);
+    if (a.count == 0) return ranges;
+    const uint32_t pageSize = static_cast<uint32_t>(page.size());
+    const bool indexPage = page[BtreeHeaderOffset(pageNo)] == sqlitefmt::kLeafIndex;
+    ranges.emplace_back(0, a.start + 2 * a.count);
+    for (uint32_t i = 0; i < a.count; ++i) {
+        const auto p = CellPointer(page, a, i, pageNo, usableSize, problems);
+        if (!p) continue;
+        ByteReader r(page, *p);
+        const auto payload = r.SqliteVarint();
+        if (!payload || (!indexPage && !r.SqliteVarint())) {  // rule L3
+            if (problems) problems->push_back({CarveProblemCode::CellUnreadable, pageNo, *p});
+            break;
+        }
+        const uint64_t local = sqlitefmt::LocalPayloadSize(*payload, usableSize, indexPage);
+        const uint64_t end = r.Position() + local + (local < *payload ? 4 : 0);  // rule L4
+        ranges.emplace_back(*p, static_cast<uint32_t>(std::min<uint64_t>(end, pageSize)));
+    }
+    MergeCellRanges(ranges);
+    return ranges;
+}
+
+void MergeCellRanges(CellRanges& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    CellRanges merged;
+    merged.reserve(ranges.size());
+    for (const auto& r : ranges) {
+        if (!merged.empty() && merged.back().second >= r.first) {
+            merged.back().second = std::max(merged.back().second, r.second);
+        } else {
+            merged.push_back(r);
+        }
+    }
+    ranges.swap(merged);
+}
+
+uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset) {
+    for (const auto& [start, end] : ranges) {
+        if (start > offset) break;
+        if (offset < end) return end;
+    }
+    return offset;
+}
+
+std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize) {
+    std::vector<uint32_t> starts;
+    const PointerArray a = ReadPointerArray(page, pageNo, nullptr);
+    for (uint32_t i = 0; i < a.count; ++i) {
+        if (auto p = CellPointer(page, a, i, pageNo, usableSize, nullptr)) starts.push_back(*p);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}

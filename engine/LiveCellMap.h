@@ -1,0 +1,45 @@
+// LiveCellMap: the byte ranges of a b-tree leaf page that hold live cells (header and
+// cell-pointer array included), and the page's cell offsets. Pure functions over one page
+// image; the carver keeps the results per page. Any thread.
+//
+// Leaf page (header at byte 0, or 100 on page 1):
+//   offset  | size  | meaning
+//   0       | 1     | page type: 10 leaf index, 13 leaf table
+//   3       | 2     | cell count n
+//   8       | 2 × n | cell pointers (offsets of the cells in the page)
+// Table-leaf cell: payload length varint, rowid varint, local payload, [4-byte overflow page].
+// Index-leaf cell: payload length varint, local payload, [4-byte overflow page].
+// Rules (each damage is reported as a CarveProblem with page and offset):
+//   L1 n is capped by what the space after the header can hold as pointers.
+//   L2 a pointer into the header/pointer array or past the usable size names no cell: skipped.
+//   L3 a length varint that runs off the page ends the walk; ranges found so far stay.
+//   L4 a cell's range ends after its local payload (SQLite's local-payload rule) and the
+//      overflow page number, never past the page.
+#pragma once
+
+#include "CarveProblem.h"
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+using CellRange = std::pair<uint32_t, uint32_t>;  // [start, end)
+using CellRanges = std::vector<CellRange>;
+
+// Offset of the b-tree header: 100 on page 1, else 0.
+inline uint32_t BtreeHeaderOffset(uint32_t pageNo) { return pageNo == 1 ? 100u : 0u; }
+
+// Live ranges of the leaf page in `page`, sorted and merged (adjacent or overlapping ranges
+// joined). A page with no cells gives no ranges.
+CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                          std::vector<CarveProblem>* problems);
+
+// Sorts by start and joins ranges whose end is not below the next one's start.
+void MergeCellRanges(CellRanges& ranges);
+
+// The first offset at or after `offset` that lies outside every range.
+uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset);
+
+// The leaf page's cell offsets (rules L1, L2), ascending.
+std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize);

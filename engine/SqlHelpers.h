@@ -1,0 +1,21 @@
+// SqlHelpers: small SQLite helpers shared by the parsers: identifier quoting for names taken
+// from a database, counting rows on any connection, and copying a text/blob column. Stateless;
+// callable on the thread that owns the connection.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "name" with every double quote doubled: safe as an identifier in any SQL text.
+std::string QuoteIdentifier(std::string_view name);
+
+// select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
+// fixed clause written by the caller, never text from a database.
+int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
+
+// Copies a TEXT or BLOB column of the current row into out and returns its byte length; any
+// other type leaves out empty and returns -1.
+int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);

@@ -1,0 +1,56 @@
+// carve-dump: carves the deleted rows of every table of one SQLite file and writes one JSON line
+// per carved record to standard output (table, page, rowid, column values). A value is accepted
+// when its kind fits the column's declared type affinity; records equal to a live row of their
+// table are left out unless --keep-live-copies is given. Damage met in the page walks goes to
+// standard error. Developer tool, not part of the application.
+#include "AffinityCarver.h"
+#include "CarvedRecordJson.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string path;
+    bool keepLiveCopies = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep-live-copies") == 0) keepLiveCopies = true;
+        else path = argv[i];
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: carve-dump [--keep-live-copies] <database>\n");
+        return 2;
+    }
+    IParserOwner owner;
+    uint64_t records = 0;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                          [&](const AffinityCarver& c, const CarvedRecord& record, int64_t rowid) {
+                              const std::string line = CarvedRecordJson(path, c.TableName(), c.Columns(), record, rowid);
+                              std::fwrite(line.data(), 1, line.size(), stdout);
+                              std::fputc('\n', stdout);
+                              ++records;
+                          });
+    carver.SetDropLiveCopies(!keepLiveCopies);
+    if (!carver.OpenDatabase(path, true)) {
+        std::fprintf(stderr, "carve-dump: %s cannot be opened as a SQLite database\n", path.c_str());
+        return 1;
+    }
+    if (!carver.BuildLiveCellMap()) std::fprintf(stderr, "carve-dump: the live-cell map is incomplete\n");
+    carver.BuildCellStartMap();
+    std::vector<TableInfo> tables;
+    if (carver.ListTables(tables) < 0) {
+        std::fprintf(stderr, "carve-dump: the schema cannot be read\n");
+        return 1;
+    }
+    for (const TableInfo& t : tables) {
+        if (!carver.ScanTable(t.pszName)) std::fprintf(stderr, "carve-dump: table %s has no columns\n", t.pszName.c_str());
+    }
+    for (const CarveProblem& p : carver.Problems()) {
+        std::fprintf(stderr, "carve-dump: page %u offset %u: %s\n", p.page, p.offset,
+                     std::string(CarveProblemName(p.code)).c_str());
+    }
+    std::fprintf(stderr, "carve-dump: %llu records from %zu tables, %llu live copies left out\n",
+                 static_cast<unsigned long long>(records), tables.size(),
+                 static_cast<unsigned long long>(carver.DroppedLiveCopies()));
+    return 0;
+}
