@@ -106,6 +106,9 @@ void DeviceScanManager::OnScanProgress(uint32_t nCategory, int32_t nPhase, int64
                                        int32_t nFinishedSteps, int32_t nStepCount) {
     const std::string& format = ProgressFormat(nCategory);
     m_control.WaitWhilePaused();
+    // Reports come per file and per row; only those the throttle lets through are formatted,
+    // kept as the last progress and sent.
+    if (!m_throttle.Allow()) return;
     const float current = float(nCurrent);
     const float total = float(nTotal);
     // The translated format is filled, never interpreted: finished steps, step count, percentage.
@@ -118,7 +121,7 @@ void DeviceScanManager::OnScanProgress(uint32_t nCategory, int32_t nPhase, int64
         fTotal = total;
         szScanText = std::move(text);
     }
-    ReportProgress();
+    ReportProgress(true);
 }
 
 void DeviceScanManager::ReportProgress(bool force) {
