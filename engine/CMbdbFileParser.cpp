@@ -5,6 +5,7 @@
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
 #include "MbdbReader.h"
+#include "WxAccountDiscovery.h"
 
 #include <algorithm>
 #include <fstream>
@@ -86,11 +87,16 @@ BackupFileList* CMbdbFileParser::GetFileList(int nGroup) {
     return &lstGroups[nGroup - 1];
 }
 
-// Account discovery is filled in by the WeChat account reader; for now the list stays as it is.
-WxAccountList& CMbdbFileParser::LoadWxAccounts() { return lstWxAccounts; }
+// Each call discovers the accounts afresh, so a second call does not list them twice.
+WxAccountList& CMbdbFileParser::LoadWxAccounts() {
+    lstWxAccounts = DiscoverWxAccounts({lstGroups[kGroupWeChat - 1], nIosMajor, m_resolver.get()});
+    return lstWxAccounts;
+}
 
-// Store discovery is filled in by the WhatsApp store reader; for now the list stays as it is.
-WaStoreList& CMbdbFileParser::LoadWaStores() { return lstWaStores; }
+WaStoreList& CMbdbFileParser::LoadWaStores() {
+    lstWaStores = DiscoverWaStores({lstGroups[kGroupWhatsApp - 1], nIosMajor, m_resolver.get()});
+    return lstWaStores;
+}
 
 std::optional<std::string> CMbdbFileParser::ResolveBackupFile(std::string_view sLocation) const {
     if (!m_resolver) return std::nullopt;
