@@ -91,7 +91,7 @@ bool ScanHandOver::StartScan(std::shared_ptr<const DeviceInfo> info, const Selec
 void ScanHandOver::ScanTask(const ScanRequest& request) {
     const DeviceInfo& info = *request.info;
     if (request.selection.needWx) {
-        // Each scan discovers the accounts afresh (discovery appends to the list).
+        // Each scan discovers the accounts afresh; nothing of an earlier scan stays in the list.
         m_parser.GetWxAccountList().clear();
         WxAccountList& accounts = m_parser.LoadWxAccounts();
         if (!request.scanWxId.empty()) FilterWxAccounts(accounts, request.scanWxId);
