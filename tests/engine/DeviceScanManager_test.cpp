@@ -5,6 +5,7 @@
 #include "KeyEchoTexts.h"
 #include "PhoneDataDelivery.h"
 #include "RecordingScanDelegate.h"
+#include "TestDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +200,24 @@ TEST_F(DriverTest, AccountHeadImagesComeFromTheLastScanOnly) {
     driver.PrepareDelivery(manifest, "/backup", nullptr);
     EXPECT_EQ(driver.SearchWXAccountHeadImageUrl("carol"), "http://c");
     EXPECT_EQ(driver.SearchWXAccountHeadImageUrl("alice"), "");
+}
+
+TEST(DelegateChannelTest, CallsQueuedForADelegateThatWentAwayAreDropped) {
+    TestDispatcher loop;
+    auto channel = std::make_shared<DelegateChannel<ScanFileDelegate>>();
+    channel->SetDispatcher(loop.Dispatcher());
+    int ended = 0;
+    {
+        auto gone = std::make_unique<RecordingScanDelegate>();
+        channel->SetDelegate(gone.get());
+        channel->Post([](ScanFileDelegate& d) { d.ScanEnd(); });
+        EXPECT_EQ(channel->Delegate(), gone.get());
+    }  // the receiver is destroyed with a call still queued for it
+    EXPECT_EQ(channel->Delegate(), nullptr);
+    channel->Post([&](ScanFileDelegate&) { ++ended; });
+    bool drained = false;
+    channel.reset();  // queued calls keep what they need alive
+    loop.Post([&] { drained = true; });
+    loop.RunUntil([&] { return drained; });
+    EXPECT_EQ(ended, 0);
 }
