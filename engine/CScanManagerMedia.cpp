@@ -20,6 +20,29 @@ enum class MediaNaming { Plain, WeChat, WhatsApp };
 // The messengers' picture caches, saved as pictures.
 constexpr std::array<std::string_view, 5> kPictureCacheExts = {"pic", "pic_thum", "video_thum", "pic_hd", "pic_mid"};
 
+// The local day ("%Y-%m-%d") of a time. Local midnight falls on a quarter hour of UTC in every
+// time zone, so one quarter hour has one day; files come sorted by time, and neighbours mostly
+// share their quarter hour or at least their day text.
+class LocalDayCache {
+public:
+    const std::string& DayOf(int64_t t) {
+        const int64_t block = t >= 0 ? t / kBlock : (t - kBlock + 1) / kBlock;
+        if (!m_valid || block != m_block) {
+            m_day = FormatLocalTime(t, "%Y-%m-%d");
+            m_day.shrink_to_fit();
+            m_block = block;
+            m_valid = true;
+        }
+        return m_day;
+    }
+
+private:
+    static constexpr int64_t kBlock = 15 * 60;
+    bool m_valid = false;
+    int64_t m_block = 0;
+    std::string m_day;
+};
+
 std::string GeneratedName(int32_t number, std::string_view ext) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%.6d.", number);
@@ -100,6 +123,7 @@ void CScanManager::ScanMediaStep(const MediaStep& step, int32_t& done, int32_t t
     const SuffixSet* classes[] = {&m_photoSuffix, &m_videoSuffix, &m_audioSuffix, &m_otherSuffix};
     const int classCount = step.withOther ? 4 : 3;
     std::array<int32_t, 4> numbers{};  // last number given, per class
+    LocalDayCache days;
     std::string ext;
     for (const BackupFileRecord* record : sorted) {
         if (IsStopped()) break;
@@ -121,7 +145,7 @@ void CScanManager::ScanMediaStep(const MediaStep& step, int32_t& done, int32_t t
         int32_t& number = numbers[cls];
         auto node = std::make_unique<MediaFileNode>();
         node->eFileType = cls;
-        node->sDay = FormatLocalTime(record->nCtime, "%Y-%m-%d");
+        node->sDay = days.DayOf(record->nCtime);
         node->sLocation = record->Location(nIosMajor);
         node->sFileName = GeneratedName(++number, SavedExtension(step.naming, cls, ext));
         target->PushBack(std::move(node));

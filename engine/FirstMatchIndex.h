@@ -46,7 +46,7 @@ private:
             for (; n; n = n->pPrev()) Add(*n, true);
         } else {
             m_first.clear();
-            for (Node& n : const_cast<ScanNodeList<Node>&>(list)) Add(n, false);
+            for (Node* n = list.pHead(); n; n = n->pNext()) Add(*n, false);
         }
         m_count = list.nCount();
         m_head = list.pHead();

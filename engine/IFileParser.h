@@ -27,10 +27,11 @@ public:
     virtual bool FindBackupFile(int nGroup, std::string_view sDevicePath, std::string& sLocation) const = 0;
     // The group's list (an empty list is still a list); nullptr for a number outside 1..10.
     virtual BackupFileList* GetFileList(int nGroup) = 0;
-    // Discovers the WeChat accounts of the backup, appends them to the account list, returns it.
+    // Discovers the WeChat accounts of the backup into the account list (afresh: a second call
+    // lists no account twice), returns it.
     virtual WxAccountList& LoadWxAccounts() = 0;
     virtual WxAccountList& GetWxAccountList() = 0;
-    // Discovers the WhatsApp stores of the backup, appends them to the store list, returns it.
+    // Discovers the WhatsApp stores of the backup into the store list (afresh), returns it.
     virtual WaStoreList& LoadWaStores() = 0;
     virtual WaStoreList& GetWaStoreList() = 0;
     // Backup locations of the files below the reminder stores folder, in manifest order.

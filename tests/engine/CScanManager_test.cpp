@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -305,4 +307,28 @@ TEST(CScanManager, ProgressRelayCarriesTheStepCounters) {
     EXPECT_EQ(sink.progress[0].stepCount, 4);
     EXPECT_EQ(sink.progress[1].current, 1000);
     EXPECT_EQ(sink.progress[1].total, 1000);
+}
+
+// Stop comes from another thread while a parser runs; the scan ends its steps and still reports
+// the end once.
+TEST(CScanManager, StopFromAnotherThreadEndsTheRun) {
+    FakeManifest manifest;
+    RecordingSink sink;
+    CScanManager engine(0x8 | 0x40, "/nonexistent/backup", {}, 10, &sink, &manifest);
+    std::promise<void> started;
+    std::vector<std::string> log;
+    ParserRegistry parsers;
+    parsers.bookmarks = [&](CScanManager& e) {
+        started.set_value();
+        while (!e.StopFlag()->load()) std::this_thread::yield();
+        log.push_back("bookmarks stopped");
+    };
+    parsers.calendar = [&](CScanManager&) { log.push_back("calendar"); };
+    engine.SetParsers(parsers);
+    std::thread worker([&] { engine.Run(); });
+    started.get_future().wait();
+    engine.Stop();
+    worker.join();
+    EXPECT_EQ(log, std::vector<std::string>{"bookmarks stopped"});
+    EXPECT_EQ(sink.results, (std::vector<RecordedResult>{{0x8, 0}, {0x40, 0}, {0, -1}}));
 }
