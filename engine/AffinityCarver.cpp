@@ -63,6 +63,7 @@ bool AffinityCarver::KindFits(Affinity affinity, uint32_t kind) {
 bool AffinityCarver::BindColumns() {
     m_affinities.clear();
     for (const ColumnInfo& c : lstColumns) m_affinities.push_back(AffinityOf(c.szType));
+    LoadNotNull();
     m_liveRows.clear();
     if (m_dropLiveCopies) LoadLiveFingerprints();
     return true;
@@ -98,15 +99,37 @@ void AffinityCarver::LoadLiveFingerprints() {
     }
 }
 
+void AffinityCarver::LoadNotNull() {
+    m_notNull.assign(lstColumns.size(), false);
+    sqlite3_stmt* raw = nullptr;
+    if (!pDb || sqlite3_prepare_v2(pDb.get(), "SELECT \"notnull\" FROM pragma_table_info(?1)", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return;
+    }
+    SqliteStmt st(raw);
+    sqlite3_bind_text(raw, 1, szTableName.c_str(), static_cast<int>(szTableName.size()), SQLITE_TRANSIENT);
+    for (size_t i = 0; i < m_notNull.size() && sqlite3_step(raw) == SQLITE_ROW; ++i) {
+        m_notNull[i] = sqlite3_column_int(raw, 0) != 0;
+    }
+}
+
 bool AffinityCarver::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) {
     if (m_acceptance == Acceptance::Everything) return true;
-    return index >= 0 && static_cast<size_t>(index) < m_affinities.size() && KindFits(m_affinities[index], kind);
+    if (index < 0 || static_cast<size_t>(index) >= m_affinities.size()) return false;
+    if (kind == sqlitefmt::kKindNull && m_notNull[index]) return false;  // SQLite never stores it
+    return KindFits(m_affinities[index], kind);
 }
 
 bool AffinityCarver::OnRecordRecovered(CarvedRecord& record, int64_t rowid) {
-    // A candidate without a single stored byte (runs of zero bytes read as all-NULL rows) says
-    // nothing about a row.
-    if (std::all_of(record.pSizes.begin(), record.pSizes.end(), [](uint32_t n) { return n == 0; })) return false;
+    // A candidate without a single non-zero value (runs of zero bytes read as rows of NULLs and
+    // zeros) says nothing about a row.
+    bool content = false;
+    for (int32_t i = 0; i < record.nColumns && !content; ++i) {
+        const uint32_t kind = record.pKinds[i];
+        content = kind >= sqlitefmt::kKindBlob ? !record.pValues[i].bytes.empty()
+                                               : kind > sqlitefmt::kKindNull && record.pValues[i].cell != 0;
+    }
+    if (!content) return false;
     if (m_dropLiveCopies) {
         RowKey key;
         for (int32_t i = 0; i < record.nColumns; ++i) {

@@ -1,9 +1,8 @@
 // AffinityCarver: a generic CCommonInterFace subclass for developer tools, benchmarks and
-// fuzzing. It carves any table and accepts a value when its kind fits the column's declared
-// type affinity (or accepts everything), optionally drops records equal to a live row of the
-// table (as the parsers drop copies of listed rows), leaves out records without a stored byte,
-// and hands each record to a callback.
-// Scan worker thread only, like its base.
+// fuzzing. It carves any table, accepting a value when its kind fits the column's declared type
+// affinity and NOT NULL constraint (or accepting everything); it leaves out records without a
+// non-zero value and, optionally, records equal to a live row of the table (as the parsers drop
+// copies of listed rows), and hands each record to a callback. Scan worker thread only.
 #pragma once
 
 #include "CCommonInterFace.h"
@@ -40,11 +39,13 @@ protected:
 
 private:
     void LoadLiveFingerprints();
+    void LoadNotNull();
 
     Acceptance m_acceptance;
     RecordSink m_sink;
     bool m_dropLiveCopies = false;
     uint64_t m_droppedLiveCopies = 0;
     std::vector<Affinity> m_affinities;
+    std::vector<bool> m_notNull;
     std::unordered_set<uint64_t> m_liveRows;
 };

@@ -110,8 +110,10 @@ private:
     void ScanPages();
     bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated);
     bool ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local);
-    bool DecodeSpilled(uint32_t page, uint32_t offset, uint64_t serialTypeBytes, uint64_t bodyBytes,
-                      uint32_t keyColumns);
+    // TryRecordAt with the candidate bounded by `end`, the start of the next live range.
+    int TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end);
+    bool DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
+                       uint64_t bodyBytes, uint32_t keyColumns);
     bool CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
                               std::vector<uint32_t>& path);
     bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);

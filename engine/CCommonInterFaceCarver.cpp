@@ -9,7 +9,9 @@
 //   C1 the stored columns' serial types are read in column order; an unreadable varint or the
 //      reserved types 10 and 11 reject. A first column that is the INTEGER PRIMARY KEY is stored
 //      as NULL before the offset and is not read; a table with nothing else stores nothing.
-//   C2 header and body must fit the page (three pages when following overflow).
+//   C2 header and body must fit the page and end before the next live cell: a freed record lies
+//      in free space, and one that runs into a live cell was overwritten by it. With overflow
+//      following the serial types may announce up to three pages.
 //   C3 a payload that SQLite would have spilled to overflow pages (its local-payload rule) is
 //      whole only with the chain: without overflow following it is rejected; with it, the local
 //      part ends at SQLite's local size and at most 2 overflow pages of usable size - 4 bytes
@@ -82,12 +84,27 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     };
     uint32_t offset = skip(0);
     while (!IsStopped()) {
-        if (TryRecordAt(page, offset) != 1) break;
+        const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
+        if (TryRecordWithin(page, offset, end) != 1) break;
         offset = skip(offset + 1);
     }
 }
 
 int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
+    uint32_t end = nPageSize;
+    auto it = mapLiveCells.find(page);
+    if (it != mapLiveCells.end()) {
+        for (const auto& [start, stop] : it->second) {
+            if (start > offset) {
+                end = start;
+                break;
+            }
+        }
+    }
+    return TryRecordWithin(page, offset, end);
+}
+
+int CCommonInterFace::TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end) {
     if (!pOwner || pPageBuf.size() != nPageSize || nColumnCount <= 0 ||
         pColumnKinds.size() < static_cast<size_t>(nColumnCount) ||
         pColumnSizes.size() < static_cast<size_t>(nColumnCount)) {
@@ -98,7 +115,7 @@ int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
     if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return 0;  // rule C1: nothing stored
 
     const std::span<const uint8_t> pageBytes(pPageBuf);
-    const uint64_t limit = bReadOverflow ? 3ull * nPageSize : nPageSize;
+    const uint64_t limit = bReadOverflow ? 3ull * nPageSize : end;
     ByteReader r(pageBytes, offset);
     uint64_t headerBytes = 0;
     uint64_t bodyBytes = 0;
@@ -122,18 +139,18 @@ int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
     const uint64_t header = headerBytes + keyColumns + HeaderLengthVarintSize(headerBytes + keyColumns);
     const uint64_t payload = header + bodyBytes;
     if (sqlitefmt::LocalPayloadSize(payload, m_usableSize, false) >= payload) {
-        if (offset + headerBytes + bodyBytes > nPageSize) return 1;  // rule C2
+        if (offset + headerBytes + bodyBytes > end) return 1;  // rule C2
         if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return 1;
     } else {
         if (!bReadOverflow) return 1;  // rule C3
-        if (!DecodeSpilled(page, offset, headerBytes, bodyBytes, keyColumns)) return 1;
+        if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return 1;
     }
     const int64_t rowid = EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns);
     OnRecordRecovered(m_record, rowid);
     return 1;
 }
 
-bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint64_t serialTypeBytes,
+bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
                                      uint64_t bodyBytes, uint32_t keyColumns) {
     const uint64_t rest = serialTypeBytes + keyColumns;
     const uint32_t hlv = HeaderLengthVarintSize(rest);
@@ -143,7 +160,7 @@ bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint64_t se
     const uint64_t payloadStart = offset - keyColumns - hlv;
     const uint32_t local = sqlitefmt::LocalPayloadSize(payload, m_usableSize, false);
     const uint64_t localEnd = payloadStart + local;
-    if (local < header || localEnd + 4 > m_usableSize) return false;  // rule C3
+    if (local < header || localEnd + 4 > std::min(end, m_usableSize)) return false;  // rules C2, C3
     const uint32_t perPage = m_usableSize - 4;
     const uint64_t pages = (payload - local + perPage - 1) / perPage;
     if (pages > kMaxOverflowPages) return false;  // rule C3
@@ -195,6 +212,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
         const auto bytes = r.Take(size);
         if (!bytes) return false;
         CarvedValue& value = m_record.pValues[i];
+        value.Clear();
         ByteReader field(*bytes);
         switch (kind) {
             case sqlitefmt::kKindZero: value.SetInt32(0); break;

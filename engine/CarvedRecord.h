@@ -37,6 +37,7 @@ struct CarvedRecord {
     std::vector<uint32_t> pKinds;
     std::vector<uint32_t> pSizes;
 
-    // Sizes the arrays for a table of n columns and zeroes every cell, keeping capacity.
+    // Sizes the arrays for a table of n columns, keeping capacity. Cells are not cleared here:
+    // the carver clears and fills each column just before offering it to the parser.
     void Reset(uint32_t page, int32_t n);
 };

@@ -57,26 +57,6 @@ uint32_t VarintLength(uint64_t value) {
     return n;
 }
 
-std::optional<SerialTypeInfo> SerialTypeKind(uint64_t st) {
-    switch (st) {
-        case 0: return SerialTypeInfo{kKindNull, 0};
-        case 1: return SerialTypeInfo{kKindInt8, 1};
-        case 2: return SerialTypeInfo{kKindInt16, 2};
-        case 3: return SerialTypeInfo{kKindInt24, 3};
-        case 4: return SerialTypeInfo{kKindInt32, 4};
-        case 5: return SerialTypeInfo{kKindInt48, 6};
-        case 6: return SerialTypeInfo{kKindInt64, 8};
-        case 7: return SerialTypeInfo{kKindReal, 8};
-        case 8: return SerialTypeInfo{kKindZero, 0};
-        case 9: return SerialTypeInfo{kKindOne, 0};
-        case 10:
-        case 11: return std::nullopt;
-        default: break;
-    }
-    if (st % 2 == 0) return SerialTypeInfo{kKindBlob, (st - 12) / 2};
-    return SerialTypeInfo{kKindText, (st - 13) / 2};
-}
-
 uint32_t LocalPayloadSize(uint64_t payloadSize, uint32_t usableSize, bool indexPage) {
     const uint64_t u = usableSize;
     const uint64_t maxLocal = indexPage ? ((u - 12) * 64 / 255) - 23 : u - 35;

@@ -86,8 +86,19 @@ struct SerialTypeInfo {
     uint32_t kind = 0;
     uint64_t size = 0;  // bytes in the record body
 };
-// Serial type -> kind and body size; nullopt for the reserved types 10 and 11.
-std::optional<SerialTypeInfo> SerialTypeKind(uint64_t serialType);
+// Serial type -> kind and body size; nullopt for the reserved types 10 and 11. Inline: the
+// carver calls it for every column of every candidate.
+inline std::optional<SerialTypeInfo> SerialTypeKind(uint64_t serialType) {
+    static constexpr SerialTypeInfo kFixed[12] = {
+        {kKindNull, 0}, {kKindInt8, 1},  {kKindInt16, 2}, {kKindInt24, 3}, {kKindInt32, 4}, {kKindInt48, 6},
+        {kKindInt64, 8}, {kKindReal, 8}, {kKindZero, 0},  {kKindOne, 0},   {0, 0},          {0, 0}};
+    if (serialType >= 12) {
+        return serialType % 2 == 0 ? SerialTypeInfo{kKindBlob, (serialType - 12) / 2}
+                                   : SerialTypeInfo{kKindText, (serialType - 13) / 2};
+    }
+    if (serialType == 10 || serialType == 11) return std::nullopt;
+    return kFixed[serialType];
+}
 
 // How much of a payload of `payloadSize` bytes stays on a leaf page of the given usable size
 // (SQLite's rule; index pages keep less than table pages). Equal to the payload size when

@@ -1,0 +1,217 @@
+// Carver benchmark: builds a message database of about 100 MB as a phone keeps it (several
+// conversations), deletes about a quarter of it (an old range, whole conversations and single
+// messages), then times one ScanTable of the message table. Prints MB/s, recall of the deleted
+// rows whose bytes are still in the file (per kind of deletion), precision and peak memory, and
+// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB]
+#include "AffinityCarver.h"
+#include "CarvedRecordJson.h"
+#include "CarverTestDb.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <unordered_map>
+
+using carvertest::Value;
+
+namespace {
+
+const char* kSchema =
+    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT,"
+    " service TEXT NOT NULL, uncanonicalized_id TEXT);"
+    "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT,"
+    " replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, country TEXT,"
+    " attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, service TEXT, account TEXT,"
+    " account_guid TEXT, error INTEGER DEFAULT 0, date INTEGER, date_read INTEGER, date_delivered INTEGER,"
+    " is_delivered INTEGER DEFAULT 0, is_finished INTEGER DEFAULT 0, is_emote INTEGER DEFAULT 0,"
+    " is_from_me INTEGER DEFAULT 0, is_empty INTEGER DEFAULT 0, is_read INTEGER DEFAULT 0,"
+    " cache_roomnames TEXT, group_title TEXT);"
+    "CREATE INDEX message_idx_handle ON message(handle_id, date);";
+
+constexpr int kConversations = 60;
+enum DeleteKind { kOldRange, kConversation, kSingle, kKinds };
+const char* kKindNames[] = {"old range", "whole conversations", "single messages"};
+
+struct Truth {
+    int64_t rowid;
+    DeleteKind kind;
+    std::vector<Value> stored;
+    std::vector<uint8_t> bytes;  // serial types + body as stored
+    size_t guidAt;               // where the guid begins in bytes
+    bool present = false;
+};
+
+std::string Guid(std::mt19937_64& rng) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string g;
+    for (int i = 0; i < 36; ++i) g.push_back(i == 8 || i == 13 || i == 18 || i == 23 ? '-' : kHex[rng() % 16]);
+    return g;
+}
+
+std::string Words(std::mt19937_64& rng, size_t minLen, size_t maxLen) {
+    static const char* kWords[] = {"see", "you", "tomorrow", "at", "the", "station", "ok", "thanks", "love",
+                                   "meeting", "moved", "to", "three", "pm", "call", "me", "when", "home", "😀",
+                                   "dinner", "tonight", "?", "running", "late", "sorry", "photo", "sent", "yes"};
+    const size_t len = minLen + rng() % (maxLen - minLen);
+    std::string s;
+    while (s.size() < len) {
+        if (!s.empty()) s.push_back(' ');
+        s += kWords[rng() % std::size(kWords)];
+    }
+    return s;
+}
+
+std::vector<Value> MakeMessage(std::mt19937_64& rng, int64_t rowid, int64_t handle) {
+    const std::string text = Words(rng, 10, 240);
+    std::string body = "\x04\x0bstreamtyped";
+    body += std::string("\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString", 25) + text;
+    const int64_t date = (int64_t{500000000} + rowid * 600) * 1000000000;
+    const bool fromMe = rng() % 2;
+    return {Guid(rng), text, int64_t{0}, std::monostate{}, handle, std::monostate{}, std::monostate{},
+            body, int64_t{10}, int64_t{0}, std::string(rng() % 3 ? "iMessage" : "SMS"),
+            std::string("e:owner@example.com"), Guid(rng), int64_t{0}, date, fromMe ? int64_t{0} : date + 90,
+            date + 4, int64_t{1}, int64_t{1}, int64_t{0}, int64_t{fromMe}, int64_t{0}, int64_t{!fromMe},
+            std::monostate{}, std::monostate{}};
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : carvertest::MakeTempDir("carver-bench");
+    const double targetMb = argc > 2 ? std::atof(argv[2]) : 100.0;
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/sms.db";
+    std::mt19937_64 rng(20240611);
+
+    // --- build -----------------------------------------------------------------------------
+    auto t0 = std::chrono::steady_clock::now();
+    std::unordered_map<std::string, Truth> truth;  // guid -> deleted row
+    int64_t rows = 0;
+    {
+        auto db = carvertest::CreateDatabase(path, 4096);
+        carvertest::Exec(db.get(), kSchema);
+        carvertest::Exec(db.get(), "BEGIN;");
+        for (int h = 1; h <= kConversations; ++h)
+            carvertest::InsertRow(db.get(), "handle", {int64_t{h}, "+4479" + std::to_string(10000000 + h * 7919),
+                                                      std::string("gb"), std::string("iMessage"), std::monostate{}});
+        const std::set<int64_t> goneConversations{3, 17, 29, 41, 52};
+        std::map<int64_t, std::vector<Value>> all;
+        while (true) {
+            ++rows;
+            const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
+            auto stored = MakeMessage(rng, rows, handle);
+            std::vector<Value> row{rows};
+            row.insert(row.end(), stored.begin(), stored.end());
+            carvertest::InsertRow(db.get(), "message", row);
+            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
+            const bool old = rows < 0;  // decided after the count is known
+            (void)old;
+            all.emplace(rows, std::move(stored));
+        }
+        carvertest::Exec(db.get(), "COMMIT;");
+        const int64_t oldEnd = rows * 8 / 100;
+        for (auto& [rowid, stored] : all) {
+            DeleteKind kind = kKinds;
+            const int64_t handle = std::get<int64_t>(stored[4]);
+            if (rowid <= oldEnd) kind = kOldRange;
+            else if (goneConversations.count(handle)) kind = kConversation;
+            else if ((static_cast<uint64_t>(rowid) * 2654435761u) % 1000 < 120) kind = kSingle;
+            if (kind == kKinds) continue;
+            Truth t{rowid, kind, stored, carvertest::StoredRecordBytes(stored), 0};
+            const std::string& guid = std::get<std::string>(stored[0]);
+            t.guidAt = static_cast<size_t>(std::search(t.bytes.begin(), t.bytes.end(), guid.begin(), guid.end()) - t.bytes.begin());
+            truth.emplace(guid, std::move(t));
+        }
+        carvertest::Exec(db.get(), "DELETE FROM message WHERE ROWID <= " + std::to_string(oldEnd) + ";");
+        carvertest::Exec(db.get(), "DELETE FROM message WHERE handle_id IN (3,17,29,41,52);");
+        carvertest::Exec(db.get(), "DELETE FROM message WHERE (ROWID * 2654435761) % 1000 < 120;");
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    const auto file = carvertest::ReadFileBytes(path);
+    const double mb = file.size() / 1e6;
+
+    // --- which deleted rows are still physically present ---------------------------------------
+    size_t presentByKind[kKinds] = {}, deletedByKind[kKinds] = {};
+    for (auto& [guid, t] : truth) ++deletedByKind[t.kind];
+    for (size_t i = 0; i + 36 <= file.size(); ++i) {
+        if (file[i + 8] != '-' || file[i + 13] != '-' || file[i + 18] != '-' || file[i + 23] != '-') continue;
+        auto it = truth.find(std::string(reinterpret_cast<const char*>(&file[i]), 36));
+        if (it == truth.end() || it->second.present || i < it->second.guidAt) continue;
+        const size_t start = i - it->second.guidAt;
+        const auto& b = it->second.bytes;
+        if (start + b.size() <= file.size() && std::equal(b.begin(), b.end(), file.begin() + start)) {
+            it->second.present = true;
+            ++presentByKind[it->second.kind];
+        }
+    }
+
+    // --- carve -------------------------------------------------------------------------------
+    std::ofstream jsonl(dir + "/carved.jsonl", std::ios::binary);
+    size_t reported = 0, correct = 0, rowidsRight = 0, rowidsWrong = 0;
+    std::set<std::string> foundGuids;
+    IParserOwner owner;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                          [&](const AffinityCarver& c, const CarvedRecord& r, int64_t rowid) {
+                              ++reported;
+                              jsonl << CarvedRecordJson(path, c.TableName(), c.Columns(), r, rowid) << '\n';
+                              if (r.nColumns < 2 || r.pKinds[1] != sqlitefmt::kKindText) return;
+                              auto it = truth.find(r.pValues[1].bytes);
+                              if (it == truth.end()) return;
+                              std::vector<Value> got;
+                              for (int32_t i = 1; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
+                              if (got != carvertest::AsCarved(it->second.stored)) return;
+                              ++correct;
+                              foundGuids.insert(it->first);
+                              if (rowid == it->second.rowid) ++rowidsRight;
+                              else if (rowid != 0) ++rowidsWrong;
+                          });
+    carver.SetDropLiveCopies(std::getenv("NO_LIVE") == nullptr);
+    auto t2 = std::chrono::steady_clock::now();
+    if (!carver.OpenDatabase(path, false) || !carver.BuildLiveCellMap()) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+    }
+    auto t3 = std::chrono::steady_clock::now();
+    carver.ScanTable("message");
+    auto t4 = std::chrono::steady_clock::now();
+    jsonl.close();
+
+    size_t foundPresent[kKinds] = {}, foundAny[kKinds] = {};
+    for (auto& [guid, t] : truth) {
+        if (!foundGuids.count(guid)) continue;
+        ++foundAny[t.kind];
+        if (t.present) ++foundPresent[t.kind];
+    }
+    size_t present = 0, found = 0;
+    for (int k = 0; k < kKinds; ++k) present += presentByKind[k], found += foundPresent[k];
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+
+    std::printf("workload: message table, %lld rows, %zu deleted (%.1f%%), database %.1f MB, page size 4096\n",
+                static_cast<long long>(rows), truth.size(), 100.0 * truth.size() / rows, mb);
+    std::printf("build %.1f s; live-cell map %.3f s\n", Seconds(t0, t1), Seconds(t2, t3));
+    std::printf("ScanTable(message): %.3f s, %.1f MB/s\n", Seconds(t3, t4), mb / Seconds(t3, t4));
+    for (int k = 0; k < kKinds; ++k)
+        std::printf("  %-20s deleted %6zu, bytes present %6zu, found %6zu (recall %.3f)\n", kKindNames[k],
+                    deletedByKind[k], presentByKind[k], foundPresent[k],
+                    presentByKind[k] ? double(foundPresent[k]) / presentByKind[k] : 0.0);
+    std::printf("recall over present rows: %.3f (%zu of %zu); deleted rows found overall: %zu of %zu\n",
+                present ? double(found) / present : 0.0, found, present, foundGuids.size(), truth.size());
+    std::printf("precision: %.3f (%zu correct of %zu reported; %llu live copies dropped)\n",
+                reported ? double(correct) / reported : 0.0, correct, reported,
+                static_cast<unsigned long long>(carver.DroppedLiveCopies()));
+    std::printf("rowids: %zu right, %zu wrong, rest unknown\n", rowidsRight, rowidsWrong);
+    std::printf("peak RSS %.1f MB; JSON lines in %s/carved.jsonl\n", ru.ru_maxrss / 1024.0, dir.c_str());
+    return 0;
+}
