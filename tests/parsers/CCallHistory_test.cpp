@@ -27,6 +27,8 @@ std::ostream& operator<<(std::ostream& out, const Call& c) {
                << c.duration << "}";
 }
 
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
+
 class CallLayouts : public ::testing::TestWithParam<CallCase> {};
 
 }  // namespace

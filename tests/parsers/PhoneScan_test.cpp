@@ -16,6 +16,8 @@ struct BackupCase {
     const char* version;
 };
 
+void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.name; }
+
 class PhoneScan : public ::testing::TestWithParam<BackupCase> {};
 
 // The phone databases of the backup's iOS version with a few live and deleted rows each.
