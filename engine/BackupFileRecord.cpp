@@ -42,7 +42,7 @@ BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath,
     : sDomain(std::move(domain)),
       sRelativePath(std::move(relativePath)),
       sDevicePath(std::move(devicePath)),
-      sFileId(MakeBackupFileId(sDomain, sRelativePath)),
+      sFileId(ComputeBackupFileId(sDomain, sRelativePath)),
       nSize(size),
       nMtime(mtime),
       nAtime(atime),
@@ -50,7 +50,7 @@ BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath,
 
 std::string BackupFileRecord::Location(int nIosMajor) const { return BackupLocation(sFileId, nIosMajor); }
 
-std::string MakeBackupFileId(std::string_view domain, std::string_view relativePath) {
+BackupFileId ComputeBackupFileId(std::string_view domain, std::string_view relativePath) {
     Sha1Context ctx;
     Sha1Init(ctx);
     Sha1Update(ctx, domain.data(), domain.size());
@@ -58,13 +58,11 @@ std::string MakeBackupFileId(std::string_view domain, std::string_view relativeP
     Sha1Update(ctx, relativePath.data(), relativePath.size());
     uint8_t digest[20];
     Sha1Final(ctx, digest);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string id(40, '0');
-    for (int i = 0; i < 20; ++i) {
-        id[i * 2] = kHex[digest[i] >> 4];
-        id[i * 2 + 1] = kHex[digest[i] & 0x0f];
-    }
-    return id;
+    return BackupFileId::FromDigest(digest);
+}
+
+std::string MakeBackupFileId(std::string_view domain, std::string_view relativePath) {
+    return ComputeBackupFileId(domain, relativePath).str();
 }
 
 std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath) {

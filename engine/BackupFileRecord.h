@@ -4,6 +4,8 @@
 // manifest reader and owned by it; after a load they are immutable and may be read anywhere.
 #pragma once
 
+#include "BackupFileId.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +24,7 @@ struct BackupFileRecord {
     std::string sDomain;
     std::string sRelativePath;
     std::string sDevicePath;  // empty for a domain without a known place on the phone
-    std::string sFileId;      // 40 upper-case hexadecimal digits
+    BackupFileId sFileId;     // 40 upper-case hexadecimal digits
     uint64_t nSize = 0;
     // Unix seconds, 64 bits wide: modification; the manifest's second and third time
     // (last access and creation in Manifest.mbdb, last status change and birth in Manifest.db).
@@ -33,6 +35,7 @@ struct BackupFileRecord {
 
 // SHA-1 of domain + "-" + relative path as 40 upper-case hexadecimal digits.
 std::string MakeBackupFileId(std::string_view domain, std::string_view relativePath);
+BackupFileId ComputeBackupFileId(std::string_view domain, std::string_view relativePath);
 // Path of the file on the phone from its domain (compared exactly) and relative path; empty
 // for a domain without a known place.
 std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath);

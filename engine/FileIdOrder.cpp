@@ -1,0 +1,46 @@
+#include "FileIdOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+// Value of each lower-case hexadecimal digit; 0xFF for every other byte.
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+    std::array<uint8_t, 256> table{};
+    table.fill(0xFF);
+    for (int c = 0; c < 10; ++c) table['0' + c] = uint8_t(c);
+    for (int c = 0; c < 6; ++c) table['a' + c] = uint8_t(10 + c);
+    return table;
+}();
+
+}  // namespace
+
+bool FileIdOrder::Add(std::string_view storedFileId) {
+    if (storedFileId.size() != 40 || m_keys.size() >= std::numeric_limits<uint32_t>::max()) return false;
+    uint64_t words[3] = {0, 0, 0};  // 16 + 16 + 8 digits
+    uint8_t bad = 0;
+    for (size_t i = 0; i < 40; ++i) {
+        const uint8_t v = kHexValue[static_cast<unsigned char>(storedFileId[i])];
+        bad |= v;
+        words[i / 16] = words[i / 16] << 4 | (v & 0x0F);
+    }
+    if (bad & 0xF0) return false;
+    Key key{words[0], words[1], uint32_t(words[2]), 0};
+    key.position = uint32_t(m_keys.size());
+    m_keys.push_back(key);
+    return true;
+}
+
+std::vector<uint32_t> FileIdOrder::SortedPositions() {
+    std::sort(m_keys.begin(), m_keys.end(), [](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.middle != b.middle) return a.middle < b.middle;
+        if (a.low != b.low) return a.low < b.low;
+        return a.position < b.position;
+    });
+    std::vector<uint32_t> order(m_keys.size());
+    for (size_t i = 0; i < m_keys.size(); ++i) order[i] = m_keys[i].position;
+    return order;
+}
