@@ -1,5 +1,6 @@
 #include "BackupBuilder.h"
 #include "CMbdbFileParser.h"
+#include "KeyedArchiveWriter.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
 
@@ -327,5 +328,51 @@ TEST(CMbdbFileParser, TruncatedManifestDbNeverInventsRecords) {
         parser.Load((dir / "cut.db").string(), dir.Path().string(), 10, {});
         EXPECT_LE(parser.Files().size(), 200u) << cut;
         for (const auto& r : parser.Files()) EXPECT_EQ(r.sDomain, "HomeDomain");
+    }
+}
+
+// Rows are taken in fileID order whatever order the table stores them in: sorted in memory
+// when every fileID has the form real backups use, else ordered by SQLite (upper-case or
+// missing IDs). Three rows with the same device path make the order visible.
+TEST(CMbdbFileParser, ManifestDbRowsComeInFileIdOrder) {
+    auto blobHex = [](const std::string& path) {
+        BackupEntry e;
+        e.sRelativePath = path;
+        e.bytes = "x";
+        std::string hex;
+        for (uint8_t b : KeyedArchiveWriter::FileBlob(e)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            hex.push_back(kHex[b >> 4]);
+            hex.push_back(kHex[b & 15]);
+        }
+        return "x'" + hex + "'";
+    };
+    const std::string blob = blobHex("Media/a.jpg");
+    const std::string id1 = std::string(39, '1') + "f", id2 = std::string(40, 'a'), id3 = std::string(40, 'c');
+    struct Case { const char* what; std::vector<std::string> ids; std::vector<std::string> wantDomains; };
+    // Stored in the order Home, Media, CameraRoll; each case gives their fileIDs.
+    const Case cases[] = {
+        {"lower-case hex", {id3, id1, id2}, {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+        {"upper-case hex", {"C" + id3.substr(1), "A" + id1.substr(1), "B" + id2.substr(1)},
+         {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+        {"one missing ID", {id2, "NULL", id1}, {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const char* domains[] = {"HomeDomain", "MediaDomain", "CameraRollDomain"};
+        std::vector<std::string> sql = {"CREATE TABLE Files(fileID TEXT, domain, relativePath, flags, file)"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = c.ids[i] == "NULL" ? "NULL" : "'" + c.ids[i] + "'";
+            sql.push_back("INSERT INTO Files VALUES(" + id + ", '" + domains[i] + "', 'Media/a.jpg', 1, " + blob + ")");
+        }
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "Manifest.db", sql)) << c.what;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {})) << c.what;
+        std::vector<std::string> got;
+        for (const auto& r : parser.Files()) got.push_back(r.sDomain);
+        EXPECT_EQ(got, c.wantDomains) << c.what;
+        std::vector<std::string> grouped;
+        for (const BackupFileRecord* r : *parser.GetFileList(8)) grouped.push_back(r->sDomain);
+        EXPECT_EQ(grouped, c.wantDomains) << c.what;
     }
 }
