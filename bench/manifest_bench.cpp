@@ -12,6 +12,7 @@
 #include "ManifestFileBlob.h"
 #include "BplistFileInfoReader.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,5 +229,12 @@ int main(int argc, char** argv) {
     std::printf("mode %s: %zu records of %lld rows\n", mode.c_str(), kept, static_cast<long long>(rows));
     std::printf("rows/s=%.0f seconds=%.2f cpu_seconds=%.2f peak_rss_mb=%ld\n", double(rows) / seconds, seconds, cpu,
                 PeakRssMb());
-    return 0;
+    if (std::getenv("MALLOC_REPORT")) {
+        const auto mi = mallinfo2();
+        std::printf("heap arena=%zu MB in use=%zu MB free=%zu MB mmapped=%zu MB free chunks=%zu\n", mi.arena >> 20,
+                    mi.uordblks >> 20, mi.fordblks >> 20, mi.hblkhd >> 20, mi.ordblks);
+    }
+    std::fflush(stdout);
+    _exit(0);  // the records are not freed one by one: the process ends here
+
 }

@@ -183,7 +183,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     const size_t filesBefore = lstFiles.size();
 
     // Group of each kept record, decided while its strings are at hand; the lists are filled
-    // once the records stand in fileID order.
+    // in fileID order once that is known. The records themselves stay in table order.
     std::vector<int8_t> groups;
     groups.reserve(size_t(*total));
     // Keeps a row as a record: both texts, a size and a place on the phone.
@@ -211,7 +211,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         return false;
     });
     if (ran && sortable) {
-        order.Apply(lstFiles, groups);
+        for (uint32_t p : order.SortedPositions()) AddToGroup(lstFiles[filesBefore + p], groups[p]);
     } else {
         lstFiles.truncate(filesBefore);
         groups.clear();
@@ -220,8 +220,8 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
             return true;
         });
         if (!ran) return false;
+        for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
     }
-    for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
     if (!reader.StepError().empty())
         EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
     return true;

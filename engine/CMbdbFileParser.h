@@ -45,7 +45,8 @@ public:
     // Ends a Manifest.mbdb parse in progress after the record in hand.
     void Stop() { bStop = true; }
 
-    // Every kept record in manifest order.
+    // Every kept record: from Manifest.mbdb in manifest order, from Manifest.db in the order
+    // the table stores them (the group lists are in fileID order).
     const BackupFileStore& Files() const { return lstFiles; }
     int IosMajor() const { return nIosMajor; }
     const std::string& BackupDir() const { return sBackupDir; }

@@ -42,5 +42,6 @@ std::vector<uint32_t> FileIdOrder::SortedPositions() {
     });
     std::vector<uint32_t> order(m_keys.size());
     for (size_t i = 0; i < m_keys.size(); ++i) order[i] = m_keys[i].position;
+    std::vector<Key>().swap(m_keys);
     return order;
 }
