@@ -299,6 +299,7 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
     struct Case { std::string path; bool loads; };
     const Case cases[] = {
         {(dir / "missing").string(), false},
+        {dir.Path().string(), false},  // a folder
         {write("empty", ""), false},
         {write("other", "neither signature at all"), false},
         {write("mbdb-only-signature", std::string("mbdb\x05\x00", 6)), true},
