@@ -31,22 +31,24 @@ constexpr std::string_view kApplicationsRoot = "/var/mobile/Applications/";
 
 }  // namespace
 
-BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath, uint64_t size,
+BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath, uint64_t size,
                                    int64_t mtime, int64_t atime, int64_t ctime)
-    : BackupFileRecord(std::move(domain), std::move(relativePath), std::string(), size, mtime, atime, ctime) {
-    sDevicePath = DomainToDevicePath(sDomain, sRelativePath);
-}
+    : BackupFileRecord(domain, relativePath, DomainToDevicePath(domain, relativePath), size, mtime, atime, ctime) {}
 
-BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath, std::string devicePath,
-                                   uint64_t size, int64_t mtime, int64_t atime, int64_t ctime)
-    : sDomain(std::move(domain)),
-      sRelativePath(std::move(relativePath)),
-      sDevicePath(std::move(devicePath)),
-      sFileId(ComputeBackupFileId(sDomain, sRelativePath)),
-      nSize(size),
-      nMtime(mtime),
-      nAtime(atime),
-      nCtime(ctime) {}
+BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath,
+                                   std::string_view devicePath, uint64_t size, int64_t mtime, int64_t atime,
+                                   int64_t ctime)
+    : sFileId(ComputeBackupFileId(domain, relativePath)), nSize(size), nMtime(mtime), nAtime(atime), nCtime(ctime) {
+    // A device path ends with the relative path, which is then not stored a second time.
+    const bool shared = !devicePath.empty() && devicePath.ends_with(relativePath);
+    m_text.reserve(devicePath.size() + (shared ? 0 : relativePath.size()) + domain.size());
+    m_text.append(devicePath);
+    if (!shared) m_text.append(relativePath);
+    m_text.append(domain);
+    m_devicePathLength = uint32_t(devicePath.size());
+    m_relativeAt = uint32_t(shared ? devicePath.size() - relativePath.size() : devicePath.size());
+    m_domainAt = uint32_t(m_text.size() - domain.size());
+}
 
 std::string BackupFileRecord::Location(int nIosMajor) const { return BackupLocation(sFileId, nIosMajor); }
 
@@ -65,23 +67,25 @@ std::string MakeBackupFileId(std::string_view domain, std::string_view relativeP
     return ComputeBackupFileId(domain, relativePath).str();
 }
 
-std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath) {
-    std::string path;
+void AssignDevicePath(std::string& out, std::string_view domain, std::string_view relativePath) {
+    out.clear();
     for (const auto& entry : kExactDomains) {
         if (domain == entry.domain) {
-            path.reserve(entry.root.size() + relativePath.size());
-            path.append(entry.root).append(relativePath);
-            return path;
+            out.append(entry.root).append(relativePath);
+            return;
         }
     }
     for (std::string_view prefix : kAppDomainPrefixes) {
         if (domain.starts_with(prefix)) {
-            const std::string_view bundle = domain.substr(prefix.size());
-            path.reserve(kApplicationsRoot.size() + bundle.size() + 1 + relativePath.size());
-            path.append(kApplicationsRoot).append(bundle).append("/").append(relativePath);
-            return path;
+            out.append(kApplicationsRoot).append(domain.substr(prefix.size())).append("/").append(relativePath);
+            return;
         }
     }
+}
+
+std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath) {
+    std::string path;
+    AssignDevicePath(path, domain, relativePath);
     return path;
 }
 

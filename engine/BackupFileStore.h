@@ -17,6 +17,9 @@
 
 class BackupFileStore {
 public:
+    static constexpr size_t kBlockBytes = size_t(2) << 20;
+    static constexpr size_t kRecordsPerBlock = kBlockBytes / sizeof(BackupFileRecord);
+
     BackupFileStore() = default;
     BackupFileStore(const BackupFileStore&) = delete;
     BackupFileStore& operator=(const BackupFileStore&) = delete;
@@ -79,8 +82,8 @@ private:
     // Raw 2 MB of memory holding up to kCapacity records, constructed in place in order.
     class Block {
     public:
-        static constexpr size_t kBytes = size_t(2) << 20;
-        static constexpr size_t kCapacity = kBytes / sizeof(BackupFileRecord);
+        static constexpr size_t kBytes = kBlockBytes;
+        static constexpr size_t kCapacity = kRecordsPerBlock;
 
         Block();
         ~Block();

@@ -90,12 +90,12 @@ void CMbdbFileParser::AddToGroup(const BackupFileRecord& record, int group) {
     if (group == kGroupCalendar) lstGroups[kGroupCalendarReminders - 1].push_back(&record);
 }
 
-void CMbdbFileParser::Classify(const BackupFileRecord& record) { AddToGroup(record, GroupOf(record.sDevicePath)); }
+void CMbdbFileParser::Classify(const BackupFileRecord& record) { AddToGroup(record, GroupOf(record.DevicePath())); }
 
 bool CMbdbFileParser::FindBackupFile(int nGroup, std::string_view sDevicePath, std::string& sLocation) const {
     if (nGroup < kFirstBackupFileGroup || nGroup > kLastBackupFileGroup) return false;
     for (const BackupFileRecord* record : lstGroups[nGroup - 1]) {
-        if (record->sDevicePath == sDevicePath) {
+        if (record->DevicePath() == sDevicePath) {
             sLocation = record->Location(nIosMajor);
             return true;
         }
@@ -166,8 +166,8 @@ bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzePro
         if (!entry) break;
         if ((entry->sDomain.empty() && entry->sRelativePath.empty()) || entry->nSize == 0) continue;
         const BackupFileRecord& record =
-            lstFiles.emplace_back(std::move(entry->sDomain), std::move(entry->sRelativePath), entry->nSize,
-                                  entry->nMtime, entry->nAtime, entry->nCtime);
+            lstFiles.emplace_back(entry->sDomain, entry->sRelativePath, entry->nSize, entry->nMtime, entry->nAtime,
+                                  entry->nCtime);
         Classify(record);
         mark.Report(double(reader.Position()), double(reader.Size()));
     }
@@ -186,16 +186,17 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     // in fileID order once that is known. The records themselves stay in table order.
     std::vector<int8_t> groups;
     groups.reserve(size_t(*total));
+    std::string devicePath;  // reused for every row
     // Keeps a row as a record: both texts, a size and a place on the phone.
     auto keep = [&](const ManifestDbRow& row) -> bool {
         if (row.sDomain.empty() || row.sRelativePath.empty() || row.file.empty()) return false;
         const auto info = ReadManifestFileBlob(row.file);
         if (!info || info->nSize == 0) return false;
-        std::string devicePath = DomainToDevicePath(row.sDomain, row.sRelativePath);
+        AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
         if (devicePath.empty()) return false;
         groups.push_back(int8_t(GroupOf(devicePath)));
-        lstFiles.emplace_back(std::string(row.sDomain), std::string(row.sRelativePath), std::move(devicePath),
-                              info->nSize, info->nLastModified, info->nLastStatusChange, info->nBirth);
+        lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info->nSize, info->nLastModified,
+                              info->nLastStatusChange, info->nBirth);
         mark.Report(double(lstFiles.size() - filesBefore), double(*total));
         return true;
     };

@@ -6,7 +6,8 @@
 TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
     BackupFileStore store;
     std::vector<const BackupFileRecord*> addresses;
-    const size_t total = 2 * 12483 + 7;  // more than two blocks whatever the record size
+    const size_t perBlock = BackupFileStore::kRecordsPerBlock;
+    const size_t total = 2 * perBlock + 7;
     for (size_t i = 0; i < total; ++i)
         addresses.push_back(&store.emplace_back("HomeDomain", "f" + std::to_string(i), i + 1, 0, 0, 0));
     ASSERT_EQ(store.size(), total);
@@ -16,7 +17,7 @@ TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
         ASSERT_EQ(r.nSize, i + 1);
         ++i;
     }
-    for (size_t keep : {total - 1, size_t(12484), size_t(12483), size_t(1), size_t(0)}) {
+    for (size_t keep : {total - 1, perBlock + 1, perBlock, size_t(1), size_t(0)}) {
         store.truncate(keep);
         EXPECT_EQ(store.size(), keep);
         if (keep > 0) {
@@ -24,5 +25,5 @@ TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
         }
     }
     store.emplace_back("HomeDomain", "again", 5, 0, 0, 0);
-    EXPECT_EQ(store.front().sRelativePath, "again");
+    EXPECT_EQ(store.front().RelativePath(), "again");
 }

@@ -42,7 +42,7 @@ std::set<int> GroupsOf(CMbdbFileParser& parser, const std::string& devicePath) {
     std::set<int> groups;
     for (int g = 1; g <= 10; ++g)
         for (const BackupFileRecord* r : *parser.GetFileList(g))
-            if (r->sDevicePath == devicePath) groups.insert(g);
+            if (r->DevicePath() == devicePath) groups.insert(g);
     return groups;
 }
 
@@ -151,7 +151,7 @@ TEST(CMbdbFileParser, KeepsEntriesByFormatRules) {
         CMbdbFileParser parser;
         ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
         std::set<std::string> kept;
-        for (const auto& r : parser.Files()) kept.insert(r.sDomain + "|" + r.sRelativePath);
+        for (const auto& r : parser.Files()) kept.insert(std::string(r.Domain()) + "|" + std::string(r.RelativePath()));
         const bool mbdb = std::string(f.name) == "mbdb";
         std::set<std::string> want = {"HomeDomain|Library/SMS/sms.db"};
         if (mbdb) want.insert({"|Library/orphan", "AppDomainPlugin-com.tencent.xin.share|Library/x"});
@@ -280,7 +280,7 @@ TEST(CMbdbFileParser, MbdbStringLengths) {
     ASSERT_EQ(parser.Files().size(), 2u);
     EXPECT_EQ(parser.Files()[0].nMtime, 0x01020304);
     EXPECT_EQ(parser.Files()[0].nSize, 7u);
-    EXPECT_EQ(parser.Files()[1].sRelativePath, "Library/Notes/notes.sqlite");
+    EXPECT_EQ(parser.Files()[1].RelativePath(), "Library/Notes/notes.sqlite");
     EXPECT_EQ(parser.Files()[1].nSize, 9u);
 }
 
@@ -328,7 +328,7 @@ TEST(CMbdbFileParser, TruncatedManifestDbNeverInventsRecords) {
         CMbdbFileParser parser;
         parser.Load((dir / "cut.db").string(), dir.Path().string(), 10, {});
         EXPECT_LE(parser.Files().size(), 200u) << cut;
-        for (const auto& r : parser.Files()) EXPECT_EQ(r.sDomain, "HomeDomain");
+        for (const auto& r : parser.Files()) EXPECT_EQ(r.Domain(), "HomeDomain");
     }
 }
 
@@ -371,7 +371,7 @@ TEST(CMbdbFileParser, ManifestDbRowsComeInFileIdOrder) {
         ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {})) << c.what;
         EXPECT_EQ(parser.Files().size(), 3u);
         std::vector<std::string> grouped;
-        for (const BackupFileRecord* r : *parser.GetFileList(8)) grouped.push_back(r->sDomain);
+        for (const BackupFileRecord* r : *parser.GetFileList(8)) grouped.emplace_back(r->Domain());
         EXPECT_EQ(grouped, c.wantDomains) << c.what;
     }
 }
