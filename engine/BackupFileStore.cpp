@@ -1,13 +1,6 @@
 #include "BackupFileStore.h"
 
-#include <sys/mman.h>
-
-BackupFileStore::Block::Block() : m_memory(std::aligned_alloc(kBytes, kBytes)) {
-    if (!m_memory) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(m_memory.get(), kBytes, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
-#endif
-}
+BackupFileStore::Block::Block() : m_memory(huge_pages::Allocate(kBytes)) {}
 
 BackupFileStore::Block::~Block() {
     while (m_count > 0) PopBack();

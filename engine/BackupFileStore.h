@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BackupFileRecord.h"
+#include "HugePageAllocator.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -103,7 +104,7 @@ private:
 
     private:
         struct FreeMemory {
-            void operator()(void* p) const { std::free(p); }
+            void operator()(void* p) const { huge_pages::Free(p, kBytes); }
         };
         BackupFileRecord* Slot(size_t i) { return static_cast<BackupFileRecord*>(m_memory.get()) + i; }
 

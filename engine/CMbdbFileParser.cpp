@@ -184,7 +184,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
 
     // Group of each kept record, decided while its strings are at hand; the lists are filled
     // in fileID order once that is known. The records themselves stay in table order.
-    std::vector<int8_t> groups;
+    std::vector<int8_t, HugePageAllocator<int8_t>> groups;
     groups.reserve(size_t(*total));
     std::string devicePath;  // reused for every row
     // Keeps a row as a record: both texts, a size and a place on the phone.
@@ -211,7 +211,17 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         sortable = false;  // a fileID of another form: let SQLite order the rows instead
         return false;
     });
+    // Each list's final size is known: reserve it once instead of growing it step by step.
+    auto reserveGroups = [&] {
+        std::array<size_t, kLastBackupFileGroup + 1> counts{};
+        for (int8_t g : groups)
+            if (g > 0) ++counts[size_t(g)];
+        counts[kGroupCalendarReminders] += counts[kGroupCalendar];
+        for (int g = kFirstBackupFileGroup; g <= kLastBackupFileGroup; ++g)
+            lstGroups[g - 1].reserve(lstGroups[g - 1].size() + counts[size_t(g)]);
+    };
     if (ran && sortable) {
+        reserveGroups();
         for (uint32_t p : order.SortedPositions()) AddToGroup(lstFiles[filesBefore + p], groups[p]);
     } else {
         lstFiles.truncate(filesBefore);
@@ -221,6 +231,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
             return true;
         });
         if (!ran) return false;
+        reserveGroups();
         for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
     }
     if (!reader.StepError().empty())

@@ -19,29 +19,32 @@ constexpr std::array<uint8_t, 256> kHexValue = [] {
 
 bool FileIdOrder::Add(std::string_view storedFileId) {
     if (storedFileId.size() != 40 || m_keys.size() >= std::numeric_limits<uint32_t>::max()) return false;
-    uint64_t words[3] = {0, 0, 0};  // 16 + 16 + 8 digits
     uint8_t bad = 0;
-    for (size_t i = 0; i < 40; ++i) {
-        const uint8_t v = kHexValue[static_cast<unsigned char>(storedFileId[i])];
-        bad |= v;
-        words[i / 16] = words[i / 16] << 4 | (v & 0x0F);
-    }
+    auto digits = [&](size_t from, size_t count) {
+        uint64_t value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            const uint8_t v = kHexValue[static_cast<unsigned char>(storedFileId[i])];
+            bad |= v;
+            value = value << 4 | (v & 0x0F);
+        }
+        return value;
+    };
+    Key key{digits(0, 16), digits(16, 16), uint32_t(digits(32, 8)), 0};
     if (bad & 0xF0) return false;
-    Key key{words[0], words[1], uint32_t(words[2]), 0};
     key.position = uint32_t(m_keys.size());
     m_keys.push_back(key);
     return true;
 }
 
-std::vector<uint32_t> FileIdOrder::SortedPositions() {
+std::vector<uint32_t, HugePageAllocator<uint32_t>> FileIdOrder::SortedPositions() {
     std::sort(m_keys.begin(), m_keys.end(), [](const Key& a, const Key& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.middle != b.middle) return a.middle < b.middle;
         if (a.low != b.low) return a.low < b.low;
         return a.position < b.position;
     });
-    std::vector<uint32_t> order(m_keys.size());
+    std::vector<uint32_t, HugePageAllocator<uint32_t>> order(m_keys.size());
     for (size_t i = 0; i < m_keys.size(); ++i) order[i] = m_keys[i].position;
-    std::vector<Key>().swap(m_keys);
+    decltype(m_keys)().swap(m_keys);
     return order;
 }

@@ -5,6 +5,8 @@
 // does; the caller reads the rows in SQL order when Add refuses one. One object per parse.
 #pragma once
 
+#include "HugePageAllocator.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,7 @@ public:
 
     // Add positions (0, 1, ...) in the order of their fileIDs; equal fileIDs keep table order.
     // Empties the object.
-    std::vector<uint32_t> SortedPositions();
+    std::vector<uint32_t, HugePageAllocator<uint32_t>> SortedPositions();
 
 private:
     struct Key {  // the 20 bytes of the fileID as integers that compare in the same order
@@ -27,5 +29,5 @@ private:
         uint32_t low;
         uint32_t position;
     };
-    std::vector<Key> m_keys;
+    std::vector<Key, HugePageAllocator<Key>> m_keys;
 };
