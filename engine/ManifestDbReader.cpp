@@ -22,7 +22,8 @@ SqliteStmt Prepare(sqlite3* db, const char* sql) {
 
 bool ManifestDbReader::Open(const std::string& path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // Read-only: the backup is never written. One thread uses the connection: no mutex per call.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         m_db.reset();
