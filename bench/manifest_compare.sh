@@ -11,7 +11,7 @@ ours=$("$bin" "$folder" "$rows")
 echo "$ours"
 theirs=$(python3 bench/manifest_python.py "$folder/Manifest-$rows.db")
 echo "$theirs"
-seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -n 1; }
+seconds() { sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' | head -n 1; }
 a=$(echo "$ours" | grep '^rows/s' | seconds)
 b=$(echo "$theirs" | grep '^rows/s' | seconds)
 awk -v a="$a" -v b="$b" 'BEGIN { printf "ratio: python %.2f s / ours %.2f s = %.1fx faster\n", b, a, b / a }'
