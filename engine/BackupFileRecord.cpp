@@ -32,13 +32,19 @@ constexpr std::string_view kApplicationsRoot = "/var/mobile/Applications/";
 }  // namespace
 
 BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath, uint64_t size,
-                                   int64_t mtime, int64_t atime, int64_t ctime)
-    : BackupFileRecord(domain, relativePath, DomainToDevicePath(domain, relativePath), size, mtime, atime, ctime) {}
+                                   int64_t mtime, int64_t atime, int64_t ctime, TextArena* arena)
+    : BackupFileRecord(domain, relativePath, DomainToDevicePath(domain, relativePath), size, mtime, atime, ctime,
+                       arena) {}
 
 BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath,
                                    std::string_view devicePath, uint64_t size, int64_t mtime, int64_t atime,
-                                   int64_t ctime)
-    : sFileId(ComputeBackupFileId(domain, relativePath)), nSize(size), nMtime(mtime), nAtime(atime), nCtime(ctime) {
+                                   int64_t ctime, TextArena* arena)
+    : sFileId(ComputeBackupFileId(domain, relativePath)),
+      nSize(size),
+      nMtime(mtime),
+      nAtime(atime),
+      nCtime(ctime),
+      m_text(ArenaAllocator<char>(arena)) {
     // A device path ends with the relative path, which is then not stored a second time.
     const bool shared = !devicePath.empty() && devicePath.ends_with(relativePath);
     m_text.reserve(devicePath.size() + (shared ? 0 : relativePath.size()) + domain.size());
@@ -48,6 +54,20 @@ BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view rel
     m_devicePathLength = uint32_t(devicePath.size());
     m_relativeAt = uint32_t(shared ? devicePath.size() - relativePath.size() : devicePath.size());
     m_domainAt = uint32_t(m_text.size() - domain.size());
+}
+
+BackupFileRecord& BackupFileRecord::operator=(const BackupFileRecord& other) {
+    if (this == &other) return *this;
+    sFileId = other.sFileId;
+    nSize = other.nSize;
+    nMtime = other.nMtime;
+    nAtime = other.nAtime;
+    nCtime = other.nCtime;
+    m_text.assign(other.m_text);  // stays with this record's own allocator
+    m_devicePathLength = other.m_devicePathLength;
+    m_relativeAt = other.m_relativeAt;
+    m_domainAt = other.m_domainAt;
+    return *this;
 }
 
 std::string BackupFileRecord::Location(int nIosMajor) const { return BackupLocation(sFileId, nIosMajor); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BackupFileId.h"
+#include "TextArena.h"
 
 #include <cstdint>
 #include <string>
@@ -12,15 +13,19 @@
 
 // The three texts share one allocation: the device path followed by the domain (the relative
 // path is the device path's tail); without a device path, the relative path and the domain.
-// A manifest holds up to millions of records, so each costs one allocation, not three.
+// A manifest holds up to millions of records, so each costs one allocation, not three; the
+// manifest reader takes that from its TextArena. A copy of a record keeps its texts on the
+// ordinary heap (it never depends on an arena); records are not moved, only copied.
 class BackupFileRecord {
 public:
     // Derives the device path and the file ID.
     BackupFileRecord(std::string_view domain, std::string_view relativePath, uint64_t size, int64_t mtime,
-                     int64_t atime, int64_t ctime);
+                     int64_t atime, int64_t ctime, TextArena* arena = nullptr);
     // For a caller that already derived the device path (DomainToDevicePath of the same texts).
     BackupFileRecord(std::string_view domain, std::string_view relativePath, std::string_view devicePath,
-                     uint64_t size, int64_t mtime, int64_t atime, int64_t ctime);
+                     uint64_t size, int64_t mtime, int64_t atime, int64_t ctime, TextArena* arena = nullptr);
+    BackupFileRecord(const BackupFileRecord&) = default;
+    BackupFileRecord& operator=(const BackupFileRecord& other);
 
     std::string_view Domain() const { return Text().substr(m_domainAt); }
     std::string_view RelativePath() const { return Text().substr(m_relativeAt, m_domainAt - m_relativeAt); }
@@ -42,7 +47,7 @@ public:
 private:
     std::string_view Text() const { return m_text; }
 
-    std::string m_text;
+    std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>> m_text;
     uint32_t m_devicePathLength = 0;
     uint32_t m_relativeAt = 0;
     uint32_t m_domainAt = 0;

@@ -28,7 +28,7 @@ public:
     template <typename... Args>
     BackupFileRecord& emplace_back(Args&&... args) {
         if (m_blocks.empty() || m_blocks.back()->Full()) m_blocks.push_back(std::make_unique<Block>());
-        BackupFileRecord& record = m_blocks.back()->Add(std::forward<Args>(args)...);
+        BackupFileRecord& record = m_blocks.back()->Add(std::forward<Args>(args)..., &m_texts);
         ++m_size;
         return record;
     }
@@ -37,6 +37,7 @@ public:
     void clear() {
         m_blocks.clear();
         m_blocks.shrink_to_fit();
+        m_texts.Release();
         m_size = 0;
     }
 
@@ -112,6 +113,7 @@ private:
         size_t m_count = 0;
     };
 
+    TextArena m_texts;  // the records' texts; declared first, so it goes after the records
     std::vector<std::unique_ptr<Block>> m_blocks;
     size_t m_size = 0;
 };
