@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // Records keep their address and order across block edges, and truncating frees whole blocks.
 TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
     BackupFileStore store;
@@ -26,4 +28,26 @@ TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
     }
     store.emplace_back("HomeDomain", "again", 5, 0, 0, 0);
     EXPECT_EQ(store.front().RelativePath(), "again");
+}
+
+// Texts of stored records live in the store's arena; copies taken out of the store (by copy
+// construction or assignment) keep their own texts and stay valid after the store is gone.
+TEST(BackupFileStore, CopiesOfStoredRecordsOutliveTheStore) {
+    const std::string longPath(100000, 'p');  // larger than an arena's shared chunk piece
+    std::optional<BackupFileRecord> copied;
+    BackupFileRecord assigned("MediaDomain", "x", 1, 0, 0, 0);
+    {
+        BackupFileStore store;
+        for (int i = 0; i < 1000; ++i) store.emplace_back("HomeDomain", "Library/" + std::to_string(i), 1, 0, 0, 0);
+        const BackupFileRecord& big = store.emplace_back("HomeDomain", longPath, 2, 0, 0, 0);
+        copied.emplace(store[500]);
+        assigned = big;
+        EXPECT_EQ(store[999].RelativePath(), "Library/999");
+        EXPECT_EQ(big.DevicePath(), "/var/mobile/" + longPath);
+    }
+    EXPECT_EQ(copied->RelativePath(), "Library/500");
+    EXPECT_EQ(copied->DevicePath(), "/var/mobile/Library/500");
+    EXPECT_EQ(assigned.RelativePath(), longPath);
+    EXPECT_EQ(assigned.Domain(), "HomeDomain");
+    EXPECT_EQ(assigned.nSize, 2u);
 }
