@@ -23,6 +23,7 @@
 #include "ByteReader.h"
 #include "CarvedText.h"
 #include "RecordRowid.h"
+#include "SerialTypeWindow.h"
 
 #include <algorithm>
 #include <bit>
@@ -68,7 +69,9 @@ void CCommonInterFace::ScanPages() {
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
-    if (!pOwner) return;
+    if (!pOwner || !CandidateBuffersReady()) return;  // TryRecordWithin would answer -1
+    const uint32_t keyColumns = KeyColumns();
+    if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return;  // it would answer 0: nothing stored
     // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.
     const CellRanges* ranges = nullptr;
     if (skipLive) {
@@ -82,12 +85,55 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
         if (next < ranges->size() && (*ranges)[next].first <= offset) return (*ranges)[next].second;
         return offset;
     };
+    // Rules C1 and C2 need only the sizes of the serial types, which the window gives without
+    // reading them again for every offset; only the offsets that pass read them one by one.
+    const uint32_t stored = static_cast<uint32_t>(nColumnCount) - keyColumns;
+    std::span<uint32_t> storedKinds;
+    std::span<uint64_t> storedSizes;
+    auto prepare = [&] {  // again whenever the parser ran: it may have read pages meanwhile
+        m_window.Reset(pPageBuf, stored);
+        storedKinds = std::span(pColumnKinds).subspan(keyColumns, stored);
+        storedSizes = std::span(pColumnSizes).subspan(keyColumns, stored);
+    };
+    prepare();
     uint32_t offset = skip(0);
     while (!IsStopped()) {
+        if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
-        if (TryRecordWithin(page, offset, end) != 1) break;
+        const auto sizes = m_window.At(offset);
+        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end)) {
+            MarkKeyColumn(keyColumns);
+            if (!m_window.CopyOneByteTypes(storedKinds, storedSizes)) {
+                ReadSerialTypes(offset, CandidateLimit(end), keyColumns);  // passes: the window read the same
+            }
+            const uint64_t recovered = m_recovered;
+            DecodeCandidate(page, offset, end, sizes->header, sizes->body, keyColumns);
+            if (!CandidateBuffersReady()) break;  // as TryRecordWithin would find at the next offset
+            // AcceptColumn only judges values; OnRecordRecovered may do more.
+            if (m_recovered != recovered) prepare();
+        }
         offset = skip(offset + 1);
     }
+}
+
+bool CCommonInterFace::CandidateBuffersReady() const {
+    return pPageBuf.size() == nPageSize && nColumnCount > 0 &&
+           pColumnKinds.size() >= static_cast<size_t>(nColumnCount) &&
+           pColumnSizes.size() >= static_cast<size_t>(nColumnCount);
+}
+
+uint32_t CCommonInterFace::KeyColumns() const {
+    return lstColumns.empty() ? 0 : (lstColumns[0].bRowidAlias ? 1 : 0);
+}
+
+void CCommonInterFace::MarkKeyColumn(uint32_t keyColumns) {
+    if (!keyColumns) return;
+    pColumnKinds[0] = sqlitefmt::kKindRowidAlias;
+    pColumnSizes[0] = 0;
+}
+
+uint64_t CCommonInterFace::CandidateLimit(uint32_t end) const {
+    return bReadOverflow ? 3ull * nPageSize : end;  // rule C2
 }
 
 int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
@@ -105,56 +151,47 @@ int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
 }
 
 int CCommonInterFace::TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end) {
-    if (!pOwner || pPageBuf.size() != nPageSize || nColumnCount <= 0 ||
-        pColumnKinds.size() < static_cast<size_t>(nColumnCount) ||
-        pColumnSizes.size() < static_cast<size_t>(nColumnCount)) {
-        return -1;
-    }
+    if (!pOwner || !CandidateBuffersReady()) return -1;
     if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) return 0;
-    const uint32_t keyColumns = lstColumns.empty() ? 0 : (lstColumns[0].bRowidAlias ? 1 : 0);
+    const uint32_t keyColumns = KeyColumns();
     if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return 0;  // rule C1: nothing stored
+    const auto sizes = ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
+    if (sizes) DecodeCandidate(page, offset, end, sizes->header, sizes->body, keyColumns);
+    return 1;
+}
 
+std::optional<SerialTypeWindow::Sizes> CCommonInterFace::ReadSerialTypes(uint32_t offset, uint64_t limit,
+                                                                         uint32_t keyColumns) {
     const std::span<const uint8_t> pageBytes(pPageBuf);
-    const uint64_t limit = bReadOverflow ? 3ull * nPageSize : end;
-    ByteReader r(pageBytes, offset);
-    uint64_t headerBytes = 0;
-    uint64_t bodyBytes = 0;
-    if (keyColumns) {
-        pColumnKinds[0] = sqlitefmt::kKindRowidAlias;
-        pColumnSizes[0] = 0;
-    }
+    SerialTypeWindow::Sizes sizes;
+    MarkKeyColumn(keyColumns);
     for (int32_t i = static_cast<int32_t>(keyColumns); i < nColumnCount; ++i) {
-        const size_t before = r.Position();
-        const auto first = r.U8();
-        if (!first) return 1;  // rule C1
-        uint64_t serialType = *first;
-        if (serialType >= 0x80) {  // the rare serial type of more than one byte
-            r.Seek(before);
-            const auto wide = r.SqliteVarint();
-            if (!wide) return 1;  // rule C1
-            serialType = *wide;
-        }
-        const auto info = sqlitefmt::SerialTypeKind(serialType);
-        if (!info) return 1;  // rule C1
-        pColumnKinds[i] = info->kind;
-        pColumnSizes[i] = info->size;
-        headerBytes += r.Position() - before;
-        bodyBytes += info->size;
-        if (offset + headerBytes + bodyBytes > limit) return 1;  // rule C2
+        const auto type = sqlitefmt::ReadSerialType(pageBytes, offset + sizes.header);
+        if (!type.length || !type.info) return std::nullopt;  // rule C1
+        pColumnKinds[i] = type.info->kind;
+        pColumnSizes[i] = type.info->size;
+        sizes.header += type.length;
+        sizes.body += type.info->size;
+        if (offset + sizes.header + sizes.body > limit) return std::nullopt;  // rule C2
     }
+    return sizes;
+}
 
+void CCommonInterFace::DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes,
+                                       uint64_t bodyBytes, uint32_t keyColumns) {
+    const std::span<const uint8_t> pageBytes(pPageBuf);
     const uint64_t header = headerBytes + keyColumns + HeaderLengthVarintSize(headerBytes + keyColumns);
     const uint64_t payload = header + bodyBytes;
     if (sqlitefmt::LocalPayloadSize(payload, m_usableSize, false) >= payload) {
-        if (offset + headerBytes + bodyBytes > end) return 1;  // rule C2
-        if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return 1;
+        if (offset + headerBytes + bodyBytes > end) return;  // rule C2
+        if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return;
     } else {
-        if (!bReadOverflow) return 1;  // rule C3
-        if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return 1;
+        if (!bReadOverflow) return;  // rule C3
+        if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return;
     }
     const int64_t rowid = EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns);
+    ++m_recovered;
     OnRecordRecovered(m_record, rowid);
-    return 1;
 }
 
 bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
