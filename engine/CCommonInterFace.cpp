@@ -77,7 +77,8 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     const bool hasWal = std::filesystem::exists(path + "-wal", ec);
     const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // The connection is used on one thread only (the scan worker), so it needs no mutex of its own.
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     pDb.reset(raw);
     if (rc != SQLITE_OK) {
         Close();

@@ -103,9 +103,7 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
         const auto sizes = m_window.At(offset);
         if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end)) {
             MarkKeyColumn(keyColumns);
-            if (!m_window.CopyOneByteTypes(storedKinds, storedSizes)) {
-                ReadSerialTypes(offset, CandidateLimit(end), keyColumns);  // passes: the window read the same
-            }
+            if (!m_window.CopyTypes(storedKinds, storedSizes)) ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
             const uint64_t recovered = m_recovered;
             DecodeCandidate(page, offset, end, sizes->header, sizes->body, keyColumns);
             if (!CandidateBuffersReady()) break;  // as TryRecordWithin would find at the next offset
@@ -274,7 +272,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
                 value.SetInt64(static_cast<int64_t>(d));
                 break;
             }
-            case sqlitefmt::kKindBlob: value.bytes.assign(bytes->begin(), bytes->end()); break;
+            case sqlitefmt::kKindBlob: value.bytes.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size()); break;
             case sqlitefmt::kKindText: CopyCarvedText(*bytes, m_encoding, value.bytes); break;
             default: break;  // key column and NULL keep an empty cell
         }

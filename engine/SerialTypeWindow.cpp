@@ -12,14 +12,19 @@ void SerialTypeWindow::Reset(std::span<const uint8_t> page, uint32_t count) {
     m_state = State::Empty;
     m_kinds.resize(page.size());
     m_sizes.resize(page.size());
+    m_lengths.resize(page.size());
 }
 
-SerialTypeWindow::Varint SerialTypeWindow::ReadWide(uint64_t pos) const {
+SerialTypeWindow::Varint SerialTypeWindow::ReadWide(uint64_t pos) {
     const auto at = sqlitefmt::ReadSerialType(m_page, static_cast<size_t>(pos));
     Varint v;
     v.length = at.length;  // rule W1
+    if (v.length == 0) return v;
     if (at.info) v.size = std::min(at.info->size, kSizeCap);
     else v.reserved = 1;  // rule W1
+    m_kinds[pos] = at.info ? at.info->kind : kReservedKind;
+    m_sizes[pos] = v.size;
+    m_lengths[pos] = static_cast<uint8_t>(v.length);
     return v;
 }
 
@@ -42,12 +47,19 @@ void SerialTypeWindow::Fill(uint32_t offset) {
     m_state = State::Readable;
 }
 
-bool SerialTypeWindow::CopyOneByteTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const {
-    // Every position of a window of one-byte varints was read by Fill or as a new tail (rule W2).
-    if (m_state != State::Readable || m_end - m_start != m_count || kinds.size() < m_count || sizes.size() < m_count) {
-        return false;
+bool SerialTypeWindow::CopyTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const {
+    if (m_state != State::Readable || m_reserved != 0 || kinds.size() < m_count || sizes.size() < m_count) return false;
+    // Every varint of the window was read by Fill, as a new tail or as a new head (rules W2, W3).
+    if (m_end - m_start == m_count) {  // one byte each: they lie side by side
+        std::copy_n(m_kinds.begin() + m_start, m_count, kinds.begin());
+        std::copy_n(m_sizes.begin() + m_start, m_count, sizes.begin());
+        return true;
     }
-    std::copy_n(m_kinds.begin() + m_start, m_count, kinds.begin());
-    std::copy_n(m_sizes.begin() + m_start, m_count, sizes.begin());
+    uint64_t pos = m_start;
+    for (uint32_t i = 0; i < m_count; ++i) {
+        kinds[i] = m_kinds[pos];
+        sizes[i] = m_sizes[pos];
+        pos += m_lengths[pos];
+    }
     return true;
 }

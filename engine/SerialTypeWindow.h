@@ -46,9 +46,9 @@ public:
         return Sizes{m_end - m_start, m_body};
     }
 
-    // The kinds and sizes of the candidate last asked for with At, when its sizes came back with
-    // a header of one byte per serial type. False (nothing copied) otherwise.
-    bool CopyOneByteTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const;
+    // The kinds and sizes of the candidate last asked for with At, when it came back readable.
+    // False (nothing copied) otherwise.
+    bool CopyTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const;
 
 private:
     struct Varint {
@@ -57,22 +57,29 @@ private:
         uint64_t size = 0;
     };
     enum class State { Empty, Readable, Unreadable };
+    static constexpr uint32_t kReservedKind = 0xFF;  // marks types 10 and 11 in m_kinds
 
+    // Reads the varint at pos and records it there.
     Varint ReadAt(uint64_t pos) {
         ByteReader r(m_page, static_cast<size_t>(pos < m_page.size() ? pos : m_page.size()));
         const auto first = r.U8();
         if (!first) return {};  // rule W1
         if (*first >= 0x80) return ReadWide(pos);
         const sqlitefmt::OneByteSerialType t = sqlitefmt::kOneByteSerialTypes[*first];
-        m_kinds[pos] = t.kind;
+        m_kinds[pos] = t.reserved ? kReservedKind : t.kind;
         m_sizes[pos] = t.size;
+        m_lengths[pos] = 1;
         return {1, t.reserved, t.size};
     }
-    Varint ReadWide(uint64_t pos) const;
+    // The varint recorded at pos, which ReadAt read since the page was last Reset.
+    Varint Recorded(uint64_t pos) const {
+        return {m_lengths[pos], m_kinds[pos] == kReservedKind ? 1u : 0u, m_sizes[pos]};
+    }
+    Varint ReadWide(uint64_t pos);
     void Fill(uint32_t offset);
 
     bool Slide() {
-        const Varint head = ReadAt(m_start);
+        const Varint head = Recorded(m_start);
         if (head.length == 1) {  // rule W2
             const Varint tail = ReadAt(m_end);
             if (tail.length == 0) return false;
@@ -96,6 +103,8 @@ private:
     uint64_t m_end = 0;       // one past its last varint
     uint64_t m_body = 0;      // sum of the body sizes
     uint32_t m_reserved = 0;  // reserved types in the window
-    std::vector<uint32_t> m_kinds;  // by position: kind of the one-byte serial type read there
-    std::vector<uint64_t> m_sizes;  // by position: its body size
+    // By position, the serial type read there: kind, body size (capped) and varint length.
+    std::vector<uint32_t> m_kinds;
+    std::vector<uint64_t> m_sizes;
+    std::vector<uint8_t> m_lengths;
 };
