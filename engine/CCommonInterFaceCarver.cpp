@@ -78,11 +78,15 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
         auto it = mapLiveCells.find(page);
         if (it != mapLiveCells.end()) ranges = &it->second;
     }
+    // `next` ends on the first range that starts after the offset: its start ends the candidate.
     size_t next = 0;
     auto skip = [&](uint32_t offset) {
-        if (!ranges) return offset;
-        while (next < ranges->size() && (*ranges)[next].second <= offset) ++next;
-        if (next < ranges->size() && (*ranges)[next].first <= offset) return (*ranges)[next].second;
+        while (ranges && next < ranges->size()) {
+            const auto [start, stop] = (*ranges)[next];
+            if (start > offset) break;
+            if (offset < stop) offset = stop;
+            ++next;
+        }
         return offset;
     };
     // Rules C1 and C2 need only the sizes of the serial types, which the window gives without

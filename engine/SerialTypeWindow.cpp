@@ -50,15 +50,17 @@ void SerialTypeWindow::Fill(uint32_t offset) {
 bool SerialTypeWindow::CopyTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const {
     if (m_state != State::Readable || m_reserved != 0 || kinds.size() < m_count || sizes.size() < m_count) return false;
     // Every varint of the window was read by Fill, as a new tail or as a new head (rules W2, W3).
+    const uint32_t* kindAt = m_kinds.data();
+    const uint64_t* sizeAt = m_sizes.data();
+    uint64_t pos = m_start;
     if (m_end - m_start == m_count) {  // one byte each: they lie side by side
-        std::copy_n(m_kinds.begin() + m_start, m_count, kinds.begin());
-        std::copy_n(m_sizes.begin() + m_start, m_count, sizes.begin());
+        std::copy_n(kindAt + pos, m_count, kinds.begin());
+        std::copy_n(sizeAt + pos, m_count, sizes.begin());
         return true;
     }
-    uint64_t pos = m_start;
     for (uint32_t i = 0; i < m_count; ++i) {
-        kinds[i] = m_kinds[pos];
-        sizes[i] = m_sizes[pos];
+        kinds[i] = kindAt[pos];
+        sizes[i] = sizeAt[pos];
         pos += m_lengths[pos];
     }
     return true;
