@@ -116,6 +116,10 @@ void AffinityCarver::LoadNotNull() {
 }
 
 bool AffinityCarver::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) {
+    return AcceptsKind(index, kind);  // the kind alone decides
+}
+
+bool AffinityCarver::AcceptsKind(int32_t index, uint32_t kind) const {
     if (m_acceptance == Acceptance::Everything) return true;
     if (index < 0 || static_cast<size_t>(index) >= m_affinities.size()) return false;
     if (kind == sqlitefmt::kKindNull && m_notNull[index]) return false;  // SQLite never stores it

@@ -85,6 +85,10 @@ protected:
     // Called per column of a structurally sound candidate, in column order; false rejects it.
     // The parser may rewrite the value; OnRecordRecovered sees the rewritten one.
     virtual bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) = 0;
+    // Optional: false when AcceptColumn refuses every value of this kind in this column. Asked
+    // once per column and kind after BindColumns; the carver then passes over candidates with
+    // such a column without decoding them, which gives the same records sooner.
+    virtual bool AcceptsKind(int32_t index, uint32_t kind) const { return true; }
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;
@@ -121,6 +125,8 @@ private:
     // The candidate's serial types into pColumnKinds and pColumnSizes (rules C1, C2); nullopt
     // rejects it.
     std::optional<SerialTypeWindow::Sizes> ReadSerialTypes(uint32_t offset, uint64_t limit, uint32_t keyColumns);
+    // Asks AcceptsKind for every column and kind of the bound table.
+    void BuildKindMasks();
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
     void DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes, uint64_t bodyBytes,
                          uint32_t keyColumns);
@@ -142,6 +148,7 @@ private:
     sqlitefmt::TextEncoding m_encoding = sqlitefmt::TextEncoding::Utf8;
     CarvedRecord m_record;
     SerialTypeWindow m_window;  // of the page being scanned
+    std::vector<uint16_t> m_kindMasks;  // per column, bit k set: AcceptsKind(column, k)
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
 };

@@ -41,6 +41,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     pPageBuf.clear();
     pColumnKinds.clear();
     pColumnSizes.clear();
+    m_kindMasks.clear();
     szTableName = table;
     nColumnCount = ReadColumns(table);
     if (nColumnCount <= 0) return false;
@@ -52,8 +53,18 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     nProgressTotal = static_cast<int32_t>(std::min<uint32_t>(nPageCount, INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
+    BuildKindMasks();
     ScanPages();
     return true;
+}
+
+void CCommonInterFace::BuildKindMasks() {
+    m_kindMasks.assign(static_cast<size_t>(nColumnCount), 0);
+    for (int32_t i = 0; i < nColumnCount; ++i) {
+        for (uint32_t kind = sqlitefmt::kKindRowidAlias; kind <= sqlitefmt::kKindText; ++kind) {
+            if (AcceptsKind(i, kind)) m_kindMasks[i] |= static_cast<uint16_t>(1u << kind);
+        }
+    }
 }
 
 void CCommonInterFace::ScanPages() {
@@ -92,6 +103,11 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     // Rules C1 and C2 need only the sizes of the serial types, which the window gives without
     // reading them again for every offset; only the offsets that pass read them one by one.
     const uint32_t stored = static_cast<uint32_t>(nColumnCount) - keyColumns;
+    // Kinds the parser refuses (AcceptsKind) reject a candidate before anything is decoded.
+    const bool masked = m_kindMasks.size() == static_cast<size_t>(nColumnCount);
+    if (masked && keyColumns && !(m_kindMasks[0] & 1u << sqlitefmt::kKindRowidAlias)) return;
+    const std::span<const uint16_t> storedMasks =
+        masked ? std::span<const uint16_t>(m_kindMasks).subspan(keyColumns) : std::span<const uint16_t>();
     std::span<uint32_t> storedKinds;
     std::span<uint64_t> storedSizes;
     auto prepare = [&] {  // again whenever the parser ran: it may have read pages meanwhile
@@ -105,7 +121,7 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
         if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
         const auto sizes = m_window.At(offset);
-        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end)) {
+        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {
             MarkKeyColumn(keyColumns);
             if (!m_window.CopyTypes(storedKinds, storedSizes)) ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
             const uint64_t recovered = m_recovered;

@@ -65,3 +65,15 @@ bool SerialTypeWindow::CopyTypes(std::span<uint32_t> kinds, std::span<uint64_t> 
     }
     return true;
 }
+
+bool SerialTypeWindow::KindsAllowed(std::span<const uint16_t> masks) const {
+    if (m_state != State::Readable || m_reserved != 0) return false;
+    const uint32_t count = std::min<uint32_t>(m_count, static_cast<uint32_t>(masks.size()));
+    uint64_t pos = m_start;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t kind = m_kinds[pos];
+        if (kind >= 16 || !(masks[i] >> kind & 1)) return false;
+        pos += m_lengths[pos];
+    }
+    return true;
+}

@@ -49,6 +49,9 @@ public:
     // The kinds and sizes of the candidate last asked for with At, when it came back readable.
     // False (nothing copied) otherwise.
     bool CopyTypes(std::span<uint32_t> kinds, std::span<uint64_t> sizes) const;
+    // Whether the kind of every serial type of that candidate has its bit set in the mask of its
+    // column (masks[i] for the i-th type; a missing mask allows every kind).
+    bool KindsAllowed(std::span<const uint16_t> masks) const;
 
 private:
     struct Varint {
