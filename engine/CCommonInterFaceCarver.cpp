@@ -18,6 +18,12 @@
 //      follow. A chain that starts at page 0 or past the file marks the record truncated.
 //   C4 a REAL that is NaN, infinite or outside the 64-bit integer range rejects.
 //   C5 the parser's AcceptColumn may reject any column.
+// ScanPage reports what TryRecordAt reports at every offset outside the live ranges, in offset
+// order, with the same AcceptColumn and OnRecordRecovered calls, but reads less: a
+// SerialTypeWindow slides the serial types' sizes along the page, so that C1 and C2 cost a few
+// steps per offset; a candidate with a column whose kind the parser declared it never accepts
+// (AcceptsKind) is passed over as C5 would reject it; only the rest have their serial types
+// copied into pColumnKinds and pColumnSizes and go on to C2 to C5.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
