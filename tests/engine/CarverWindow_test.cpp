@@ -97,7 +97,7 @@ TEST(SerialTypeWindow, SizesAndTypesMatchReadingEveryOffsetAfresh) {
 namespace {
 
 // A parser that writes page images straight into the carver's buffer and records every candidate
-// it recovers, refusing one kind in one column so that AcceptColumn rejects some candidates.
+// it recovers, refusing one kind in one column (and saying so through AcceptsKind).
 class PageImageCarver : public CCommonInterFace {
 public:
     explicit PageImageCarver(IParserOwner* owner) : CCommonInterFace(owner, 0) {}
@@ -123,8 +123,10 @@ public:
 protected:
     bool BindColumns() override { return true; }
     bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) override {
-        return !(index == 1 && kind == kKindInt16);
+        return AcceptsKind(index, kind);
     }
+    // Declared, so that ScanPage passes over these candidates early while TryRecordAt decodes them.
+    bool AcceptsKind(int32_t index, uint32_t kind) const override { return !(index == 1 && kind == kKindInt16); }
     bool OnRecordRecovered(CarvedRecord& record, int64_t rowid) override {
         std::string d = std::to_string(record.nPage) + "/" + std::to_string(rowid) + "/" + std::to_string(record.bTruncated);
         for (int32_t i = 0; i < record.nColumns; ++i) {
