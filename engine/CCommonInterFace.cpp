@@ -9,22 +9,6 @@
 
 namespace {
 
-// file: URI of a path, with the characters that a URI gives meaning to percent-encoded.
-std::string FileUri(const std::string& path) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
-            uri.push_back('%');
-            uri.push_back(kHex[c >> 4]);
-            uri.push_back(kHex[c & 15]);
-        } else {
-            uri.push_back(static_cast<char>(c));
-        }
-    }
-    return uri;
-}
-
 SqliteStmt Prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* raw = nullptr;
     if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -71,15 +55,8 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     szDbPath = path;
     bReadOverflow = readOverflow;
 
-    // Read-only; immutable (no locks, no journal look-up) unless a write-ahead log lies beside
-    // the file, which SQLite must then apply to show the committed rows.
-    std::error_code ec;
-    const bool hasWal = std::filesystem::exists(path + "-wal", ec);
-    const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    pDb.reset(raw);
-    if (rc != SQLITE_OK) {
+    pDb = OpenReadOnlyDatabase(path);
+    if (!pDb) {
         Close();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "LocalizedText.h"
 
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
@@ -44,7 +45,10 @@ std::string FillPlaceholders(std::string_view format, const std::vector<std::str
         size_t digits = j;
         while (digits < format.size() && std::isdigit(static_cast<unsigned char>(format[digits]))) ++digits;
         if (digits > j && digits < format.size() && format[digits] == '$') {
-            index = std::stoul(std::string(format.substr(j, digits - j))) - 1;
+            // An index too large to hold names no value: its place stays empty.
+            size_t parsed = 0;
+            const auto [end, ec] = std::from_chars(format.data() + j, format.data() + digits, parsed);
+            index = (ec == std::errc() && parsed > 0) ? parsed - 1 : values.size();
             j = digits + 1;
         } else {
             ++next;

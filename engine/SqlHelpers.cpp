@@ -2,6 +2,28 @@
 
 #include "CHandles.h"
 
+#include <filesystem>
+
+namespace {
+
+// file: URI of a path, with the characters that a URI gives meaning to percent-encoded.
+std::string FileUri(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        } else {
+            uri.push_back(static_cast<char>(c));
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
 std::string QuoteIdentifier(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
@@ -38,4 +60,17 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     if (!data) return -1;
     out.assign(static_cast<const char*>(data), static_cast<size_t>(n));
     return n;
+}
+
+SqliteDb OpenReadOnlyDatabase(const std::string& path) {
+    // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
+    // which SQLite must then apply to show the committed rows.
+    std::error_code ec;
+    const bool hasWal = std::filesystem::exists(path + "-wal", ec);
+    const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) db.reset();
+    return db;
 }

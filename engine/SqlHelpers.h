@@ -1,7 +1,9 @@
-// SqlHelpers: small SQLite helpers shared by the parsers: identifier quoting for names taken
+// SqlHelpers: small SQLite helpers shared by the parsers: read-only opening, identifier quoting for names taken
 // from a database, counting rows on any connection, and copying a text/blob column. Stateless;
 // callable on the thread that owns the connection.
 #pragma once
+
+#include "CHandles.h"
 
 #include <sqlite3.h>
 
@@ -19,3 +21,7 @@ int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::stri
 // Copies a TEXT or BLOB column of the current row into out and returns its byte length; any
 // other type leaves out empty and returns -1.
 int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
+
+// Opens the database at path read-only (never writing into it or beside it); null when it
+// does not open.
+SqliteDb OpenReadOnlyDatabase(const std::string& path);

@@ -7,7 +7,7 @@
 
 #include "BackUpDelegate.h"
 #include "BackUpRunner.h"
-#include "DelegateRef.h"
+#include "DelegateLifetime.h"
 #include "DeviceBackend.h"
 #include "DeviceInfo.h"
 #include "DeviceManageDelegate.h"
@@ -29,11 +29,9 @@ public:
     void CreateDeviceConnection();
     const std::vector<std::shared_ptr<DeviceInfo>>& GetAllDeviceInfo() const { return m_allDeviceInfo; }
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(DeviceManageDelegate* delegate) { m_delegate.Set(delegate); }
     DeviceManageDelegate* delegate() const { return m_delegate.get(); }
-    template <class T>
-    void setBackUpdelegate(T* delegate) { m_backUpdelegate.Set(delegate); }
+    void setBackUpdelegate(BackUpDelegate* delegate) { m_backUpdelegate.Set(delegate); }
     BackUpDelegate* backUpdelegate() const { return m_backUpdelegate.get(); }
 
     // The trust prompt's completion button: the phones waiting for trust are checked again

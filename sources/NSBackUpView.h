@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "BackUpDelegate.h"
-#include "DelegateRef.h"
+#include "DelegateLifetime.h"
 #include "DeviceInfo.h"
 #include "NSBackUpViewDelegate.h"
 #include "ScanCategory.h"
@@ -26,8 +26,7 @@ public:
     explicit NSBackUpView(QObject* parent = nullptr);
     ~NSBackUpView() override;
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(NSBackUpViewDelegate* delegate) { m_delegate.Set(delegate); }
     NSBackUpViewDelegate* delegate() const { return m_delegate.get(); }
 
     // From the device page: backup, then analysis.

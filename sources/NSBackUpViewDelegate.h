@@ -3,12 +3,14 @@
 // which the home window goes back. Sent on the main thread; every method optional.
 #pragma once
 
+#include "DelegateLifetime.h"
+
 #include <memory>
 
 #include "DeviceInfo.h"
 #include "ScanCategory.h"
 
-class NSBackUpViewDelegate {
+class NSBackUpViewDelegate : public DelegateLifetime {
 public:
     virtual ~NSBackUpViewDelegate() = default;
     virtual void BackUpFinishEvent(const std::shared_ptr<DeviceInfo>& info, const SelectionArray& selection) {}

@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "DelegateRef.h"
+#include "DelegateLifetime.h"
 #include "DeviceInfo.h"
 #include "NSDeviceLinkViewDelegate.h"
 #include "NSSelectRecoryFileTypeView.h"
@@ -26,8 +26,7 @@ public:
     explicit NSDeviceLinkView(QObject* parent = nullptr);
     ~NSDeviceLinkView() override;
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(NSDeviceLinkViewDelegate* delegate) { m_delegate.Set(delegate); }
     NSDeviceLinkViewDelegate* delegate() const { return m_delegate.get(); }
 
     void SetDeviceInfo(const std::shared_ptr<DeviceInfo>& info);

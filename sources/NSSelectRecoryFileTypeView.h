@@ -10,7 +10,7 @@
 #include <array>
 
 #include "DataKindTable.h"
-#include "DelegateRef.h"
+#include "DelegateLifetime.h"
 #include "NSSelectRecoryFileTypeViewDelegate.h"
 #include "ViewController.h"
 
@@ -23,8 +23,7 @@ public:
     explicit NSSelectRecoryFileTypeView(QObject* parent = nullptr);
     ~NSSelectRecoryFileTypeView() override;
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(NSSelectRecoryFileTypeViewDelegate* delegate) { m_delegate.Set(delegate); }
     NSSelectRecoryFileTypeViewDelegate* delegate() const { return m_delegate.get(); }
 
     // Resets the page for a new phone or backup: every kind chosen, the selection showing. The

@@ -3,9 +3,11 @@
 // receiver copies) and the back button. Sent on the main thread; every method optional.
 #pragma once
 
+#include "DelegateLifetime.h"
+
 #include "ScanCategory.h"
 
-class NSSelectRecoryFileTypeViewDelegate {
+class NSSelectRecoryFileTypeViewDelegate : public DelegateLifetime {
 public:
     virtual ~NSSelectRecoryFileTypeViewDelegate() = default;
     virtual void BackUpStartEvent(const SelectionArray& selection) {}

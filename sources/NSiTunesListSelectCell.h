@@ -3,14 +3,15 @@
 // delegate is weak. Owned by the table; main thread only.
 #pragma once
 
+#include "DelegateLifetime.h"
+
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
 
-#include "DelegateRef.h"
 #include "DeviceInfo.h"
 
-class NSiTunesListSelectCellDelegate {
+class NSiTunesListSelectCellDelegate : public DelegateLifetime {
 public:
     virtual ~NSiTunesListSelectCellDelegate() = default;
     virtual void SelectDeviceInfo(const std::shared_ptr<DeviceInfo>& info) {}
@@ -21,8 +22,7 @@ class NSiTunesListSelectCell : public QWidget {
 public:
     explicit NSiTunesListSelectCell(QWidget* parent = nullptr);
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(NSiTunesListSelectCellDelegate* delegate) { m_delegate.Set(delegate); }
     void setDeviceInfo(std::shared_ptr<DeviceInfo> info) { m_deviceInfo = std::move(info); }
     const std::shared_ptr<DeviceInfo>& pDeviceInfo() const { return m_deviceInfo; }
     void setLanguage();

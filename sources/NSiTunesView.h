@@ -14,7 +14,7 @@
 
 #include "BackupFolderAccess.h"
 #include "BackupListModel.h"
-#include "DelegateRef.h"
+#include "DelegateLifetime.h"
 #include "NSPermissionsWindow.h"
 #include "NSSelectRecoryFileTypeView.h"
 #include "NSiTunesListSelectCell.h"
@@ -33,8 +33,7 @@ public:
     explicit NSiTunesView(QObject* parent = nullptr);
     ~NSiTunesView() override;
 
-    template <class T>
-    void setDelegate(T* delegate) { m_delegate.Set(delegate); }
+    void setDelegate(NSiTunesViewDelegate* delegate) { m_delegate.Set(delegate); }
     NSiTunesViewDelegate* delegate() const { return m_delegate.get(); }
     // How the folder of backups is read (tests substitute their own).
     void SetFolderAccess(std::shared_ptr<const BackupFolderAccess> access) { m_access = std::move(access); }

@@ -2,12 +2,14 @@
 // backup and the selection array. Sent on the main thread; optional.
 #pragma once
 
+#include "DelegateLifetime.h"
+
 #include <memory>
 
 #include "DeviceInfo.h"
 #include "ScanCategory.h"
 
-class NSiTunesViewDelegate {
+class NSiTunesViewDelegate : public DelegateLifetime {
 public:
     virtual ~NSiTunesViewDelegate() = default;
     virtual void iTunesStartScanEvent(const std::shared_ptr<DeviceInfo>& info, const SelectionArray& selection) {}

@@ -19,6 +19,7 @@ TEST(LocalizedText, PlaceholdersAreFilledNeverFormatted) {
         {"missing %@ and %s %n", {"x"}, "missing x and  "},
         {"%lld items", {"7"}, "7 items"},
         {"trailing %", {}, "trailing %"},
+        {"%99999999999999999999999$@ and %0$@ stay empty", {"a"}, " and  stay empty"},
     };
     for (const auto& c : cases) EXPECT_EQ(FillPlaceholders(c.format, c.values), c.want) << c.format;
 }

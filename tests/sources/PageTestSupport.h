@@ -1,6 +1,6 @@
 // What the page tests share: a scratch settings file and language, DeviceManage over the
-// scripted phone backend and a recording engine half, and helpers that read and answer the
-// alerts a page shows. Main thread only.
+// scripted phone backend, a scan held running, and helpers that read and answer the alerts a
+// page shows. Main thread only.
 #pragma once
 
 #include <QAbstractButton>
@@ -17,20 +17,8 @@
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 
-// The engine half as the pages see it: records the analyses asked for.
-class RecordingAnalysis final : public AnalysisHalf {
-public:
-    void setBackUpdelegate(BackUpDelegate* delegate) override { backUpDelegate = delegate; }
-    void StartAnalyze(std::shared_ptr<const DeviceInfo> info) override { analysed.push_back(std::move(info)); }
-    bool isScan() const override { return scanning; }
-
-    BackUpDelegate* backUpDelegate = nullptr;
-    std::vector<std::shared_ptr<const DeviceInfo>> analysed;
-    bool scanning = false;
-};
-
-// A fresh DeviceManage over a new scripted backend and a recording engine half; the test
-// reaches both through the pointers (owned by DeviceManage).
+// A fresh DeviceManage over a new scripted phone backend (owned by DeviceManage) and the real
+// engine half.
 struct ManagerRig {
     ManagerRig() {
         DeviceManage::ResetShareInstance();
@@ -39,16 +27,25 @@ struct ManagerRig {
             backend = made.get();
             return made;
         });
-        DeviceManage::SetAnalysisFactory([this] {
-            auto made = std::make_unique<RecordingAnalysis>();
-            analysis = made.get();
-            return made;
-        });
         DeviceManage::shareInstance();
     }
     ~ManagerRig() { DeviceManage::ResetShareInstance(); }
     FakeDeviceBackend* backend = nullptr;
-    RecordingAnalysis* analysis = nullptr;
+};
+
+// A scan that runs, held at its first pause point, until the guard stops it and it has ended.
+class RunningScan {
+public:
+    RunningScan() {
+        DeviceManage& manager = DeviceManage::shareInstance();
+        QVERIFY(manager.StartScan(std::make_shared<DeviceInfo>(), SelectionArray(17, "0")));
+        manager.SetPauseScan(false);
+        manager.EngineHalf().WaitUntilPaused();
+    }
+    ~RunningScan() {
+        DeviceManage::shareInstance().StopScan();
+        QTRY_VERIFY(!DeviceManage::shareInstance().isScan());
+    }
 };
 
 // Settings in a scratch file and the interface in English.

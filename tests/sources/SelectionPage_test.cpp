@@ -2,6 +2,7 @@
 // both editions, what a start hands over (and refuses), the loading view after a start, and the
 // right-to-left layout of the rows.
 #include <QFile>
+#include <optional>
 #include <QtTest>
 
 #include "Bundle.h"
@@ -129,7 +130,8 @@ void SelectionPageTest::startHandsOverACopyOrRefuses() {
     QFETCH(bool, delegate);
     QFETCH(QString, alertKey);
     ManagerRig rig;
-    rig.analysis->scanning = scanning;
+    std::optional<RunningScan> scan;
+    if (scanning) scan.emplace();
     Receiver receiver;
     NSSelectRecoryFileTypeView page;
     if (delegate) page.setDelegate(&receiver);

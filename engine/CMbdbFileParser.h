@@ -1,0 +1,69 @@
+// CMbdbFileParser: the backup manifest reader. Load reads Manifest.mbdb or Manifest.db into
+// owned BackupFileRecords, sorts them into the ten BackupFileGroup lists and the reminder
+// store list, and answers the parsers' lookups (IFileParser). The device manager owns one for
+// the whole run; Clear and Load run on the analysis worker, the scan worker then only reads.
+// Stop() may be called from any thread to end a Manifest.mbdb parse.
+#pragma once
+
+#include "BackupFileGroup.h"
+#include "BackupFileResolver.h"
+#include "IFileParser.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+// Progress of a load: whole percent, called only when it grows.
+using AnalyzeProgressFn = std::function<void(int nPercent)>;
+
+class CMbdbFileParser : public IFileParser {
+public:
+    CMbdbFileParser() = default;
+    CMbdbFileParser(const CMbdbFileParser&) = delete;
+    CMbdbFileParser& operator=(const CMbdbFileParser&) = delete;
+
+    bool FindBackupFile(int nGroup, std::string_view sDevicePath, std::string& sLocation) const override;
+    BackupFileList* GetFileList(int nGroup) override;
+    WxAccountList& LoadWxAccounts() override;
+    WxAccountList& GetWxAccountList() override { return lstWxAccounts; }
+    WaStoreList& LoadWaStores() override;
+    WaStoreList& GetWaStoreList() override { return lstWaStores; }
+    const std::vector<std::string>& GetReminderStoreList() const override { return lstReminderStores; }
+    std::optional<std::string> ResolveBackupFile(std::string_view sLocation) const override;
+
+    // Empties every list (deleting the records) and sets the stop flag.
+    void Clear();
+    // Reads the manifest at the path (its format decided by its first bytes) into the lists.
+    // False when it cannot be opened, is empty, has neither signature, or its Files table
+    // cannot be queried or is empty.
+    bool Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
+              const AnalyzeProgressFn& progress = {});
+    // Ends a Manifest.mbdb parse in progress after the record in hand.
+    void Stop() { bStop = true; }
+
+    // Every kept record in manifest order.
+    const std::deque<BackupFileRecord>& Files() const { return lstFiles; }
+    int IosMajor() const { return nIosMajor; }
+    const std::string& BackupDir() const { return sBackupDir; }
+    // The backup folder's resolver (shared with every other consumer of the folder).
+    std::shared_ptr<BackupFileResolver> Resolver() const { return m_resolver; }
+
+private:
+    bool ParseMbdb(std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
+    bool ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress);
+    void Classify(const BackupFileRecord& record);
+
+    std::array<BackupFileList, kLastBackupFileGroup> lstGroups;
+    std::vector<std::string> lstReminderStores;
+    WxAccountList lstWxAccounts;
+    WaStoreList lstWaStores;
+    std::deque<BackupFileRecord> lstFiles;  // owns the records; a deque keeps their addresses
+    std::atomic<bool> bStop{false};
+    int nIosMajor = 0;
+    std::string sBackupDir;
+    std::shared_ptr<BackupFileResolver> m_resolver;
+};

@@ -1,0 +1,37 @@
+// ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
+// whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
+// Opens the database read-only (the backup is never written) and walks the rows in fileID
+// order. Owns its connection; one reader per parse, on one thread.
+#pragma once
+
+#include "CHandles.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ManifestDbRow {
+    std::string_view sDomain;        // empty when the column holds no text
+    std::string_view sRelativePath;  // empty when the column holds no text
+    std::span<const uint8_t> file;   // empty when the column holds no blob
+};
+
+class ManifestDbReader {
+public:
+    // False when the file cannot be opened as a database.
+    bool Open(const std::string& path);
+    // Number of rows of Files; nullopt when the table cannot be queried.
+    std::optional<int64_t> CountRows();
+    // Calls onRow for every row in fileID order (the views live until onRow returns). False
+    // when the query cannot be run; a walk that ends early on damage returns true and leaves
+    // the reason in StepError().
+    bool ForEachRow(const std::function<void(const ManifestDbRow&)>& onRow);
+    const std::string& StepError() const { return m_stepError; }
+
+private:
+    SqliteDb m_db;
+    std::string m_stepError;
+};

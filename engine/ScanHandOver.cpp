@@ -1,0 +1,140 @@
+#include "ScanHandOver.h"
+
+#include "BackupLayout.h"
+#include "EngineLog.h"
+#include "LocalizedText.h"
+#include "RecordTextLocal.h"
+#include "TextHelpers.h"
+
+#include <algorithm>
+#include <system_error>
+
+ScanHandOver::ScanHandOver()
+    : m_backUpChannel(std::make_shared<DelegateChannel<BackUpDelegate>>()),
+      m_scanChannel(std::make_shared<DelegateChannel<ScanFileDelegate>>()),
+      m_driver(m_scanChannel, m_suffix) {}
+
+ScanHandOver::~ScanHandOver() {
+    m_closing = true;
+    // The running job ends early; queued ones are dropped when the worker goes.
+    m_driver.Stop();
+    m_parser.Stop();
+}
+
+bool ScanHandOver::InitScanFileSuffix(const std::filesystem::path& confPath, const std::filesystem::path& optionPath) {
+    return m_suffix.InitScanFileSuffix(confPath, optionPath);
+}
+
+void ScanHandOver::SetDispatcher(MainThreadDispatcher dispatcher) {
+    m_backUpChannel->SetDispatcher(dispatcher);
+    m_scanChannel->SetDispatcher(std::move(dispatcher));
+}
+
+void ScanHandOver::SetScanWXidSource(std::function<std::string()> source) {
+    std::lock_guard lock(m_mutex);
+    m_scanWxIdSource = std::move(source);
+}
+
+std::shared_ptr<const DeviceInfo> ScanHandOver::ScanDeviceInfo() const {
+    std::lock_guard lock(m_mutex);
+    return m_scanDeviceInfo;
+}
+
+void ScanHandOver::StartAnalyze(std::shared_ptr<const DeviceInfo> info) {
+    if (!info) return;
+    m_worker.Post([this, info] { AnalyzeTask(*info); });
+}
+
+void ScanHandOver::AnalyzeTask(const DeviceInfo& info) {
+    m_parser.Clear();
+    if (m_closing) return;
+    // The files present choose the format; the folder shows how the files are stored.
+    std::error_code ec;
+    const std::string manifest =
+        std::filesystem::is_regular_file(info.ManifestDBPath(), ec) ? info.ManifestDBPath() : info.ManifestMBDBPath();
+    const int iosMajor = MajorForLayout(DetectBackupLayout(info.BackUpPath), VersionMajor(info.BackUpVersion));
+    auto channel = m_backUpChannel;
+    const bool loaded = m_parser.Load(manifest, info.BackUpPath, iosMajor, [channel](int percent) {
+        channel->Post([percent](BackUpDelegate& d) { d.Analyze(percent); });
+    });
+    std::string error = loaded ? std::string() : LocalizedText("数据解析失败");
+    if (!loaded) EngineLog("manifest could not be read: " + manifest);
+    channel->Post([error = std::move(error)](BackUpDelegate& d) { d.AnalyzeFinish(error); });
+}
+
+bool ScanHandOver::StartScan(std::shared_ptr<const DeviceInfo> info, const SelectionArray& selection) {
+    const auto scanSelection = SelectionToScanMask(selection);
+    if (!info || !scanSelection) {
+        EngineLog("扫描请求无效: the selection holds " + std::to_string(selection.size()) + " entries, " +
+                  std::to_string(kDataKindCount) + " needed");
+        return false;
+    }
+    bool expected = false;
+    if (!m_isScanThread.compare_exchange_strong(expected, true)) {
+        EngineLog("扫描中...");
+        return false;
+    }
+    EngineLog("开始扫描...");
+    // The control state starts here, on the requesting thread, so that a pause or stop made
+    // before the worker reaches the scan is kept.
+    m_driver.Reset(true);
+    ScanRequest request{info, *scanSelection, {}};
+    {
+        std::lock_guard lock(m_mutex);
+        m_scanDeviceInfo = info;
+        if (m_scanWxIdSource) request.scanWxId = m_scanWxIdSource();
+    }
+    m_worker.Post([this, request = std::move(request)] { ScanTask(request); });
+    return true;
+}
+
+void ScanHandOver::ScanTask(const ScanRequest& request) {
+    const DeviceInfo& info = *request.info;
+    if (request.selection.needWx) {
+        // Each scan discovers the accounts afresh; nothing of an earlier scan stays in the list.
+        m_parser.GetWxAccountList().clear();
+        WxAccountList& accounts = m_parser.LoadWxAccounts();
+        if (!request.scanWxId.empty()) FilterWxAccounts(accounts, request.scanWxId);
+    }
+    if (request.selection.needWa) {
+        m_parser.GetWaStoreList().clear();
+        m_parser.LoadWaStores();
+    }
+    const std::string folder = info.BackUpPath + "/";
+    const int iosMajor = MajorForLayout(DetectBackupLayout(info.BackUpPath), VersionMajor(info.BackUpVersion));
+    if (m_driver.WaitThenIsActive() && !m_closing) {
+        EngineLog("cDeviceScanManager.StartScan strat...");
+        m_driver.StartScan(m_parser, request.selection.mask, folder, iosMajor);
+        EngineLog("cDeviceScanManager.StartScan end...");
+    }
+    m_driver.ReportComplete();
+    m_isScanThread = false;
+    EngineLog("扫描结束...");
+    m_scanChannel->Post([](ScanFileDelegate& d) { d.ScanEnd(); });
+}
+
+bool ScanHandOver::isVersionBiggerThanVersion(std::string_view a, std::string_view b) {
+    if (a.empty()) return false;
+    const auto pa = SplitFields(a, '.');
+    const auto pb = SplitFields(b, '.');
+    const size_t n = std::min(pa.size(), pb.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t x = LeadingIntegerValue(pa[i]);
+        const int64_t y = LeadingIntegerValue(pb[i]);
+        if (x != y) return x > y;
+    }
+    if (pa.size() <= pb.size()) return false;
+    long double rest = 0;  // wide enough that no sum of parts overflows
+    for (size_t i = n; i < pa.size(); ++i) rest += static_cast<long double>(LeadingIntegerValue(pa[i]));
+    return rest > 0;
+}
+
+void FilterWxAccounts(WxAccountList& accounts, std::string_view scanWxId) {
+    int32_t index = 0;
+    std::erase_if(accounts, [&](const std::shared_ptr<WxAccountRecord>& account) {
+        const bool keep = account->sNickName == scanWxId || account->sWxId == scanWxId ||
+                          (account->sNickName.empty() && account->sWxId.empty());
+        if (keep) account->nIndex = index++;
+        return !keep;
+    });
+}

@@ -1,0 +1,36 @@
+#include "ScanResourceLookup.h"
+
+#include "BackupFileGroup.h"
+
+ScanResourceLookup::ScanResourceLookup(IFileParser& manifest, int nIosMajor,
+                                       std::shared_ptr<BackupFileResolver> resolver)
+    : m_wx(MakeTable(manifest, kGroupWeChat, nIosMajor)),
+      m_wa(MakeTable(manifest, kGroupWhatsApp, nIosMajor)),
+      m_resolver(std::move(resolver)) {}
+
+ScanResourceLookup::Table ScanResourceLookup::MakeTable(IFileParser& manifest, int group, int nIosMajor) {
+    Table table;
+    const BackupFileList* list = manifest.GetFileList(group);
+    if (!list) return table;
+    table.reserve(list->size());
+    for (const BackupFileRecord* record : *list)
+        if (record) table.try_emplace(record->sDevicePath, record->Location(nIosMajor));
+    return table;
+}
+
+std::string ScanResourceLookup::PathOf(const Table& table, std::string_view devicePath) const {
+    const auto it = table.find(std::string(devicePath));
+    if (it == table.end() || !m_resolver) return {};
+    // The real name in the folder when the file is there; otherwise the name the manifest gives,
+    // so that the caller's open fails as it would for any missing file.
+    if (auto real = m_resolver->Resolve(it->second)) return *real;
+    return (m_resolver->Folder() / it->second).string();
+}
+
+std::string ScanResourceLookup::SearchWXResources(std::string_view devicePath) const {
+    return PathOf(m_wx, devicePath);
+}
+
+std::string ScanResourceLookup::SearchWhatsAppResources(std::string_view devicePath) const {
+    return PathOf(m_wa, devicePath);
+}

@@ -1,0 +1,27 @@
+// ScanWorkFolder: the private folder in which one scan's parsers leave their by-products
+// (database copies with their logs, contact pictures). Made on first use below a cache folder
+// as a fresh "scan-XXXXXX" folder of mode 0700, never inside the backup folder; removed with
+// everything in it when the owner goes, unless kept. Owned by the scan engine; scan worker only.
+#pragma once
+
+#include <filesystem>
+
+class ScanWorkFolder {
+public:
+    // parent: the cache folder (made when missing); the system's temporary folder when it is
+    // empty or lies inside `forbidden` (the backup folder, which is never written).
+    ScanWorkFolder(std::filesystem::path parent, std::filesystem::path forbidden);
+    ~ScanWorkFolder();
+    ScanWorkFolder(const ScanWorkFolder&) = delete;
+    ScanWorkFolder& operator=(const ScanWorkFolder&) = delete;
+
+    // The folder, made on the first call; empty when it cannot be made.
+    const std::filesystem::path& Path();
+    void SetKeep(bool keep) { m_keep = keep; }
+
+private:
+    std::filesystem::path m_parent;
+    std::filesystem::path m_path;
+    bool m_tried = false;
+    bool m_keep = false;
+};

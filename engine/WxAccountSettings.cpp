@@ -1,0 +1,121 @@
+#include "WxAccountSettings.h"
+
+#include "ByteReader.h"
+#include "CHandles.h"
+#include "FieldReaders.h"
+#include "StoredText.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Settings files are a few kilobytes; nothing a phone writes there comes near this.
+constexpr uintmax_t kMaxSettingsBytes = 64u << 20;
+
+std::string StringNode(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, size_t(length)) : std::string();
+}
+
+bool BytesAt(std::span<const uint8_t> bytes, size_t pos, std::string_view what) {
+    if (pos > bytes.size() || bytes.size() - pos < what.size()) return false;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + pos, what.size()) == what;
+}
+
+// Rule M2 at `pos` (the value length's first byte): the text and the offset of its first byte.
+std::optional<std::pair<std::string, size_t>> ReadMmkvText(std::span<const uint8_t> bytes, size_t pos) {
+    if (pos >= bytes.size()) return std::nullopt;
+    uint64_t a = 0;
+    const int32_t aLen = ReadProtoVarint(bytes.subspan(pos), a, true);
+    if (aLen < 0) return std::nullopt;
+    const size_t bAt = pos + size_t(aLen);
+    uint64_t b = 0;
+    const int32_t bLen = bAt < bytes.size() ? ReadProtoVarint(bytes.subspan(bAt), b, true) : -1;
+    if (bLen < 0 || uint64_t(bLen) + b != a) return std::nullopt;
+    ByteReader reader(bytes, bAt + size_t(bLen));
+    const auto text = reader.TakeText(size_t(b));  // fits: rule F2 of the varint reader
+    if (!text) return std::nullopt;
+    return std::make_pair(std::string(*text), bAt + size_t(bLen));
+}
+
+}  // namespace
+
+std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > maxBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(size_t(size), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (in.gcount() != std::streamsize(bytes.size())) return std::nullopt;
+    return bytes;
+}
+
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
+    if (!IsValidUtf8(path)) return std::nullopt;
+    WxAccountSettings out;
+    const auto bytes = ReadSmallFile(std::string(path), kMaxSettingsBytes);
+    if (!bytes || bytes->empty()) return out;
+    plist_t raw = nullptr;
+    plist_from_memory(bytes->data(), uint32_t(bytes->size()), &raw);
+    const PlistPtr root(raw);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return out;
+    plist_t objects = plist_dict_get_item(root.get(), "$objects");
+    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;
+
+    const uint32_t count = plist_array_get_size(objects);
+    std::string candidate;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string text = StringNode(plist_array_get_item(objects, i));
+        if (text.size() <= kWxAvatarHostPrefix.size()) continue;
+        if (text.starts_with(kWxAvatarHostPrefix)) candidate = text;
+        // The full-size avatar ends in "132"; the walk ends at the first such text once an
+        // avatar was seen.
+        if (text.ends_with("132") && !candidate.empty()) break;
+    }
+    out.sHeadUrl = candidate;
+    if (count > 2) out.sUserName = StringNode(plist_array_get_item(objects, 2));
+    if (count > 3) out.sNickName = StringNode(plist_array_get_item(objects, 3));
+    return out;
+}
+
+MmkvAccountValues ScanMmkvSettings(std::span<const uint8_t> bytes, std::string_view userName) {
+    MmkvAccountValues out;
+    if (userName.empty()) return out;
+    bool seen = false, have87 = false, have88 = false, haveHead = false;
+    static constexpr std::string_view k87("\x02" "87", 3), k88("\x02" "88", 3), kHead = "headimgurl";
+    size_t pos = 0;
+    while (pos < bytes.size() && !(have87 && have88 && haveHead)) {
+        if (BytesAt(bytes, pos, userName)) {  // rule M1
+            pos += userName.size();
+            seen = true;
+        }
+        bool took = false;
+        if (seen && pos < bytes.size()) {
+            struct Key {
+                std::string_view bytes;
+                size_t minPos;
+                bool* have;
+                std::string* value;
+            };
+            const Key keys[] = {{k87, 4, &have87, &out.sWxId}, {k88, 4, &have88, &out.sNickName},
+                                {kHead, 11, &haveHead, &out.sHeadUrl}};  // rule M3
+            for (const Key& key : keys) {
+                if (*key.have || pos < key.minPos || !BytesAt(bytes, pos, key.bytes)) continue;
+                if (auto value = ReadMmkvText(bytes, pos + key.bytes.size())) {
+                    *key.value = std::move(value->first);
+                    *key.have = true;
+                    pos = value->second;  // go on at the value's first byte
+                    took = true;
+                }
+                break;  // one key per position (the keys cannot overlap)
+            }
+        }
+        if (!took) ++pos;
+    }
+    return out;
+}

@@ -1,0 +1,44 @@
+// PhoneParserBase: what every phone database parser shares on top of CCommonInterFace: the
+// scan engine it works for (lists, contact names, stop flag, work folder), opening its
+// database from the manifest (read-only; a private copy with its log when the backup holds
+// one), and the live read of one table: count it for the progress total, run one fixed query,
+// one progress tick per row, until the last row or a stop. The engine is borrowed and
+// outlives the parser. Scan worker only.
+#pragma once
+
+#include "CCommonInterFace.h"
+#include "LiveRow.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CScanManager;
+
+class PhoneParserBase : public CCommonInterFace {
+public:
+    PhoneParserBase(CScanManager* engine, uint32_t category);
+
+protected:
+    CScanManager* Engine() const { return m_engine; }
+    bool Stopped() const { return !m_engine || IsStopped(); }
+
+    // The path of the database at the device path of the group; empty when the backup lacks it.
+    std::string DatabasePath(int group, std::string_view devicePath) const;
+    // Opens that database for live reads and carving (no overflow pages).
+    bool OpenPhoneDatabase(int group, std::string_view devicePath);
+
+    // Reads table on db: counts it (the progress total of phase 2; 0 or a failed count ends the
+    // read as a success), prepares the first query of `queries` that prepares ("%T" stands for
+    // the quoted table name), and calls row(statement, index of that query) per row after its
+    // progress tick. False when no query prepares.
+    using RowFn = std::function<void(const LiveRow& row, size_t query)>;
+    bool ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,
+                       std::span<const std::string_view> queries, const RowFn& row);
+    bool ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition, std::string_view query,
+                       const std::function<void(const LiveRow& row)>& row);
+
+private:
+    CScanManager* m_engine;
+};

@@ -1,0 +1,34 @@
+// PhoneTimes: the time rules of the phone parsers on top of the engine's text helpers. Stored
+// times come as Unix seconds (older layouts), Apple absolute seconds, or (messages from iOS 11)
+// Apple absolute nanoseconds, which are cut to their first nine digits. A carved time is kept
+// only when it is non-zero and plausible (after 978278399, not in the future). Stateless; any
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+enum class StoredTime {
+    UnixSeconds,        // kept as stored
+    AppleSeconds,       // + 978307200
+    AppleSecondsOrNano, // a positive value cut to its first nine digits, then + 978307200
+};
+
+// A positive value of more than nine digits cut to its first nine; anything else unchanged.
+int64_t CutToNineDigits(int64_t stored);
+
+// A live message date of the handle layout: a positive value is cut to nine digits and turned
+// into Unix seconds; zero and negative values stay as they are.
+int64_t LiveMessageDate(int64_t stored);
+
+// A live Apple time that the database keeps as a floating value: truncated to whole seconds,
+// a positive result turned into Unix seconds. nullopt for a value no 64-bit integer holds.
+std::optional<int64_t> LiveAppleSeconds(double stored);
+
+// A floating number of seconds truncated toward zero; nullopt for NaN, infinities and values
+// outside the 64-bit range.
+std::optional<int64_t> TruncateSeconds(double value);
+
+// The carved-time rule: a non-zero stored value converted as `how`, kept when the result is
+// non-zero and plausible; nullopt otherwise.
+std::optional<int64_t> AcceptCarvedTime(int64_t stored, StoredTime how);

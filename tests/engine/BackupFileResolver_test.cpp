@@ -1,0 +1,84 @@
+#include "BackupBuilder.h"
+#include "BackupFileResolver.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+void Touch(const std::filesystem::path& p) { ASSERT_TRUE(WriteFileBytes(p, "x", 1)); }
+}  // namespace
+
+TEST(BackupFileResolver, MatchesNamesWithoutRegardToCase) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "ab");
+    Touch(dir / "ab" / "abcdef0123");
+    Touch(dir / "FLATUPPER");
+    Touch(dir / "MixedCase");
+    Touch(dir / "mixedcase");  // a second spelling: the exact one wins
+    std::filesystem::create_directories(dir / "cd" / "folder");
+    BackupFileResolver resolver(dir.Path());
+    struct Case { const char* location; std::optional<std::filesystem::path> want; };
+    const Case cases[] = {
+        {"AB/ABCDEF0123", dir / "ab" / "abcdef0123"},
+        {"ab/abcdef0123", dir / "ab" / "abcdef0123"},
+        {"flatupper", dir / "FLATUPPER"},
+        {"MixedCase", dir / "MixedCase"},
+        {"mixedcase", dir / "mixedcase"},
+        {"ab/missing", std::nullopt},
+        {"zz/abcdef0123", std::nullopt},
+        {"cd/folder", std::nullopt},  // a folder is no backup file
+        // locations that would leave the backup folder never resolve
+        {"", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"../x", std::nullopt},
+        {"ab/../FLATUPPER", std::nullopt},
+        {"./FLATUPPER", std::nullopt},
+        {"ab//abcdef0123", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = resolver.Resolve(c.location);
+        EXPECT_EQ(got.has_value(), c.want.has_value()) << c.location;
+        if (got && c.want) {
+            EXPECT_EQ(*got, c.want->string()) << c.location;
+        }
+    }
+}
+
+TEST(BackupFileResolver, FindsFilesAddedAfterAFolderWasListed) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "ab");
+    BackupFileResolver resolver(dir.Path());
+    EXPECT_FALSE(resolver.Resolve("AB/AB01").has_value());
+    Touch(dir / "ab" / "ab01");
+    // The folder's time changes with the new file; set it explicitly so that a coarse clock
+    // cannot hide the change.
+    const auto later = std::filesystem::last_write_time(dir / "ab") + std::chrono::seconds(5);
+    std::filesystem::last_write_time(dir / "ab", later);
+    EXPECT_TRUE(resolver.Resolve("AB/AB01").has_value());
+}
+
+TEST(BackupFileResolver, OneSharedResolverPerFolderServesManyThreads) {
+    TempDir dir;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "f" + std::to_string(i) + "abc";
+        std::filesystem::create_directories(dir / name.substr(0, 2));
+        Touch(dir / name.substr(0, 2) / name);
+    }
+    auto shared = BackupFileResolver::ForFolder(dir.Path());
+    EXPECT_EQ(shared, BackupFileResolver::ForFolder(dir.Path() / ""));
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 16; ++i) {
+                const std::string name = "F" + std::to_string(i) + "ABC";
+                if (shared->Resolve(name.substr(0, 2) + "/" + name)) ++found;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(found.load(), 64);
+}

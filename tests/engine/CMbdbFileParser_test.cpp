@@ -1,0 +1,331 @@
+#include "BackupBuilder.h"
+#include "CMbdbFileParser.h"
+#include "PhoneDatabaseBuilder.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+// The two manifest formats, written by the fixture builder.
+struct Format {
+    const char* name;
+    FixtureResult (BackupBuilder::*write)(const std::filesystem::path&) const;
+    const char* manifest;
+    int iosMajor;
+};
+const Format kFormats[] = {
+    {"mbdb", &BackupBuilder::WriteMbdbBackup, "Manifest.mbdb", 9},
+    {"db", &BackupBuilder::WriteManifestDbBackup, "Manifest.db", 10},
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes the backup in the format and loads it.
+bool WriteAndLoad(const BackupBuilder& builder, const Format& f, const TempDir& dir, CMbdbFileParser& parser,
+                  std::vector<int>* progress = nullptr) {
+    auto written = (builder.*f.write)(dir.Path());
+    EXPECT_TRUE(written) << written.error;
+    return parser.Load((dir.Path() / f.manifest).string(), dir.Path().string(), f.iosMajor,
+                       [progress](int p) { if (progress) progress->push_back(p); });
+}
+
+std::set<int> GroupsOf(CMbdbFileParser& parser, const std::string& devicePath) {
+    std::set<int> groups;
+    for (int g = 1; g <= 10; ++g)
+        for (const BackupFileRecord* r : *parser.GetFileList(g))
+            if (r->sDevicePath == devicePath) groups.insert(g);
+    return groups;
+}
+
+}  // namespace
+
+TEST(CMbdbFileParser, SortsFilesIntoGroupsInBothFormats) {
+    struct Case { const char* domain; const char* path; std::set<int> groups; };
+    const Case cases[] = {
+        {"HomeDomain", "Library/SMS/sms.db", {1}},
+        {"MediaDomain", "Library/SMS/Attachments/ab/01/IMG_1.jpeg", {1}},
+        {"HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", {2}},
+        {"HomeDomain", "Library/CallHistoryDB/CallHistory.storedata", {3}},
+        {"WirelessDomain", "Library/CallHistory/call_history.db", {3}},
+        {"HomeDomain", "Library/Notes/notes.sqlite", {4}},
+        {"AppDomainGroup-group.com.apple.notes", "NoteStore.sqlite", {4}},
+        {"HomeDomain", "Library/Safari/Bookmarks.db", {5}},
+        {"HomeDomain", "Library/Calendar/Calendar.sqlitedb", {6, 7}},
+        {"CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", {8}},
+        {"MediaDomain", "Library/Recordings/20170101 120000.m4a", {8}},
+        {"AppDomain-com.tencent.xin", "Documents/0123/DB/MM.sqlite", {9}},
+        {"AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite", {10}},
+        {"HomeDomain", "Library/Reminders/Container_v1/Stores/Data-1.sqlite", {}},
+        {"HomeDomain", "Library/Preferences/com.apple.x.plist", {}},
+    };
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BackupBuilder builder;
+        for (const auto& c : cases) builder.AddFile(c.domain, c.path, std::string("bytes of ") + c.path);
+        TempDir dir;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
+        for (const auto& c : cases) {
+            const std::string devicePath = DomainToDevicePath(c.domain, c.path);
+            EXPECT_EQ(GroupsOf(parser, devicePath), c.groups) << devicePath;
+            for (int g : c.groups) {
+                std::string location;
+                ASSERT_TRUE(parser.FindBackupFile(g, devicePath, location)) << devicePath;
+                EXPECT_EQ(location, BackupLocation(MakeBackupFileId(c.domain, c.path), f.iosMajor));
+                // The backup names its files in lower case; the upper-case location still finds them.
+                const auto real = parser.ResolveBackupFile(location);
+                ASSERT_TRUE(real.has_value()) << location;
+                EXPECT_EQ(ReadAll(*real), std::string("bytes of ") + c.path);
+            }
+        }
+        const auto& reminders = parser.GetReminderStoreList();
+        ASSERT_EQ(reminders.size(), 1u);
+        EXPECT_EQ(reminders[0],
+                  BackupLocation(MakeBackupFileId("HomeDomain", "Library/Reminders/Container_v1/Stores/Data-1.sqlite"),
+                                 f.iosMajor));
+        EXPECT_EQ(parser.Files().size(), std::size(cases));
+    }
+}
+
+TEST(CMbdbFileParser, GroupNumbersOutsideOneToTenFindNothing) {
+    BackupBuilder builder;
+    builder.AddFile("HomeDomain", "Library/SMS/sms.db", "x");
+    TempDir dir;
+    CMbdbFileParser parser;
+    ASSERT_TRUE(WriteAndLoad(builder, kFormats[1], dir, parser));
+    for (int group : {0, 11, -1}) {
+        std::string location = "unchanged";
+        EXPECT_FALSE(parser.FindBackupFile(group, "/var/mobile/Library/SMS/sms.db", location)) << group;
+        EXPECT_EQ(location, "unchanged");
+        EXPECT_EQ(parser.GetFileList(group), nullptr) << group;
+    }
+    std::string location = "unchanged";
+    EXPECT_FALSE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/other.db", location));
+    EXPECT_EQ(location, "unchanged");
+    ASSERT_NE(parser.GetFileList(5), nullptr) << "an empty group is still a list";
+    EXPECT_TRUE(parser.GetFileList(5)->empty());
+}
+
+// Two domains that map to the same device path: the first record in manifest order wins,
+// which is writing order in Manifest.mbdb and file-ID order in Manifest.db.
+TEST(CMbdbFileParser, SameDevicePathFindsFirstInManifestOrder) {
+    const std::string path = "Media/DCIM/100APPLE/IMG_0002.JPG";
+    const std::string homeId = MakeBackupFileId("HomeDomain", path);
+    const std::string mediaId = MakeBackupFileId("MediaDomain", path);
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BackupBuilder builder;
+        builder.AddFile("MediaDomain", path, "media").AddFile("HomeDomain", path, "home");
+        TempDir dir;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
+        const std::string first = std::string(f.name) == "mbdb" ? mediaId : std::min(homeId, mediaId);
+        std::string location;
+        ASSERT_TRUE(parser.FindBackupFile(8, "/var/mobile/" + path, location));
+        EXPECT_EQ(location, BackupLocation(first, f.iosMajor));
+        ASSERT_EQ(parser.GetFileList(8)->size(), 2u);
+    }
+}
+
+// Which entries are kept: folders never; an empty domain and an unknown domain only from
+// Manifest.mbdb (Manifest.db rows need both texts and a place on the phone).
+TEST(CMbdbFileParser, KeepsEntriesByFormatRules) {
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BackupBuilder builder;
+        builder.AddFolder("HomeDomain", "Library/SMS")
+            .AddFile("HomeDomain", "Library/SMS/empty.db", "")
+            .AddFile("", "Library/orphan", "o")
+            .AddFile("AppDomainPlugin-com.tencent.xin.share", "Library/x", "p")
+            .AddFile("HomeDomain", "Library/SMS/sms.db", "s");
+        TempDir dir;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
+        std::set<std::string> kept;
+        for (const auto& r : parser.Files()) kept.insert(r.sDomain + "|" + r.sRelativePath);
+        const bool mbdb = std::string(f.name) == "mbdb";
+        std::set<std::string> want = {"HomeDomain|Library/SMS/sms.db"};
+        if (mbdb) want.insert({"|Library/orphan", "AppDomainPlugin-com.tencent.xin.share|Library/x"});
+        EXPECT_EQ(kept, want);
+        EXPECT_EQ(parser.GetFileList(1)->size(), 1u);
+    }
+}
+
+// Sizes and times reach the record unchanged, including times past 2038 in Manifest.db and
+// unsigned 32-bit times above 2^31 in Manifest.mbdb (no wrap to negative).
+TEST(CMbdbFileParser, RecordsCarrySizeAndTimes) {
+    struct Case { const char* format; BackupTimes times; };
+    const Case cases[] = {
+        {"mbdb", {1500000000, 1500000001, 1400000000}},
+        {"mbdb", {3000000000, 4294967295, 2147483648}},
+        {"db", {1500000000, 1500000001, 1400000000}},
+        {"db", {5000000000, 4294967296, 2147483648}},
+    };
+    for (const auto& c : cases) {
+        const Format& f = std::string(c.format) == "mbdb" ? kFormats[0] : kFormats[1];
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.times.nMtime);
+        BackupBuilder builder;
+        builder.AddFile("HomeDomain", "Library/Notes/notes.sqlite", std::string(1234, 'n'), c.times);
+        TempDir dir;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
+        ASSERT_EQ(parser.Files().size(), 1u);
+        const BackupFileRecord& r = parser.Files().front();
+        EXPECT_EQ(r.nSize, 1234u);
+        EXPECT_EQ(r.nMtime, c.times.nMtime);
+        EXPECT_EQ(r.nAtime, c.times.nAtime);
+        EXPECT_EQ(r.nCtime, c.times.nCtime);
+    }
+}
+
+TEST(CMbdbFileParser, ProgressGrowsToOneHundredAndStopEndsAMbdbParse) {
+    BackupBuilder builder;
+    for (int i = 0; i < 300; ++i) builder.AddFile("CameraRollDomain", "Media/DCIM/" + std::to_string(i) + ".JPG", "j");
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        TempDir dir;
+        CMbdbFileParser parser;
+        std::vector<int> progress;
+        ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser, &progress));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(std::set<int>(progress.begin(), progress.end()).size(), progress.size()) << "only when it grows";
+        EXPECT_EQ(progress.back(), 100);
+    }
+    TempDir dir;
+    ASSERT_TRUE(builder.WriteMbdbBackup(dir.Path()));
+    CMbdbFileParser parser;
+    size_t atStop = 0;
+    EXPECT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, [&](int) {
+        if (atStop == 0) atStop = parser.Files().size();
+        parser.Stop();
+    }));
+    EXPECT_GT(atStop, 0u);
+    EXPECT_EQ(parser.Files().size(), atStop) << "the stop request ends the parse after the record in hand";
+    parser.Clear();
+    EXPECT_TRUE(parser.Files().empty());
+    EXPECT_TRUE(parser.GetFileList(8)->empty());
+}
+
+// Every cut of a Manifest.mbdb keeps exactly the records that are whole before the cut.
+TEST(CMbdbFileParser, TruncatedMbdbKeepsWholeRecordsOnly) {
+    BackupBuilder builder;
+    builder.AddFile("HomeDomain", "Library/SMS/sms.db", "a")
+        .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "bb")
+        .AddFile("MediaDomain", "Media/Recordings/1.m4a", "ccc");
+    const auto image = builder.MbdbImage();
+    std::vector<size_t> recordEnds;  // image length at which each record is complete
+    {
+        BackupBuilder partial;
+        for (const auto& e : builder.Entries()) {
+            partial.Add(e);
+            recordEnds.push_back(partial.MbdbImage().size());
+        }
+    }
+    TempDir dir;
+    const auto path = dir / "Manifest.mbdb";
+    for (size_t cut = 0; cut <= image.size(); ++cut) {
+        ASSERT_TRUE(WriteFileBytes(path, image.data(), cut));
+        CMbdbFileParser parser;
+        const bool loaded = parser.Load(path.string(), dir.Path().string(), 9, {});
+        EXPECT_EQ(loaded, cut >= 6) << "cut " << cut;
+        const size_t whole = size_t(std::count_if(recordEnds.begin(), recordEnds.end(), [&](size_t e) { return e <= cut; }));
+        EXPECT_EQ(parser.Files().size(), whole) << "cut " << cut;
+    }
+}
+
+// Strings written by hand: 0xFFFF stands for no string and takes two bytes; properties are
+// skipped; a length running past the end ends the parse cleanly, keeping earlier records.
+TEST(CMbdbFileParser, MbdbStringLengths) {
+    auto u16 = [](std::vector<uint8_t>& out, unsigned v) { out.push_back(uint8_t(v >> 8)); out.push_back(uint8_t(v)); };
+    auto str = [&](std::vector<uint8_t>& out, const std::string& s) { u16(out, unsigned(s.size())); out.insert(out.end(), s.begin(), s.end()); };
+    auto fixed = [](std::vector<uint8_t>& out, uint32_t mtime, uint8_t size, uint8_t properties) {
+        std::vector<uint8_t> f(40, 0);
+        f[18] = uint8_t(mtime >> 24); f[19] = uint8_t(mtime >> 16); f[20] = uint8_t(mtime >> 8); f[21] = uint8_t(mtime);
+        f[37] = size;
+        f[39] = properties;
+        out.insert(out.end(), f.begin(), f.end());
+    };
+    std::vector<uint8_t> image = {'m', 'b', 'd', 'b', 5, 0};
+    str(image, "HomeDomain");
+    str(image, "Library/SMS/sms.db");
+    u16(image, 0xFFFF);
+    u16(image, 0xFFFF);
+    u16(image, 0xFFFF);
+    fixed(image, 0x01020304, 7, 1);
+    str(image, "com.apple.assetsd.UUID");
+    str(image, "value");
+    str(image, "HomeDomain");
+    str(image, "Library/Notes/notes.sqlite");
+    u16(image, 0);
+    u16(image, 0);
+    u16(image, 0);
+    fixed(image, 5, 9, 0);
+    u16(image, 0x0100);  // domain of a third record claims 256 bytes, past the end
+    image.insert(image.end(), 60, 'x');
+
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", image.data(), image.size()));
+    CMbdbFileParser parser;
+    ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+    ASSERT_EQ(parser.Files().size(), 2u);
+    EXPECT_EQ(parser.Files()[0].nMtime, 0x01020304);
+    EXPECT_EQ(parser.Files()[0].nSize, 7u);
+    EXPECT_EQ(parser.Files()[1].sRelativePath, "Library/Notes/notes.sqlite");
+    EXPECT_EQ(parser.Files()[1].nSize, 9u);
+}
+
+TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
+    TempDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        EXPECT_TRUE(WriteFileBytes(dir / name, bytes.data(), bytes.size()));
+        return (dir / name).string();
+    };
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "nofiles.db", {"CREATE TABLE Other(x)", "INSERT INTO Other VALUES(1)"}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "empty.db", {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)"}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        dir / "garbageblob.db", {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
+                                 "INSERT INTO Files VALUES('a', 'HomeDomain', 'Library/SMS/sms.db', 1, x'62706c6973743030ffff')",
+                                 "INSERT INTO Files VALUES('b', 'HomeDomain', 'Library/SMS/x.db', 1, 'not a blob')"}));
+    struct Case { std::string path; bool loads; };
+    const Case cases[] = {
+        {(dir / "missing").string(), false},
+        {write("empty", ""), false},
+        {write("other", "neither signature at all"), false},
+        {write("mbdb-only-signature", std::string("mbdb\x05\x00", 6)), true},
+        {write("sqlite-garbage", std::string("SQLite format 3\0", 16) + std::string(5000, '\x7f')), false},
+        {(dir / "nofiles.db").string(), false},
+        {(dir / "empty.db").string(), false},
+        {(dir / "garbageblob.db").string(), true},  // rows whose blob is no property list are dropped
+    };
+    for (const auto& c : cases) {
+        CMbdbFileParser parser;
+        EXPECT_EQ(parser.Load(c.path, dir.Path().string(), 10, {}), c.loads) << c.path;
+        EXPECT_TRUE(parser.Files().empty()) << c.path;
+    }
+}
+
+// A Manifest.db cut short anywhere never crashes the reader and never invents records.
+TEST(CMbdbFileParser, TruncatedManifestDbNeverInventsRecords) {
+    BackupBuilder builder;
+    for (int i = 0; i < 200; ++i)
+        builder.AddFile("HomeDomain", "Library/SMS/Attachments/" + std::to_string(i) + ".jpg", "x");
+    TempDir dir;
+    ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
+    const std::string image = ReadAll((dir / "Manifest.db").string());
+    for (size_t cut : {size_t(16), size_t(100), size_t(4096), image.size() / 2, image.size() - 1}) {
+        ASSERT_TRUE(WriteFileBytes(dir / "cut.db", image.data(), cut));
+        CMbdbFileParser parser;
+        parser.Load((dir / "cut.db").string(), dir.Path().string(), 10, {});
+        EXPECT_LE(parser.Files().size(), 200u) << cut;
+        for (const auto& r : parser.Files()) EXPECT_EQ(r.sDomain, "HomeDomain");
+    }
+}

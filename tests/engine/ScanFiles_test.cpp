@@ -1,0 +1,165 @@
+#include "BackupBuilder.h"
+#include "BackupFileGroup.h"
+#include "CHandles.h"
+#include "CMbdbFileParser.h"
+#include "CScanManager.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+std::vector<std::string> Names(const std::string& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    SqliteDb db(raw);
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "select name from t order by id", -1, &st, nullptr) != SQLITE_OK) return names;
+    SqliteStmt stmt(st);
+    while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    return names;
+}
+
+std::set<fs::path> FilesBelow(const fs::path& folder) {
+    std::set<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) files.insert(e.path());
+    return files;
+}
+
+}  // namespace
+
+// A row committed only to the write-ahead log is read through the engine's database path, and
+// the backup folder is never written.
+TEST(ScanFiles, DatabaseWithItsLogIsReadFromAPrivateCopy) {
+    TempDir source, backup, cache;
+    const fs::path live = source / "sms.db";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(live.c_str(), &raw), SQLITE_OK);
+        SqliteDb db(raw);
+        Exec(raw, "PRAGMA journal_mode=WAL");
+        Exec(raw, "PRAGMA wal_autocheckpoint=0");
+        Exec(raw, "create table t(id integer primary key, name text)");
+        Exec(raw, "insert into t(name) values('in the database')");
+        Exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+        Exec(raw, "insert into t(name) values('only in the log')");
+        // Copied while the connection is open: closing would fold the log into the database.
+        ASSERT_TRUE(fs::exists(source / "sms.db-wal"));
+        BackupBuilder builder;
+        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db", live);
+        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-wal", source / "sms.db-wal");
+        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-shm", source / "sms.db-shm");
+        builder.AddFileFromDisk("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", live);
+        ASSERT_TRUE(builder.WriteManifestDbBackup(backup.Path()));
+    }
+    EXPECT_EQ(Names(live.string()), (std::vector<std::string>{"in the database", "only in the log"}));
+
+    CMbdbFileParser manifest;
+    ASSERT_TRUE(manifest.Load((backup / "Manifest.db").string(), backup.Path().string(), 10));
+    const auto backupBefore = FilesBelow(backup.Path());
+    fs::path work;
+    {
+        CScanManager engine(0x1, backup.Path().string(), cache.Path(), 10, nullptr, &manifest);
+        const std::string copy = engine.OpenDatabasePath(kGroupMessages, "/var/mobile/Library/SMS/sms.db");
+        work = engine.WorkFolder();
+        ASSERT_FALSE(work.empty());
+        EXPECT_EQ(fs::path(copy).parent_path(), work);
+        EXPECT_EQ(Names(copy), (std::vector<std::string>{"in the database", "only in the log"}));
+        EXPECT_EQ(engine.OpenDatabasePath(kGroupMessages, "/var/mobile/Library/SMS/sms.db"), copy);  // copied once
+        struct stat st {};
+        ASSERT_EQ(stat(work.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(work.parent_path(), cache.Path());
+
+        // Without a log the backed-up file itself is opened (it holds only the checkpointed row).
+        const std::string plain =
+            engine.OpenDatabasePath(kGroupAddressBook, "/var/mobile/Library/AddressBook/AddressBook.sqlitedb");
+        EXPECT_EQ(fs::path(plain).parent_path().parent_path(), backup.Path());
+        EXPECT_EQ(Names("file:" + plain + "?immutable=1"), (std::vector<std::string>{"in the database"}));
+        EXPECT_EQ(engine.OpenDatabasePath(kGroupMessages, "/var/mobile/Library/SMS/missing.db"), "");
+        EXPECT_EQ(engine.OpenDatabasePath(kGroupAddressBook, "/var/mobile/Library/SMS/sms.db"), "");
+    }
+    EXPECT_FALSE(fs::exists(work));  // removed with the engine
+    EXPECT_EQ(FilesBelow(backup.Path()), backupBefore);
+}
+
+TEST(ScanFiles, WorkFolderIsNeverInsideTheBackupAndMayBeKept) {
+    TempDir backup, cache;
+    fs::path work;
+    {
+        // The same folder given for both, as a caller might: the work folder goes elsewhere.
+        CScanManager engine(0, backup.Path().string() + "/", backup.Path(), 10, nullptr, nullptr);
+        work = engine.WorkFolder();
+        ASSERT_FALSE(work.empty());
+        EXPECT_NE(work.parent_path(), backup.Path());
+        EXPECT_TRUE(FilesBelow(backup.Path()).empty());
+    }
+    EXPECT_FALSE(fs::exists(work));
+    {
+        CScanManager engine(0, backup.Path().string(), cache / "made/on/demand", 10, nullptr, nullptr);
+        engine.SetKeepWorkFolder(true);
+        work = engine.WorkFolder();
+        EXPECT_EQ(work.parent_path(), cache / "made/on/demand");
+    }
+    EXPECT_TRUE(fs::is_directory(work));
+}
+
+// The record lookups resolve against the manifest and folder of the scan that made them: exact
+// device paths, the location form of the backup's iOS version, file names of any case, and
+// still after the manifest reader was cleared for another backup.
+TEST(ScanFiles, ResourceLookupsResolveAgainstTheirOwnScan) {
+    struct Format {
+        const char* name;
+        FixtureResult (BackupBuilder::*write)(const fs::path&) const;
+        const char* manifest;
+        int iosMajor;
+    };
+    const Format formats[] = {{"mbdb", &BackupBuilder::WriteMbdbBackup, "Manifest.mbdb", 9},
+                              {"db", &BackupBuilder::WriteManifestDbBackup, "Manifest.db", 10}};
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        TempDir backup;
+        BackupBuilder builder;
+        builder.AddFile("AppDomain-com.tencent.xin", "Documents/u/Img/a.pic", "wechat picture");
+        builder.AddFile("AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "Message/Media/b.jpg", "whatsapp picture");
+        ASSERT_TRUE((builder.*f.write)(backup.Path()));
+        CMbdbFileParser manifest;
+        ASSERT_TRUE(manifest.Load((backup / f.manifest).string(), backup.Path().string(), f.iosMajor));
+        CScanManager engine(0, backup.Path().string(), {}, f.iosMajor, nullptr, &manifest);
+        const auto lookup = engine.MakeResourceLookup();
+        manifest.Clear();
+
+        const std::string wx = lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic");
+        EXPECT_EQ(ReadAll(wx), "wechat picture");
+        const std::string wa = lookup->SearchWhatsAppResources(
+            "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg");
+        EXPECT_EQ(ReadAll(wa), "whatsapp picture");
+        const std::string id = MakeBackupFileId("AppDomain-com.tencent.xin", "Documents/u/Img/a.pic");
+        std::string lower = id;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(fs::path(wx).filename(), lower);
+        EXPECT_EQ(fs::path(wx).parent_path() == backup.Path(), f.iosMajor < 10);
+        // Exact match only; each lookup only over its own messenger.
+        EXPECT_EQ(lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a."), "");
+        EXPECT_EQ(lookup->SearchWXResources(
+                      "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg"),
+                  "");
+        EXPECT_EQ(lookup->SearchWhatsAppResources(""), "");
+    }
+}

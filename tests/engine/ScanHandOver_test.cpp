@@ -1,0 +1,226 @@
+// The analysis and scan hand-over: the version comparison, the WeChat account filter, the
+// request and control rules (one scan at a time, pause and stop before the engine starts), and
+// a whole analysis and scan of a synthetic backup driven through the main-thread dispatcher.
+#include "BackupBuilder.h"
+#include "EngineLog.h"
+#include "KeyEchoTexts.h"
+#include "RecordingScanDelegate.h"
+#include "ScanHandOver.h"
+#include "TempDir.h"
+#include "TestDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+SelectionArray Select(std::initializer_list<int> ids) {
+    SelectionArray s(kDataKindCount, "0");
+    for (int id : ids) s[size_t(id)] = "1";
+    return s;
+}
+
+// Collects the engine's log lines for the life of the object.
+class LogCapture {
+public:
+    LogCapture() {
+        m_previous = SetEngineLogSink([this](std::string_view line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(line);
+        });
+    }
+    ~LogCapture() { SetEngineLogSink(m_previous); }
+    int Count(std::string_view line) {
+        std::lock_guard lock(m_mutex);
+        return int(std::count(m_lines.begin(), m_lines.end(), line));
+    }
+
+private:
+    EngineLogSink m_previous;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class HandOverTest : public KeyEchoTexts {
+protected:
+    void SetUp() override {
+        KeyEchoTexts::SetUp();
+        handOver.SetDispatcher(loop.Dispatcher());
+        handOver.setScanFileDelegate(&rec);
+        handOver.setBackUpdelegate(&rec);
+        handOver.SetWorkParent(dir / "work");
+        ASSERT_TRUE(handOver.InitScanFileSuffix(RECORY_EXC_DIR "/conf", RECORY_EXC_DIR "/Option"));
+    }
+
+    // An iOS 10-style backup with a photo, a video, a voice memo and two message attachments.
+    std::shared_ptr<DeviceInfo> WriteBackup(const std::string& version, bool manifestDb) {
+        BackupBuilder builder;
+        builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", "jpeg bytes")
+            .AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0002.MOV", "movie bytes")
+            .AddFile("MediaDomain", "Library/Recordings/20170101 000000.m4a", "audio bytes")
+            .AddFile("MediaDomain", "Library/SMS/Attachments/0a/00/IMG_1.jpeg", "picture")
+            .AddFile("MediaDomain", "Library/SMS/Attachments/0b/01/report.pdf", "document");
+        const auto folder = dir / "backup";
+        const FixtureResult written = manifestDb ? builder.WriteManifestDbBackup(folder) : builder.WriteMbdbBackup(folder);
+        EXPECT_TRUE(written) << written.error;
+        auto info = std::make_shared<DeviceInfo>();
+        info->BackUpPath = folder.string();
+        info->BackUpVersion = version;
+        return info;
+    }
+
+    void AnalyzeAndWait(const std::shared_ptr<DeviceInfo>& info) {
+        handOver.StartAnalyze(info);
+        loop.RunUntil([&] { return !rec.analyzeFinish.empty(); });
+    }
+
+    TempDir dir;
+    TestDispatcher loop;
+    RecordingScanDelegate rec;
+    ScanHandOver handOver;  // after the loop and the delegate: its worker ends first
+};
+
+}  // namespace
+
+TEST(ScanHandOverVersion, ComparesNumberByNumber) {
+    struct Case { const char* a; const char* b; bool bigger; };
+    const Case cases[] = {
+        {"10.0.1", "9.9.9", true}, {"9.3.5", "9.9.9", false}, {"10.0.0", "10.0", false},
+        {"10.0.1", "10.0", true},  {"12.4", "12.4", false},   {"", "9.9.9", false},
+        {"10", "9.9.9", true},     {"9.10", "9.9.9", true},   {"10.3.3", "9.9.9", true},
+        {"x.1", "0.0", true},      {"12.4", "12.4.0", false}, {"99999999999999999999.1", "1", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScanHandOver::isVersionBiggerThanVersion(c.a, c.b), c.bigger) << c.a << " vs " << c.b;
+}
+
+TEST(ScanHandOverFilter, ScanWxIdKeepsTheNamedAccountAsIndexZero) {
+    auto make = [](std::string nick, std::string id) {
+        auto a = std::make_shared<WxAccountRecord>();
+        a->sNickName = std::move(nick);
+        a->sWxId = std::move(id);
+        return a;
+    };
+    struct Case { const char* scanWxId; std::vector<std::string> kept; };
+    const Case cases[] = {
+        {"wxid_two", {"Two"}},          // by WeChat ID
+        {"One", {"One"}},               // by nickname
+        {"nobody", {}},
+    };
+    for (const auto& c : cases) {
+        WxAccountList accounts = {make("One", "wxid_one"), make("Two", "wxid_two"), make("Three", "wxid_three")};
+        for (int i = 0; i < 3; ++i) accounts[size_t(i)]->nIndex = i;
+        FilterWxAccounts(accounts, c.scanWxId);
+        ASSERT_EQ(accounts.size(), c.kept.size()) << c.scanWxId;
+        for (size_t i = 0; i < accounts.size(); ++i) {
+            EXPECT_EQ(accounts[i]->sNickName, c.kept[i]);
+            EXPECT_EQ(accounts[i]->nIndex, int32_t(i));
+        }
+    }
+    // An account without nickname and ID is kept and numbered with the others.
+    WxAccountList accounts = {make("", ""), make("One", "wxid_one"), make("Two", "")};
+    FilterWxAccounts(accounts, "Two");
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[1]->nIndex, 1);
+}
+
+TEST_F(HandOverTest, ShortSelectionIsRefusedWithoutAScan) {
+    LogCapture log;
+    auto info = std::make_shared<DeviceInfo>();
+    EXPECT_FALSE(handOver.StartScan(info, SelectionArray(16, "1")));
+    EXPECT_FALSE(handOver.StartScan(nullptr, Select({0})));
+    EXPECT_FALSE(handOver.isScan());
+    EXPECT_EQ(log.Count("【日志】开始扫描..."), 0);
+}
+
+TEST_F(HandOverTest, StopBeforeTheEngineStartsStillCompletesAndEnds) {
+    for (const bool pauseFirst : {false, true}) {
+        LogCapture log;
+        rec = RecordingScanDelegate();
+        handOver.setScanFileDelegate(&rec);
+        handOver.setBackUpdelegate(&rec);
+        auto info = WriteBackup("10.3.3", true);
+        // Keep the worker inside the analysis while the scan is requested and controlled.
+        loop.Hold();
+        handOver.StartAnalyze(info);
+        loop.WaitUntilHeld();
+        ASSERT_TRUE(handOver.StartScan(info, Select({0, 1, 5})));
+        EXPECT_TRUE(handOver.isScan());
+        if (pauseFirst) {
+            handOver.SetPauseScan(false);
+            loop.Release();
+            handOver.WaitUntilPaused();  // the worker waits before the engine
+            EXPECT_FALSE(handOver.isPause());
+            // A second request while the first runs is dropped with its log line.
+            EXPECT_FALSE(handOver.StartScan(info, Select({0})));
+            EXPECT_EQ(log.Count("【日志】扫描中..."), 1);
+            handOver.StopScan();
+        } else {
+            handOver.StopScan();
+            loop.Release();
+        }
+        loop.RunUntil([&] { return rec.scanEnds > 0; });
+        EXPECT_FALSE(handOver.isScan());
+        EXPECT_FALSE(handOver.isScanStop());
+        EXPECT_EQ(log.Count("【日志】cDeviceScanManager.StartScan strat..."), 0);
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{"AnalyzeFinish", "ScanEnd"}));
+        ASSERT_FALSE(rec.progress.empty());
+        EXPECT_EQ(rec.progress.back().nProgress, 100);
+        EXPECT_EQ(rec.progress.back().text, "<ScanComplete>");
+    }
+}
+
+TEST_F(HandOverTest, AnalysisReportsAMissingManifest) {
+    auto info = std::make_shared<DeviceInfo>();
+    info->BackUpPath = (dir / "no-such-backup").string();
+    info->BackUpVersion = "12.4";
+    AnalyzeAndWait(info);
+    EXPECT_EQ(rec.analyzeFinish, (std::vector<std::string>{"<数据解析失败>"}));
+}
+
+TEST_F(HandOverTest, WholeScanOfAFixtureDeliversMediaThenEnds) {
+    struct Case { const char* version; bool manifestDb; };
+    // The format follows the files present and the layout the folder, whatever the version says.
+    const Case cases[] = {{"10.3.3", true}, {"9.3.5", false}, {"", true}, {"12.0", false}};
+    for (const auto& c : cases) {
+        rec = RecordingScanDelegate();
+        handOver.setScanFileDelegate(&rec);
+        handOver.setBackUpdelegate(&rec);
+        std::filesystem::remove_all(dir / "backup");
+        auto info = WriteBackup(c.version, c.manifestDb);
+        AnalyzeAndWait(info);
+        ASSERT_EQ(rec.analyzeFinish, (std::vector<std::string>{""})) << c.version;
+        EXPECT_FALSE(rec.analyzeProgress.empty());
+
+        ASSERT_TRUE(handOver.StartScan(info, SelectionArray(kDataKindCount, "1")));
+        EXPECT_EQ(handOver.ScanDeviceInfo(), info);
+        loop.RunUntil([&] { return rec.scanEnds > 0; });
+
+        ASSERT_TRUE(rec.photos && rec.videos && rec.music && rec.smsPictures && rec.smsMedia) << c.version;
+        ASSERT_EQ(rec.photos->size(), 1u);
+        EXPECT_EQ(rec.videos->size(), 1u);
+        EXPECT_EQ(rec.music->size(), 1u);
+        EXPECT_EQ(rec.smsPictures->size(), 1u);
+        EXPECT_EQ(rec.smsMedia->size(), 1u);
+        // Every delivered file is found where the record says it lies.
+        const NSDeletedFile& photo = *(*rec.photos)[0];
+        EXPECT_EQ(photo.Suffix, "*.jpg;");
+        EXPECT_TRUE(std::filesystem::exists(photo.BackUpPath + photo.SHA1) ||
+                    std::filesystem::exists(photo.BackUpPath + [&] {
+                        std::string lower = photo.SHA1;
+                        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+                        return lower;
+                    }()))
+            << c.version << " " << photo.SHA1;
+        // Database kinds without parsers are still delivered, empty; the end comes last.
+        ASSERT_TRUE(rec.contacts && rec.sms);
+        EXPECT_TRUE(rec.contacts->empty());
+        EXPECT_EQ(rec.calls.back(), "ScanEnd");
+        EXPECT_EQ(rec.scanEnds, 1);
+        EXPECT_EQ(rec.progress.back().nProgress, 100);
+        EXPECT_TRUE(handOver.isScanStop());  // a scan that ends without a stop stays active
+        EXPECT_FALSE(handOver.isScan());
+    }
+}

@@ -1,0 +1,177 @@
+#include "BackupFileGroup.h"
+#include "CAddressBook.h"
+#include "CSMS.h"
+#include "ParserScan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct Message {
+    bool deleted;
+    bool fromMe;
+    std::string text;
+    int64_t time;
+    bool operator==(const Message&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Message& m) {
+    return out << "{" << m.deleted << ", " << m.fromMe << ", " << m.text << ", " << m.time << "}";
+}
+
+struct Thread {
+    bool deleted;
+    std::string address, name;
+    int32_t handleId;
+    std::vector<Message> messages;
+    bool operator==(const Thread&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Thread& t) {
+    out << "{" << t.deleted << ", " << t.address << ", " << t.name << ", " << t.handleId << ", [";
+    for (const Message& m : t.messages) out << m;
+    return out << "]}";
+}
+
+std::vector<Thread> Threads(const CScanManager& engine) {
+    std::vector<Thread> threads;
+    for (const SmsThreadNode& t : engine.SmsList) {
+        Thread thread{t.bDelete != 0, t.sAddress, t.sName, t.nHandleId, {}};
+        for (const SmsMessageNode& m : t.MessageList)
+            thread.messages.push_back({m.bDelete != 0, m.nType != 0, m.sText, m.lDataTime});
+        threads.push_back(std::move(thread));
+    }
+    return threads;
+}
+
+// SQLite overwrites the first four bytes of a freed cell (length, rowid, header length, key)
+// with its free-block header; a cell that was moved rather than freed keeps them. Writes them
+// back for the freed handle row whose id and service are given, as such a copy would have them.
+void RestoreHandleCellPrefix(const std::filesystem::path& file, int64_t rowid, const std::string& id,
+                             const std::string& service) {
+    std::string bytes = ReadFileText(file);
+    // Serial types: id text, country "us", service text, NULL uncanonicalized_id; then the id.
+    std::string pattern;
+    pattern += char(13 + 2 * id.size());
+    pattern += char(17);
+    pattern += char(13 + 2 * service.size());
+    pattern += char(0);
+    pattern += id;
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    const size_t header = 6;  // its own length byte, the key's NULL and four serial types
+    bytes[at - 4] = char(header + id.size() + 2 + service.size());
+    bytes[at - 3] = char(rowid);
+    bytes[at - 2] = char(header);
+    bytes[at - 1] = char(0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void RunContacts(ParserScan& scan) {
+    phonedb::AddressBookDatabase book;
+    book.persons = NamedContacts();
+    ASSERT_TRUE(phonedb::WriteAddressBook(scan.Place(kGroupAddressBook, phonedb::kAddressBookDb), book));
+    ASSERT_TRUE(CAddressBook(&scan.Engine()).Run());
+}
+
+constexpr int64_t kNano = 1000000000;
+
+}  // namespace
+
+TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.layout = phonedb::SmsLayout::Handle;
+    db.handles = {
+        {1, "+86 138-1234-5678", "SMS", "cn", false},
+        {2, "friend@example.com", "iMessage", "us", false},  // no digits: the address stays
+        {3, "+1 (415) 555-0100", "SMS", "us", false},
+        {7, "+86 137 0000 2222", "SMS", "cn", true},         // carved: names its deleted message
+        {8, "+1 650 555 0188", "iMessage", "us", true},      // carved, not an SMS handle: ignored
+    };
+    db.messages = {
+        {"Hello", kApple0 + 100, false, 1, "", false},
+        {"Hi back", (kApple0 + 200) * kNano + 123456789, true, 1, "", false},  // nanoseconds
+        {"Deleted one", kApple0 + 150, false, 1, "", true},
+        {"mail message", kApple0 + 300, false, 2, "", false},
+        {"to bob", kApple0 + 400, true, 3, "", false},  // rewritten below: its old copy stays behind
+        {"gone handle", kApple0 + 500, false, 7, "", true},
+        {"no handle row", kApple0 + 600, false, 9, "", true},
+        {"not an sms handle", kApple0 + 700, false, 8, "", true},
+        {"handle zero", kApple0 + 800, false, 0, "", false},
+        {"handle zero deleted", kApple0 + 900, false, 0, "", true},
+    };
+    db.updateSql = {"UPDATE message SET subject='a longer subject line' WHERE text='to bob'"};
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    RestoreHandleCellPrefix(file, 7, "+86 137 0000 2222", "SMS");
+    RestoreHandleCellPrefix(file, 8, "+1 650 555 0188", "iMessage");
+    RunContacts(scan);
+
+    CScanManager& engine = scan.Engine();
+    ASSERT_TRUE(CSMS(&engine).Run());
+    const std::vector<Thread> threads = Threads(engine);
+
+    // The conversations with deleted messages come first (their order follows the carver's).
+    ASSERT_EQ(threads.size(), 6u);
+    const Thread anna{true, "13812345678", "LeeAnna", 1,
+                      {{true, false, "Deleted one", kUnix0 + 150},
+                       {false, true, "Hi back", kUnix0 + 200},
+                       {false, false, "Hello", kUnix0 + 100}}};
+    const std::vector<Thread> deleted = {
+        anna,
+        {true, "13700002222", "", 7, {{true, false, "gone handle", kUnix0 + 500}}},
+        {true, "", "", 9, {{true, false, "no handle row", kUnix0 + 600}}},
+        {true, "", "", 8, {{true, false, "not an sms handle", kUnix0 + 700}}},
+    };
+    for (const Thread& t : deleted)
+        EXPECT_NE(std::find(threads.begin(), threads.begin() + 4, t), threads.begin() + 4) << t;
+    // The live-only conversations keep their order; the old copy of "to bob" is not listed again.
+    EXPECT_EQ(threads[4], (Thread{false, "friend@example.com", "", 2, {{false, false, "mail message", kUnix0 + 300}}}));
+    EXPECT_EQ(threads[5], (Thread{false, "14155550100", "StoneBob", 3, {{false, true, "to bob", kUnix0 + 400}}}));
+}
+
+TEST(CSMS, AddressLayoutReadsAndCarves) {
+    ParserScan scan(4);
+    phonedb::SmsDatabase db;
+    db.layout = phonedb::SmsLayout::Address;
+    db.messages = {
+        {"old hello", kUnix0 + 10, false, 0, "+86 138 1234 5678", false},
+        {"old reply", kUnix0 + 20, true, 0, "138-1234-5678", false},
+        {"old gone", kUnix0 + 30, false, 0, "+1 415 555 0100", true},
+        {"old gone too", kUnix0 + 5, true, 0, "+86 138 1234 5678", true},
+    };
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(scan.Place(kGroupMessages, phonedb::kSmsDb), db));
+    RunContacts(scan);
+    CScanManager& engine = scan.Engine();
+    ASSERT_TRUE(CSMS(&engine).Run());
+    const std::vector<Thread> threads = Threads(engine);
+    ASSERT_EQ(threads.size(), 2u);
+    const Thread anna{true, "13812345678", "LeeAnna", 0,
+                      {{true, true, "old gone too", kUnix0 + 5},
+                       {false, true, "old reply", kUnix0 + 20},
+                       {false, false, "old hello", kUnix0 + 10}}};
+    const Thread bob{true, "14155550100", "StoneBob", 0, {{true, false, "old gone", kUnix0 + 30}}};
+    EXPECT_TRUE((threads == std::vector<Thread>{anna, bob}) || (threads == std::vector<Thread>{bob, anna}))
+        << threads[0] << threads[1];
+}
+
+TEST(CSMS, MissingDatabaseGivesNoMessages) {
+    ParserScan scan(10);
+    CScanManager& engine = scan.Engine();
+    EXPECT_FALSE(CSMS(&engine).Run());
+    EXPECT_EQ(engine.SmsList.nCount(), 0);
+}
+
+TEST(CSMS, StopBeforeRunPublishesNothing) {
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+    db.messages = {{"Hello", kApple0, false, 1, "", false}};
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(scan.Place(kGroupMessages, phonedb::kSmsDb), db));
+    CScanManager& engine = scan.Engine();
+    engine.Stop();
+    EXPECT_FALSE(CSMS(&engine).Run());
+    EXPECT_EQ(engine.SmsList.nCount(), 0);
+}
