@@ -1,5 +1,5 @@
-// The backup list over a scratch data location: the backups of the folder of backups in listing
-// order (Info.plist or the "Lockdown" of Manifest.plist, others left out), the select button and
+// The backup list over a scratch data location: the fixture backups of the folder of backups in
+// listing order (Info.plist or the "Lockdown" of Manifest.plist, others left out), the select button and
 // the selection page in between, a folder chosen by hand (usable, encrypted, not a backup), and
 // the folder access window when the folder of backups cannot be read.
 #include <QDir>
@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
+#include "BackupBuilder.h"
 #include "BackupListReader.h"
 #include "NSButton.h"
 #include "NSiTunesView.h"
@@ -50,12 +51,6 @@ QString Entry(const QString& key, const QString& value) {
     return "<key>" + key + "</key><string>" + value + "</string>";
 }
 
-QString InfoPlist(const QString& name, const QString& serial) {
-    return Plist(Entry("Device Name", name) + Entry("Unique Identifier", "UDID-" + name) + Entry("Serial Number", serial) +
-                 Entry("Product Type", "iPhone12,1") + Entry("Product Version", "16.4") +
-                 "<key>Last Backup Date</key><date>2024-03-02T09:15:00Z</date>");
-}
-
 QString LockdownManifest(const QString& name, const QString& serial, bool encrypted) {
     return Plist("<key>IsEncrypted</key><" + QString(encrypted ? "true" : "false") + "/>" +
                  "<key>Lockdown</key><dict>" + Entry("DeviceName", name) + Entry("UniqueDeviceID", "UDID-" + name) +
@@ -74,8 +69,17 @@ private slots:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
         m_backups = BackupListReader::SystemBackupFolder();
         QCOMPARE(m_backups, m_data.path() + "/MobileSync/Backup");
-        WriteFile(m_backups + "/aaaa-info/Info.plist", InfoPlist("Anna", "SER-A"));
-        WriteFile(m_backups + "/bbbb-lockdown/Manifest.plist", LockdownManifest("Ben", "SER-B", false));
+        // Two backups as a phone leaves them; the second has lost its Info.plist, so its Manifest.plist
+        // names it.
+        BackupBuilder anna;
+        anna.SetDevice({.sProductVersion = "16.4", .sDeviceName = "Anna", .sSerialNumber = "SER-A"});
+        const FixtureResult first = anna.WriteManifestDbBackup((m_backups + "/aaaa-info").toStdString());
+        QVERIFY2(first.ok, first.error.c_str());
+        BackupBuilder ben;
+        ben.SetDevice({.sProductVersion = "12.4", .sDeviceName = "Ben", .sSerialNumber = "SER-B"});
+        const FixtureResult second = ben.WriteManifestDbBackup((m_backups + "/bbbb-lockdown").toStdString());
+        QVERIFY2(second.ok, second.error.c_str());
+        QVERIFY(QFile::remove(m_backups + "/bbbb-lockdown/Info.plist"));
         WriteFile(m_backups + "/cccc-no-lockdown/Manifest.plist", Plist(Entry("Version", "10.0")));
         QDir().mkpath(m_backups + "/dddd-empty");
         WriteFile(m_backups + "/stray-file.txt", "not a backup");
