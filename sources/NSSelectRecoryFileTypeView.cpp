@@ -59,6 +59,14 @@ void SetBoxDirection(QCheckBox* box) {
     box->setLayoutDirection(PageFrames::RightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+void SetBoxColours(QCheckBox* box, bool light) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, light ? QColor(Qt::white) : QColor(78, 80, 84));
+    palette.setColor(QPalette::Window, light ? QColor(Qt::white) : QColor(50, 50, 50));
+    palette.setColor(QPalette::WindowText, light ? QColor(Qt::black) : QColor(235, 235, 235));
+    box->setPalette(palette);
+}
+
 }  // namespace
 
 NSSelectRecoryFileTypeView::NSSelectRecoryFileTypeView(QObject* parent) : ViewController(parent) {}
@@ -229,6 +237,9 @@ void NSSelectRecoryFileTypeView::ApplyAppearance() {
     layer->setBackgroundColor(light ? ColorHex("179dfa") : QColor(Qt::white));
     layer->setCornerRadius(m_startButton->height() / 2.0);
     m_startButton->setTextColor(light ? QColor(Qt::white) : QColor(Qt::black));
+    // The boxes' squares stand out from the dark panels too.
+    for (QCheckBox* box : m_boxes) SetBoxColours(box, light);
+    SetBoxColours(m_allSelect, light);
     QPixmap back = PageFrames::AppearanceImage(QStringLiteral("Select_Back_nor"), view());
     if (PageFrames::RightToLeft()) back = QPixmap::fromImage(ZLImage::flipImage(back.toImage()));
     m_backButton->setImage(back);
