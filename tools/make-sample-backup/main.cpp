@@ -8,6 +8,7 @@
 #include "SampleBackup.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -47,7 +48,12 @@ int main(int argc, char** argv) {
                      other);
         return 1;
     }
-    const FixtureResult written = WriteSampleBackup(folder, layout);
+    FixtureResult written;
+    try {
+        written = WriteSampleBackup(folder, layout);
+    } catch (const std::exception& e) {  // the temporary folder for the databases could not be made
+        written = FixtureResult::Fail(e.what());
+    }
     if (!written) {
         std::fprintf(stderr, "make-sample-backup: %s\n", written.error.c_str());
         return 1;
