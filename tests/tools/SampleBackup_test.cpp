@@ -200,7 +200,7 @@ TEST_P(SampleScan, ConversationsShowNamesTextsAndDeletedMessages) {
         {"13800138000", "陈伟", 4, 1, "Sure, I'll bring two copies."},
         {"971501234567", "الحسنأحمد", 3, 0, "أهلا وسهلا. See you at the office tomorrow."},
         {"14155550199", "", 2, 0, "Your verification code is 482913."},
-        {"olivia.brown@example.com", "", 4, 0, "Thank you so much!"},
+        {"olivia.brown84@example.com", "", 4, 0, "Thank you so much!"},  // digits stay in an address
         {"14155550114", "ClarkEthan", 4, 4, nullptr},  // the whole conversation was deleted
         {"13912345678", "李娜", 2, 0, "谢谢娜娜！"},
     };
