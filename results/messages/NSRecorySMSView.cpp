@@ -1,6 +1,7 @@
 #include "NSRecorySMSView.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "NSSMSListCell.h"
 #include "RecoryDataType.h"
@@ -44,7 +45,6 @@ void NSRecorySMSView::viewDidLoad() {
     m_SplitView->addWidget(m_SMSContentList);
     m_SplitView->setStretchFactor(0, 0);
     m_SplitView->setStretchFactor(1, 1);
-    m_SplitView->setSizes({kConversationPaneWidth, 600});
 }
 
 void NSRecorySMSView::SetColumnWidths() {
@@ -97,14 +97,17 @@ void NSRecorySMSView::UpdateTexts() {
 
 void NSRecorySMSView::RefreshUI() {
     if (!m_SplitView) return;
-    m_SplitView->setGeometry(ResultsBox());
+    const QRect box = ResultsBox();
+    m_SplitView->setGeometry(box);
     // Right to left: the message pane lies at the left; the conversation pane keeps its width.
     const bool messagesFirst = RightToLeft();
-    if (messagesFirst == m_messagesFirst) return;
-    const QList<int> sizes = m_SplitView->sizes();
+    if (messagesFirst == m_messagesFirst && m_laidOut) return;
+    const int tableWidth = m_laidOut ? Table()->width() : kConversationPaneWidth;
     m_SplitView->insertWidget(0, messagesFirst ? static_cast<QWidget*>(m_SMSContentList) : Table());
     m_SplitView->setStretchFactor(messagesFirst ? 0 : 1, 1);
     m_SplitView->setStretchFactor(messagesFirst ? 1 : 0, 0);
-    m_SplitView->setSizes({sizes.value(1), sizes.value(0)});
+    const int rest = std::max(0, box.width() - tableWidth - m_SplitView->handleWidth());
+    m_SplitView->setSizes(messagesFirst ? QList<int>{rest, tableWidth} : QList<int>{tableWidth, rest});
     m_messagesFirst = messagesFirst;
+    m_laidOut = true;
 }

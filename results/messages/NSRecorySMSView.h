@@ -47,4 +47,5 @@ private:
     QPointer<QSplitter> m_SplitView;
     QPointer<QListView> m_SMSContentList;
     bool m_messagesFirst = false;  // the pane order the splitter has now
+    bool m_laidOut = false;        // the panes were given their widths once
 };

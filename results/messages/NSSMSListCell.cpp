@@ -65,7 +65,8 @@ void NSSMSListCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor textColor;
     if (alignment == 0 || alignment == 1) {
         const bool left = BubbleOnLeft(alignment, NSLanguage::shareInstance().Direction() == 1);
-        const QRectF bubble = left ? QRectF(10, 5, w + 10, H - 10) : QRectF(W - w - 25, 0, w + 15, H);
+        // Both bubbles keep 5 points above and below, so consecutive bubbles never touch.
+        const QRectF bubble = left ? QRectF(10, 5, w + 10, H - 10) : QRectF(W - w - 25, 5, w + 15, H - 10);
         label = left ? QRectF(15, 10, w, H - 20) : QRectF(W - w - 20, 10, w, H - 20);
         const QColor fill = alignment == 1 ? kSentColor : kReceivedColor;
         const QPainterPath path =

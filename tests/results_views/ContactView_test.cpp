@@ -177,11 +177,9 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     QVERIFY(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), source.readAll());
 
-    // A picture that cannot be read is counted (with its path) and its field left empty; the
-    // row is written all the same.
-    const QString locked = MakePicture(m_pictures.filePath("locked.png"), "PNG", {10, 10});
-    QFile::setPermissions(locked, QFileDevice::WriteOwner);
-    if (QFile(locked).open(QIODevice::ReadOnly)) QSKIP("the file system ignores read rights here");
+    // A picture that cannot be read (here: gone from the work folder) is counted with its path
+    // and its field left empty; the row is written all the same.
+    const QString locked = m_pictures.filePath("gone.png");
     auto unreadable = std::make_shared<NSContactData>(*contacts->at(0));
     unreadable->ImagePath = Utf8(locked);
     QTemporaryDir second;

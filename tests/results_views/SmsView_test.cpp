@@ -128,7 +128,7 @@ void SmsViewTest::bubbleSide_data() {
 }
 
 // The delegate paints the bubble with its tail 10 points outside the bubble: on a 40-point row
-// a left tail tip lies at (0, 20) top-down, a right tail tip at (W, 29).
+// both tails are centred on their 30-point bubbles: tips at (0, 20) and (W, 20) top-down.
 void SmsViewTest::bubbleSide() {
     QFETCH(qint64, alignment);
     QFETCH(qint64, language);
@@ -148,7 +148,7 @@ void SmsViewTest::bubbleSide() {
         option.rect = image.rect();
         cell.paint(&p, option, model.index(0, SmsMessageColumns::Content));
     }
-    const QColor leftTail = image.pixelColor(3, 20), rightTail = image.pixelColor(296, 29);
+    const QColor leftTail = image.pixelColor(3, 20), rightTail = image.pixelColor(296, 20);
     QCOMPARE(leftTail == fill, left);
     QCOMPARE(rightTail == fill, !left);
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
