@@ -9,6 +9,7 @@
 #include "CarverTestDb.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,6 +85,13 @@ std::vector<Value> MakeMessage(std::mt19937_64& rng, int64_t rowid, int64_t hand
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// Processor time of this thread: on a loaded machine it shows what one core does.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -182,7 +190,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto t3 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
     carver.ScanTable("message");
+    const double cpu = ThreadCpuSeconds() - cpu0;
     auto t4 = std::chrono::steady_clock::now();
     jsonl.close();
 
@@ -200,7 +210,8 @@ int main(int argc, char** argv) {
     std::printf("workload: message table, %lld rows, %zu deleted (%.1f%%), database %.1f MB, page size 4096\n",
                 static_cast<long long>(rows), truth.size(), 100.0 * truth.size() / rows, mb);
     std::printf("build %.1f s; live-cell map %.3f s\n", Seconds(t0, t1), Seconds(t2, t3));
-    std::printf("ScanTable(message): %.3f s, %.1f MB/s\n", Seconds(t3, t4), mb / Seconds(t3, t4));
+    std::printf("ScanTable(message): %.3f s, %.1f MB/s (processor time %.3f s, %.1f MB/s)\n", Seconds(t3, t4),
+                mb / Seconds(t3, t4), cpu, mb / cpu);
     for (int k = 0; k < kKinds; ++k)
         std::printf("  %-20s deleted %6zu, bytes present %6zu, found %6zu (recall %.3f)\n", kKindNames[k],
                     deletedByKind[k], presentByKind[k], foundPresent[k],

@@ -11,9 +11,11 @@ namespace {
 bool Contains(const std::string& upper, std::string_view part) { return upper.find(part) != std::string::npos; }
 
 // Builds one fingerprint over the stored columns of a row, in the form a carved record has it:
-// integers (reals truncated toward zero), texts up to their first 0 byte, blobs, NULLs.
+// integers (reals truncated toward zero), texts up to their first 0 byte, blobs, NULLs. One key
+// is reused row after row, so that its buffer is allocated once.
 class RowKey {
 public:
+    void Clear() { m_key.clear(); }
     void Null() { m_key.push_back('n'); }
     void Integer(int64_t v) {
         m_key.push_back('i');
@@ -78,9 +80,9 @@ void AffinityCarver::LoadLiveFingerprints() {
     }
     SqliteStmt st(raw);
     const int columns = std::min<int>(sqlite3_column_count(raw), nColumnCount);
-    std::string bytes;
+    RowKey key;
     while (sqlite3_step(raw) == SQLITE_ROW && !IsStopped()) {
-        RowKey key;
+        key.Clear();
         for (int i = 0; i < columns; ++i) {
             if (lstColumns[i].bRowidAlias && i == 0) continue;
             switch (sqlite3_column_type(raw, i)) {
@@ -90,8 +92,8 @@ void AffinityCarver::LoadLiveFingerprints() {
                     key.Integer(std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0);
                     break;
                 }
-                case SQLITE_TEXT: CopyColumnBytes(raw, i, bytes); key.Bytes('t', bytes); break;
-                case SQLITE_BLOB: CopyColumnBytes(raw, i, bytes); key.Bytes('b', bytes); break;
+                case SQLITE_TEXT: key.Bytes('t', ColumnBytesView(raw, i).value_or(std::string_view())); break;
+                case SQLITE_BLOB: key.Bytes('b', ColumnBytesView(raw, i).value_or(std::string_view())); break;
                 default: key.Null(); break;
             }
         }
@@ -114,6 +116,10 @@ void AffinityCarver::LoadNotNull() {
 }
 
 bool AffinityCarver::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) {
+    return AcceptsKind(index, kind);  // the kind alone decides
+}
+
+bool AffinityCarver::AcceptsKind(int32_t index, uint32_t kind) const {
     if (m_acceptance == Acceptance::Everything) return true;
     if (index < 0 || static_cast<size_t>(index) >= m_affinities.size()) return false;
     if (kind == sqlitefmt::kKindNull && m_notNull[index]) return false;  // SQLite never stores it

@@ -36,6 +36,7 @@ protected:
     bool BindColumns() override;
     bool OnRecordRecovered(CarvedRecord& record, int64_t rowid) override;
     bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) override;
+    bool AcceptsKind(int32_t index, uint32_t kind) const override;
 
 private:
     void LoadLiveFingerprints();

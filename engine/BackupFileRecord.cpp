@@ -31,26 +31,48 @@ constexpr std::string_view kApplicationsRoot = "/var/mobile/Applications/";
 
 }  // namespace
 
-BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath, uint64_t size,
-                                   int64_t mtime, int64_t atime, int64_t ctime)
-    : BackupFileRecord(std::move(domain), std::move(relativePath), std::string(), size, mtime, atime, ctime) {
-    sDevicePath = DomainToDevicePath(sDomain, sRelativePath);
-}
+BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath, uint64_t size,
+                                   int64_t mtime, int64_t atime, int64_t ctime, TextArena* arena)
+    : BackupFileRecord(domain, relativePath, DomainToDevicePath(domain, relativePath), size, mtime, atime, ctime,
+                       arena) {}
 
-BackupFileRecord::BackupFileRecord(std::string domain, std::string relativePath, std::string devicePath,
-                                   uint64_t size, int64_t mtime, int64_t atime, int64_t ctime)
-    : sDomain(std::move(domain)),
-      sRelativePath(std::move(relativePath)),
-      sDevicePath(std::move(devicePath)),
-      sFileId(MakeBackupFileId(sDomain, sRelativePath)),
+BackupFileRecord::BackupFileRecord(std::string_view domain, std::string_view relativePath,
+                                   std::string_view devicePath, uint64_t size, int64_t mtime, int64_t atime,
+                                   int64_t ctime, TextArena* arena)
+    : sFileId(ComputeBackupFileId(domain, relativePath)),
       nSize(size),
       nMtime(mtime),
       nAtime(atime),
-      nCtime(ctime) {}
+      nCtime(ctime),
+      m_text(ArenaAllocator<char>(arena)) {
+    // A device path ends with the relative path, which is then not stored a second time.
+    const bool shared = !devicePath.empty() && devicePath.ends_with(relativePath);
+    m_text.reserve(devicePath.size() + (shared ? 0 : relativePath.size()) + domain.size());
+    m_text.append(devicePath);
+    if (!shared) m_text.append(relativePath);
+    m_text.append(domain);
+    m_devicePathLength = uint32_t(devicePath.size());
+    m_relativeAt = uint32_t(shared ? devicePath.size() - relativePath.size() : devicePath.size());
+    m_domainAt = uint32_t(m_text.size() - domain.size());
+}
+
+BackupFileRecord& BackupFileRecord::operator=(const BackupFileRecord& other) {
+    if (this == &other) return *this;
+    sFileId = other.sFileId;
+    nSize = other.nSize;
+    nMtime = other.nMtime;
+    nAtime = other.nAtime;
+    nCtime = other.nCtime;
+    m_text.assign(other.m_text);  // stays with this record's own allocator
+    m_devicePathLength = other.m_devicePathLength;
+    m_relativeAt = other.m_relativeAt;
+    m_domainAt = other.m_domainAt;
+    return *this;
+}
 
 std::string BackupFileRecord::Location(int nIosMajor) const { return BackupLocation(sFileId, nIosMajor); }
 
-std::string MakeBackupFileId(std::string_view domain, std::string_view relativePath) {
+BackupFileId ComputeBackupFileId(std::string_view domain, std::string_view relativePath) {
     Sha1Context ctx;
     Sha1Init(ctx);
     Sha1Update(ctx, domain.data(), domain.size());
@@ -58,32 +80,32 @@ std::string MakeBackupFileId(std::string_view domain, std::string_view relativeP
     Sha1Update(ctx, relativePath.data(), relativePath.size());
     uint8_t digest[20];
     Sha1Final(ctx, digest);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string id(40, '0');
-    for (int i = 0; i < 20; ++i) {
-        id[i * 2] = kHex[digest[i] >> 4];
-        id[i * 2 + 1] = kHex[digest[i] & 0x0f];
-    }
-    return id;
+    return BackupFileId::FromDigest(digest);
 }
 
-std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath) {
-    std::string path;
+std::string MakeBackupFileId(std::string_view domain, std::string_view relativePath) {
+    return ComputeBackupFileId(domain, relativePath).str();
+}
+
+void AssignDevicePath(std::string& out, std::string_view domain, std::string_view relativePath) {
+    out.clear();
     for (const auto& entry : kExactDomains) {
         if (domain == entry.domain) {
-            path.reserve(entry.root.size() + relativePath.size());
-            path.append(entry.root).append(relativePath);
-            return path;
+            out.append(entry.root).append(relativePath);
+            return;
         }
     }
     for (std::string_view prefix : kAppDomainPrefixes) {
         if (domain.starts_with(prefix)) {
-            const std::string_view bundle = domain.substr(prefix.size());
-            path.reserve(kApplicationsRoot.size() + bundle.size() + 1 + relativePath.size());
-            path.append(kApplicationsRoot).append(bundle).append("/").append(relativePath);
-            return path;
+            out.append(kApplicationsRoot).append(domain.substr(prefix.size())).append("/").append(relativePath);
+            return;
         }
     }
+}
+
+std::string DomainToDevicePath(std::string_view domain, std::string_view relativePath) {
+    std::string path;
+    AssignDevicePath(path, domain, relativePath);
     return path;
 }
 

@@ -122,7 +122,8 @@ std::optional<int64_t> BplistFileInfoReader::Integer(uint64_t ref) const {
 int BplistFileInfoReader::FindKeys(const Container& dict, std::span<const std::string_view> keys,
                                    std::span<std::optional<uint64_t>> found) const {
     const size_t valuesAt = dict.refsAt + size_t(dict.count) * m_refSize;
-    for (uint64_t i = 0; i < dict.count; ++i) {
+    size_t missing = keys.size();
+    for (uint64_t i = 0; i < dict.count && missing > 0; ++i) {
         const auto keyRef = RefAt(dict.refsAt + size_t(i) * m_refSize);
         if (!keyRef) return 5;
         const auto key = AsciiString(*keyRef);
@@ -132,6 +133,7 @@ int BplistFileInfoReader::FindKeys(const Container& dict, std::span<const std::s
             const auto valueRef = RefAt(valuesAt + size_t(i) * m_refSize);
             if (!valueRef) return 5;
             found[k] = *valueRef;
+            --missing;
         }
     }
     return 0;

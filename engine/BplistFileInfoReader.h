@@ -30,7 +30,8 @@
 //      the offset table.
 //   6. The top object is a dictionary with an ASCII key "$objects" whose value is an array
 //      of at least two elements; element 1 is a dictionary.
-//   7. Every key of the two dictionaries searched is an ASCII string (other key kinds: not recognised).
+//   7. Every key examined in the two dictionaries (up to the last one wanted) is an ASCII
+//      string; other key kinds are not recognised.
 //   8. Each of the four values, when present, is an integer of 1, 2, 4 or 8 bytes; a missing
 //      key reads as 0. With duplicate keys the first one counts.
 #pragma once

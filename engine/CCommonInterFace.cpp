@@ -47,6 +47,7 @@ void CCommonInterFace::Close() {
     mapCellStarts.clear();
     lstTables.clear();
     m_problems.clear();
+    m_kindMasks.clear();
 }
 
 bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) {

@@ -13,11 +13,13 @@
 #include "LiveCellMap.h"
 #include "RawFile.h"
 #include "SchemaInfo.h"
+#include "SerialTypeWindow.h"
 #include "SqliteRecordFormat.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +85,10 @@ protected:
     // Called per column of a structurally sound candidate, in column order; false rejects it.
     // The parser may rewrite the value; OnRecordRecovered sees the rewritten one.
     virtual bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) = 0;
+    // Optional: false when AcceptColumn refuses every value of this kind in this column. Asked
+    // once per column and kind after BindColumns; the carver then passes over candidates with
+    // such a column without decoding them, which gives the same records sooner.
+    virtual bool AcceptsKind(int32_t index, uint32_t kind) const { return true; }
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;
@@ -108,6 +114,22 @@ protected:
 
 private:
     void ScanPages();
+    // The page and candidate buffers hold what a candidate needs.
+    bool CandidateBuffersReady() const;
+    // 1 when the first column is the INTEGER PRIMARY KEY, stored as NULL before the serial types.
+    uint32_t KeyColumns() const;
+    // The key column's kind and size (stored as NULL before the serial types, so not read).
+    void MarkKeyColumn(uint32_t keyColumns);
+    // How far a candidate's header and body may reach when the next live range starts at `end`.
+    uint64_t CandidateLimit(uint32_t end) const;
+    // The candidate's serial types into pColumnKinds and pColumnSizes (rules C1, C2); nullopt
+    // rejects it.
+    std::optional<SerialTypeWindow::Sizes> ReadSerialTypes(uint32_t offset, uint64_t limit, uint32_t keyColumns);
+    // Asks AcceptsKind for every column and kind of the bound table.
+    void BuildKindMasks();
+    // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
+    void DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes, uint64_t bodyBytes,
+                         uint32_t keyColumns);
     bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated);
     bool ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local);
     // TryRecordAt with the candidate bounded by `end`, the start of the next live range.
@@ -125,5 +147,8 @@ private:
     uint32_t m_usableSize = 0;
     sqlitefmt::TextEncoding m_encoding = sqlitefmt::TextEncoding::Utf8;
     CarvedRecord m_record;
+    SerialTypeWindow m_window;  // of the page being scanned
+    std::vector<uint16_t> m_kindMasks;  // per column, bit k set: AcceptsKind(column, k)
+    uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
 };

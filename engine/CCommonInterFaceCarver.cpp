@@ -18,11 +18,18 @@
 //      follow. A chain that starts at page 0 or past the file marks the record truncated.
 //   C4 a REAL that is NaN, infinite or outside the 64-bit integer range rejects.
 //   C5 the parser's AcceptColumn may reject any column.
+// ScanPage reports what TryRecordAt reports at every offset outside the live ranges, in offset
+// order, with the same AcceptColumn and OnRecordRecovered calls, but reads less: a
+// SerialTypeWindow slides the serial types' sizes along the page, so that C1 and C2 cost a few
+// steps per offset; a candidate with a column whose kind the parser declared it never accepts
+// (AcceptsKind) is passed over as C5 would reject it; only the rest have their serial types
+// copied into pColumnKinds and pColumnSizes and go on to C2 to C5.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
 #include "CarvedText.h"
 #include "RecordRowid.h"
+#include "SerialTypeWindow.h"
 
 #include <algorithm>
 #include <bit>
@@ -40,6 +47,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     pPageBuf.clear();
     pColumnKinds.clear();
     pColumnSizes.clear();
+    m_kindMasks.clear();
     szTableName = table;
     nColumnCount = ReadColumns(table);
     if (nColumnCount <= 0) return false;
@@ -51,8 +59,18 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     nProgressTotal = static_cast<int32_t>(std::min<uint32_t>(nPageCount, INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
+    BuildKindMasks();
     ScanPages();
     return true;
+}
+
+void CCommonInterFace::BuildKindMasks() {
+    m_kindMasks.assign(static_cast<size_t>(nColumnCount), 0);
+    for (int32_t i = 0; i < nColumnCount; ++i) {
+        for (uint32_t kind = sqlitefmt::kKindRowidAlias; kind <= sqlitefmt::kKindText; ++kind) {
+            if (AcceptsKind(i, kind)) m_kindMasks[i] |= static_cast<uint16_t>(1u << kind);
+        }
+    }
 }
 
 void CCommonInterFace::ScanPages() {
@@ -68,26 +86,78 @@ void CCommonInterFace::ScanPages() {
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
-    if (!pOwner) return;
+    if (!pOwner || !CandidateBuffersReady()) return;  // TryRecordWithin would answer -1
+    const uint32_t keyColumns = KeyColumns();
+    if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return;  // it would answer 0: nothing stored
     // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.
     const CellRanges* ranges = nullptr;
     if (skipLive) {
         auto it = mapLiveCells.find(page);
         if (it != mapLiveCells.end()) ranges = &it->second;
     }
+    // `next` ends on the first range that starts after the offset: its start ends the candidate.
     size_t next = 0;
     auto skip = [&](uint32_t offset) {
-        if (!ranges) return offset;
-        while (next < ranges->size() && (*ranges)[next].second <= offset) ++next;
-        if (next < ranges->size() && (*ranges)[next].first <= offset) return (*ranges)[next].second;
+        while (ranges && next < ranges->size()) {
+            const auto [start, stop] = (*ranges)[next];
+            if (start > offset) break;
+            if (offset < stop) offset = stop;
+            ++next;
+        }
         return offset;
     };
+    // Rules C1 and C2 need only the sizes of the serial types, which the window gives without
+    // reading them again for every offset; only the offsets that pass read them one by one.
+    const uint32_t stored = static_cast<uint32_t>(nColumnCount) - keyColumns;
+    // Kinds the parser refuses (AcceptsKind) reject a candidate before anything is decoded.
+    const bool masked = m_kindMasks.size() == static_cast<size_t>(nColumnCount);
+    if (masked && keyColumns && !(m_kindMasks[0] & 1u << sqlitefmt::kKindRowidAlias)) return;
+    const std::span<const uint16_t> storedMasks =
+        masked ? std::span<const uint16_t>(m_kindMasks).subspan(keyColumns) : std::span<const uint16_t>();
+    std::span<uint32_t> storedKinds;
+    std::span<uint64_t> storedSizes;
+    auto prepare = [&] {  // again whenever the parser ran: it may have read pages meanwhile
+        m_window.Reset(pPageBuf, stored);
+        storedKinds = std::span(pColumnKinds).subspan(keyColumns, stored);
+        storedSizes = std::span(pColumnSizes).subspan(keyColumns, stored);
+    };
+    prepare();
     uint32_t offset = skip(0);
     while (!IsStopped()) {
+        if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
-        if (TryRecordWithin(page, offset, end) != 1) break;
+        const auto sizes = m_window.At(offset);
+        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {
+            MarkKeyColumn(keyColumns);
+            if (!m_window.CopyTypes(storedKinds, storedSizes)) ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
+            const uint64_t recovered = m_recovered;
+            DecodeCandidate(page, offset, end, sizes->header, sizes->body, keyColumns);
+            if (!CandidateBuffersReady()) break;  // as TryRecordWithin would find at the next offset
+            // AcceptColumn only judges values; OnRecordRecovered may do more.
+            if (m_recovered != recovered) prepare();
+        }
         offset = skip(offset + 1);
     }
+}
+
+bool CCommonInterFace::CandidateBuffersReady() const {
+    return pPageBuf.size() == nPageSize && nColumnCount > 0 &&
+           pColumnKinds.size() >= static_cast<size_t>(nColumnCount) &&
+           pColumnSizes.size() >= static_cast<size_t>(nColumnCount);
+}
+
+uint32_t CCommonInterFace::KeyColumns() const {
+    return lstColumns.empty() ? 0 : (lstColumns[0].bRowidAlias ? 1 : 0);
+}
+
+void CCommonInterFace::MarkKeyColumn(uint32_t keyColumns) {
+    if (!keyColumns) return;
+    pColumnKinds[0] = sqlitefmt::kKindRowidAlias;
+    pColumnSizes[0] = 0;
+}
+
+uint64_t CCommonInterFace::CandidateLimit(uint32_t end) const {
+    return bReadOverflow ? 3ull * nPageSize : end;  // rule C2
 }
 
 int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
@@ -105,56 +175,47 @@ int CCommonInterFace::TryRecordAt(uint32_t page, uint32_t offset) {
 }
 
 int CCommonInterFace::TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end) {
-    if (!pOwner || pPageBuf.size() != nPageSize || nColumnCount <= 0 ||
-        pColumnKinds.size() < static_cast<size_t>(nColumnCount) ||
-        pColumnSizes.size() < static_cast<size_t>(nColumnCount)) {
-        return -1;
-    }
+    if (!pOwner || !CandidateBuffersReady()) return -1;
     if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) return 0;
-    const uint32_t keyColumns = lstColumns.empty() ? 0 : (lstColumns[0].bRowidAlias ? 1 : 0);
+    const uint32_t keyColumns = KeyColumns();
     if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return 0;  // rule C1: nothing stored
+    const auto sizes = ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
+    if (sizes) DecodeCandidate(page, offset, end, sizes->header, sizes->body, keyColumns);
+    return 1;
+}
 
+std::optional<SerialTypeWindow::Sizes> CCommonInterFace::ReadSerialTypes(uint32_t offset, uint64_t limit,
+                                                                         uint32_t keyColumns) {
     const std::span<const uint8_t> pageBytes(pPageBuf);
-    const uint64_t limit = bReadOverflow ? 3ull * nPageSize : end;
-    ByteReader r(pageBytes, offset);
-    uint64_t headerBytes = 0;
-    uint64_t bodyBytes = 0;
-    if (keyColumns) {
-        pColumnKinds[0] = sqlitefmt::kKindRowidAlias;
-        pColumnSizes[0] = 0;
-    }
+    SerialTypeWindow::Sizes sizes;
+    MarkKeyColumn(keyColumns);
     for (int32_t i = static_cast<int32_t>(keyColumns); i < nColumnCount; ++i) {
-        const size_t before = r.Position();
-        const auto first = r.U8();
-        if (!first) return 1;  // rule C1
-        uint64_t serialType = *first;
-        if (serialType >= 0x80) {  // the rare serial type of more than one byte
-            r.Seek(before);
-            const auto wide = r.SqliteVarint();
-            if (!wide) return 1;  // rule C1
-            serialType = *wide;
-        }
-        const auto info = sqlitefmt::SerialTypeKind(serialType);
-        if (!info) return 1;  // rule C1
-        pColumnKinds[i] = info->kind;
-        pColumnSizes[i] = info->size;
-        headerBytes += r.Position() - before;
-        bodyBytes += info->size;
-        if (offset + headerBytes + bodyBytes > limit) return 1;  // rule C2
+        const auto type = sqlitefmt::ReadSerialType(pageBytes, offset + sizes.header);
+        if (!type.length || !type.info) return std::nullopt;  // rule C1
+        pColumnKinds[i] = type.info->kind;
+        pColumnSizes[i] = type.info->size;
+        sizes.header += type.length;
+        sizes.body += type.info->size;
+        if (offset + sizes.header + sizes.body > limit) return std::nullopt;  // rule C2
     }
+    return sizes;
+}
 
+void CCommonInterFace::DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes,
+                                       uint64_t bodyBytes, uint32_t keyColumns) {
+    const std::span<const uint8_t> pageBytes(pPageBuf);
     const uint64_t header = headerBytes + keyColumns + HeaderLengthVarintSize(headerBytes + keyColumns);
     const uint64_t payload = header + bodyBytes;
     if (sqlitefmt::LocalPayloadSize(payload, m_usableSize, false) >= payload) {
-        if (offset + headerBytes + bodyBytes > end) return 1;  // rule C2
-        if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return 1;
+        if (offset + headerBytes + bodyBytes > end) return;  // rule C2
+        if (!DecodeRecord(page, pageBytes.subspan(offset + headerBytes, bodyBytes), false)) return;
     } else {
-        if (!bReadOverflow) return 1;  // rule C3
-        if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return 1;
+        if (!bReadOverflow) return;  // rule C3
+        if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return;
     }
     const int64_t rowid = EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns);
+    ++m_recovered;
     OnRecordRecovered(m_record, rowid);
-    return 1;
 }
 
 bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
@@ -237,7 +298,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
                 value.SetInt64(static_cast<int64_t>(d));
                 break;
             }
-            case sqlitefmt::kKindBlob: value.bytes.assign(bytes->begin(), bytes->end()); break;
+            case sqlitefmt::kKindBlob: value.bytes.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size()); break;
             case sqlitefmt::kKindText: CopyCarvedText(*bytes, m_encoding, value.bytes); break;
             default: break;  // key column and NULL keep an empty cell
         }

@@ -2,6 +2,7 @@
 
 #include "BackupFileGroup.h"
 #include "EngineLog.h"
+#include "FileIdOrder.h"
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
 #include "MbdbReader.h"
@@ -16,27 +17,33 @@ namespace {
 
 constexpr std::string_view kSqliteSignature = "SQLite format 3";
 
+constexpr int kNoGroup = -1;
+constexpr int kReminderStore = 0;
+
 struct ClassifyRule {
     std::string_view prefix;
-    int group;  // 0: the reminder stores list
+    int group;  // kReminderStore: the reminder stores list
 };
 
-// First matching prefix decides; Calendar files are listed for the calendar and the reminders.
-constexpr ClassifyRule kClassifyRules[] = {
-    {"/var/mobile/Library/SMS/", kGroupMessages},
-    {"/var/mobile/Library/AddressBook/", kGroupAddressBook},
-    {"/var/mobile/Library/CallHistoryDB/", kGroupCallHistory},
-    {"/var/wireless/Library/CallHistory/", kGroupCallHistory},
-    {"/var/mobile/Library/Notes/", kGroupNotes},
-    {"/var/mobile/Applications/group.com.apple.notes/", kGroupNotes},
-    {"/var/mobile/Library/Safari/", kGroupSafari},
-    {"/var/mobile/Library/Calendar/", kGroupCalendar},
-    {"/var/mobile/Media/", kGroupMedia},
-    {"/var/mobile/Library/Recordings/", kGroupMedia},
-    {"/var/mobile/Applications/com.tencent.xin/", kGroupWeChat},
-    {"/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/", kGroupWhatsApp},
-    {"/var/mobile/Library/Reminders/Container_v1/Stores", 0},
+// The device path prefixes of the groups, tested in this order; the first match decides.
+// Calendar files are listed for the calendar and for the reminders. Most prefixes share
+// "/var/mobile/", which is tested once (the prefixes do not overlap, so the order is kept).
+constexpr std::string_view kMobileRoot = "/var/mobile/";
+constexpr ClassifyRule kMobileRules[] = {
+    {"Library/SMS/", kGroupMessages},
+    {"Library/AddressBook/", kGroupAddressBook},
+    {"Library/CallHistoryDB/", kGroupCallHistory},
+    {"Library/Notes/", kGroupNotes},
+    {"Applications/group.com.apple.notes/", kGroupNotes},
+    {"Library/Safari/", kGroupSafari},
+    {"Library/Calendar/", kGroupCalendar},
+    {"Media/", kGroupMedia},
+    {"Library/Recordings/", kGroupMedia},
+    {"Applications/com.tencent.xin/", kGroupWeChat},
+    {"Applications/group.net.whatsapp.WhatsApp.shared/", kGroupWhatsApp},
+    {"Library/Reminders/Container_v1/Stores", kReminderStore},
 };
+constexpr ClassifyRule kWirelessCallHistory = {"/var/wireless/Library/CallHistory/", kGroupCallHistory};
 
 // Reports whole percentages through the callback only when they grow.
 class ProgressMark {
@@ -55,26 +62,41 @@ private:
     int m_mark = 0;
 };
 
+// The group of a device path: 1..10, kReminderStore for the reminder stores list, kNoGroup.
+int GroupOf(std::string_view path) {
+    const ClassifyRule* match = nullptr;
+    if (path.starts_with(kMobileRoot)) {
+        path.remove_prefix(kMobileRoot.size());
+        for (const auto& rule : kMobileRules) {
+            if (path.starts_with(rule.prefix)) {
+                match = &rule;
+                break;
+            }
+        }
+    } else if (path.starts_with(kWirelessCallHistory.prefix)) {
+        match = &kWirelessCallHistory;
+    }
+    return match ? match->group : kNoGroup;
+}
+
 }  // namespace
 
-void CMbdbFileParser::Classify(const BackupFileRecord& record) {
-    const std::string_view path = record.sDevicePath;
-    for (const auto& rule : kClassifyRules) {
-        if (!path.starts_with(rule.prefix)) continue;
-        if (rule.group == 0) {
-            lstReminderStores.push_back(record.Location(nIosMajor));
-        } else {
-            lstGroups[rule.group - 1].push_back(&record);
-            if (rule.group == kGroupCalendar) lstGroups[kGroupCalendarReminders - 1].push_back(&record);
-        }
+void CMbdbFileParser::AddToGroup(const BackupFileRecord& record, int group) {
+    if (group == kNoGroup) return;
+    if (group == kReminderStore) {
+        lstReminderStores.push_back(record.Location(nIosMajor));
         return;
     }
+    lstGroups[group - 1].push_back(&record);
+    if (group == kGroupCalendar) lstGroups[kGroupCalendarReminders - 1].push_back(&record);
 }
+
+void CMbdbFileParser::Classify(const BackupFileRecord& record) { AddToGroup(record, GroupOf(record.DevicePath())); }
 
 bool CMbdbFileParser::FindBackupFile(int nGroup, std::string_view sDevicePath, std::string& sLocation) const {
     if (nGroup < kFirstBackupFileGroup || nGroup > kLastBackupFileGroup) return false;
     for (const BackupFileRecord* record : lstGroups[nGroup - 1]) {
-        if (record->sDevicePath == sDevicePath) {
+        if (record->DevicePath() == sDevicePath) {
             sLocation = record->Location(nIosMajor);
             return true;
         }
@@ -108,7 +130,7 @@ void CMbdbFileParser::Clear() {
     std::vector<std::string>().swap(lstReminderStores);
     lstWxAccounts.clear();
     lstWaStores.clear();
-    std::deque<BackupFileRecord>().swap(lstFiles);
+    lstFiles.clear();
     bStop = true;
 }
 
@@ -150,8 +172,8 @@ bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzePro
         if (!entry) break;
         if ((entry->sDomain.empty() && entry->sRelativePath.empty()) || entry->nSize == 0) continue;
         const BackupFileRecord& record =
-            lstFiles.emplace_back(std::move(entry->sDomain), std::move(entry->sRelativePath), entry->nSize,
-                                  entry->nMtime, entry->nAtime, entry->nCtime);
+            lstFiles.emplace_back(entry->sDomain, entry->sRelativePath, entry->nSize, entry->nMtime, entry->nAtime,
+                                  entry->nCtime);
         Classify(record);
         mark.Report(double(reader.Position()), double(reader.Size()));
     }
@@ -165,19 +187,59 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     if (!total || *total <= 0) return false;
     ProgressMark mark(progress);
     const size_t filesBefore = lstFiles.size();
-    const bool ran = reader.ForEachRow([&](const ManifestDbRow& row) {
-        if (row.sDomain.empty() || row.sRelativePath.empty() || row.file.empty()) return;
+
+    // Group of each kept record, decided while its strings are at hand; the lists are filled
+    // in fileID order once that is known. The records themselves stay in table order.
+    std::vector<int8_t, HugePageAllocator<int8_t>> groups;
+    groups.reserve(size_t(*total));
+    std::string devicePath;  // reused for every row
+    // Keeps a row as a record: both texts, a size and a place on the phone.
+    auto keep = [&](const ManifestDbRow& row) -> bool {
+        if (row.sDomain.empty() || row.sRelativePath.empty() || row.file.empty()) return false;
         const auto info = ReadManifestFileBlob(row.file);
-        if (!info || info->nSize == 0) return;
-        std::string devicePath = DomainToDevicePath(row.sDomain, row.sRelativePath);
-        if (devicePath.empty()) return;
-        const BackupFileRecord& record =
-            lstFiles.emplace_back(std::string(row.sDomain), std::string(row.sRelativePath), std::move(devicePath),
-                                  info->nSize, info->nLastModified, info->nLastStatusChange, info->nBirth);
-        Classify(record);
+        if (!info || info->nSize == 0) return false;
+        AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
+        if (devicePath.empty()) return false;
+        groups.push_back(int8_t(GroupOf(devicePath)));
+        lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info->nSize, info->nLastModified,
+                              info->nLastStatusChange, info->nBirth);
         mark.Report(double(lstFiles.size() - filesBefore), double(*total));
+        return true;
+    };
+
+    // Fast path: storage order, sorted by fileID in memory afterwards.
+    FileIdOrder order;
+    order.Reserve(size_t(*total));
+    bool sortable = true;
+    bool ran = reader.ForEachRow(ManifestDbReader::Order::kStorage, [&](const ManifestDbRow& row) {
+        if (!keep(row)) return true;
+        if (order.Add(row.sStoredFileId)) return true;
+        sortable = false;  // a fileID of another form: let SQLite order the rows instead
+        return false;
     });
-    if (!ran) return false;
+    // Each list's final size is known: reserve it once instead of growing it step by step.
+    auto reserveGroups = [&] {
+        std::array<size_t, kLastBackupFileGroup + 1> counts{};
+        for (int8_t g : groups)
+            if (g > 0) ++counts[size_t(g)];
+        counts[kGroupCalendarReminders] += counts[kGroupCalendar];
+        for (int g = kFirstBackupFileGroup; g <= kLastBackupFileGroup; ++g)
+            lstGroups[g - 1].reserve(lstGroups[g - 1].size() + counts[size_t(g)]);
+    };
+    if (ran && sortable) {
+        reserveGroups();
+        for (uint32_t p : order.SortedPositions()) AddToGroup(lstFiles[filesBefore + p], groups[p]);
+    } else {
+        lstFiles.truncate(filesBefore);
+        groups.clear();
+        ran = reader.ForEachRow(ManifestDbReader::Order::kFileId, [&](const ManifestDbRow& row) {
+            keep(row);
+            return true;
+        });
+        if (!ran) return false;
+        reserveGroups();
+        for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
+    }
     if (!reader.StepError().empty())
         EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
     return true;

@@ -7,11 +7,11 @@
 
 #include "BackupFileGroup.h"
 #include "BackupFileResolver.h"
+#include "BackupFileStore.h"
 #include "IFileParser.h"
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -45,8 +45,9 @@ public:
     // Ends a Manifest.mbdb parse in progress after the record in hand.
     void Stop() { bStop = true; }
 
-    // Every kept record in manifest order.
-    const std::deque<BackupFileRecord>& Files() const { return lstFiles; }
+    // Every kept record: from Manifest.mbdb in manifest order, from Manifest.db in the order
+    // the table stores them (the group lists are in fileID order).
+    const BackupFileStore& Files() const { return lstFiles; }
     int IosMajor() const { return nIosMajor; }
     const std::string& BackupDir() const { return sBackupDir; }
     // The backup folder's resolver (shared with every other consumer of the folder).
@@ -56,12 +57,14 @@ private:
     bool ParseMbdb(std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
     bool ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress);
     void Classify(const BackupFileRecord& record);
+    // Puts a record into the list that GroupOf chose for it.
+    void AddToGroup(const BackupFileRecord& record, int group);
 
     std::array<BackupFileList, kLastBackupFileGroup> lstGroups;
     std::vector<std::string> lstReminderStores;
     WxAccountList lstWxAccounts;
     WaStoreList lstWaStores;
-    std::deque<BackupFileRecord> lstFiles;  // owns the records; a deque keeps their addresses
+    BackupFileStore lstFiles;  // owns the records
     std::atomic<bool> bStop{false};
     int nIosMajor = 0;
     std::string sBackupDir;

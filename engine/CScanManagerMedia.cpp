@@ -129,7 +129,7 @@ void CScanManager::ScanMediaStep(const MediaStep& step, int32_t& done, int32_t t
         if (IsStopped()) break;
         ++done;
         ReportProgress(0, 1, done, total, false);
-        const std::string_view path = record->sDevicePath;
+        const std::string_view path = record->DevicePath();
         const size_t slash = path.rfind('/');
         if (slash == std::string_view::npos) continue;
         const std::string_view name = path.substr(slash + 1);

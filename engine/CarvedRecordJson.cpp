@@ -31,6 +31,18 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
     static const char* kHex = "0123456789abcdef";
     out.push_back('"');
     while (!bytes.empty()) {
+        // A run of printable ASCII needs no escape: append it at once.
+        size_t plain = 0;
+        while (plain < bytes.size()) {
+            const auto p = static_cast<unsigned char>(bytes[plain]);
+            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+            ++plain;
+        }
+        if (plain) {
+            out.append(bytes.substr(0, plain));
+            bytes.remove_prefix(plain);
+            continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[0]);
         const size_t n = Utf8SequenceLength(bytes);
         if (n == 0) {

@@ -2,6 +2,8 @@
 
 #include "ByteReader.h"
 
+#include <cstring>
+
 namespace {
 
 void AppendUtf8(uint32_t cp, std::string& out) {
@@ -33,8 +35,8 @@ std::optional<uint16_t> NextUnit(ByteReader& r, bool littleEndian) {
 void CopyCarvedText(std::span<const uint8_t> bytes, sqlitefmt::TextEncoding encoding, std::string& out) {
     out.clear();
     if (encoding == sqlitefmt::TextEncoding::Utf8) {
-        size_t n = 0;
-        while (n < bytes.size() && bytes[n] != 0) ++n;
+        const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+        const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes.data()) : bytes.size();
         out.assign(reinterpret_cast<const char*>(bytes.data()), n);
         return;
     }

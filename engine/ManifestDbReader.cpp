@@ -22,7 +22,8 @@ SqliteStmt Prepare(sqlite3* db, const char* sql) {
 
 bool ManifestDbReader::Open(const std::string& path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // Read-only: the backup is never written. One thread uses the connection: no mutex per call.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         m_db.reset();
@@ -38,22 +39,27 @@ std::optional<int64_t> ManifestDbReader::CountRows() {
     return sqlite3_column_int64(st.get(), 0);
 }
 
-bool ManifestDbReader::ForEachRow(const std::function<void(const ManifestDbRow&)>& onRow) {
+bool ManifestDbReader::ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow) {
     if (!m_db) return false;
-    // The fileID column orders the rows; it is not read (file IDs are computed from domain and path).
-    SqliteStmt st = Prepare(m_db.get(), "SELECT domain, relativePath, file FROM Files ORDER BY fileID");
+    SqliteStmt st = Prepare(m_db.get(), order == Order::kFileId
+                                            ? "SELECT fileID, domain, relativePath, file FROM Files ORDER BY fileID"
+                                            : "SELECT fileID, domain, relativePath, file FROM Files ORDER BY rowid");
     if (!st) return false;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         ManifestDbRow row;
-        row.sDomain = TextColumn(st.get(), 0);
-        row.sRelativePath = TextColumn(st.get(), 1);
-        if (sqlite3_column_type(st.get(), 2) == SQLITE_BLOB) {
-            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st.get(), 2));
-            const int bytes = sqlite3_column_bytes(st.get(), 2);
+        row.sStoredFileId = TextColumn(st.get(), 0);
+        row.sDomain = TextColumn(st.get(), 1);
+        row.sRelativePath = TextColumn(st.get(), 2);
+        if (sqlite3_column_type(st.get(), 3) == SQLITE_BLOB) {
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st.get(), 3));
+            const int bytes = sqlite3_column_bytes(st.get(), 3);
             if (data && bytes > 0) row.file = std::span<const uint8_t>(data, size_t(bytes));
         }
-        onRow(row);
+        if (!onRow(row)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     m_stepError = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(m_db.get()));
     return true;

@@ -1,7 +1,7 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
 // Opens the database read-only (the backup is never written) and walks the rows in fileID
-// order. Owns its connection; one reader per parse, on one thread.
+// order (or in storage order, for a caller that sorts them itself). Owns its connection; one reader per parse, on one thread.
 #pragma once
 
 #include "CHandles.h"
@@ -14,6 +14,7 @@
 #include <string_view>
 
 struct ManifestDbRow {
+    std::string_view sStoredFileId;  // empty when the column holds no text
     std::string_view sDomain;        // empty when the column holds no text
     std::string_view sRelativePath;  // empty when the column holds no text
     std::span<const uint8_t> file;   // empty when the column holds no blob
@@ -25,10 +26,11 @@ public:
     bool Open(const std::string& path);
     // Number of rows of Files; nullopt when the table cannot be queried.
     std::optional<int64_t> CountRows();
-    // Calls onRow for every row in fileID order (the views live until onRow returns). False
-    // when the query cannot be run; a walk that ends early on damage returns true and leaves
-    // the reason in StepError().
-    bool ForEachRow(const std::function<void(const ManifestDbRow&)>& onRow);
+    enum class Order { kStorage, kFileId };
+    // Calls onRow for every row, in storage order or in fileID order (the views live until
+    // onRow returns); onRow returns false to end the walk. False when the query cannot be
+    // run; a walk that ends early on damage returns true and leaves the reason in StepError().
+    bool ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow);
     const std::string& StepError() const { return m_stepError; }
 
 private:

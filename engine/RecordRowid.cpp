@@ -3,6 +3,7 @@
 #include "SqliteRecordFormat.h"
 
 uint32_t HeaderLengthVarintSize(uint64_t rest) {
+    if (rest < 0x7F) return 1;  // the usual header of fewer than 127 bytes
     uint32_t n = sqlitefmt::VarintLength(rest + 1);
     while (sqlitefmt::VarintLength(rest + n) != n) ++n;
     return n;

@@ -14,7 +14,7 @@ ScanResourceLookup::Table ScanResourceLookup::MakeTable(IFileParser& manifest, i
     if (!list) return table;
     table.reserve(list->size());
     for (const BackupFileRecord* record : *list)
-        if (record) table.try_emplace(record->sDevicePath, record->Location(nIosMajor));
+        if (record) table.try_emplace(std::string(record->DevicePath()), record->Location(nIosMajor));
     return table;
 }
 

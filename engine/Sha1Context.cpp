@@ -7,26 +7,55 @@ namespace {
 
 constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
+// One round step; the callers rotate the roles of a..e instead of moving the values.
+template <int Round>
+inline void Step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t w) {
+    uint32_t f, k;
+    if constexpr (Round == 0) {
+        f = d ^ (b & (c ^ d));
+        k = 0x5a827999;
+    } else if constexpr (Round == 1) {
+        f = b ^ c ^ d;
+        k = 0x6ed9eba1;
+    } else if constexpr (Round == 2) {
+        f = (b & c) | (d & (b | c));
+        k = 0x8f1bbcdc;
+    } else {
+        f = b ^ c ^ d;
+        k = 0xca62c1d6;
+    }
+    e += Rotl(a, 5) + f + k + w;
+    b = Rotl(b, 30);
+}
+
+// Twenty steps of one round, five at a time with the roles rotated; w is the 16-word
+// schedule window, extended in place.
+template <int Round>
+inline void TwentySteps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t* w, int first) {
+    auto word = [w](int t) {
+        if (t >= 16) w[t & 15] = Rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+        return w[t & 15];
+    };
+    for (int t = first; t < first + 20; t += 5) {
+        Step<Round>(a, b, c, d, e, word(t));
+        Step<Round>(e, a, b, c, d, word(t + 1));
+        Step<Round>(d, e, a, b, c, word(t + 2));
+        Step<Round>(c, d, e, a, b, word(t + 3));
+        Step<Round>(b, c, d, e, a, word(t + 4));
+    }
+}
+
 void Transform(std::array<uint32_t, 5>& state, const uint8_t* block) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i) {  // message words are big-endian
         w[i] = uint32_t(block[i * 4]) << 24 | uint32_t(block[i * 4 + 1]) << 16 |
                uint32_t(block[i * 4 + 2]) << 8 | uint32_t(block[i * 4 + 3]);
     }
-    for (int i = 16; i < 80; ++i) w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
-        const uint32_t t = Rotl(a, 5) + f + e + k + word;
-        e = d;
-        d = c;
-        c = Rotl(b, 30);
-        b = a;
-        a = t;
-    };
-    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5a827999, w[i]);
-    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ed9eba1, w[i]);
-    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8f1bbcdc, w[i]);
-    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xca62c1d6, w[i]);
+    TwentySteps<0>(a, b, c, d, e, w, 0);
+    TwentySteps<1>(a, b, c, d, e, w, 20);
+    TwentySteps<2>(a, b, c, d, e, w, 40);
+    TwentySteps<3>(a, b, c, d, e, w, 60);
     state[0] += a;
     state[1] += b;
     state[2] += c;

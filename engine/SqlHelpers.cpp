@@ -50,16 +50,22 @@ int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::stri
     return sqlite3_column_int(raw, 0);
 }
 
-int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
-    out.clear();
+std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column) {
     const int type = sqlite3_column_type(statement, column);
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return -1;
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;
     const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(statement, column))
                                            : sqlite3_column_blob(statement, column);
     const int n = sqlite3_column_bytes(statement, column);
-    if (!data) return -1;
-    out.assign(static_cast<const char*>(data), static_cast<size_t>(n));
-    return n;
+    if (!data) return std::nullopt;
+    return std::string_view(static_cast<const char*>(data), static_cast<size_t>(n));
+}
+
+int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
+    out.clear();
+    const auto bytes = ColumnBytesView(statement, column);
+    if (!bytes) return -1;
+    out.assign(*bytes);
+    return static_cast<int32_t>(bytes->size());
 }
 
 SqliteDb OpenReadOnlyDatabase(const std::string& path) {
@@ -69,7 +75,9 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path) {
     const bool hasWal = std::filesystem::exists(path + "-wal", ec);
     const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // A parser's connection is used on the scan worker only, so it needs no mutex of its own.
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) db.reset();
     return db;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string QuoteIdentifier(std::string_view name);
 // select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
 // fixed clause written by the caller, never text from a database.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
+
+// The bytes of a TEXT or BLOB column of the current row, valid until the statement steps or the
+// column is read as another type; nullopt for any other type or when SQLite has no bytes.
+std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column);
 
 // Copies a TEXT or BLOB column of the current row into out and returns its byte length; any
 // other type leaves out empty and returns -1.

@@ -20,6 +20,9 @@
 //   8/12   | 2×n  | cell-pointer array, one offset per cell
 #pragma once
 
+#include "ByteReader.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,16 +91,54 @@ struct SerialTypeInfo {
 };
 // Serial type -> kind and body size; nullopt for the reserved types 10 and 11. Inline: the
 // carver calls it for every column of every candidate.
-inline std::optional<SerialTypeInfo> SerialTypeKind(uint64_t serialType) {
-    static constexpr SerialTypeInfo kFixed[12] = {
-        {kKindNull, 0}, {kKindInt8, 1},  {kKindInt16, 2}, {kKindInt24, 3}, {kKindInt32, 4}, {kKindInt48, 6},
-        {kKindInt64, 8}, {kKindReal, 8}, {kKindZero, 0},  {kKindOne, 0},   {0, 0},          {0, 0}};
+inline constexpr SerialTypeInfo kFixedSerialTypes[12] = {
+    {kKindNull, 0}, {kKindInt8, 1},  {kKindInt16, 2}, {kKindInt24, 3}, {kKindInt32, 4}, {kKindInt48, 6},
+    {kKindInt64, 8}, {kKindReal, 8}, {kKindZero, 0},  {kKindOne, 0},   {0, 0},          {0, 0}};
+constexpr std::optional<SerialTypeInfo> SerialTypeKind(uint64_t serialType) {
     if (serialType >= 12) {
         return serialType % 2 == 0 ? SerialTypeInfo{kKindBlob, (serialType - 12) / 2}
                                    : SerialTypeInfo{kKindText, (serialType - 13) / 2};
     }
     if (serialType == 10 || serialType == 11) return std::nullopt;
-    return kFixed[serialType];
+    return kFixedSerialTypes[serialType];
+}
+
+// The serial types that fit in one varint byte (0..127), looked up instead of computed.
+struct OneByteSerialType {
+    uint8_t kind = 0;
+    uint8_t reserved = 0;  // 10 and 11
+    uint8_t size = 0;
+};
+inline constexpr auto kOneByteSerialTypes = [] {
+    std::array<OneByteSerialType, 128> table{};
+    for (uint32_t t = 0; t < table.size(); ++t) {
+        const auto info = SerialTypeKind(t);
+        table[t] = info ? OneByteSerialType{static_cast<uint8_t>(info->kind), 0, static_cast<uint8_t>(info->size)}
+                        : OneByteSerialType{0, 1, 0};
+    }
+    return table;
+}();
+
+// The serial type whose varint starts at `pos`: its length in bytes (0 when it runs off the
+// bytes) and its kind and size (nullopt for the reserved types). Inline for the same reason.
+struct SerialTypeAt {
+    uint32_t length = 0;
+    std::optional<SerialTypeInfo> info;
+};
+inline SerialTypeAt ReadSerialType(std::span<const uint8_t> bytes, size_t pos) {
+    ByteReader r(bytes, pos);
+    const auto first = r.U8();
+    if (!first) return {};
+    if (*first < 0x80) {
+        const OneByteSerialType t = kOneByteSerialTypes[*first];
+        if (t.reserved) return {1, std::nullopt};
+        return {1, SerialTypeInfo{t.kind, t.size}};
+    }
+    // The rare serial type of more than one byte.
+    r.Seek(pos);
+    const auto wide = r.SqliteVarint();
+    if (!wide) return {};
+    return {static_cast<uint32_t>(r.Position() - pos), SerialTypeKind(*wide)};
 }
 
 // How much of a payload of `payloadSize` bytes stays on a leaf page of the given usable size

@@ -29,7 +29,7 @@ std::string RealPath(const WxDiscoverySource& source, const std::string& locatio
 std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
     std::vector<WxAccountRecord> accounts;
     for (const BackupFileRecord* record : source.group) {
-        const std::string_view path = record->sDevicePath;
+        const std::string_view path = record->DevicePath();
         const size_t at = path.find(kMmkvMarker);
         if (at == std::string_view::npos) continue;
         const std::string_view key = path.substr(at + kMmkvMarker.size());
@@ -55,7 +55,7 @@ std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
 
 const BackupFileRecord* FindRecord(const BackupFileList& group, std::string_view devicePath) {
     for (const BackupFileRecord* record : group)
-        if (record->sDevicePath == devicePath) return record;
+        if (record->DevicePath() == devicePath) return record;
     return nullptr;
 }
 
@@ -72,7 +72,7 @@ void CollectAccountFiles(const WxDiscoverySource& source, WxAccountRecord& accou
     const std::string contactDb = f + "/DB/WCDB_Contact.sqlite", ftsDb = f + "/fts/fts_message.db";
     const std::string messageDb = f + "/DB/message_", brandDb = f + "/Brand/BrandMsg";
     for (const BackupFileRecord* record : source.group) {
-        const std::string_view path = record->sDevicePath;
+        const std::string_view path = record->DevicePath();
         if (!path.starts_with(f)) continue;
         auto location = [&] { return record->Location(source.nIosMajor); };
         if (auto rest = After(path, sessionData)) {
@@ -97,7 +97,7 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
     const std::vector<WxAccountRecord> mmkv = ReadMmkvAccounts(source);
     WxAccountList accounts;
     for (const BackupFileRecord* record : source.group) {
-        const std::string_view path = record->sDevicePath;
+        const std::string_view path = record->DevicePath();
         if (path.size() < kMainDbSuffix.size() || !FirstOccurrenceEndsAtEnd(path, kMainDbSuffix)) continue;
         auto account = std::make_shared<WxAccountRecord>();
         account->nIndex = int32_t(accounts.size());
@@ -136,7 +136,7 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
 WaStoreList DiscoverWaStores(const WxDiscoverySource& source) {
     WaStoreList stores;
     for (const BackupFileRecord* record : source.group) {
-        const std::string_view path = record->sDevicePath;
+        const std::string_view path = record->DevicePath();
         if (path.size() <= 17 || !FirstOccurrenceEndsAtEnd(path, kWaStoreName)) continue;
         auto store = std::make_shared<WaStoreRecord>();
         store->nIndex = 0;

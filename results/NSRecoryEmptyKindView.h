@@ -1,7 +1,7 @@
 // NSRecoryEmptyKindView: the stand-in category view of a kind whose own view is not built yet.
-// It holds no records: it shows "ScanNotData" once the kind's results arrive (and reports the
-// count 0), selects nothing and saves nothing. Such kinds are not offered on the selection
-// page, so it is only met when results of an unoffered kind arrive anyway. Main thread only.
+// It keeps no records: when the kind's results arrive it reports how many items they hold
+// ("ScanNotData" when none) and shows nothing else; it selects nothing and saves nothing. Such
+// kinds are not offered on the selection page. Main thread only.
 #pragma once
 
 #include "NSRecoryCategoryView.h"

@@ -135,7 +135,8 @@ void NSRecoryNull::Layout() {
     UnflippedFrame::SetFrame(m_TitleImage, {rtl ? cw - 97 : 25, (ch - kPicture) / 2, kPicture, kPicture});
     const double textWidth = rtl ? cw - 117 : cw - 132;
     const double textX = rtl ? 10 : 122;
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Absolute: a right-to-left text would otherwise swap the two sides again.
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute;
     QLabel* lines[] = {m_OperationText1, m_OperationText2, m_OperationText3};
     double heights[3];
     double used = 0;
@@ -160,7 +161,7 @@ void NSRecoryNull::Layout() {
     QLabel* values[] = {m_TextDeviceName, m_TextProductType, m_TextSysVersion, m_TextSerialNumber};
     for (int i = 0; i < 4; ++i) {
         const double rowY = blockTop - (i + 1) * kRowHeight;
-        labels[i]->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        labels[i]->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::AlignAbsolute);
         UnflippedFrame::SetFrame(labels[i], {labelX, rowY, kLabelWidth, kRowHeight});
         values[i]->setAlignment(align);
         const double valueX = rtl ? labelX - kValueWidth - 10 : labelX + kLabelWidth + 10;

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr double kTopBarHeight = 50;
-constexpr double kTypeViewWidth = 230;
+constexpr double kTypeViewWidth = 250;
 constexpr double kBottomButtonHeight = 40;
 constexpr double kBackHeight = 24;
 constexpr double kScanButton = 26;

@@ -18,10 +18,10 @@ void NSRecoryView::LoadRecoryTypeList(const SelectionArray& selection) {
     };
     for (const RecoryKinds::Group& group : RecoryKinds::Groups()) {
         bool any = false;
-        for (qint64 kind : group.members) any = any || chosen(kind);
+        for (const int kind : group.members) any = any || chosen(kind);
         if (!any) continue;
-        m_model->AddTypeList(Localized(QString::fromLatin1(group.labelKey)), QString(), true, group.head);
-        for (qint64 kind : group.members)
+        m_model->AddTypeList(Localized(group.labelKey), QString(), true, group.head);
+        for (const int kind : group.members)
             if (chosen(kind)) m_model->AddTypeList(Localized(RecoryKinds::LabelKey(kind)), RecoryKinds::Icon(kind), false, kind);
     }
     SwitchThumbnailPreviewView(RecoryDataType::Null);
@@ -56,7 +56,7 @@ void NSRecoryView::AllSelectDeviceNameEvent() {
 void NSRecoryView::SendToGroup(qint64 head, bool all) {
     for (const RecoryKinds::Group& group : RecoryKinds::Groups()) {
         if (group.head != head) continue;
-        for (qint64 kind : group.members)
+        for (const int kind : group.members)
             if (NSRecoryCategoryView* v = CategoryView(kind)) all ? v->AllSelect() : v->ClearSelect();
     }
 }

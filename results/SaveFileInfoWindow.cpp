@@ -31,7 +31,7 @@ void SaveFileInfoWindow::UpdateLanguage() {
     setWindowTitle(Localized("SaveWindowTitle"));
     const bool rtl = NSLanguage::shareInstance().Direction() == 1;
     setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute;
     m_SaveFileNameText->setAlignment(align);
     m_FileNumShow->setAlignment(align);
 }

@@ -29,9 +29,35 @@ TEST(BackupFileRecord, DevicePathForEveryDomainRule) {
 
 TEST(BackupFileRecord, BuildsIdDevicePathAndLocation) {
     const BackupFileRecord r("HomeDomain", "Library/SMS/sms.db", 4096, 1, 2, 3);
-    EXPECT_EQ(r.sDevicePath, "/var/mobile/Library/SMS/sms.db");
+    EXPECT_EQ(r.Domain(), "HomeDomain");
+    EXPECT_EQ(r.RelativePath(), "Library/SMS/sms.db");
+    EXPECT_EQ(r.DevicePath(), "/var/mobile/Library/SMS/sms.db");
     EXPECT_EQ(r.sFileId, "3D0D7E5FB2CE288813306E4D4636395E047A3D28");
     EXPECT_EQ(r.Location(9), "3D0D7E5FB2CE288813306E4D4636395E047A3D28");
     EXPECT_EQ(r.Location(10), "3D/3D0D7E5FB2CE288813306E4D4636395E047A3D28");
     EXPECT_EQ(r.Location(0), r.sFileId);
+}
+
+// The three texts share one buffer; every combination of empty parts reads back unchanged,
+// also after the record was copied and moved.
+TEST(BackupFileRecord, TextsReadBackInEveryShape) {
+    struct Case { const char* domain; const char* path; const char* devicePath; };
+    const Case cases[] = {
+        {"HomeDomain", "Library/SMS/sms.db", "/var/mobile/Library/SMS/sms.db"},
+        {"AppDomainPlugin-com.x.y", "Library/a", ""},  // no place on the phone
+        {"", "Library/orphan", ""},
+        {"RootDomain", "", "/var/root/"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        BackupFileRecord original(c.domain, c.path, 1, 0, 0, 0);
+        BackupFileRecord copy = original;
+        BackupFileRecord moved = std::move(original);
+        for (const BackupFileRecord* r : {&copy, &moved}) {
+            EXPECT_EQ(r->Domain(), c.domain);
+            EXPECT_EQ(r->RelativePath(), c.path);
+            EXPECT_EQ(r->DevicePath(), c.devicePath);
+            EXPECT_EQ(r->sFileId, MakeBackupFileId(c.domain, c.path));
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "CHandles.h"
 #include "KeyedArchiveWriter.h"
 #include "ManifestFileBlob.h"
+#include "PlistBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Encode(plist_t root, bool binary = true) {
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(root, &data, &length);
-    else
-        plist_to_xml(root, &data, &length);
-    std::vector<uint8_t> out(data, data + length);
-    if (binary)
-        plist_to_bin_free(data);
-    else
-        plist_to_xml_free(data);
-    return out;
-}
 
 BackupEntry Entry(uint64_t size, BackupTimes times, std::string xattrs = {}) {
     BackupEntry e;
@@ -52,7 +38,7 @@ std::vector<uint8_t> CustomArchive(int extraKeys, int extraObjects, bool utf16Ke
     plist_array_append_item(objects, file);
     for (int i = 0; i < extraObjects; ++i) plist_array_append_item(objects, plist_new_string(("o" + std::to_string(i)).c_str()));
     plist_dict_set_item(root.get(), "$objects", objects);
-    return Encode(root.get(), binary);
+    return PlistBytes(root.get(), binary);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "BackupBuilder.h"
 #include "CMbdbFileParser.h"
+#include "KeyedArchiveWriter.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
 
@@ -41,7 +42,7 @@ std::set<int> GroupsOf(CMbdbFileParser& parser, const std::string& devicePath) {
     std::set<int> groups;
     for (int g = 1; g <= 10; ++g)
         for (const BackupFileRecord* r : *parser.GetFileList(g))
-            if (r->sDevicePath == devicePath) groups.insert(g);
+            if (r->DevicePath() == devicePath) groups.insert(g);
     return groups;
 }
 
@@ -150,7 +151,7 @@ TEST(CMbdbFileParser, KeepsEntriesByFormatRules) {
         CMbdbFileParser parser;
         ASSERT_TRUE(WriteAndLoad(builder, f, dir, parser));
         std::set<std::string> kept;
-        for (const auto& r : parser.Files()) kept.insert(r.sDomain + "|" + r.sRelativePath);
+        for (const auto& r : parser.Files()) kept.insert(std::string(r.Domain()) + "|" + std::string(r.RelativePath()));
         const bool mbdb = std::string(f.name) == "mbdb";
         std::set<std::string> want = {"HomeDomain|Library/SMS/sms.db"};
         if (mbdb) want.insert({"|Library/orphan", "AppDomainPlugin-com.tencent.xin.share|Library/x"});
@@ -279,7 +280,7 @@ TEST(CMbdbFileParser, MbdbStringLengths) {
     ASSERT_EQ(parser.Files().size(), 2u);
     EXPECT_EQ(parser.Files()[0].nMtime, 0x01020304);
     EXPECT_EQ(parser.Files()[0].nSize, 7u);
-    EXPECT_EQ(parser.Files()[1].sRelativePath, "Library/Notes/notes.sqlite");
+    EXPECT_EQ(parser.Files()[1].RelativePath(), "Library/Notes/notes.sqlite");
     EXPECT_EQ(parser.Files()[1].nSize, 9u);
 }
 
@@ -298,6 +299,7 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
     struct Case { std::string path; bool loads; };
     const Case cases[] = {
         {(dir / "missing").string(), false},
+        {dir.Path().string(), false},  // a folder
         {write("empty", ""), false},
         {write("other", "neither signature at all"), false},
         {write("mbdb-only-signature", std::string("mbdb\x05\x00", 6)), true},
@@ -326,6 +328,50 @@ TEST(CMbdbFileParser, TruncatedManifestDbNeverInventsRecords) {
         CMbdbFileParser parser;
         parser.Load((dir / "cut.db").string(), dir.Path().string(), 10, {});
         EXPECT_LE(parser.Files().size(), 200u) << cut;
-        for (const auto& r : parser.Files()) EXPECT_EQ(r.sDomain, "HomeDomain");
+        for (const auto& r : parser.Files()) EXPECT_EQ(r.Domain(), "HomeDomain");
+    }
+}
+
+// Group lists are in fileID order whatever order the table stores the rows in: sorted in memory
+// when every fileID has the form real backups use, else ordered by SQLite (upper-case or
+// missing IDs). Three rows with the same device path make the order visible.
+TEST(CMbdbFileParser, ManifestDbRowsComeInFileIdOrder) {
+    auto blobHex = [](const std::string& path) {
+        BackupEntry e;
+        e.sRelativePath = path;
+        e.bytes = "x";
+        std::string hex;
+        for (uint8_t b : KeyedArchiveWriter::FileBlob(e)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            hex.push_back(kHex[b >> 4]);
+            hex.push_back(kHex[b & 15]);
+        }
+        return "x'" + hex + "'";
+    };
+    const std::string blob = blobHex("Media/a.jpg");
+    const std::string id1 = std::string(39, '1') + "f", id2 = std::string(40, 'a'), id3 = std::string(40, 'c');
+    struct Case { const char* what; std::vector<std::string> ids; std::vector<std::string> wantDomains; };
+    // Stored in the order Home, Media, CameraRoll; each case gives their fileIDs.
+    const Case cases[] = {
+        {"lower-case hex", {id3, id1, id2}, {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+        {"upper-case hex", {"C" + id3.substr(1), "A" + id1.substr(1), "B" + id2.substr(1)},
+         {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+        {"one missing ID", {id2, "NULL", id1}, {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const char* domains[] = {"HomeDomain", "MediaDomain", "CameraRollDomain"};
+        std::vector<std::string> sql = {"CREATE TABLE Files(fileID TEXT, domain, relativePath, flags, file)"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = c.ids[i] == "NULL" ? "NULL" : "'" + c.ids[i] + "'";
+            sql.push_back("INSERT INTO Files VALUES(" + id + ", '" + domains[i] + "', 'Media/a.jpg', 1, " + blob + ")");
+        }
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "Manifest.db", sql)) << c.what;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {})) << c.what;
+        EXPECT_EQ(parser.Files().size(), 3u);
+        std::vector<std::string> grouped;
+        for (const BackupFileRecord* r : *parser.GetFileList(8)) grouped.emplace_back(r->Domain());
+        EXPECT_EQ(grouped, c.wantDomains) << c.what;
     }
 }

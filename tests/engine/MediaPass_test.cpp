@@ -21,7 +21,7 @@ std::vector<Found> Contents(const ScanNodeList<MediaFileNode>& list, FakeManifes
     for (const MediaFileNode& n : list) {
         std::string file;
         for (const BackupFileRecord* r : *manifest.GetFileList(group))
-            if (r->Location(10) == n.sLocation) file = r->sDevicePath.substr(r->sDevicePath.rfind('/') + 1);
+            if (r->Location(10) == n.sLocation) file = r->DevicePath().substr(r->DevicePath().rfind('/') + 1);
         out.emplace_back(n.eFileType, n.sFileName, file);
     }
     return out;
@@ -110,8 +110,8 @@ TEST(MediaPass, EqualTimesKeepManifestOrderAndSameDay) {
     }
     const BackupFileList& group = *manifest.GetFileList(kGroupMedia);
     // Below iOS 10 the location is the bare file ID.
-    EXPECT_EQ(locations, (std::vector<std::string>{group[3]->sFileId, group[0]->sFileId, group[1]->sFileId,
-                                                   group[2]->sFileId}));
+    EXPECT_EQ(locations, (std::vector<std::string>{group[3]->sFileId.str(), group[0]->sFileId.str(), group[1]->sFileId.str(),
+                                                   group[2]->sFileId.str()}));
 }
 
 // The driver hands the configuration's texts (items in capitals) to the engine as they are.

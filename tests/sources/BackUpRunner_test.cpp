@@ -59,12 +59,12 @@ class BackUpReceiver : public QObject, public BackUpDelegate {
 public:
     void BackUpProgress(int percent) override {
         progress.push_back(percent);
-        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     }
     void BackUpFinish(const std::string& error, const std::shared_ptr<DeviceInfo>& info) override {
         errors.push_back(error);
         finishedInfo = info;
-        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         emit finished();
         if (onFinish) std::exchange(onFinish, nullptr)();
     }

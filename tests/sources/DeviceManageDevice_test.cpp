@@ -23,11 +23,11 @@ class Receiver : public QObject, public DeviceManageDelegate {
 public:
     void AddDevice(const std::shared_ptr<DeviceInfo>& info) override {
         added.push_back(info);
-        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     }
     void RemoveDevice(const std::shared_ptr<DeviceInfo>& info) override {
         removed.push_back(info);
-        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     }
     std::vector<std::shared_ptr<DeviceInfo>> added;
     std::vector<std::shared_ptr<DeviceInfo>> removed;

@@ -1,0 +1,37 @@
+// BackupFileId: a backup file ID, the 40 upper-case hexadecimal digits of a SHA-1 digest,
+// held inline (a manifest has up to millions of them; no allocation each). Reads as text
+// through View() or a conversion to std::string_view. A plain value.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+class BackupFileId {
+public:
+    static constexpr size_t kLength = 40;
+
+    BackupFileId() { m_digits.fill('0'); }
+    // From 20 digest bytes.
+    static BackupFileId FromDigest(const uint8_t (&digest)[20]) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        BackupFileId id;
+        for (size_t i = 0; i < 20; ++i) {
+            id.m_digits[i * 2] = kHex[digest[i] >> 4];
+            id.m_digits[i * 2 + 1] = kHex[digest[i] & 0x0f];
+        }
+        return id;
+    }
+
+    std::string_view View() const { return std::string_view(m_digits.data(), kLength); }
+    operator std::string_view() const { return View(); }
+    std::string str() const { return std::string(View()); }
+
+    bool operator==(const BackupFileId&) const = default;
+    friend bool operator==(const BackupFileId& id, std::string_view text) { return id.View() == text; }
+    friend std::ostream& operator<<(std::ostream& out, const BackupFileId& id) { return out << id.View(); }
+
+private:
+    std::array<char, kLength> m_digits;
+};

@@ -1,0 +1,56 @@
+// Fuzz target: bytes into the fast reader of Manifest.db file blobs. An input whose first
+// byte is odd is used as it is; otherwise its bytes are laid over a valid keyed archive made
+// at start-up (so that damage deep inside the structure is reached quickly). Whatever the
+// fast reader accepts, libplist must read to the same four values (when it reads it at all).
+#include "BplistFileInfoReader.h"
+#include "CHandles.h"
+#include "ManifestFileBlob.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> ValidArchive() {
+    PlistPtr root(plist_new_dict());
+    plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
+    plist_t objects = plist_new_array();
+    plist_array_append_item(objects, plist_new_string("$null"));
+    plist_t file = plist_new_dict();
+    plist_dict_set_item(file, "Size", plist_new_uint(123456789));
+    plist_dict_set_item(file, "LastModified", plist_new_uint(1500000000));
+    plist_dict_set_item(file, "LastStatusChange", plist_new_uint(5000000000));
+    plist_dict_set_item(file, "Birth", plist_new_uint(77));
+    plist_dict_set_item(file, "RelativePath", plist_new_uid(2));
+    plist_array_append_item(objects, file);
+    plist_array_append_item(objects, plist_new_string("Library/SMS/sms.db"));
+    plist_dict_set_item(root.get(), "$objects", objects);
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &bin, &length);
+    std::vector<uint8_t> out(bin, bin + length);
+    plist_to_bin_free(bin);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> kValid = ValidArchive();
+    std::vector<uint8_t> blob;
+    if (size > 0 && (data[0] & 1) == 0) {
+        // Pairs (position, xor mask) over the valid archive; a trailing odd byte cuts it.
+        blob = kValid;
+        for (size_t i = 1; i + 1 < size; i += 2) blob[data[i] % blob.size()] ^= data[i + 1];
+        if (size % 2 == 0) blob.resize(data[size - 1] % (blob.size() + 1));
+    } else {
+        blob.assign(data, data + size);
+    }
+    const BplistFileInfoResult fast = BplistFileInfoReader::Read(blob);
+    if (!fast.Ok()) return 0;
+    const auto reference = ReadManifestFileBlobWithLibplist(blob);
+    if (reference && !(*reference == fast.info)) std::abort();
+    return 0;
+}

@@ -1,0 +1,257 @@
+// The backup list over a scratch data location: the fixture backups of the folder of backups in
+// listing order (Info.plist or the "Lockdown" of Manifest.plist, others left out), the select button and
+// the selection page in between, a folder chosen by hand (usable, encrypted, not a backup), and
+// the folder access window when the folder of backups cannot be read.
+#include <QDir>
+#include <QHeaderView>
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include "BackupBuilder.h"
+#include "BackupListReader.h"
+#include "NSButton.h"
+#include "NSiTunesView.h"
+#include "PageTestSupport.h"
+
+namespace {
+
+class Home : public QObject, public NSiTunesViewDelegate {
+public:
+    void iTunesStartScanEvent(const std::shared_ptr<DeviceInfo>& info, const SelectionArray& selection) override {
+        started.emplace_back(info, selection);
+    }
+    std::vector<std::pair<std::shared_ptr<DeviceInfo>, SelectionArray>> started;
+};
+
+// Says the folder of backups cannot be read until granted.
+class LockedFolder : public BackupFolderAccess {
+public:
+    Listing List(const QString&, QStringList& entries) const override {
+        entries.clear();
+        return granted ? Listing::Listed : Listing::NoPermission;
+    }
+    bool IsGranted(const QString&) const override { return granted; }
+    void Request(const QString&) const override { ++requests; }
+    bool granted = false;
+    mutable int requests = 0;
+};
+
+void WriteFile(const QString& path, const QString& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QString Plist(const QString& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
+
+QString Entry(const QString& key, const QString& value) {
+    return "<key>" + key + "</key><string>" + value + "</string>";
+}
+
+QString LockdownManifest(const QString& name, const QString& serial, bool encrypted) {
+    return Plist("<key>IsEncrypted</key><" + QString(encrypted ? "true" : "false") + "/>" +
+                 "<key>Lockdown</key><dict>" + Entry("DeviceName", name) + Entry("UniqueDeviceID", "UDID-" + name) +
+                 Entry("SerialNumber", serial) + Entry("ProductType", "iPhone10,3") + Entry("ProductVersion", "12.4") +
+                 "</dict><key>Date</key><date>2023-11-20T18:40:00Z</date>");
+}
+
+}  // namespace
+
+class BackupListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        UseScratchSettings(m_scratch);
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        m_backups = BackupListReader::SystemBackupFolder();
+        QCOMPARE(m_backups, m_data.path() + "/MobileSync/Backup");
+        // Two backups as a phone leaves them; the second has lost its Info.plist, so its Manifest.plist
+        // names it.
+        BackupBuilder anna;
+        anna.SetDevice({.sProductVersion = "16.4", .sDeviceName = "Anna", .sSerialNumber = "SER-A"});
+        const FixtureResult first = anna.WriteManifestDbBackup((m_backups + "/aaaa-info").toStdString());
+        QVERIFY2(first.ok, first.error.c_str());
+        BackupBuilder ben;
+        ben.SetDevice({.sProductVersion = "12.4", .sDeviceName = "Ben", .sSerialNumber = "SER-B"});
+        const FixtureResult second = ben.WriteManifestDbBackup((m_backups + "/bbbb-lockdown").toStdString());
+        QVERIFY2(second.ok, second.error.c_str());
+        QVERIFY(QFile::remove(m_backups + "/bbbb-lockdown/Info.plist"));
+        WriteFile(m_backups + "/cccc-no-lockdown/Manifest.plist", Plist(Entry("Version", "10.0")));
+        QDir().mkpath(m_backups + "/dddd-empty");
+        WriteFile(m_backups + "/stray-file.txt", "not a backup");
+    }
+    void cleanup() {
+        for (QMessageBox* box : ShownAlerts()) box->close();
+    }
+
+    void listsTheBackupsInListingOrder();
+    void selectThenStartHandsTheBackupOver();
+    void folderChosenByHand_data();
+    void folderChosenByHand();
+    void unreadableFolderShowsTheAccessWindow_data();
+    void unreadableFolderShowsTheAccessWindow();
+    void columnsShareTheExcessWidth();
+
+private:
+    QTemporaryDir m_scratch;
+    QTemporaryDir m_data;
+    QString m_backups;
+};
+
+void BackupListTest::listsTheBackupsInListingOrder() {
+    ManagerRig rig;
+    NSiTunesView page;
+    QAbstractItemModelTester tester(&page.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    page.LoadiTunesData();
+    // The listing's own order, with the entries that are not backups left out.
+    QStringList expected;
+    for (const QString& name : QDir(m_backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
+        if (name == "aaaa-info" || name == "bbbb-lockdown") expected << name;
+    QStringList listed;
+    for (const auto& info : page.BackUpListArrar()) listed << QString::fromStdString(info->getIdentifyNumber());
+    QCOMPARE(listed, expected);
+    for (int row = 0; row < 2; ++row) {
+        const auto& info = page.BackUpListArrar()[size_t(row)];
+        const bool anna = info->getIdentifyNumber() == "aaaa-info";
+        QCOMPARE(page.Model().index(row, BackupListModel::Name).data().toString(), anna ? "Anna" : "Ben");
+        QCOMPARE(page.Model().index(row, BackupListModel::Serial).data().toString(), anna ? "SER-A" : "SER-B");
+        QVERIFY(!page.Model().index(row, BackupListModel::Date).data().toString().isEmpty());
+        QCOMPARE(QString::fromStdString(info->BackUpVersion), anna ? "16.4" : "12.4");
+        QVERIFY(info->getDeviceHandle().empty());
+        QCOMPARE(page.SelectCell(row)->pDeviceInfo(), info);
+        QCOMPARE(page.SelectCell(row)->SelectBt()->text(), Localized("iTunesSelectBt"));
+    }
+    QCOMPARE(page.Model().headerData(BackupListModel::Date, Qt::Horizontal, Qt::DisplayRole).toString(),
+             Localized("iTunesUpdateTimeCell"));
+    QVERIFY(!page.PermissionsWindow());
+}
+
+void BackupListTest::selectThenStartHandsTheBackupOver() {
+    ManagerRig rig;
+    Home home;
+    NSiTunesView page;
+    page.setDelegate(&home);
+    page.LoadiTunesData();
+    QCOMPARE(page.ContentView()->currentIndex(), 0);
+    page.SelectionPage().TypeBox(0)->click();  // a click from an earlier visit; the choice resets it
+
+    page.SelectCell(1)->SelectBt()->click();
+    const std::shared_ptr<DeviceInfo> chosen = page.BackUpListArrar()[1];
+    QCOMPARE(page.ContentView()->currentIndex(), 1);
+    QCOMPARE(page.SelectedDeviceInfo(), chosen);
+    QVERIFY(!page.SelectionPage().BackButton()->isHidden());
+    QCOMPARE(page.SelectionPage().SelectFileTypeData(), SelectionArray(17, "1"));
+
+    page.SelectionPage().BackButton()->click();
+    QCOMPARE(page.ContentView()->currentIndex(), 0);
+    QVERIFY(!page.SelectedDeviceInfo());
+
+    page.SelectCell(0)->SelectBt()->click();
+    page.SelectionPage().StartRecoryButton()->click();
+    QCOMPARE(home.started.size(), size_t(1));
+    QCOMPARE(home.started[0].first, page.BackUpListArrar()[0]);
+    QCOMPARE(home.started[0].second, SelectionArray(17, "1"));
+    QCOMPARE(page.ContentView()->currentIndex(), 0);
+    QVERIFY(!page.SelectedDeviceInfo());
+}
+
+void BackupListTest::folderChosenByHand_data() {
+    QTest::addColumn<QString>("manifest");   // Manifest.plist text, empty for none
+    QTest::addColumn<bool>("asFile");        // the chosen path is a file, not a folder
+    QTest::addColumn<QString>("alertKey");   // empty: the selection page shows
+    QTest::newRow("usable backup") << LockdownManifest("Cleo", "SER-C", false) << false << "";
+    QTest::newRow("encrypted backup") << LockdownManifest("Dan", "SER-D", true) << false << "IsEncryptedTitle";
+    QTest::newRow("manifest without lockdown") << Plist(Entry("Version", "10.0")) << false << "ErrBackup";
+    QTest::newRow("empty folder") << QString() << false << "ErrBackup";
+    QTest::newRow("a file") << QString() << true << "ErrBackup";
+}
+
+void BackupListTest::folderChosenByHand() {
+    QFETCH(QString, manifest);
+    QFETCH(bool, asFile);
+    QFETCH(QString, alertKey);
+    ManagerRig rig;
+    NSiTunesView page;
+    page.view()->resize(900, 600);
+    page.view()->show();
+    QTemporaryDir chosen;
+    if (!manifest.isEmpty()) WriteFile(chosen.filePath("Manifest.plist"), manifest);
+    QString path = chosen.path();
+    if (asFile) {
+        path = chosen.filePath("Info.plist.txt");
+        WriteFile(path, "text");
+    }
+    QString seen;
+    if (alertKey == "ErrBackup") PressWhenShown(Localized("ok"), &seen);
+    page.OpenChosenBackup(path);
+    if (alertKey == "IsEncryptedTitle") seen = TakeShownAlert();
+    QCOMPARE(seen, alertKey.isEmpty() ? QString() : Localized(alertKey));
+    QCOMPARE(page.ContentView()->currentIndex(), alertKey.isEmpty() ? 1 : 0);
+    if (alertKey.isEmpty()) {
+        QCOMPARE(QString::fromStdString(page.SelectedDeviceInfo()->getIdentifyNumber()), "UDID-Cleo");
+        QCOMPARE(QString::fromStdString(page.SelectedDeviceInfo()->BackUpPath), chosen.path());
+    }
+}
+
+void BackupListTest::unreadableFolderShowsTheAccessWindow_data() {
+    QTest::addColumn<bool>("grantBeforeClosing");
+    QTest::addColumn<QStringList>("answers");  // buttons pressed on the question, in order
+    QTest::addColumn<bool>("dismissed");
+    QTest::newRow("granted: closes without a question") << true << QStringList{} << true;
+    QTest::newRow("not granted, continue keeps it") << false << QStringList{"继续"} << false;
+    QTest::newRow("not granted, continue then close") << false << QStringList{"继续", "关闭"} << true;
+}
+
+void BackupListTest::unreadableFolderShowsTheAccessWindow() {
+    QFETCH(bool, grantBeforeClosing);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, dismissed);
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(NSiTunesView::kPermissionsDismissedKey);
+    ManagerRig rig;
+    auto locked = std::make_shared<LockedFolder>();
+    NSiTunesView page;
+    page.SetFolderAccess(locked);
+    page.LoadiTunesData();
+    QVERIFY(page.BackUpListArrar().empty());
+    QPointer<NSPermissionsWindow> window = page.PermissionsWindow();
+    QVERIFY(window);
+    QVERIFY(window->window()->isVisible());
+    window->OpenSetPermissionsBt()->click();
+    QCOMPARE(locked->requests, 1);
+
+    locked->granted = grantBeforeClosing;
+    for (const QString& answer : answers) {
+        QString question;
+        PressWhenShown(Localized(answer), &question);
+        page.PermissionsWindowCloseBtEvent();
+        QCOMPARE(question, Localized("还未授权“完全磁盘访问权限”，是否继续"));
+    }
+    if (answers.isEmpty()) page.PermissionsWindowCloseBtEvent();
+    QCOMPARE(page.PermissionsWindow() == nullptr, dismissed);
+    QCOMPARE(NSUserDefaults::standardUserDefaults().boolForKey(NSiTunesView::kPermissionsDismissedKey), dismissed);
+    if (dismissed) QTRY_VERIFY(window.isNull());
+    else QVERIFY(window->window()->isVisible());
+}
+
+void BackupListTest::columnsShareTheExcessWidth() {
+    ManagerRig rig;
+    NSiTunesView page;
+    page.view()->show();  // a shown page lays itself out on every resize
+    const int frames = 40 + 2 * page.iTunesTable()->frameWidth();  // margins and the table's frame
+    const struct {
+        int inner;  // the table's width inside its frame
+        int columns[4];
+    } rows[] = {{700, {200, 300, 200, 120}}, {820, {200, 300, 200, 120}}, {1020, {250, 350, 250, 170}}};
+    for (const auto& row : rows) {
+        page.view()->resize(row.inner + frames, 600);
+        for (int c = 0; c < 4; ++c) QCOMPARE(page.iTunesTable()->columnWidth(c), row.columns[c]);
+    }
+    QVERIFY(page.PreviewBt()->width() >= 150);
+}
+
+QTEST_MAIN(BackupListTest)
+#include "BackupList_test.moc"

@@ -1,0 +1,97 @@
+// What the page tests share: a scratch settings file and language, DeviceManage over the
+// scripted phone backend, a scan held running, and helpers that read and answer the alerts a
+// page shows. Main thread only.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "DeviceManage.h"
+#include "FakeDeviceBackend.h"
+#include "NSLanguage.h"
+#include "NSUserDefaults.h"
+
+// A fresh DeviceManage over a new scripted phone backend (owned by DeviceManage) and the real
+// engine half.
+struct ManagerRig {
+    ManagerRig() {
+        DeviceManage::ResetShareInstance();
+        DeviceManage::SetDeviceBackendFactory([this] {
+            auto made = std::make_unique<FakeDeviceBackend>();
+            backend = made.get();
+            return made;
+        });
+        DeviceManage::shareInstance();
+    }
+    ~ManagerRig() { DeviceManage::ResetShareInstance(); }
+    FakeDeviceBackend* backend = nullptr;
+};
+
+// A scan that runs, held at its first pause point, until the guard stops it and it has ended.
+class RunningScan {
+public:
+    RunningScan() {
+        DeviceManage& manager = DeviceManage::shareInstance();
+        QVERIFY(manager.StartScan(std::make_shared<DeviceInfo>(), SelectionArray(17, "0")));
+        manager.SetPauseScan(false);
+        manager.EngineHalf().WaitUntilPaused();
+    }
+    ~RunningScan() {
+        DeviceManage::shareInstance().StopScan();
+        QTRY_VERIFY(!DeviceManage::shareInstance().isScan());
+    }
+};
+
+// Settings in a scratch file and the interface in English.
+inline void UseScratchSettings(QTemporaryDir& dir) {
+    NSUserDefaults::SetStorageFile(dir.filePath(QStringLiteral("defaults.ini")));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// The alert boxes shown right now (sheets and modal alerts).
+inline std::vector<QMessageBox*> ShownAlerts() {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown.push_back(box);
+    return shown;
+}
+
+// Informative text of the one alert shown (empty when there is none), then closes it with its
+// last button.
+inline QString TakeShownAlert() {
+    const auto shown = ShownAlerts();
+    if (shown.size() != 1) return shown.empty() ? QString() : QStringLiteral("<several alerts>");
+    QMessageBox* box = shown.front();
+    const QString text = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+    box->buttons().back()->click();
+    QCoreApplication::processEvents();
+    return text;
+}
+
+// Presses the button with that title on the modal alert about to run, and keeps the alert's
+// text in *seen.
+inline void PressWhenShown(const QString& title, QString* seen = nullptr) {
+    QTimer::singleShot(0, [title, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return PressWhenShown(title, seen);
+        if (seen) *seen = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title) b->click();
+    });
+}
+
+inline FakeDeviceBackend::Phone ScriptedPhone(const std::string& udid, const std::string& name,
+                                              std::vector<HandshakeStatus> handshakes = {}) {
+    return {std::move(handshakes),
+            {{"DeviceName", name},
+             {"SerialNumber", "SN-" + udid},
+             {"UniqueDeviceID", udid},
+             {"ProductType", "iPhone12,1"},
+             {"ProductVersion", "17.2"}}};
+}

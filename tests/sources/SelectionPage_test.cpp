@@ -1,0 +1,204 @@
+// The data-kind selection page: the 17-entry "1"/"0" array against box and select-all clicks in
+// both editions, what a start hands over (and refuses), the loading view after a start, and the
+// right-to-left layout of the rows.
+#include <QFile>
+#include <optional>
+#include <QtTest>
+
+#include "Bundle.h"
+#include "NSButton.h"
+#include "NSSelectRecoryFileTypeView.h"
+#include "PageTestSupport.h"
+#include "UnflippedFrame.h"
+
+namespace {
+
+class Receiver : public QObject, public NSSelectRecoryFileTypeViewDelegate {
+public:
+    void BackUpStartEvent(const SelectionArray& selection) override { started.push_back(selection); }
+    void BackBtEvent() override { ++backs; }
+    std::vector<SelectionArray> started;
+    int backs = 0;
+};
+
+QString Joined(const SelectionArray& selection) {
+    QString text;
+    for (const auto& entry : selection) text += QString::fromStdString(entry);
+    return text;
+}
+
+// A resource root whose Configuration names the edition; texts come from the real tables.
+void UseEdition(QTemporaryDir& root, int international) {
+    QFile config(root.filePath("Configuration.plist"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                "<key>International</key><integer>%1</integer></dict></plist>")
+                     .arg(international)
+                     .toUtf8());
+    config.close();
+    QFile::link(Bundle::ResourceRoot() + "/en.lproj", root.filePath("en.lproj"));
+    QFile::link(Bundle::ResourceRoot() + "/ar.lproj", root.filePath("ar.lproj"));
+    QFile::link(Bundle::ResourceRoot() + "/images", root.filePath("images"));
+    Bundle::SetResourceRoot(root.path());
+    NSLanguage::ResetShareInstance();
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+}  // namespace
+
+class SelectionPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        m_realRoot = Bundle::ResourceRoot();
+        UseScratchSettings(m_scratch);
+    }
+    void cleanup() {
+        for (QMessageBox* box : ShownAlerts()) box->close();
+        Bundle::SetResourceRoot(m_realRoot);
+        NSLanguage::ResetShareInstance();
+        NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    }
+
+    void clicksKeepTheArrayAndSelectAll_data();
+    void clicksKeepTheArrayAndSelectAll();
+    void startHandsOverACopyOrRefuses_data();
+    void startHandsOverACopyOrRefuses();
+    void backButtonOnlyForwards();
+    void rightToLeftRowsGrowFromTheRight();
+
+private:
+    QTemporaryDir m_scratch;
+    QString m_realRoot;
+};
+
+void SelectionPageTest::clicksKeepTheArrayAndSelectAll_data() {
+    QTest::addColumn<int>("international");
+    QTest::addColumn<QList<int>>("clicks");  // data-kind ids; -1 is the select-all box
+    QTest::addColumn<QString>("array");
+    QTest::addColumn<bool>("allSelected");
+    QTest::newRow("reset") << 1 << QList<int>{} << "11111111111111111" << true;
+    QTest::newRow("untick messages") << 1 << QList<int>{5} << "11111011111111111" << false;
+    QTest::newRow("untick and tick messages") << 1 << QList<int>{5, 5} << "11111111111111111" << true;
+    QTest::newRow("WeChat contacts write entry 12, international") << 1 << QList<int>{12} << "11111111111101111"
+                                                                  << true;
+    QTest::newRow("WeChat contacts write entry 12, chinese") << 0 << QList<int>{12} << "11111111111101111" << false;
+    QTest::newRow("WeChat chats write entry 13") << 0 << QList<int>{13} << "11111111111110111" << false;
+    QTest::newRow("WhatsApp chats ignored, international") << 1 << QList<int>{15} << "11111111111111101" << true;
+    QTest::newRow("WhatsApp chats ignored, chinese") << 0 << QList<int>{15} << "11111111111111101" << true;
+    QTest::newRow("select-all while on clears all") << 1 << QList<int>{-1} << "00000000000000000" << false;
+    QTest::newRow("select-all while off sets all") << 1 << QList<int>{-1, -1} << "11111111111111111" << true;
+    QTest::newRow("select-all after a single untick") << 1 << QList<int>{3, -1} << "11111111111111111" << true;
+}
+
+void SelectionPageTest::clicksKeepTheArrayAndSelectAll() {
+    QFETCH(int, international);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, array);
+    QFETCH(bool, allSelected);
+    QTemporaryDir root;
+    UseEdition(root, international);
+    ManagerRig rig;
+    NSSelectRecoryFileTypeView page;
+    page.SetDeviceInfo("phone");
+    for (int id : clicks) (id < 0 ? page.AllSelect() : page.TypeBox(id))->click();
+    QCOMPARE(Joined(page.SelectFileTypeData()), array);
+    QCOMPARE(page.AllSelect()->checkState(), allSelected ? Qt::Checked : Qt::Unchecked);
+    for (int id = 0; id < kDataKindRows; ++id)
+        QCOMPARE(page.TypeBox(id)->isChecked(), array[id] == u'1');
+    // A language change keeps what is chosen.
+    page.UpdateLanguage();
+    QCOMPARE(Joined(page.SelectFileTypeData()), array);
+    for (int id = 0; id < kDataKindRows; ++id) QCOMPARE(page.TypeBox(id)->isChecked(), array[id] == u'1');
+}
+
+void SelectionPageTest::startHandsOverACopyOrRefuses_data() {
+    QTest::addColumn<bool>("reset");     // SetDeviceInfo before the start
+    QTest::addColumn<bool>("scanning");  // a scan runs
+    QTest::addColumn<bool>("delegate");
+    QTest::addColumn<QString>("alertKey");  // empty: handed over
+    QTest::newRow("fresh page") << false << false << true << "NoSelectType";
+    QTest::newRow("scan running, nothing ticked") << false << true << true << "StopRecover";
+    QTest::newRow("scan running") << true << true << true << "StopRecover";
+    QTest::newRow("without delegate") << true << false << false << "";
+    QTest::newRow("handed over") << true << false << true << "";
+}
+
+void SelectionPageTest::startHandsOverACopyOrRefuses() {
+    QFETCH(bool, reset);
+    QFETCH(bool, scanning);
+    QFETCH(bool, delegate);
+    QFETCH(QString, alertKey);
+    ManagerRig rig;
+    std::optional<RunningScan> scan;
+    if (scanning) scan.emplace();
+    Receiver receiver;
+    NSSelectRecoryFileTypeView page;
+    if (delegate) page.setDelegate(&receiver);
+    page.view()->resize(900, 600);
+    page.view()->show();
+    if (reset) page.SetDeviceInfo("phone");
+    QCOMPARE(Joined(page.SelectFileTypeData()), reset ? "11111111111111111" : "00000000000000000");
+    page.StartRecoryButton()->click();
+
+    QCOMPARE(TakeShownAlert(), alertKey.isEmpty() ? QString() : Localized(alertKey));
+    const bool handed = alertKey.isEmpty() && delegate;
+    QCOMPARE(receiver.started.size(), size_t(handed ? 1 : 0));
+    QCOMPARE(page.SelectFileTypeView()->isHidden(), handed);
+    QCOMPARE(page.LoadingView()->isHidden(), !handed);
+    QCOMPARE(page.IsLoadingAnimating(), handed);
+    QVERIFY(!page.AllSelect()->isHidden());
+    if (!handed) return;
+    // The receiver's array is its own: later clicks on the page do not reach it.
+    page.TypeBox(7)->click();
+    QCOMPARE(Joined(receiver.started[0]), "11111111111111111");
+    page.SetDeviceInfo("phone");
+    QVERIFY(!page.SelectFileTypeView()->isHidden());
+    QVERIFY(page.LoadingView()->isHidden());
+    QVERIFY(!page.IsLoadingAnimating());
+}
+
+void SelectionPageTest::backButtonOnlyForwards() {
+    ManagerRig rig;
+    Receiver receiver;
+    NSSelectRecoryFileTypeView page;
+    page.setDelegate(&receiver);
+    page.SetDeviceInfo("phone");
+    QVERIFY(page.BackButton()->isHidden());
+    page.SetBackButtonVisible(true);
+    QVERIFY(!page.BackButton()->isHidden());
+    page.TypeBox(2)->click();
+    page.BackButton()->click();
+    QCOMPARE(receiver.backs, 1);
+    QCOMPARE(Joined(page.SelectFileTypeData()), "11011111111111111");
+}
+
+void SelectionPageTest::rightToLeftRowsGrowFromTheRight() {
+    NSLanguage::shareInstance().setLanguage(7);  // Arabic
+    ManagerRig rig;
+    NSSelectRecoryFileTypeView page;
+    page.view()->resize(1000, 640);
+    page.SetDeviceInfo("phone");
+    page.SetBackButtonVisible(true);
+    page.UpdateLanguage();
+    const double W = 1000;
+    for (const DataKindPanel& panel : DataKindPanels()) {
+        const QWidget* content = page.TypeBox(panel.rowOrder.front())->parentWidget();
+        const double panelWidth = content->width();
+        double rightEdge = panelWidth - 20;
+        for (int id : panel.rowOrder) {
+            const NSRect box = UnflippedFrame::Frame(page.TypeBox(id));
+            QCOMPARE(box.x + box.width, rightEdge);
+            QVERIFY(box.width <= 530);
+            QCOMPARE(page.TypeBox(id)->layoutDirection(), Qt::RightToLeft);
+            rightEdge = box.x - 20;
+        }
+    }
+    const NSRect back = UnflippedFrame::Frame(page.BackButton());
+    QCOMPARE(back.x + back.width, W - 20);
+    const NSRect all = UnflippedFrame::Frame(page.AllSelect());
+    QCOMPARE(all.x + all.width, W - 20);
+}
+
+QTEST_MAIN(SelectionPageTest)
+#include "SelectionPage_test.moc"
