@@ -25,6 +25,31 @@ Delivered<NSCallLogData> Calls() {
     });
 }
 
+// The base's other rules, as later views use them: a header click that keeps hidden ticks, and
+// ticks compared by a text (here the name) instead of by record.
+struct CallsByName : CallLogColumns {
+    static QString TickKey(const Record& call) { return QString::fromStdString(call.Name); }
+};
+class KeepHiddenView : public NSRecoryTableView {
+public:
+    KeepHiddenView() : NSRecoryTableView(6, {AllSelectScope::FullList, HeaderClickRule::KeepHidden, false}) {
+        m_calls = new RecordTableModelOf<CallsByName>(this);
+        SetModel(m_calls);
+    }
+    void AddRecoryFile(const RecoryResults& results) override {
+        m_calls->SetRecords(SharedRecords<NSCallLogData>(RecoryResultsAs<Delivered<NSCallLogData>>(results)));
+        RecordsStored();
+        UpdataUiFinish();
+    }
+
+protected:
+    void ClearRecords() override { m_calls->SetRecords({}); }
+    std::unique_ptr<RecoryExport> MakeExport(const std::vector<int>&) const override { return nullptr; }
+
+private:
+    RecordTableModelOf<CallsByName>* m_calls;
+};
+
 QStringList ShownNames(NSRecoryTableView& view) {
     QStringList names;
     for (int r = 0; r < view.Proxy()->rowCount(); ++r)
@@ -44,6 +69,7 @@ private slots:
     void search();
     void ticksAndHeaderBox();
     void exportsTickedAndAll();
+    void keepHiddenAndTickByText();
 
 private:
     QTemporaryDir m_defaults;
@@ -229,6 +255,31 @@ void CallLogViewTest::exportsTickedAndAll() {
     stopper.stopAfter = 2;
     RunExport(*view.SaveSnapshot(), stopped.path(), &stopper);
     QCOMPARE(ReadCsv(stopped.filePath(Localized("CallLog") + ".csv")).size(), size_t(3));
+}
+
+void CallLogViewTest::keepHiddenAndTickByText() {
+    KeepHiddenView view;
+    view.StartUpdateUI();
+    auto calls = Calls();
+    auto twin = std::make_shared<NSCallLogData>(*calls->at(0));  // a second call of "Anna Lee"
+    std::vector<std::shared_ptr<NSCallLogData>> list(calls->begin(), calls->end());
+    list.push_back(twin);
+    view.AddRecoryFile(Deliver(std::move(list)));
+
+    // Rows with the same text tick and untick together.
+    view.TickRow(0, true);
+    QVERIFY(view.Model()->isTicked(4));
+    view.TickRow(4, false);
+    QCOMPARE(view.Model()->TickedCount(), 0);
+
+    // With a search on, the header box adds the shown records and keeps the hidden ticked one;
+    // off unticks everything, hidden ones included.
+    view.TickRow(3, true);  // carol
+    view.SearchKey("stone");
+    view.HeaderClicked(CallLogColumns::SelectCell);
+    QCOMPARE(view.Model()->TickedRows(), (std::vector<int>{3, 1}));
+    view.HeaderClicked(CallLogColumns::SelectCell);
+    QCOMPARE(view.Model()->TickedCount(), 0);
 }
 
 QTEST_MAIN(CallLogViewTest)
