@@ -105,11 +105,11 @@ protected:
     int32_t nColumnCount = 0;
     uint32_t nPageSize = 0;
     uint32_t nPageCount = 0;
-    std::map<uint32_t, CellRanges> mapLiveCells;
+    std::map<uint32_t, CellRanges> mapLiveCells;  // per interior and leaf page of the schema's b-trees
     std::vector<TableInfo> lstTables;
     int32_t nProgressPos = 0;
     int32_t nProgressTotal = 1000;
-    std::map<uint32_t, std::vector<uint32_t>> mapCellStarts;
+    std::map<uint32_t, std::vector<uint32_t>> mapCellStarts;  // the same pages' cell offsets
     std::vector<uint8_t> pOverflowBuf;
 
 private:
@@ -136,11 +136,12 @@ private:
     int TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end);
     bool DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
                        uint64_t bodyBytes, uint32_t keyColumns);
+    // The walk below CollectLeafPages; `interiors`, when given, receives the interior pages read.
     bool CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                              std::vector<uint32_t>& path);
+                              std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors);
     bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);
     std::vector<uint32_t> SortedRootpages();
-    std::vector<uint64_t> LeafPagesOf(uint32_t root);
+    std::vector<uint32_t> BtreePagesOf(uint32_t root);
     void Report(CarveProblemCode code, uint32_t page, uint32_t offset);
 
     const std::atomic<bool>* m_stop = nullptr;

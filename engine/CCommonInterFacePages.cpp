@@ -1,5 +1,6 @@
 // Page reading, b-tree walks and the page maps of CCommonInterFace (live-cell ranges and cell
-// starts). Interior page (header at byte 0, or 100 on page 1):
+// starts, of every interior and leaf page that a b-tree of the schema reaches).
+// Interior page (header at byte 0, or 100 on page 1):
 //   offset | size  | meaning
 //   0      | 1     | page type: 2 interior index, 5 interior table
 //   3      | 2     | cell count n
@@ -22,10 +23,8 @@ namespace {
 constexpr uint32_t kMaxTreeDepth = 40;  // SQLite's own b-trees stay below 20 levels
 constexpr size_t kMaxProblems = 1000;
 
-bool IsLeaf(uint8_t type) { return type == sqlitefmt::kLeafIndex || type == sqlitefmt::kLeafTable; }
-bool IsInterior(uint8_t type) {
-    return type == sqlitefmt::kInteriorIndex || type == sqlitefmt::kInteriorTable;
-}
+using sqlitefmt::IsInteriorPage;
+using sqlitefmt::IsLeafPage;
 }  // namespace
 
 void CCommonInterFace::Report(CarveProblemCode code, uint32_t page, uint32_t offset) {
@@ -51,11 +50,11 @@ uint8_t CCommonInterFace::ReadPageType(uint32_t page) {
 
 bool CCommonInterFace::CollectLeafPages(uint32_t page, std::vector<uint64_t>& leaves) {
     std::vector<uint32_t> visited;
-    return CollectLeafPagesFrom(page, 0, leaves, visited);
+    return CollectLeafPagesFrom(page, 0, leaves, visited, nullptr);
 }
 
 bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                                            std::vector<uint32_t>& visited) {
+                                            std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors) {
     if (!pFile.IsOpen() || page == 0 || page > nPageCount) return false;
     visited.push_back(page);
     struct Child {
@@ -72,14 +71,15 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
         const uint32_t hdr = BtreeHeaderOffset(page);
         ByteReader r(buf, hdr);
         const uint8_t type = *r.U8();
-        if (IsLeaf(type)) {
+        if (IsLeafPage(type)) {
             leaves.push_back(page);
             return true;
         }
-        if (!IsInterior(type) || hdr + sqlitefmt::kInteriorHeaderSize > buf.size()) {
+        if (!IsInteriorPage(type) || hdr + sqlitefmt::kInteriorHeaderSize > buf.size()) {
             Report(CarveProblemCode::InteriorHeaderUnreadable, page, hdr);
             return false;
         }
+        if (interiors) interiors->push_back(page);
         r.Seek(hdr + 3);
         uint32_t count = *r.U16();
         r.Seek(hdr + 8);
@@ -112,13 +112,13 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             continue;
         }
         const uint8_t type = ReadPageType(c.page);
-        if (IsInterior(type)) {
+        if (IsInteriorPage(type)) {
             if (depth + 1 >= kMaxTreeDepth) {  // rule B5
                 Report(CarveProblemCode::BtreeTooDeep, page, c.at);
                 continue;
             }
-            CollectLeafPagesFrom(c.page, depth + 1, leaves, visited);
-        } else if (IsLeaf(type)) {
+            CollectLeafPagesFrom(c.page, depth + 1, leaves, visited, interiors);
+        } else if (IsLeafPage(type)) {
             visited.push_back(c.page);
             leaves.push_back(c.page);
         }
@@ -134,13 +134,18 @@ std::vector<uint32_t> CCommonInterFace::SortedRootpages() {
     return {roots.begin(), roots.end()};
 }
 
-// The leaf pages of the b-tree rooted at `root`, by the root's type.
-std::vector<uint64_t> CCommonInterFace::LeafPagesOf(uint32_t root) {
-    std::vector<uint64_t> leaves;
+// The pages of the b-tree rooted at `root` that hold live cells: its interior pages, then its
+// leaf pages in tree order (the walk's rules apply).
+std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) {
+    std::vector<uint32_t> pages;
     const uint8_t type = ReadPageType(root);
-    if (IsInterior(type)) CollectLeafPages(root, leaves);
-    else if (IsLeaf(type)) leaves.push_back(root);
-    return leaves;
+    if (IsLeafPage(type)) pages.push_back(root);
+    if (!IsInteriorPage(type)) return pages;
+    std::vector<uint64_t> leaves;
+    std::vector<uint32_t> visited;
+    CollectLeafPagesFrom(root, 0, leaves, visited, &pages);
+    pages.insert(pages.end(), leaves.begin(), leaves.end());
+    return pages;
 }
 
 bool CCommonInterFace::BuildLiveCellMap() {
@@ -153,9 +158,8 @@ bool CCommonInterFace::BuildLiveCellMap() {
     for (uint32_t root : roots) {
         if (IsStopped()) break;
         StepProgress(2);
-        for (uint64_t leaf : LeafPagesOf(root)) {
+        for (uint32_t page : BtreePagesOf(root)) {
             if (IsStopped()) break;
-            const uint32_t page = static_cast<uint32_t>(leaf);
             if (!ReadPage(page)) {
                 Report(CarveProblemCode::PageUnreadable, page, 0);
                 return false;
@@ -173,9 +177,8 @@ void CCommonInterFace::BuildCellStartMap() {
     mapCellStarts.clear();
     for (uint32_t root : SortedRootpages()) {
         if (IsStopped()) break;
-        for (uint64_t leaf : LeafPagesOf(root)) {
+        for (uint32_t page : BtreePagesOf(root)) {
             if (IsStopped()) break;
-            const uint32_t page = static_cast<uint32_t>(leaf);
             mapCellStarts[page] = ReadPage(page) ? ReadCellPointers(pPageBuf, page, m_usableSize)
                                                  : std::vector<uint32_t>{};
         }

@@ -15,10 +15,13 @@ struct PointerArray {
 PointerArray ReadPointerArray(std::span<const uint8_t> page, uint32_t pageNo,
                               std::vector<CarveProblem>* problems) {
     const uint32_t hdr = BtreeHeaderOffset(pageNo);
-    ByteReader r(page, hdr + 3);
+    ByteReader r(page, hdr);
+    const auto type = r.U8();
+    r.Seek(hdr + 3);
     const auto count = r.U16();
     PointerArray a;
-    a.start = hdr + sqlitefmt::kLeafHeaderSize;
+    if (!type) return a;
+    a.start = hdr + sqlitefmt::BtreeHeaderSize(*type);
     if (!count || a.start > page.size()) return a;
     const uint32_t room = static_cast<uint32_t>((page.size() - a.start) / 2);
     a.count = *count;
@@ -43,6 +46,37 @@ std::optional<uint32_t> CellPointer(std::span<const uint8_t> page, const Pointer
     return p;
 }
 
+// What a cell of a page type holds before and in its payload.
+struct CellLayout {
+    bool childPage = false;  // starts with a 4-byte child page number (interior pages)
+    bool payload = true;     // a payload length varint and the payload follow
+    bool rowid = true;       // a rowid varint follows (table pages)
+    bool indexPage = false;  // the index pages' local-payload rule
+};
+
+CellLayout CellLayoutOf(uint8_t type) {
+    switch (type) {
+        case sqlitefmt::kLeafIndex: return {false, true, false, true};
+        case sqlitefmt::kInteriorTable: return {true, false, true, false};
+        case sqlitefmt::kInteriorIndex: return {true, true, false, true};
+        default: return {};  // table leaf
+    }
+}
+
+// Where the cell at `at` ends (rule L4, not yet cut at the page's end); nullopt when its prefix
+// runs off the page (rule L3).
+std::optional<uint64_t> CellEnd(std::span<const uint8_t> page, uint32_t at, const CellLayout& layout,
+                                uint32_t usableSize) {
+    ByteReader r(page, at);
+    if (layout.childPage && !r.Skip(4)) return std::nullopt;
+    std::optional<uint64_t> payload;
+    if (layout.payload && !(payload = r.SqliteVarint())) return std::nullopt;
+    if (layout.rowid && !r.SqliteVarint()) return std::nullopt;
+    if (!payload) return r.Position();
+    const uint64_t local = sqlitefmt::LocalPayloadSize(*payload, usableSize, layout.indexPage);
+    return r.Position() + local + (local < *payload ? 4 : 0);
+}
+
 }  // namespace
 
 CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
@@ -51,20 +85,17 @@ CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32
     const PointerArray a = ReadPointerArray(page, pageNo, problems);
     if (a.count == 0) return ranges;
     const uint32_t pageSize = static_cast<uint32_t>(page.size());
-    const bool indexPage = page[BtreeHeaderOffset(pageNo)] == sqlitefmt::kLeafIndex;
+    const CellLayout layout = CellLayoutOf(page[BtreeHeaderOffset(pageNo)]);
     ranges.emplace_back(0, a.start + 2 * a.count);
     for (uint32_t i = 0; i < a.count; ++i) {
         const auto p = CellPointer(page, a, i, pageNo, usableSize, problems);
         if (!p) continue;
-        ByteReader r(page, *p);
-        const auto payload = r.SqliteVarint();
-        if (!payload || (!indexPage && !r.SqliteVarint())) {  // rule L3
+        const auto end = CellEnd(page, *p, layout, usableSize);
+        if (!end) {  // rule L3
             if (problems) problems->push_back({CarveProblemCode::CellUnreadable, pageNo, *p});
             break;
         }
-        const uint64_t local = sqlitefmt::LocalPayloadSize(*payload, usableSize, indexPage);
-        const uint64_t end = r.Position() + local + (local < *payload ? 4 : 0);  // rule L4
-        ranges.emplace_back(*p, static_cast<uint32_t>(std::min<uint64_t>(end, pageSize)));
+        ranges.emplace_back(*p, static_cast<uint32_t>(std::min<uint64_t>(*end, pageSize)));
     }
     MergeCellRanges(ranges);
     return ranges;

@@ -1,20 +1,27 @@
-// LiveCellMap: the byte ranges of a b-tree leaf page that hold live cells (header and
-// cell-pointer array included), and the page's cell offsets. Pure functions over one page
-// image; the carver keeps the results per page. Any thread.
+// LiveCellMap: the byte ranges of a b-tree page that hold live cells (header and cell-pointer
+// array included), and the page's cell offsets. Leaf and interior pages alike: a freed record
+// left in an interior page's free space must not run on into the cells written there. Pure
+// functions over one page image; the carver keeps the results per page. Any thread.
 //
-// Leaf page (header at byte 0, or 100 on page 1):
+// B-tree page (header at byte 0, or 100 on page 1):
 //   offset  | size  | meaning
-//   0       | 1     | page type: 10 leaf index, 13 leaf table
+//   0       | 1     | page type: 2 interior index, 5 interior table, 10 leaf index, 13 leaf table
 //   3       | 2     | cell count n
-//   8       | 2 × n | cell pointers (offsets of the cells in the page)
-// Table-leaf cell: payload length varint, rowid varint, local payload, [4-byte overflow page].
-// Index-leaf cell: payload length varint, local payload, [4-byte overflow page].
+//   8       | 4     | right-most child (interior pages only)
+//   8 / 12  | 2 × n | cell pointers (offsets of the cells in the page), after the 8-byte leaf or
+//           |       | 12-byte interior header
+// Table-leaf cell:     payload length varint, rowid varint, local payload, [4-byte overflow page].
+// Index-leaf cell:     payload length varint, local payload, [4-byte overflow page].
+// Table-interior cell: 4-byte child page, rowid varint.
+// Index-interior cell: 4-byte child page, payload length varint, local payload, [4-byte overflow page].
+// A page of any other type is read as a table leaf.
 // Rules (each damage is reported as a CarveProblem with page and offset):
 //   L1 n is capped by what the space after the header can hold as pointers.
 //   L2 a pointer into the header/pointer array or past the usable size names no cell: skipped.
-//   L3 a length varint that runs off the page ends the walk; ranges found so far stay.
-//   L4 a cell's range ends after its local payload (SQLite's local-payload rule) and the
-//      overflow page number, never past the page.
+//   L3 a cell prefix (child page, varints) that runs off the page ends the walk; ranges found
+//      so far stay.
+//   L4 a cell's range ends after its local payload (SQLite's local-payload rule; index pages
+//      keep less) and the overflow page number, never past the page.
 #pragma once
 
 #include "CarveProblem.h"
@@ -30,7 +37,7 @@ using CellRanges = std::vector<CellRange>;
 // Offset of the b-tree header: 100 on page 1, else 0.
 inline uint32_t BtreeHeaderOffset(uint32_t pageNo) { return pageNo == 1 ? 100u : 0u; }
 
-// Live ranges of the leaf page in `page`, sorted and merged (adjacent or overlapping ranges
+// Live ranges of the b-tree page in `page`, sorted and merged (adjacent or overlapping ranges
 // joined). A page with no cells gives no ranges.
 CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
                           std::vector<CarveProblem>* problems);
@@ -41,5 +48,5 @@ void MergeCellRanges(CellRanges& ranges);
 // The first offset at or after `offset` that lies outside every range.
 uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset);
 
-// The leaf page's cell offsets (rules L1, L2), ascending.
+// The b-tree page's cell offsets (rules L1, L2), ascending.
 std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize);

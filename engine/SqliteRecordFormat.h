@@ -37,6 +37,11 @@ inline constexpr uint32_t kLeafHeaderSize = 8;
 inline constexpr uint32_t kInteriorHeaderSize = 12;
 inline constexpr uint32_t kFileHeaderSize = 100;
 
+constexpr bool IsLeafPage(uint8_t type) { return type == kLeafIndex || type == kLeafTable; }
+constexpr bool IsInteriorPage(uint8_t type) { return type == kInteriorIndex || type == kInteriorTable; }
+// The b-tree header's size by page type: 12 bytes on interior pages, 8 on every other.
+constexpr uint32_t BtreeHeaderSize(uint8_t type) { return IsInteriorPage(type) ? kInteriorHeaderSize : kLeafHeaderSize; }
+
 enum class TextEncoding : uint8_t { Utf8 = 1, Utf16le = 2, Utf16be = 3 };
 
 struct DatabaseHeader {

@@ -1,6 +1,7 @@
 // The carver on hand-written page images: bytes of cells written into pages appended to a small
 // database, with helpers that damage them (free-block headers, cell counts, b-tree pointers).
 #include "AffinityCarver.h"
+#include "CHandles.h"
 #include "CarverTestDb.h"
 #include "LiveCellMap.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -30,6 +32,13 @@ public:
         m_path = m_dir + "/t.db";
         auto db = carvertest::CreateDatabase(m_path, kPage);
         carvertest::Exec(db.get(), schema);
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT name, rootpage FROM sqlite_master", -1, &raw, nullptr);
+        const SqliteStmt st(raw);
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            m_roots[reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))] =
+                static_cast<uint32_t>(sqlite3_column_int(st.get(), 1));
+        }
     }
     ~PageFile() { std::filesystem::remove_all(m_dir); }
     // Appends the page images; returns the number of the first.
@@ -39,10 +48,22 @@ public:
         for (const auto& p : pages) out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
         return first;
     }
+    // Replaces an existing page with the image.
+    void Write(uint32_t pageNo, const std::vector<uint8_t>& page) {
+        std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff{pageNo - 1} * kPage);
+        out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    }
+    // The root page of a table or index of the schema; 0 when it has none.
+    uint32_t RootPage(const std::string& name) const {
+        const auto it = m_roots.find(name);
+        return it == m_roots.end() ? 0 : it->second;
+    }
     const std::string& Path() const { return m_path; }
 
 private:
     std::string m_dir, m_path;
+    std::map<std::string, uint32_t> m_roots;
 };
 
 std::vector<Carved> CarveAll(const std::string& path, const std::string& table, IParserOwner& owner,
@@ -66,6 +87,25 @@ void Put(std::vector<uint8_t>& page, size_t at, const std::vector<uint8_t>& byte
 void PutU16(std::vector<uint8_t>& page, size_t at, uint16_t v) { Put(page, at, {uint8_t(v >> 8), uint8_t(v)}); }
 void PutU32(std::vector<uint8_t>& page, size_t at, uint32_t v) {
     Put(page, at, {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+struct PlacedCell {
+    uint16_t at;
+    std::vector<uint8_t> bytes;
+};
+// Writes an interior page's header (type 2 or 5, cell count, content start, right-most child),
+// its cell-pointer array and its cells into the page.
+void WriteInterior(std::vector<uint8_t>& page, uint8_t type, const std::vector<PlacedCell>& cells, uint32_t right) {
+    std::fill(page.begin(), page.begin() + 12, 0);
+    page[0] = type;
+    PutU16(page, 3, uint16_t(cells.size()));
+    uint16_t contentStart = uint16_t(kPage);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        PutU16(page, 12 + 2 * i, cells[i].at);
+        Put(page, cells[i].at, cells[i].bytes);
+        contentStart = std::min(contentStart, cells[i].at);
+    }
+    PutU16(page, 5, contentStart);
+    PutU32(page, 8, right);
 }
 // Overwrites a cell's first 4 bytes as SQLite does when it frees the cell.
 void FreeblockHeader(std::vector<uint8_t>& page, size_t cell) { Put(page, cell, {0x00, 0x00, 0x00, 0x20}); }
@@ -197,16 +237,11 @@ TEST(CarverPages, BtreeWalkEndsOnCyclesAndKeepsSoundLeaves) {
     PageFile file("CREATE TABLE t(id INTEGER PRIMARY KEY, v, w);");
     const auto base = static_cast<uint32_t>(std::filesystem::file_size(file.Path()) / kPage + 1);
     const uint32_t top = base, mid = base + 1, leafA = base + 2, leafB = base + 3;
-    auto interior = [](std::vector<uint32_t> cells, uint32_t right) {
+    auto interior = [](std::vector<uint32_t> children, uint32_t right) {
         std::vector<uint8_t> p(kPage, 0);
-        p[0] = 5;
-        PutU16(p, 3, uint16_t(cells.size()));
-        PutU32(p, 8, right);
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const uint16_t at = uint16_t(900 + 8 * i);
-            PutU16(p, 12 + 2 * i, at);
-            PutU32(p, at, cells[i]);
-        }
+        std::vector<PlacedCell> cells;
+        for (size_t i = 0; i < children.size(); ++i) cells.push_back({uint16_t(900 + 8 * i), Be(children[i], 4)});
+        WriteInterior(p, 5, cells, right);
         return p;
     };
     std::vector<uint8_t> leaf(kPage, 0);
@@ -228,6 +263,61 @@ TEST(CarverPages, BtreeWalkEndsOnCyclesAndKeepsSoundLeaves) {
     EXPECT_EQ(problems[1].code, CarveProblemCode::ChildPageOutOfRange);
     EXPECT_EQ(problems[1].page, top);
     EXPECT_EQ(problems[1].offset, 908u) << "the second cell";
+}
+
+// A b-tree that outgrew its root leaf: the root became an interior page, and the cell written at
+// the page's end overwrote the tail of a freed record left in the free space. That record must not
+// come back with the cell's bytes as its last value; a freed record that ends before the cell
+// still does.
+TEST(CarverPages, FreedRecordUnderAnInteriorCellIsNotReported) {
+    struct Case {
+        const char* what;
+        const char* root;  // the table or index whose root page became interior
+        uint8_t type;
+        std::vector<uint8_t> afterChild;  // the cell's bytes after its 4-byte child page number
+    };
+    const Case cases[] = {
+        {"table interior, key 20", "t", 5, {0x14}},
+        {"table interior, two-byte key", "t", 5, {0x81, 0x00}},
+        {"index interior, payload ('x', 5)", "tv", 2, {0x05, 0x03, 0x0F, 0x01, 'x', 0x05}},
+    };
+    for (const auto& c : cases) {
+        PageFile file("CREATE TABLE t(id INTEGER PRIMARY KEY, v, w); CREATE INDEX tv ON t(v);");
+        const uint32_t root = file.RootPage(c.root);
+        ASSERT_NE(root, 0u) << c.what;
+        std::vector<uint8_t> leaf(kPage, 0);
+        leaf[0] = c.type == 5 ? 13 : 10;
+        const uint32_t child = file.Append({leaf});
+
+        auto page = BlankPage();
+        const std::vector<uint8_t> intact = Cell({25}, {'i', 'n', 't', 'a', 'c', 't'});
+        Put(page, 600, intact);
+        FreeblockHeader(page, 600);
+        std::vector<uint8_t> cell = Be(child, 4);
+        cell.insert(cell.end(), c.afterChild.begin(), c.afterChild.end());
+        const auto cellAt = uint16_t(kPage - cell.size());
+        // The victim's last byte (w = 'w') lies under the cell's first byte.
+        const std::vector<uint8_t> victim = Cell({25}, {'v', 'i', 'c', 't', 'i', 'm'});
+        const size_t victimAt = cellAt + 1 - victim.size();
+        Put(page, victimAt, victim);
+        FreeblockHeader(page, victimAt);
+        WriteInterior(page, c.type, {{cellAt, cell}}, child);
+        file.Write(root, page);
+
+        std::vector<CarveProblem> problems;
+        EXPECT_EQ(LiveCellRanges(page, root, kPage, &problems), (CellRanges{{0, 14}, {cellAt, kPage}})) << c.what;
+        EXPECT_TRUE(problems.empty()) << c.what;
+
+        IParserOwner owner;
+        bool intactFound = false, victimFound = false;
+        for (const auto& r : CarveAll(file.Path(), "t", owner)) {
+            if (r.page != root || r.kinds[1] != 12) continue;
+            intactFound |= r.values[1].bytes == "intact" && r.values[2].bytes == "w";
+            victimFound |= r.values[1].bytes == "victim";
+        }
+        EXPECT_TRUE(intactFound) << c.what << ": the free space before the cell is still carved";
+        EXPECT_FALSE(victimFound) << c.what << ": a record running into the cell was reported";
+    }
 }
 
 namespace {

@@ -182,7 +182,7 @@ TEST_P(SampleScan, ConversationsShowNamesTextsAndDeletedMessages) {
             EXPECT_LE(m->lDataTime, sample::kSampleBackupTime) << key << " " << m->Content;
         }
     }
-    // Stale copies are a known fault of the carver, checked apart (DISABLED_ test below).
+    // Stale copies are checked apart (NoStaleCopyWithADamagedTime below).
     const int stale = StaleCopies(conversations);
     EXPECT_EQ(messages - stale, 35);
     EXPECT_EQ(deleted - stale, 8);
@@ -273,12 +273,11 @@ TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
     EXPECT_EQ(files, (std::vector<std::string>{"*.pdf;", "*.vcf;"}));
 }
 
-// Known carver fault, reported: a candidate record that starts in the free space of a page may
-// run on into the page's live cells. The sample's message table has outgrown its root page, and
-// the interior cell written at the end of that page overwrote the last bytes (the date) of the
-// old copy of message 1 left there; that copy comes back as a second deleted message with a
-// wrong time. Enable once candidates are kept out of live cells.
-TEST_P(SampleScan, DISABLED_NoStaleCopyWithADamagedTime) {
+// The sample's message table has outgrown its root page, and the interior cell written at the
+// end of that page overwrote the last bytes (the date) of the old copy of message 1 left there.
+// That copy must not come back as a second deleted message with a wrong time: a candidate that
+// starts in a page's free space ends before the page's live cells, interior cells included.
+TEST_P(SampleScan, NoStaleCopyWithADamagedTime) {
     Scan();
     EXPECT_EQ(StaleCopies(*rec.sms), 0);
 }
