@@ -184,7 +184,7 @@ void AppDelegate::QuitApplication() {
     if (m_home) m_home->StopForQuit();
     std::fflush(stdout);
     std::fflush(stderr);
-    QCoreApplication::exit(0);
+    m_exit(0);
 }
 
 void AppDelegate::UpdateViewDarkAqua() {

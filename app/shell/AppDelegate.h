@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     void FullDiskAccessMenuEvent();
     // The Quit item and the home window's quit question.
     void QuitApplication();
+    // How the event loop is ended (tests watch it; by default QCoreApplication::exit).
+    void SetExit(std::function<void(int)> exit) { m_exit = std::move(exit); }
     // The appearance changed.
     void UpdateViewDarkAqua();
 
@@ -60,4 +63,5 @@ private:
     std::unique_ptr<NSHomeWindowController> m_home;
     std::unique_ptr<NSGuideWindowController> m_guide;
     std::unique_ptr<NSAdvancedSettingsWindow> m_advancedSettings;
+    std::function<void(int)> m_exit = [](int status) { QCoreApplication::exit(status); };
 };

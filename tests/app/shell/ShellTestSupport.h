@@ -28,17 +28,31 @@ private:
     QWidget* m_view = new QWidget;
 };
 
-// Points the backup tool at a script that waits until it is ended, and the program's own
-// backups at a scratch cache folder.
+inline QString& WaitingBackupToolPidFile() {
+    static QString file;
+    return file;
+}
+
+// Points the backup tool at a script that writes its process id and waits until it is ended,
+// and the program's own backups at a scratch cache folder.
 inline void UseWaitingBackupTool(const QTemporaryDir& dir) {
     const QString tool = dir.filePath(QStringLiteral("waiting-backup-tool"));
+    WaitingBackupToolPidFile() = dir.filePath(QStringLiteral("waiting-backup-tool.pid"));
     QFile f(tool);
     if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the backup tool");
-    f.write("#!/bin/sh\nexec sleep 60\n");
+    f.write("#!/bin/sh\necho $$ > \"$WAITING_TOOL_PID\"\nexec sleep 60\n");
+    qputenv("WAITING_TOOL_PID", WaitingBackupToolPidFile().toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("RECORY_IDEVICEBACKUP2", tool.toUtf8());
     qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+}
+
+// The process id of the waiting tool's last run; 0 before one wrote it.
+inline qint64 WaitingBackupToolPid() {
+    QFile f(WaitingBackupToolPidFile());
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().trimmed().toLongLong();
 }
 
 // A readable backup in the folder, as the backup list reads it.
