@@ -13,7 +13,7 @@
 #include "NSLanguage.h"
 #include "NSNavigationSwichView.h"
 #include "NSiTunesView.h"
-#include "RecoryPagePlaceholder.h"
+#include "NSRecoryPage.h"
 #include "ShellTexts.h"
 #include "SourceAlerts.h"
 #include "UnflippedFrame.h"
@@ -59,7 +59,8 @@ void NSHomeWindowController::windowDidLoad() {
     m_backUpView = std::make_unique<NSBackUpView>();
     m_backUpView->setDelegate(this);
     AddPage(2, m_backUpView->view());
-    m_recoryView = m_options.makeResultsPage ? m_options.makeResultsPage() : std::make_unique<RecoryPagePlaceholder>();
+    m_recoryView = m_options.makeResultsPage ? m_options.makeResultsPage()
+                                            : std::make_unique<NSRecoryPage>(DeviceManage::shareInstance());
     AddPage(3, m_recoryView->view());
     m_recoryView->SetBackHomeHandler([this] { BackHomeEvent(); });
 

@@ -32,7 +32,7 @@ class NSiTunesView;
 struct HomeWindowOptions {
     // The per-launch log file.
     bool openLogFile = true;
-    // Makes page 3; empty: the stand-in page.
+    // Makes page 3; empty: the results page over DeviceManage.
     std::function<std::unique_ptr<HomeResultsPage>()> makeResultsPage;
 };
 

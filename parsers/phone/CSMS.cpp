@@ -93,8 +93,9 @@ void CSMS::ReadHandles() {
         const auto rowid = row.Integer32("ROWID");
         const auto id = row.Bytes("id");
         if (!rowid || *rowid == 0 || !id) return;
-        std::string number = NormalizePhoneNumber(*id);
-        // An id without digits (an e-mail address) stays the conversation's address as it is.
+        // An e-mail address (even one with digits in it) or an id without digits stays the
+        // conversation's address as it is; a phone number is normalised.
+        std::string number = id->find('@') == std::string::npos ? NormalizePhoneNumber(*id) : *id;
         if (number.empty()) number = *id;
         if (number.empty()) return;
         ListHandle({0, *rowid, std::move(number)});

@@ -87,6 +87,7 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
         {1, "+86 138-1234-5678", "SMS", "cn", false},
         {2, "friend@example.com", "iMessage", "us", false},  // no digits: the address stays
         {3, "+1 (415) 555-0100", "SMS", "us", false},
+        {4, "anna1990@example.com", "iMessage", "us", false},  // digits in an e-mail: kept whole too
         {7, "+86 137 0000 2222", "SMS", "cn", true},         // carved: names its deleted message
         {8, "+1 650 555 0188", "iMessage", "us", true},      // carved, not an SMS handle: ignored
     };
@@ -96,6 +97,7 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
         {"Deleted one", kApple0 + 150, false, 1, "", true},
         {"mail message", kApple0 + 300, false, 2, "", false},
         {"to bob", kApple0 + 400, true, 3, "", false},  // rewritten below: its old copy stays behind
+        {"mail with digits", kApple0 + 450, false, 4, "", false},
         {"gone handle", kApple0 + 500, false, 7, "", true},
         {"no handle row", kApple0 + 600, false, 9, "", true},
         {"not an sms handle", kApple0 + 700, false, 8, "", true},
@@ -114,7 +116,7 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
     const std::vector<Thread> threads = Threads(engine);
 
     // The conversations with deleted messages come first (their order follows the carver's).
-    ASSERT_EQ(threads.size(), 6u);
+    ASSERT_EQ(threads.size(), 7u);
     const Thread anna{true, "13812345678", "LeeAnna", 1,
                       {{true, false, "Deleted one", kUnix0 + 150},
                        {false, true, "Hi back", kUnix0 + 200},
@@ -130,6 +132,8 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
     // The live-only conversations keep their order; the old copy of "to bob" is not listed again.
     EXPECT_EQ(threads[4], (Thread{false, "friend@example.com", "", 2, {{false, false, "mail message", kUnix0 + 300}}}));
     EXPECT_EQ(threads[5], (Thread{false, "14155550100", "StoneBob", 3, {{false, true, "to bob", kUnix0 + 400}}}));
+    EXPECT_EQ(threads[6],
+              (Thread{false, "anna1990@example.com", "", 4, {{false, false, "mail with digits", kUnix0 + 450}}}));
 }
 
 TEST(CSMS, AddressLayoutReadsAndCarves) {

@@ -9,6 +9,7 @@
 #include "NSDeviceLinkView.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
+#include "NSRecoryPage.h"
 #include "NSiTunesView.h"
 #include "ShellTestSupport.h"
 #include "UnflippedFrame.h"
@@ -58,6 +59,7 @@ private slots:
     void pageEventsMoveBetweenThePages_data();
     void pageEventsMoveBetweenThePages();
     void listedBackupGoesThroughTheAnalysisToTheResults();
+    void resultsPageScansAndGoesBackHome();
     void closeButtonAsksBeforeQuitting_data();
     void closeButtonAsksBeforeQuitting();
     void navigationSwitchMovesBetweenTheHomePages();
@@ -142,6 +144,26 @@ void HomeWindowTest::listedBackupGoesThroughTheAnalysisToTheResults() {
 
     rig.results->GoBack();
     QCOMPARE(home.eHomeView(), qint64(1));  // the switch stayed on the backups side
+}
+
+void HomeWindowTest::resultsPageScansAndGoesBackHome() {
+    QTemporaryDir backupDir;
+    const auto backup = FixtureBackup(backupDir.path());
+    HomeWindowOptions options;
+    options.openLogFile = false;
+    NSHomeWindowController home(std::move(options));
+    home.showWindow();
+    auto* page = dynamic_cast<NSRecoryPage*>(home.pNSRecoryView());
+    QVERIFY(page);  // the real results page
+    home.NavigationView()->iTunesBtBtEvent();
+    home.iTunesStartScanEvent(backup, PhotosOnly());
+    QTRY_COMPARE(home.eHomeView(), qint64(3));
+    QCOMPARE(home.RecoryTabView()->currentWidget(), page->RecoryView().view());
+    QTRY_VERIFY(!DeviceManage::shareInstance().isScan());
+
+    PressWhenShown(Localized("ok"));  // "go home?" answered yes
+    page->RecoryView().BackHomeButton()->click();
+    QCOMPARE(home.eHomeView(), qint64(1));
 }
 
 void HomeWindowTest::closeButtonAsksBeforeQuitting_data() {

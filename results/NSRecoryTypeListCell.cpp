@@ -1,0 +1,125 @@
+#include "NSRecoryTypeListCell.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Appearance.h"
+#include "NSImageNamed.h"
+#include "NSLanguage.h"
+#include "RecoryTypeListModel.h"
+#include "ZLImage.h"
+
+namespace {
+constexpr double kBox = 16;
+constexpr double kIcon = 20;
+constexpr double kLabelWidth = 200;
+constexpr double kLabelHeight = 16;
+constexpr double kHeadBoxX = 8;
+constexpr double kKindBoxX = 28;
+constexpr double kGap = 5;
+constexpr int kFontPixels = 13;
+
+// A bottom-up frame of the design turned into a top-down rectangle of a row kRowHeight high.
+QRectF TopDown(double x, double y, double w, double h) {
+    return QRectF(x, NSRecoryTypeListCell::kRowHeight - y - h, w, h);
+}
+
+bool RightToLeft() { return NSLanguage::shareInstance().Direction() == 1; }
+}  // namespace
+
+NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool isHead, bool rightToLeft) {
+    Layout layout;
+    const double boxX = isHead ? kHeadBoxX : kKindBoxX;
+    if (!rightToLeft) {
+        layout.box = TopDown(boxX, 4, kBox, kBox);
+        double labelX = boxX + kBox + kGap;
+        if (!isHead) {
+            layout.icon = TopDown(labelX, 2, kIcon, kIcon);
+            labelX += kIcon + kGap;
+        }
+        layout.label = TopDown(labelX, 4, kLabelWidth, kLabelHeight);
+        layout.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    } else {
+        const double x = width - boxX - kBox - 2;  // 26 (heads) or 46 (kinds) from the right edge
+        layout.box = TopDown(x, 4, kBox, kBox);
+        double labelRight = x;
+        if (!isHead) {
+            layout.icon = TopDown(x - kIcon - kGap, 2, kIcon, kIcon);
+            labelRight = layout.icon.x();
+        }
+        layout.label = TopDown(labelRight - kGap - kLabelWidth, 4, kLabelWidth, kLabelHeight);
+        layout.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    return layout;
+}
+
+void NSRecoryTypeListCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    BDTableRowView::initStyleOption(option, index);
+    option->text.clear();
+    option->icon = QIcon();
+    option->features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
+                          QStyleOptionViewItem::HasCheckIndicator);
+}
+
+void NSRecoryTypeListCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    BDTableRowView::paint(painter, option, index);  // the row's background
+    const bool isHead = index.data(RecoryTypeListModel::IsHeadRole).toBool();
+    const bool rtl = RightToLeft();
+    const bool light = Appearance::IsLight(option.widget);
+    const Layout layout = CellLayout(option.rect.width(), isHead, rtl);
+    const QPointF origin = option.rect.topLeft();
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    QString boxName = checked ? QStringLiteral("check_ok") : QStringLiteral("check_no");
+    if (!light) boxName += QStringLiteral("_black");
+    painter->drawPixmap(layout.box.translated(origin), NSImageNamed(boxName), QRectF());
+
+    const QString iconName = index.data(RecoryTypeListModel::IconRole).toString();
+    if (!isHead && !iconName.isEmpty()) {
+        QPixmap icon = NSImageNamed(iconName);
+        if (rtl && !icon.isNull()) icon = QPixmap::fromImage(ZLImage::flipImage(icon.toImage()));
+        painter->drawPixmap(layout.icon.translated(origin), icon, QRectF());
+    }
+
+    QFont font = option.font;
+    font.setPixelSize(kFontPixels);
+    font.setBold(isHead);
+    painter->setFont(font);
+    painter->setPen(light ? Qt::black : Qt::white);
+    // The label never runs past the row's edge: it is cut to the visible part and shortened in
+    // the middle.
+    const QRectF label = layout.label.translated(origin).intersected(QRectF(option.rect));
+    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
+                                                           int(label.width()));
+    painter->drawText(label, int(layout.alignment), text);
+    painter->restore();
+}
+
+QSize NSRecoryTypeListCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {option.rect.width(), kRowHeight};
+}
+
+bool NSRecoryTypeListCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return BDTableRowView::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool isHead = index.data(RecoryTypeListModel::IsHeadRole).toBool();
+    const QRectF box = CellLayout(option.rect.width(), isHead, RightToLeft()).box.translated(option.rect.topLeft());
+    if (!box.adjusted(-2, -2, 2, 2).contains(mouse->position())) return false;
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        const qint64 type = index.data(RecoryTypeListModel::TypeRole).toLongLong();
+        const bool wasOn = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        if (auto* d = m_delegate.get()) {
+            if (wasOn)
+                d->RemoveSelectEvent(type);
+            else
+                d->AllSelectEvent(type);
+        }
+    }
+    return true;  // the box takes the click; the row's selection stays
+}

@@ -1,0 +1,42 @@
+#include "SaveFileInfoWindow.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "NSLanguage.h"
+#include "ViewLayer.h"
+
+SaveFileInfoWindow::SaveFileInfoWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+    setFixedSize(420, 150);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    m_SaveFileNameText = new QLabel(this);
+    m_FileNumShow = new QLabel(this);
+    m_SaveFileProgress = new QProgressBar(this);
+    m_SaveFileProgress->setTextVisible(false);
+    m_StopSaveFileButton = new NSButton(this);
+    m_StopSaveFileButton->setFixedSize(100, 28);
+    ViewLayer* stopLayer = ViewLayer::Of(m_StopSaveFileButton);
+    stopLayer->setBackgroundColor(QColor(225, 228, 232));
+    stopLayer->setCornerRadius(6);
+    layout->addWidget(m_SaveFileNameText);
+    layout->addWidget(m_FileNumShow);
+    layout->addWidget(m_SaveFileProgress);
+    layout->addWidget(m_StopSaveFileButton, 0, Qt::AlignHCenter);
+    UpdateLanguage();
+}
+
+void SaveFileInfoWindow::UpdateLanguage() {
+    setWindowTitle(Localized("SaveWindowTitle"));
+    const bool rtl = NSLanguage::shareInstance().Direction() == 1;
+    setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute;
+    m_SaveFileNameText->setAlignment(align);
+    m_FileNumShow->setAlignment(align);
+}
+
+void SaveFileInfoWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_closeAction) m_closeAction();
+}

@@ -1,0 +1,60 @@
+#include "SaveRun.h"
+
+#include <QDir>
+
+#include "ExportPaths.h"
+#include "NSRecoryDataUpdateDelegate.h"
+
+SaveRun::SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate)
+    : m_folder(std::move(folder)), m_delegate(delegate) {}
+
+bool SaveRun::isStopSave() const { return m_delegate ? m_delegate->isStopSave() : false; }
+
+void SaveRun::SaveDataProgress(int total, int done) {
+    if (m_delegate) m_delegate->SaveDataProgress(total, done);
+}
+
+QString SaveRun::MakeFolder(const QString& parent, const QString& name) {
+    const QString made = ExportPaths::CreateNewFolder(parent, name);
+    if (made.isEmpty()) CountFailure(QDir(parent).filePath(ExportPaths::SafeFileName(name)));
+    return made;
+}
+
+std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QString& name) {
+    auto file = std::make_unique<ExportFile>(*this);
+    if (!file->Create(folder, name)) {
+        CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+        return nullptr;
+    }
+    return file;
+}
+
+bool SaveRun::CopyFile(const QString& source, const QString& folder, const QString& name) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+        return false;
+    }
+    std::unique_ptr<ExportFile> out = CreateFile(folder, name);
+    if (!out) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            out->MarkFailed();
+            return false;
+        }
+        if (!out->Write(chunk)) return false;
+    }
+    return out->Close();
+}
+
+void SaveRun::CountFailure(const QString& path) {
+    std::lock_guard lock(m_mutex);
+    if (m_failures.fetch_add(1) == 0) m_firstFailure = path;
+}
+
+QString SaveRun::FirstFailure() const {
+    std::lock_guard lock(m_mutex);
+    return m_firstFailure;
+}

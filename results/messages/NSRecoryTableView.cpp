@@ -1,0 +1,270 @@
+#include "NSRecoryTableView.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "Appearance.h"
+#include "NSLanguage.h"
+#include "RecordCellDelegate.h"
+#include "SearchText.h"
+
+namespace {
+constexpr int kRowHeight = 24;
+constexpr int kSelectColumnWidth = 28;
+const QColor kTableLight(236, 236, 236);
+const QColor kTableDark(33, 34, 35);
+}  // namespace
+
+NSRecoryTableView::NSRecoryTableView(qint64 kind, Rules rules, QObject* parent)
+    : NSRecoryCategoryView(kind, parent), m_rules(rules) {
+    m_proxy = new RecordFilterProxy(this);
+}
+
+NSRecoryTableView::~NSRecoryTableView() = default;
+
+bool NSRecoryTableView::RightToLeft() { return NSLanguage::shareInstance().Direction() == 1; }
+
+void NSRecoryTableView::SetModel(RecordTableModel* model) {
+    m_model = model;
+    m_proxy->setSourceModel(model);
+}
+
+void NSRecoryTableView::viewDidLoad() {
+    QWidget* box = RecoryView();
+    m_table = new TableViewEvent(box);
+    m_header = new TableHeadrView(m_table);
+    m_table->setHorizontalHeader(m_header);
+    m_table->setModel(m_proxy);
+    m_delegate = new RecordCellDelegate(m_table);
+    m_table->setItemDelegate(m_delegate);
+    m_table->setEventdelegate(this);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_table->setShowGrid(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_header->setSectionsClickable(true);
+    m_header->setHighlightSections(false);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setStretchLastSection(true);
+    m_header->setIsSelect(false);
+    SetColumnWidths();
+
+    connect(m_header, &QHeaderView::sectionClicked, this, &NSRecoryTableView::HeaderClicked);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == RecordTableModel::kSelectColumn) {
+            TickRow(index.row(), !index.data(RecordTableModel::TickedRole).toBool());
+            return;
+        }
+        SelectClickEvent(index.row());
+    });
+    // A click beside the rows hides the detail (clicked() is not sent there).
+    m_table->viewport()->installEventFilter(this);
+    view()->installEventFilter(this);
+    ApplyTableColours(m_table);
+}
+
+bool NSRecoryTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_table->indexAt(mouse->position().toPoint()).isValid()) SelectClickEvent(-1);
+    }
+    if (watched == view() && event->type() == QEvent::Resize) RefreshUI();
+    return NSRecoryCategoryView::eventFilter(watched, event);
+}
+
+void NSRecoryTableView::SetColumnWidths() {
+    m_header->setSectionResizeMode(RecordTableModel::kSelectColumn, QHeaderView::Fixed);
+    m_header->resizeSection(RecordTableModel::kSelectColumn, kSelectColumnWidth);
+}
+
+void NSRecoryTableView::RefreshUI() {
+    if (m_table) m_table->setGeometry(ResultsBox());
+}
+
+// ---- the refresh ----
+
+void NSRecoryTableView::StartUpdateUI() {
+    view();
+    setAllSelectNum(0);
+    m_model->ClearTicks();
+    m_header->setIsSelect(false);
+    ShowLoadingInfo(QStringLiteral("ScanLoading"));
+    m_searchKey.clear();
+    StartRefreshTimer();
+}
+
+void NSRecoryTableView::RecordsStored() {
+    view();
+    SetDetailRow(-1);
+    SetUpDateUI();
+}
+
+void NSRecoryTableView::UpdataUiFinish() {
+    m_proxy->SetShowDeleteOnly(false);
+    m_proxy->SetLowerKey({});
+    m_searchKey.clear();
+    SetDetailRow(-1);
+    setAllSelectNum(quint64(m_model->RecordCount()));
+    ReportRecoryFileNum(ReportedCount());
+    ReevaluateHeader();
+    if (m_model->RecordCount() > 0)
+        ShowRecoryView();
+    else
+        ShowLoadingInfo(QStringLiteral("ScanNotData"));
+}
+
+void NSRecoryTableView::ClearData() {
+    view();
+    SetDetailRow(-1);
+    m_header->setIsSelect(false);
+    ClearRecords();
+}
+
+// ---- filter and search ----
+
+void NSRecoryTableView::SetShowDeleteFile(bool showDeleteOnly) {
+    view();
+    SetDetailRow(-1);
+    m_proxy->SetShowDeleteOnly(showDeleteOnly);  // an active search is re-run over the new source
+    ReevaluateHeader();
+}
+
+void NSRecoryTableView::SearchKey(const QString& key) {
+    view();
+    m_searchKey = key.toLower();
+    const QByteArray lower = SearchText::LowerKey(key);
+    if (lower.isEmpty() && !isSearchKey()) return;
+    SetDetailRow(-1);
+    m_proxy->SetLowerKey(lower);
+    ReevaluateHeader();
+}
+
+// ---- ticks ----
+
+void NSRecoryTableView::TickRow(int shownRow, bool on) {
+    const int row = m_proxy->SourceRow(shownRow);
+    if (row < 0) return;
+    if (on) {
+        if (!m_model->Tick(row)) return;
+        ReevaluateHeader();
+    } else {
+        m_model->Untick(row);
+        m_header->setIsSelect(false);
+    }
+    TellDelegate();
+}
+
+void NSRecoryTableView::HeaderClicked(int column) {
+    if (column != RecordTableModel::kSelectColumn) return;
+    const bool on = !m_header->isSelect();
+    SelectShown(on);
+    m_header->setIsSelect(on);
+    TellDelegate();
+}
+
+void NSRecoryTableView::AllSelectEvent(bool on) {
+    SelectShown(on);
+    TellDelegate();
+}
+
+void NSRecoryTableView::SelectShown(bool on) {
+    const std::vector<int> shown = m_proxy->ShownRows();
+    if (m_rules.headerClick == HeaderClickRule::KeepHidden) {
+        if (!on) {
+            m_model->ClearTicks();
+            return;
+        }
+        std::vector<int> rows = m_model->TickedRows();
+        std::erase_if(rows, [&](int r) { return std::find(shown.begin(), shown.end(), r) != shown.end(); });
+        rows.insert(rows.end(), shown.begin(), shown.end());
+        m_model->SetTicked(rows);
+        return;
+    }
+    m_model->SetTicked(on ? shown : std::vector<int>{});
+}
+
+void NSRecoryTableView::AllSelect() {
+    view();
+    if (m_rules.allSelect == AllSelectScope::ShownList) {
+        m_model->SetTicked(m_proxy->ShownRows());
+    } else {
+        std::vector<int> all(size_t(m_model->RecordCount()));
+        for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+        m_model->SetTicked(all);
+    }
+    m_header->setIsSelect(true);
+}
+
+void NSRecoryTableView::ClearSelect() {
+    view();
+    m_model->ClearTicks();
+    m_header->setIsSelect(false);
+}
+
+void NSRecoryTableView::ReevaluateHeader() {
+    const int shown = m_proxy->rowCount();
+    bool on;
+    if (m_model->TickedCount() == 0) {
+        on = m_rules.emptyShownIsAllSelected && shown == 0;
+    } else {
+        on = true;
+        for (int r = 0; r < shown && on; ++r) on = m_model->isTicked(m_proxy->SourceRow(r));
+    }
+    m_header->setIsSelect(on);
+}
+
+void NSRecoryTableView::TellDelegate() { ReportAllSelect(quint64(m_model->TickedCount()) == AllSelectNum()); }
+
+std::unique_ptr<RecoryExport> NSRecoryTableView::SaveSnapshot() const {
+    if (m_model->TickedCount() == 0) return nullptr;
+    // Everything ticked: the full list in its own order; else the ticked records in ticking order.
+    if (quint64(m_model->TickedCount()) == AllSelectNum()) {
+        std::vector<int> all(size_t(m_model->RecordCount()));
+        for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+        return MakeExport(all);
+    }
+    return MakeExport(m_model->TickedRows());
+}
+
+// ---- detail ----
+
+void NSRecoryTableView::SelectRowEvent(qint64 shownRow) {
+    const int row = m_proxy->SourceRow(int(shownRow));
+    if (row >= 0) SetDetailRow(row);
+}
+
+void NSRecoryTableView::SelectClickEvent(int shownRow) { SetDetailRow(m_proxy->SourceRow(shownRow)); }
+
+void NSRecoryTableView::SetDetailRow(int row) {
+    m_detailRow = row;
+    ShowDetail(row);
+}
+
+// ---- texts and colours ----
+
+void NSRecoryTableView::UpdateLanguage() {
+    view();
+    if (!LoadingKey().isEmpty()) ShowLoadingInfo(LoadingKey());
+    emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+    ApplyTableColours(m_table);
+    UpdateTexts();
+    RefreshUI();
+}
+
+void NSRecoryTableView::ApplyTableColours(QAbstractItemView* view) {
+    QPalette p = view->palette();
+    const bool light = Appearance::IsLight(view);
+    const QColor back = light ? kTableLight : kTableDark;
+    p.setColor(QPalette::Base, back);
+    p.setColor(QPalette::AlternateBase, back);
+    p.setColor(QPalette::Window, back);
+    view->setPalette(p);
+    view->viewport()->update();
+}

@@ -1,0 +1,42 @@
+#include "RecordCellDelegate.h"
+
+#include <QPainter>
+
+#include "Appearance.h"
+#include "NSImageNamed.h"
+#include "RecordTableModel.h"
+
+namespace {
+constexpr double kCheckX = 5;  // as the header's mark, so both line up
+}
+
+QColor RecordCellDelegate::TextColor(bool deleted, bool light) {
+    if (deleted) return Qt::red;
+    return light ? Qt::black : Qt::white;
+}
+
+QString RecordCellDelegate::CheckImageName(bool ticked, bool dark) {
+    QString name = ticked ? QStringLiteral("check_ok") : QStringLiteral("check_no");
+    if (dark) name += QStringLiteral("_black");
+    return name;
+}
+
+void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    BDTableRowView::initStyleOption(option, index);
+    option->features &= ~QStyleOptionViewItem::HasCheckIndicator;  // the mark is painted below
+    const QColor text = TextColor(index.data(RecordTableModel::DeletedRole).toBool(), Appearance::IsLight(option->widget));
+    option->palette.setColor(QPalette::Text, text);
+    option->palette.setColor(QPalette::HighlightedText, text);
+}
+
+void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    BDTableRowView::paint(painter, option, index);
+    if (index.column() != RecordTableModel::kSelectColumn) return;
+    const bool ticked = index.data(RecordTableModel::TickedRole).toBool();
+    QPixmap mark = NSImageNamed(CheckImageName(ticked, Appearance::IsDark(option.widget)));
+    if (mark.isNull()) mark = NSImageNamed(CheckImageName(ticked, false));
+    if (mark.isNull()) return;
+    const QSizeF size = mark.deviceIndependentSize();
+    painter->drawPixmap(QPointF(option.rect.x() + kCheckX, option.rect.y() + (option.rect.height() - size.height()) / 2),
+                        mark);
+}

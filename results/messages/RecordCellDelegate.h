@@ -1,0 +1,24 @@
+// RecordCellDelegate: paints the cells of a record table: the selected row in the page's
+// selection colour (BDTableRowView), the tick column as the "check_ok" / "check_no" mark (dark
+// variants in the dark appearance), and text in red for a deleted record, else black in the
+// light appearance and white in the dark one. It paints only; clicks are the view's. Owned by
+// its table; main thread only.
+#pragma once
+
+#include "BDTableRowView.h"
+
+class RecordCellDelegate : public BDTableRowView {
+    Q_OBJECT
+public:
+    using BDTableRowView::BDTableRowView;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The text colour of a cell: red for a deleted record, else by appearance.
+    static QColor TextColor(bool deleted, bool light);
+    // The tick mark's bundle image name for the state and appearance.
+    static QString CheckImageName(bool ticked, bool dark);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};

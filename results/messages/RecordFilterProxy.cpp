@@ -1,0 +1,43 @@
+#include "RecordFilterProxy.h"
+
+#include "RecordTableModel.h"
+
+RecordFilterProxy::RecordFilterProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    setSortRole(RecordTableModel::SortRole);
+    setDynamicSortFilter(false);
+}
+
+void RecordFilterProxy::setSourceModel(QAbstractItemModel* model) {
+    m_records = qobject_cast<RecordTableModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void RecordFilterProxy::SetShowDeleteOnly(bool on) {
+    if (on == m_showDeleteOnly) return;
+    m_showDeleteOnly = on;
+    invalidateFilter();
+}
+
+void RecordFilterProxy::SetLowerKey(const QByteArray& lowerKey) {
+    if (lowerKey == m_lowerKey) return;
+    m_lowerKey = lowerKey;
+    invalidateFilter();
+}
+
+std::vector<int> RecordFilterProxy::ShownRows() const {
+    std::vector<int> rows;
+    rows.reserve(size_t(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) rows.push_back(SourceRow(r));
+    return rows;
+}
+
+int RecordFilterProxy::SourceRow(int shownRow) const {
+    if (shownRow < 0 || shownRow >= rowCount()) return -1;
+    return mapToSource(index(shownRow, 0)).row();
+}
+
+bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (!m_records || sourceParent.isValid()) return false;
+    if (m_showDeleteOnly && !m_records->isDeleted(sourceRow)) return false;
+    return m_lowerKey.isEmpty() || m_records->Matches(sourceRow, m_lowerKey);
+}

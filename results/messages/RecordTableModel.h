@@ -1,0 +1,70 @@
+// RecordTableModel: the model behind every record table of the result views: one row per record
+// of the delivered list (in delivery order), text in DisplayRole, the raw value in SortRole, the
+// deleted mark in DeletedRole, and the tick of each row. The ticks are kept here in ticking
+// order, so the table, the header box and the save all read one selection. The records are owned
+// by the concrete model (RecordTableModelOf); this base knows rows only. Main thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <vector>
+
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SortRole = Qt::UserRole + 1,  // the raw value of the cell (number, time, text)
+        DeletedRole,                  // bool: the record was carved from free space
+        TickedRole,                   // bool: the record is ticked (every column of the row)
+        FirstCustomRole = Qt::UserRole + 32,
+    };
+    // Column 0 of every record table is the tick box.
+    static constexpr int kSelectColumn = 0;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // ---- records (the concrete model supplies them) ----
+    virtual int RecordCount() const = 0;
+    virtual bool isDeleted(int row) const = 0;
+    // True when the record matches the lower-cased UTF-8 search key (its searched fields).
+    virtual bool Matches(int row, const QByteArray& lowerKey) const = 0;
+
+    // ---- ticks ----
+    // Ticks a row (nothing when it is ticked already); false when nothing changed.
+    bool Tick(int row);
+    bool Untick(int row);
+    bool isTicked(int row) const;
+    // Replaces the ticks with these rows, in this order (duplicates dropped).
+    void SetTicked(const std::vector<int>& rows);
+    void ClearTicks();
+    // The ticked rows in ticking order.
+    const std::vector<int>& TickedRows() const { return m_ticked; }
+    int TickedCount() const { return int(m_ticked.size()); }
+
+protected:
+    // What ticks are compared by: the empty text (the default) means the record itself; views
+    // that tick by a text (a title) return it, and rows with the same text tick together.
+    virtual QString TickKey(int row) const { return {}; }
+    virtual QString Text(int row, int column) const = 0;
+    virtual QVariant SortValue(int row, int column) const = 0;
+    virtual QString TitleKey(int column) const = 0;
+    // Further roles of a concrete model (FirstCustomRole and up).
+    virtual QVariant CustomData(int row, int column, int role) const { return {}; }
+
+    // Drops the ticks; the concrete model calls this inside its reset.
+    void ResetTicks();
+
+private:
+    void Mark(int row, bool ticked);
+    void EmitRowChanged(int row);
+
+    std::vector<int> m_ticked;        // rows, in ticking order
+    std::vector<char> m_rowTicked;    // by row
+    QHash<QString, int> m_keyTicks;   // by tick key (views that tick by text)
+};

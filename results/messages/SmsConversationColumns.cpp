@@ -1,0 +1,67 @@
+#include "SmsConversationColumns.h"
+
+#include "NSLanguage.h"
+#include "RecordTableModel.h"
+#include "SearchText.h"
+
+static_assert(int(SmsMessageColumns::AlignmentRole) == int(RecordTableModel::FirstCustomRole));
+
+namespace {
+QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+}  // namespace
+
+QString SmsConversationColumns::TitleKey(int column) {
+    switch (column) {
+    case Phone: return QStringLiteral("AllContactCell");
+    case Name: return QStringLiteral("NameCell");
+    default: return {};
+    }
+}
+
+QString SmsConversationColumns::Text(const Record& conversation, int column) {
+    switch (column) {
+    case Phone: return conversation.Phone.empty() ? Localized("Unknown") : Utf8(conversation.Phone);
+    case Name: return conversation.Name.empty() ? Localized("Unknown") : Utf8(conversation.Name);
+    default: return {};
+    }
+}
+
+QVariant SmsConversationColumns::SortValue(const Record& conversation, int column) {
+    switch (column) {
+    case Phone: return Utf8(conversation.Phone);
+    case Name: return Utf8(conversation.Name);
+    default: return {};
+    }
+}
+
+bool SmsConversationColumns::MatchesWhole(const Record& conversation, const QByteArray& lowerKey) {
+    // A conversation without an address is searched under the text "未知", as the design keys it.
+    static const std::string kUnknownKey = "未知";
+    const std::string& key = conversation.Phone.empty() ? kUnknownKey : conversation.Phone;
+    return SearchText::AnyContains({&key, &conversation.Name}, lowerKey);
+}
+
+bool SmsConversationColumns::Matches(const Record& conversation, const QByteArray& lowerKey) {
+    if (MatchesWhole(conversation, lowerKey)) return true;
+    for (const auto& m : conversation.SMSDataList)
+        if (m && SmsMessageColumns::Matches(*m, lowerKey)) return true;
+    return false;
+}
+
+QString SmsMessageColumns::Text(const Record& message, int column) {
+    return column == Content ? Utf8(message.Content) : QString();
+}
+
+QVariant SmsMessageColumns::SortValue(const Record& message, int column) {
+    return column == Content ? QVariant(qint64(message.lDataTime)) : QVariant();
+}
+
+bool SmsMessageColumns::Matches(const Record& message, const QByteArray& lowerKey) {
+    return SearchText::Contains(message.Content, lowerKey);
+}
+
+QVariant SmsMessageColumns::CustomData(const Record& message, int, int role) {
+    if (role == AlignmentRole) return qint64(message.Alignment);
+    if (role == TypeRole) return message.nType;
+    return {};
+}

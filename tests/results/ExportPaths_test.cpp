@@ -1,0 +1,113 @@
+// The one file-name sanitiser and the never-overwrite rule: hostile names from backup data stay
+// one component inside the chosen folder, existing names get a number, and nothing in the way
+// (a file, a link) is followed or replaced.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ExportPaths.h"
+#include "SaveRun.h"
+
+class ExportPathsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void safeFileName_data();
+    void safeFileName();
+    void hostileNamesStayInsideTheFolder();
+    void existingNamesGetANumber();
+    void linksInTheWayAreNotFollowed();
+    void saveRunCountsEveryFailure();
+};
+
+void ExportPathsTest::safeFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "Anna Smith.csv" << "Anna Smith.csv";
+    QTest::newRow("slash") << "a/b.txt" << "a_b.txt";
+    QTest::newRow("backslash") << "a\\b.txt" << "a_b.txt";
+    QTest::newRow("climbing") << "../../etc/passwd" << "_.._etc_passwd";
+    QTest::newRow("dot dot") << ".." << "_";
+    QTest::newRow("hidden") << ".profile" << "profile";
+    QTest::newRow("control characters") << QString("line\nbreak\ttab\x01.txt") << "line_break_tab_.txt";
+    QTest::newRow("reserved device name") << "CON.txt" << "_CON.txt";
+    QTest::newRow("reserved, any case") << "lpt1" << "_lpt1";
+    QTest::newRow("trailing dots and blanks") << "name. . " << "name";
+    QTest::newRow("empty") << "" << "_";
+    QTest::newRow("only separators") << "/" << "_";
+    QTest::newRow("keeps other scripts") << QString::fromUtf8("微信 聊天 😀.csv") << QString::fromUtf8("微信 聊天 😀.csv");
+}
+
+void ExportPathsTest::safeFileName() {
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(ExportPaths::SafeFileName(name), safe);
+}
+
+void ExportPathsTest::hostileNamesStayInsideTheFolder() {
+    QTemporaryDir root;
+    const QString inner = root.filePath("chosen");
+    QVERIFY(QDir().mkdir(inner));
+    const QString longStem = QString(300, QChar(u'名'));  // 900 bytes of UTF-8
+    const QString names[] = {"../evil.txt", "..\\evil2.txt", "/etc/x", "..", ".", "sub/../../up", QString::fromLatin1("nul\0l", 5),
+                             "\x1b[31mred", longStem + ".jpg", QString(400, u'a')};
+    for (const QString& name : names) {
+        QFile file;
+        const QString path = ExportPaths::CreateNewFile(inner, name, file);
+        QVERIFY2(!path.isEmpty(), qPrintable(name.left(40)));
+        const QFileInfo info(path);
+        QCOMPARE(info.absoluteDir().absolutePath(), QDir(inner).absolutePath());
+        QVERIFY(info.fileName().toUtf8().size() <= ExportPaths::kMaxNameBytes);
+        QVERIFY(!info.fileName().startsWith(u'.'));
+        QVERIFY(file.isOpen());
+    }
+    QCOMPARE(QFileInfo(QDir(inner).filePath(ExportPaths::SafeFileName(longStem + ".jpg"))).suffix(), QString("jpg"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"chosen"});
+    QCOMPARE(QDir(inner).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(std::size(names)));
+}
+
+void ExportPathsTest::existingNamesGetANumber() {
+    QTemporaryDir root;
+    for (const QString expected : {"Messages.csv", "Messages (2).csv", "Messages (3).csv"}) {
+        QFile file;
+        QCOMPARE(QFileInfo(ExportPaths::CreateNewFile(root.path(), "Messages.csv", file)).fileName(), expected);
+    }
+    for (const QString expected : {"Photos", "Photos (2)"})
+        QCOMPARE(QFileInfo(ExportPaths::CreateNewFolder(root.path(), "Photos")).fileName(), expected);
+    QCOMPARE(ExportPaths::NumberedName("archive.tar.gz", 4), QString("archive.tar (4).gz"));
+    QCOMPARE(ExportPaths::NumberedName("README", 2), QString("README (2)"));
+    const QString longName = QString(255, u'x');
+    QVERIFY(ExportPaths::NumberedName(longName, 12).toUtf8().size() <= ExportPaths::kMaxNameBytes);
+    QVERIFY(ExportPaths::NumberedName(longName, 12).endsWith(" (12)"));
+}
+
+void ExportPathsTest::linksInTheWayAreNotFollowed() {
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("victim.txt");
+    QVERIFY(QFile::link(target, root.filePath("notes.txt")));  // dangling link to a file outside
+    QFile file;
+    const QString path = ExportPaths::CreateNewFile(root.path(), "notes.txt", file);
+    QCOMPARE(QFileInfo(path).fileName(), QString("notes (2).txt"));
+    QVERIFY(!QFile::exists(target));
+}
+
+void ExportPathsTest::saveRunCountsEveryFailure() {
+    QTemporaryDir root;
+    const QString plain = root.filePath("plain");
+    QFile blocker(plain);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SaveRun run(root.path(), nullptr);
+    QVERIFY(run.MakeFolder(plain, "sub").isEmpty());          // folder not creatable
+    QVERIFY(!run.CreateFile(plain, "a.csv"));                  // file not creatable
+    QVERIFY(!run.CopyFile(root.filePath("missing"), root.path(), "copy.bin"));  // source unreadable
+    QVERIFY(run.CopyFile(plain, root.path(), "copy.bin"));
+    QCOMPARE(run.Failures(), 3);
+    QCOMPARE(run.FirstFailure(), QDir(plain).filePath("sub"));
+    QVERIFY(!run.isStopSave());
+}
+
+QTEST_MAIN(ExportPathsTest)
+#include "ExportPaths_test.moc"

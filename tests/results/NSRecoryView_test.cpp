@@ -1,0 +1,395 @@
+// The results page against fake category views and a fake scan engine whose worker runs on
+// another thread: results reach their views, progress follows the scan's states, pause and stop,
+// the sidebar's rows and counts, selection across rows, heads and the device-name box, and the
+// show-deleted box and search field per kind.
+#include <QAbstractItemModelTester>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FakeRecory.h"
+#include "NSLanguage.h"
+#include "NSRecoryView.h"
+#include "NSUserDefaults.h"
+#include "RecoryDataType.h"
+#include "ViewAlpha.h"
+
+namespace {
+constexpr int kWaitMs = 10000;  // upper bound for a result to arrive; never a timing claim
+
+struct Page {
+    FakeScanEngine engine;
+    RecoryViewFactory factory = FakeFactory();
+    NSRecoryView page{engine, factory};
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    Page() {
+        page.view()->resize(1000, 680);
+        tester = std::make_unique<QAbstractItemModelTester>(page.TypeListModel(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    FakeCategoryView* View(qint64 kind) const { return static_cast<FakeCategoryView*>(page.CategoryView(kind)); }
+    QString ProgressText() const { return page.ProgressBar()->scanningText()->text(); }
+    std::vector<qint64> RowTypes() const {
+        std::vector<qint64> types;
+        for (const auto& row : page.TypeListModel()->Rows()) types.push_back(row.Type);
+        return types;
+    }
+    bool Checked(qint64 type) const {
+        for (const auto& row : page.TypeListModel()->Rows())
+            if (row.Type == type) return row.isChecked;
+        return false;
+    }
+    // A scan that delivers nothing and ends at once.
+    void ScanToEnd(const SelectionArray& selection) {
+        engine.script = nullptr;
+        page.StartScan(std::make_shared<DeviceInfo>(), selection);
+        QTRY_VERIFY_WITH_TIMEOUT(page.ProgressBar()->isHidden(), kWaitMs);
+    }
+};
+
+template <typename T>
+Delivered<T> One() {
+    return Deliver<T>({std::make_shared<T>()});
+}
+}  // namespace
+
+class NSRecoryViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyResultReachesItsView();
+    void progressTextFollowsTheScanStates_data();
+    void progressTextFollowsTheScanStates();
+    void pauseThenStopReachesTheFinishedState();
+    void sidebarRowsFollowTheSelection_data();
+    void sidebarRowsFollowTheSelection();
+    void countTexts_data();
+    void countTexts();
+    void rowLayoutMirrorsRightToLeft();
+    void selectionPropagatesBetweenRowsHeadsAndDeviceBox();
+    void filterAndSearchFollowTheKindOnScreen();
+    void secondScanStartsFromEmpty();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void NSRecoryViewTest::initTestCase() { NSUserDefaults::SetStorageFile(m_settings.filePath("defaults.ini")); }
+
+void NSRecoryViewTest::everyResultReachesItsView() {
+    Page p;
+    p.engine.script = [](FakeScanEngine& e) {
+        e.Post([](ScanFileDelegate& d) { d.ScanPhoto(One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanVideo(One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanSMSAttachment(One<NSDeletedFile>(), One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanMemoAttachment(One<NSDeletedFile>(), One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanMusic(One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanSMS(std::make_shared<const SmsDictionary>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanCallLog(One<NSCallLogData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanContact(One<NSContactData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanBookmarks(One<NSBookmarksData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanReminders(One<NSMemoData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanMemo(One<NSRemindersData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanCalendar(One<NSCalendarData>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanWXAddressBook(nullptr); });  // after a stop
+        e.Post([](ScanFileDelegate& d) { d.ScanWXChat(One<NSWxChatAccount>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanWXChat(One<NSWxChatAccount>()); });  // a second account
+        e.Post([](ScanFileDelegate& d) { d.ScanWXAttachment(One<NSDeletedFile>(), One<NSDeletedFile>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanWhatsApp(One<NSWhatsAppAccount>()); });
+        e.Post([](ScanFileDelegate& d) { d.ScanWhatsAppAttachment(One<NSDeletedFile>(), One<NSDeletedFile>()); });
+    };
+    std::vector<int> all(17);
+    for (int k = 0; k < 17; ++k) all[size_t(k)] = k;
+    SelectionArray selection(17, "1");
+    p.page.StartScan(std::make_shared<DeviceInfo>(), selection);
+    QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
+
+    // The variant index each kind's delivery must have.
+    const std::pair<qint64, size_t> expected[] = {
+        {0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 2}, {6, 3}, {7, 4}, {8, 5},
+        {9, 6}, {10, 7}, {11, 8}, {12, 9}, {13, 10}, {14, 1}, {15, 11}, {16, 1}};
+    for (const auto& [kind, shape] : expected) {
+        FakeCategoryView* v = p.View(kind);
+        QCOMPARE(v->startUpdateUI, 1);
+        const size_t deliveries = kind == RecoryDataType::WXChat ? 2 : 1;
+        QVERIFY2(v->deliveries.size() == deliveries, qPrintable(QString("kind %1").arg(kind)));
+        QCOMPARE(v->deliveries.front().index(), shape);
+    }
+    QVERIFY(!RecoryResultsAs<RecoryMedia>(p.View(2)->deliveries.front()).media->empty());
+    // Each view shows its results on its next refresh and the sidebar shows the count.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& row : p.page.TypeListModel()->Rows())
+                if (!row.isTypeHead && row.nNum != 1) return false;
+            return true;
+        }(),
+        kWaitMs);
+    QCOMPARE(p.page.TypeListModel()->Rows().size(), size_t(20));
+}
+
+void NSRecoryViewTest::progressTextFollowsTheScanStates_data() {
+    QTest::addColumn<bool>("isScan");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("running") << true << true << QStringLiteral("step 2 of 5");
+    QTest::newRow("stopping") << true << false << Localized("StopRecover");
+    QTest::newRow("complete") << false << true << Localized("ScanComplete");
+    QTest::newRow("stopped") << false << false << Localized("ScanStop");
+}
+
+void NSRecoryViewTest::progressTextFollowsTheScanStates() {
+    QFETCH(bool, isScan);
+    QFETCH(bool, active);
+    QFETCH(QString, text);
+    Page p;
+    p.engine.script = [](FakeScanEngine& e) {
+        e.Post([](ScanFileDelegate& d) { d.Scanning(40, 100, "step 2 of 5"); });
+        e.Hold();
+    };
+    p.page.StartScan(std::make_shared<DeviceInfo>(), SelectionOf({5}));
+    QCOMPARE(p.ProgressText(), Localized("ScanLoading"));
+    p.engine.WaitUntilHolding();
+    QVERIFY(p.page.isProgressTimerRunning());
+    QCoreApplication::processEvents();  // the progress message
+    p.engine.forcedFlags = {isScan, active};
+    p.page.UpdataSearchProgress();
+    QCOMPARE(p.ProgressText(), text);
+    QCOMPARE(p.page.ProgressBar()->getProgress(), active ? 40.0 : 0.0);  // a title alone empties the bar
+    p.engine.forcedFlags.reset();
+    p.engine.ReleaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
+    QVERIFY(!p.page.isProgressTimerRunning());
+}
+
+void NSRecoryViewTest::pauseThenStopReachesTheFinishedState() {
+    Page p;
+    p.engine.script = [](FakeScanEngine& e) {
+        e.Post([](ScanFileDelegate& d) { d.ScanPhoto(One<NSDeletedFile>()); });
+        e.Hold();  // until the test has paused
+        if (!e.PausePoint()) {
+            e.Hold();  // the worker is still finishing after the stop
+            return;
+        }
+        e.Post([](ScanFileDelegate& d) { d.ScanVideo(One<NSDeletedFile>()); });
+    };
+    p.page.StartScan(std::make_shared<DeviceInfo>(), SelectionOf({0, 1}));
+    QVERIFY(AlphaValue(p.page.RecoryAllButton()) < 1.0);
+    p.engine.WaitUntilHolding();
+    p.page.PauseScanBtEvent();
+    p.engine.ReleaseHold();
+    QVERIFY(!p.page.StartScanBt()->isHidden());
+    QVERIFY(p.page.PauseScanBt()->isHidden());
+    QVERIFY(!p.page.StopScanBt()->isHidden());
+    p.engine.WaitUntilPaused();
+
+    p.page.StopScanBtEvent();
+    QVERIFY(p.page.StartScanBt()->isHidden() && p.page.PauseScanBt()->isHidden() && p.page.StopScanBt()->isHidden());
+    p.engine.WaitUntilHolding();
+    p.page.UpdataSearchProgress();
+    QCOMPARE(p.ProgressText(), Localized("StopRecover"));
+    QVERIFY(!p.page.ProgressBar()->isHidden());
+
+    p.engine.ReleaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
+    QVERIFY(!p.page.isProgressTimerRunning());
+    QCOMPARE(AlphaValue(p.page.RecoryAllButton()), 1.0);
+    QCOMPARE(p.View(0)->deliveries.size(), size_t(1));
+    QCOMPARE(p.View(1)->deliveries.size(), size_t(0));  // never delivered: stays loading
+    QTRY_VERIFY_WITH_TIMEOUT(!p.page.RecoryNull()->isTimerRunning(), kWaitMs);
+    QCOMPARE(p.page.RecoryNull()->OperationText1()->text(), Localized("CompleteScanText"));
+}
+
+void NSRecoryViewTest::sidebarRowsFollowTheSelection_data() {
+    QTest::addColumn<std::vector<int>>("chosen");
+    QTest::addColumn<std::vector<qint64>>("rows");
+    QTest::newRow("WeChat contacts only") << std::vector<int>{12} << std::vector<qint64>{103, 12};
+    QTest::newRow("nothing") << std::vector<int>{} << std::vector<qint64>{};
+    QTest::newRow("one of each group, out of order")
+        << std::vector<int>{16, 0, 11, 5, 4} << std::vector<qint64>{101, 5, 11, 102, 0, 4, 103, 16};
+    QTest::newRow("everything") << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+                                << std::vector<qint64>{101, 5, 6, 7, 8, 9, 10, 11, 102, 0, 1, 2, 3, 4, 103, 12, 13, 14, 15, 16};
+}
+
+void NSRecoryViewTest::sidebarRowsFollowTheSelection() {
+    QFETCH(std::vector<int>, chosen);
+    QFETCH(std::vector<qint64>, rows);
+    Page p;
+    SelectionArray selection;
+    for (int k = 0; k < 17; ++k) selection.emplace_back(std::find(chosen.begin(), chosen.end(), k) != chosen.end() ? "1" : "0");
+    p.page.LoadRecoryTypeList(selection);
+    QCOMPARE(p.RowTypes(), rows);
+    QCOMPARE(p.page.eThumbnailPreviewType(), RecoryDataType::Null);
+    for (const auto& row : p.page.TypeListModel()->Rows()) {
+        QCOMPARE(row.nNum, -1);
+        QCOMPARE(row.isTypeHead, RecoryDataType::IsGroupHead(row.Type));
+        QCOMPARE(row.TypeIcon.isEmpty(), row.isTypeHead);
+    }
+    // Without clearing in between, a second list is appended.
+    p.page.LoadRecoryTypeList(selection);
+    QCOMPARE(p.RowTypes().size(), rows.size() * 2);
+    // Choosing a head (and row 0) changes nothing; a kind row switches the view.
+    if (rows.size() > 1) {
+        p.page.SelectRowEvent(0);
+        QCOMPARE(p.page.eThumbnailPreviewType(), RecoryDataType::Null);
+        p.page.SelectRowEvent(1);
+        QCOMPARE(p.page.eThumbnailPreviewType(), rows[1]);
+        p.page.SelectRowEvent(qint64(rows.size()));  // the second list's head
+        QCOMPARE(p.page.eThumbnailPreviewType(), rows[1]);
+        p.page.SelectRowEvent(qint64(rows.size() * 2));  // past the end
+        QCOMPARE(p.page.eThumbnailPreviewType(), rows[1]);
+    }
+}
+
+void NSRecoryViewTest::countTexts_data() {
+    QTest::addColumn<quint64>("count");
+    QTest::addColumn<QString>("shown");
+    const QString unit = Localized("UnitWan");
+    QTest::newRow("0") << quint64(0) << QStringLiteral("0");
+    QTest::newRow("9999") << quint64(9999) << QStringLiteral("9999");
+    QTest::newRow("10000") << quint64(10000) << QStringLiteral("10000");
+    QTest::newRow("10001") << quint64(10001) << "1" + unit + "+";
+    QTest::newRow("123456") << quint64(123456) << "12" + unit + "+";
+    QTest::newRow("beyond 32 bits") << (quint64(1) << 40) << "214748" + unit + "+";
+}
+
+void NSRecoryViewTest::countTexts() {
+    QFETCH(quint64, count);
+    QFETCH(QString, shown);
+    Page p;
+    p.page.LoadRecoryTypeList(SelectionOf({7}));
+    p.page.UpdateRecoryFileNum(RecoryDataType::Contact, count);
+    const QModelIndex row = p.page.TypeListModel()->index(1);
+    QCOMPARE(row.data().toString(), Localized("DataTypeAddressBook") + "(" + shown + ")");
+    // A head never takes a count; another kind's report leaves the row alone.
+    p.page.UpdateRecoryFileNum(RecoryDataType::SMS, 5);
+    QCOMPARE(p.page.TypeListModel()->index(0).data().toString(), Localized("DataTypeGroup1"));
+    QCOMPARE(row.data().toString(), Localized("DataTypeAddressBook") + "(" + shown + ")");
+}
+
+void NSRecoryViewTest::rowLayoutMirrorsRightToLeft() {
+    struct Case {
+        bool head, rtl;
+        double boxX, labelX;
+        bool hasIcon;
+    };
+    const double W = 230;
+    const Case cases[] = {
+        {true, false, 8, 29, false},
+        {true, true, W - 26, W - 26 - 205, false},
+        {false, false, 28, 74, true},
+        {false, true, W - 46, W - 46 - 25 - 205, true},
+    };
+    for (const Case& c : cases) {
+        const auto layout = NSRecoryTypeListCell::CellLayout(W, c.head, c.rtl);
+        QCOMPARE(layout.box.x(), c.boxX);
+        QCOMPARE(layout.box.size(), QSizeF(16, 16));
+        QCOMPARE(layout.label.x(), c.labelX);
+        QCOMPARE(layout.icon.isEmpty(), !c.hasIcon);
+        QCOMPARE(bool(layout.alignment & Qt::AlignRight), c.rtl);
+    }
+}
+
+void NSRecoryViewTest::selectionPropagatesBetweenRowsHeadsAndDeviceBox() {
+    Page p;
+    p.ScanToEnd(SelectionOf({5, 6, 0}));
+    auto& page = p.page;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<qint64> on;  // rows (kinds and heads) whose box is on afterwards
+        bool device;
+    };
+    const Step steps[] = {
+        {"tick messages", [&] { page.AllSelectEvent(5); }, {5}, false},
+        {"calls wholly selected inside the view", [&] { p.View(6)->UserSelects(true); }, {5, 6, 101}, false},
+        {"tick the media head", [&] { page.AllSelectEvent(102); }, {5, 6, 101, 0, 102}, true},
+        {"one call unticked inside the view", [&] { p.View(6)->UserSelects(false); }, {5, 0, 102}, false},
+        {"device box on", [&] {
+             page.DeviceNameButton()->setChecked(true);
+             page.AllSelectDeviceNameEvent();
+         }, {5, 6, 101, 0, 102}, true},
+        {"untick the personal head", [&] { page.RemoveSelectEvent(101); }, {0, 102}, false},
+        {"untick photos", [&] { page.RemoveSelectEvent(0); }, {}, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        for (qint64 type : {101, 5, 6, 102, 0}) {
+            const bool expected = std::find(step.on.begin(), step.on.end(), type) != step.on.end();
+            QVERIFY2(p.Checked(type) == expected, qPrintable(QString("%1: row %2").arg(step.what).arg(type)));
+        }
+        QVERIFY2(page.DeviceNameButton()->isChecked() == step.device, step.what);
+    }
+    // The head of group 102 sent AllSelect to all five media views, scanned or not; the device
+    // box reached all 17; the personal head cleared kinds 5 to 11.
+    for (qint64 kind = 0; kind <= 4; ++kind) QCOMPARE(p.View(kind)->allSelect, 2);
+    QCOMPARE(p.View(12)->allSelect, 1);
+    QCOMPARE(p.View(5)->allSelect, 2);
+    for (qint64 kind = 5; kind <= 11; ++kind) QVERIFY(p.View(kind)->clearSelect >= 1);
+    QCOMPARE(p.View(0)->clearSelect, 1);
+    QCOMPARE(p.View(12)->clearSelect, 0);
+}
+
+void NSRecoryViewTest::filterAndSearchFollowTheKindOnScreen() {
+    Page p;
+    p.engine.script = [](FakeScanEngine& e) { e.Hold(); };
+    p.page.StartScan(std::make_shared<DeviceInfo>(), SelectionOf({5, 7, 0}));
+    p.page.SwitchThumbnailPreviewView(RecoryDataType::Contact);
+    QVERIFY(p.page.SelectShowDelete()->isHidden());  // hidden while the scan runs
+    QVERIFY(p.page.SearchKeyField()->isHidden());
+    p.engine.ReleaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
+    QVERIFY(p.page.SearchKeyField()->isHidden());  // until a row is picked
+
+    auto& page = p.page;
+    p.View(7)->showDelete = true;
+    page.SwitchThumbnailPreviewView(RecoryDataType::SMS);
+    page.SwitchThumbnailPreviewView(RecoryDataType::Contact);
+    QVERIFY(!page.SelectShowDelete()->isHidden());
+    QVERIFY(page.SelectShowDelete()->isChecked());
+    page.SearchKeyField()->setText("anna");
+    page.SearchKeyEvent();
+    QCOMPARE(p.View(7)->search, QStringLiteral("anna"));
+
+    page.SwitchThumbnailPreviewView(RecoryDataType::SMS);
+    QCOMPARE(page.SearchKeyField()->text(), QString());
+    QVERIFY(!page.SelectShowDelete()->isChecked());
+    page.SelectShowDelete()->setChecked(true);
+    page.SelectShowDeleteEvent();
+    QVERIFY(p.View(5)->showDelete);
+
+    page.SwitchThumbnailPreviewView(RecoryDataType::Contact);
+    QCOMPARE(page.SearchKeyField()->text(), QStringLiteral("anna"));
+
+    page.SwitchThumbnailPreviewView(RecoryDataType::Photo);
+    QVERIFY(page.SelectShowDelete()->isHidden());
+    QVERIFY(!page.SearchKeyField()->isHidden());
+
+    page.SwitchThumbnailPreviewView(RecoryDataType::Null);
+    QVERIFY(page.SelectShowDelete()->isHidden());
+    QVERIFY(page.SearchKeyField()->isHidden());
+    page.SelectShowDelete()->setChecked(false);
+    page.SelectShowDeleteEvent();  // nothing happens on the empty page
+    QVERIFY(p.View(5)->showDelete && p.View(7)->showDelete);
+}
+
+void NSRecoryViewTest::secondScanStartsFromEmpty() {
+    Page p;
+    p.ScanToEnd(SelectionOf({5, 0}));
+    p.page.UpdateRecoryFileNum(RecoryDataType::SMS, 3);
+    p.page.ClearData();
+    QCOMPARE(p.page.TypeListModel()->rowCount(), 0);
+    for (qint64 kind = 0; kind < 17; ++kind) QCOMPARE(p.View(kind)->clearData, 1);
+    p.engine.script = [](FakeScanEngine& e) { e.Hold(); };
+    p.page.StartScan(std::make_shared<DeviceInfo>(), SelectionOf({7}));
+    QCOMPARE(p.RowTypes(), (std::vector<qint64>{101, 7}));
+    QCOMPARE(p.ProgressText(), Localized("ScanLoading"));
+    QCOMPARE(p.page.ProgressBar()->getProgress(), 0.0);
+    QVERIFY(!p.page.DeviceNameButton()->isChecked());
+    for (qint64 kind = 0; kind < 17; ++kind) QCOMPARE(p.View(kind)->startUpdateUI, 2);
+    p.engine.ReleaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
+}
+
+QTEST_MAIN(NSRecoryViewTest)
+#include "NSRecoryView_test.moc"

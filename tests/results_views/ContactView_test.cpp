@@ -1,0 +1,194 @@
+// The contacts view: the table and its search, the detail pane (shown on click and arrow keys,
+// hidden by a click beside the rows, by filtering and searching; captions; the stand-in
+// picture; plain text), the right-to-left layout, and the export: a folder with the CSV and
+// the pictures copied unchanged under the extension of their real format, never overwriting.
+#include <QAbstractItemModelTester>
+#include <QImage>
+#include <QTest>
+
+#include "ContactExport.h"
+#include "ContactPicture.h"
+#include "CsvFile.h"
+#include "NSLanguage.h"
+#include "NSRecoryContactView.h"
+#include "NSUserDefaults.h"
+#include "ViewTestSupport.h"
+
+namespace {
+constexpr qint64 kNow = ContactPicture::kReferenceDate + 700000000;
+
+QString MakePicture(const QString& path, const char* format, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image.save(path, format) ? path : QString();
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+class ContactViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tableSearchAndPane();
+    void rightToLeftLayout();
+    void exportsFolderCsvAndPictures();
+
+private:
+    Delivered<NSContactData> Contacts();
+
+    QTemporaryDir m_defaults;
+    QTemporaryDir m_pictures;
+};
+
+void ContactViewTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// Anna with a PNG picture 212x424, "<b>Bob</b>, Jr" (deleted) with a JPEG written under a
+// ".png" name, a contact without a name, and Carol whose picture file is not a picture.
+Delivered<NSContactData> ContactViewTest::Contacts() {
+    const QString png = MakePicture(m_pictures.filePath("anna.png"), "PNG", {212, 424});
+    const QString jpeg = MakePicture(m_pictures.filePath("bob.png"), "JPEG", {50, 50});
+    QFile junk(m_pictures.filePath("carol.jpg"));
+    if (junk.open(QIODevice::WriteOnly)) junk.write("not a picture");
+    return DeliverRecords<NSContactData>({
+        {false, 0, "Anna Lee", "+8613812345678", "anna@example.com", Utf8(png)},
+        {true, 0, "<b>Bob</b>, Jr\nII", "+14155550100", "", Utf8(jpeg)},
+        {true, 0, "", "10086", "", ""},
+        {false, 0, "carol", "555", "carol@example.com", Utf8(junk.fileName())},
+    });
+}
+
+void ContactViewTest::tableSearchAndPane() {
+    ShownNow<NSRecoryContactView> view;
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    QAbstractItemModelTester tester(view.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    view.view()->resize(800, 500);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Contacts());
+    view.Refresh();
+    view.UpdateLanguage();
+    QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{7, 4}));
+    QCOMPARE(view.Proxy()->index(2, ContactColumns::Name).data().toString(), Localized("Unknown"));
+    QVERIFY(view.InfoView()->isHidden());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool paneShown;
+        QString name, phone;
+        bool emailCaption;
+    };
+    const Step steps[] = {
+        {"click Anna", [&] { view.SelectClickEvent(0); }, true, "Anna Lee", "+8613812345678", true},
+        {"arrow to Bob", [&] { view.SelectRowEvent(1); }, true, "<b>Bob</b>, Jr\nII", "+14155550100", false},
+        {"arrow beyond the rows", [&] { view.SelectRowEvent(9); }, true, "<b>Bob</b>, Jr\nII", "+14155550100", false},
+        {"arrow to the unnamed", [&] { view.SelectRowEvent(2); }, true, "", "10086", false},
+        {"click beside the rows", [&] { view.SelectClickEvent(-1); }, false, "", "10086", false},
+        {"click Carol", [&] { view.SelectClickEvent(3); }, true, "carol", "555", true},
+        {"search by phone digits", [&] { view.SearchKey("1415"); }, false, "carol", "555", true},
+        {"click the found one", [&] { view.SelectClickEvent(0); }, true, "<b>Bob</b>, Jr\nII", "+14155550100", false},
+        {"show deleted", [&] { view.SetShowDeleteFile(true); }, false, "<b>Bob</b>, Jr\nII", "+14155550100", false},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        QVERIFY2(view.InfoView()->isHidden() != s.paneShown, s.what);
+        if (!s.paneShown) continue;
+        QCOMPARE(view.ContactName()->text(), s.name);
+        QCOMPARE(view.ContactPhone()->text(), s.phone);
+        QVERIFY2(view.ShowInfoEmailTitle()->isHidden() != s.emailCaption, s.what);
+        QVERIFY2(!view.ShowInfoPhoneTitle()->isHidden(), s.what);
+    }
+    QCOMPARE(view.ContactName()->textFormat(), Qt::PlainText);  // backup text is never markup
+
+    // Pictures: scaled to 106 high with proportions kept; a missing one shows the stand-in.
+    view.SearchKey(QString());
+    view.SetShowDeleteFile(false);
+    view.SelectClickEvent(0);
+    QCOMPARE(view.ContactImage()->pixmap().size(), QSize(53, 106));
+    view.SelectClickEvent(2);
+    QCOMPARE(view.ContactImage()->pixmap().size(), QSize(106, 106));  // "contact_logo"
+    QCOMPARE(view.ShowInfoPhoneTitle()->text(), Localized("PhoneCell") + ":");
+
+    // A search by a name in capitals; the container's select-all still ticks everything.
+    view.SearchKey("ANNA");
+    QCOMPARE(view.Proxy()->rowCount(), 1);
+    view.AllSelect();
+    QCOMPARE(view.Model()->TickedCount(), 4);
+}
+
+void ContactViewTest::rightToLeftLayout() {
+    struct Case {
+        qint64 language;
+        int tableX;
+        int paneX;
+    };
+    // An 800-wide view: the table is 210 wide; the 380-wide pane is centred in the other 590.
+    for (const Case c : {Case{NSLanguage::kEnglish, 0, 210 + 105}, Case{7, 590, 105}}) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        ShownNow<NSRecoryContactView> view;
+        view.view()->resize(800, 500);
+        view.StartUpdateUI();
+        view.AddRecoryFile(Contacts());
+        view.Refresh();
+        view.UpdateLanguage();
+        QCOMPARE(view.Table()->geometry(), QRect(c.tableX, 0, 210, 500));
+        QCOMPARE(view.InfoView()->x(), c.paneX);
+        const bool rtl = c.language == 7;
+        QVERIFY(rtl ? view.ContactPhone()->x() < view.ShowInfoPhoneTitle()->x()
+                    : view.ContactPhone()->x() > view.ShowInfoPhoneTitle()->x());
+        QCOMPARE(bool(view.ContactPhone()->alignment() & Qt::AlignRight), rtl);
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+void ContactViewTest::exportsFolderCsvAndPictures() {
+    const Delivered<NSContactData> contacts = Contacts();
+    // A second PNG contact with Anna's phone: the same picture name in the same second.
+    auto twin = std::make_shared<NSContactData>(*contacts->at(0));
+    twin->Name = "Anna Twin";
+    std::vector<std::shared_ptr<const NSContactData>> records(contacts->begin(), contacts->end());
+    records.push_back(twin);
+    ContactExport exported(records, [] { return kNow; });
+    QTemporaryDir out;
+    QCOMPARE(RunExport(exported, out.path()), 0);
+
+    const QString folder = out.filePath(Localized("联系人"));
+    const QString base = QString::number(kNow - ContactPicture::kReferenceDate);
+    const QString annaPicture = base + "+8613812345678.png", twinPicture = base + "+8613812345678 (2).png";
+    const QString bobPicture = base + "+14155550100.jpg";  // real format, not the source's name
+    QStringList files{annaPicture, twinPicture, bobPicture, Localized("联系人") + ".csv"};
+    files.sort();
+    QCOMPARE(FilesIn(folder), files);
+    const std::vector<QStringList> expected = {
+        Localized("ContactDataStruct").split(','),
+        {"Anna Lee", "+8613812345678", "anna@example.com", annaPicture, Localized("NotDelete")},
+        {"<b>Bob</b>， JrII", "+14155550100", "", bobPicture, Localized("Delete")},
+        {Localized("Unknown"), "10086", "", "", Localized("Delete")},
+        {"carol", "555", "carol@example.com", "", Localized("NotDelete")},
+        {"Anna Twin", "+8613812345678", "anna@example.com", twinPicture, Localized("NotDelete")},
+    };
+    QCOMPARE(ReadCsv(folder + "/" + Localized("联系人") + ".csv"), expected);
+    // The picture's bytes are copied unchanged.
+    QFile source(QString::fromStdString(contacts->at(1)->ImagePath)), copy(folder + "/" + bobPicture);
+    QVERIFY(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), source.readAll());
+
+    // A picture that cannot be read (here: gone from the work folder) is counted with its path
+    // and its field left empty; the row is written all the same.
+    const QString locked = m_pictures.filePath("gone.png");
+    auto unreadable = std::make_shared<NSContactData>(*contacts->at(0));
+    unreadable->ImagePath = Utf8(locked);
+    QTemporaryDir second;
+    SaveRun run(second.path(), nullptr);
+    ContactExport({unreadable}, [] { return kNow; }).RecoryData(run);
+    QCOMPARE(run.Failures(), 1);
+    QCOMPARE(run.FirstFailure(), locked);
+    QCOMPARE(ReadCsv(second.filePath(Localized("联系人") + "/" + Localized("联系人") + ".csv")).at(1).at(3), QString());
+}
+
+QTEST_MAIN(ContactViewTest)
+#include "ContactView_test.moc"

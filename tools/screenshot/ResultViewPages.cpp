@@ -1,0 +1,175 @@
+// Screenshot pages of the message, call history and contacts result views, filled with a
+// small made-up scan: some records deleted (red), some ticked, one conversation or contact
+// opened.
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "FixedColorView.h"
+#include "NSRecoryCallLogView.h"
+#include "NSRecoryContactView.h"
+#include "NSRecorySMSView.h"
+#include "ScreenshotRegistry.h"
+
+namespace {
+constexpr QSize kSize(900, 560);
+constexpr int64_t kT0 = 1700000000;
+
+template <class View>
+std::unique_ptr<QWidget> Host(View*& made) {
+    auto page = std::make_unique<NSWhiteAquaDark>();
+    page->resize(kSize);
+    made = new View(page.get());
+    auto* layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(made->view());
+    made->StartUpdateUI();
+    return page;
+}
+
+// The scan's refresh comes a second after the delivery; a page shows it at once.
+template <class View>
+void ShowNow(View* view, const RecoryResults& results) {
+    struct Now : View {
+        static void Finish(View* v) { (v->*(&Now::UpdataUiFinish))(); }
+    };
+    view->AddRecoryFile(results);
+    Now::Finish(view);
+    view->UpdateLanguage();
+}
+
+std::shared_ptr<NSSMSData> Message(int64_t alignment, bool deleted, int64_t t, const char* text) {
+    auto m = std::make_shared<NSSMSData>();
+    m->Alignment = alignment;
+    m->nType = alignment == 1 ? 1 : 0;
+    m->bDelete = deleted;
+    m->lDataTime = t;
+    m->Content = text;
+    return m;
+}
+
+DeliveredSms Conversations() {
+    auto map = std::make_shared<SmsDictionary>();
+    auto add = [&](const char* key, const char* name, bool deleted, std::vector<std::shared_ptr<NSSMSData>> list) {
+        auto c = std::make_shared<NSSMSHeadData>();
+        c->Phone = key;
+        c->Name = name;
+        c->bDelete = deleted;
+        c->SMSDataList = std::move(list);
+        (*map)[key] = c;
+    };
+    add("+8613812345678", "李安娜", false,
+        {Message(0, false, kT0, "Hi! Are we still meeting at the station tomorrow?"),
+         Message(1, false, kT0 + 60, "Yes, 9:30 at the north exit."),
+         Message(0, true, kT0 + 120, "I deleted this one by mistake, can you resend the address?"),
+         Message(1, true, kT0 + 180, "明天上午九点半，北口见。"),
+         Message(0, false, kT0 + 240,
+                 "Perfect. I will bring the printed tickets and the umbrella, the forecast says it will rain all "
+                 "morning, so dress warm."),
+         Message(1, false, kT0 + 300, "👍")});
+    add("+14155550100", "Bob Stone", true, {Message(0, true, kT0 + 400, "Your parcel is on its way.")});
+    add("10086", "", false, {Message(0, false, kT0 + 500, "您的话费余额为 23.50 元。")});
+    add("anna@example.com", "Anna Lee", false, {Message(1, false, kT0 + 600, "Photos from the trip attached.")});
+    return map;
+}
+
+Delivered<NSCallLogData> Calls() {
+    std::vector<std::shared_ptr<NSCallLogData>> list;
+    const struct {
+        bool deleted;
+        int type;
+        int64_t duration;
+        const char* name;
+        const char* phone;
+    } rows[] = {{false, 0, 59, "李安娜", "+8613812345678"},   {true, 1, 3600, "Bob Stone", "+14155550100"},
+                {false, 1, 754, "", "10086"},                 {true, 0, 0, "Carol White", "+442071234567"},
+                {false, 0, 36000, "王小明", "13900001111"},     {false, 1, 95, "Anna Lee", "+8613812345678"}};
+    int64_t t = kT0;
+    for (const auto& r : rows) {
+        auto c = std::make_shared<NSCallLogData>();
+        c->bDelete = r.deleted;
+        c->nType = r.type;
+        c->lDataTime = t += 3700;
+        c->lDuration = r.duration;
+        c->Name = r.name;
+        c->Phone = r.phone;
+        list.push_back(c);
+    }
+    return Deliver(std::move(list));
+}
+
+// A picture file for the opened contact, in a folder that lives as long as the tool.
+std::string Picture() {
+    static const QString path = QDir::temp().filePath("recory-screenshot-contact.png");
+    QImage image(180, 240, QImage::Format_RGB32);
+    image.fill(QColor(120, 170, 210));
+    QPainter p(&image);
+    p.setBrush(QColor(250, 220, 190));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(90, 95), 45, 52);
+    p.setBrush(QColor(60, 90, 140));
+    p.drawEllipse(QPointF(90, 260), 90, 90);
+    p.end();
+    image.save(path, "PNG");
+    return path.toStdString();
+}
+
+Delivered<NSContactData> Contacts() {
+    std::vector<std::shared_ptr<NSContactData>> list;
+    const struct {
+        bool deleted;
+        const char* name;
+        const char* phone;
+        const char* email;
+        bool picture;
+    } rows[] = {{false, "李安娜", "+8613812345678", "anna@example.com", true},
+                {true, "Bob Stone", "+14155550100", "", false},
+                {false, "", "10086", "", false},
+                {true, "Carol White", "+442071234567", "carol@example.org", false},
+                {false, "王小明", "13900001111", "", false}};
+    for (const auto& r : rows) {
+        auto c = std::make_shared<NSContactData>();
+        c->bDelete = r.deleted;
+        c->Name = r.name;
+        c->Phone = r.phone;
+        c->Email = r.email;
+        if (r.picture) c->ImagePath = Picture();
+        list.push_back(c);
+    }
+    return Deliver(std::move(list));
+}
+
+const ScreenshotPage kSms("results.sms", kSize, [] {
+    NSRecorySMSView* view = nullptr;
+    auto page = Host(view);
+    ShowNow(view, Conversations());
+    view->TickRow(0, true);
+    view->TickRow(2, true);
+    view->SelectClickEvent(1);
+    view->Table()->selectRow(1);
+    return page;
+});
+
+const ScreenshotPage kCallLog("results.calllog", kSize, [] {
+    NSRecoryCallLogView* view = nullptr;
+    auto page = Host(view);
+    ShowNow(view, Calls());
+    view->TickRow(1, true);
+    view->TickRow(4, true);
+    view->Table()->selectRow(2);
+    return page;
+});
+
+const ScreenshotPage kContacts("results.contacts", kSize, [] {
+    NSRecoryContactView* view = nullptr;
+    auto page = Host(view);
+    ShowNow(view, Contacts());
+    view->TickRow(0, true);
+    view->SelectClickEvent(0);
+    view->Table()->selectRow(0);
+    return page;
+});
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Screenshot pages of the results page: during a scan (progress, counts arriving) and after it
+// (complete, a category row chosen). A scripted scan engine delivers the records of a small
+// made-up backup on the main thread, as the real one posts them there.
+#include <QEventLoop>
+#include <QTimer>
+
+#include "DeviceInfo.h"
+#include "NSRecoryView.h"
+#include "RecoryDataType.h"
+#include "ScreenshotRegistry.h"
+
+namespace {
+
+// The engine's flags, set by the page's script; nothing runs in the background.
+class ScriptedEngine : public RecoryScanEngine {
+public:
+    void setScanFileDelegate(ScanFileDelegate*) override {}
+    bool StartScan(std::shared_ptr<const DeviceInfo>, const SelectionArray&) override {
+        scanning = active = true;
+        return true;
+    }
+    void SetPauseScan(bool) override {}
+    void StopScan() override { active = false; }
+    bool isScan() const override { return scanning; }
+    bool isScanStop() const override { return active; }
+    bool scanning = false, active = false;
+};
+
+template <typename T>
+Delivered<T> Records(int n) {
+    RecordList<T> list;
+    for (int i = 0; i < n; ++i) list.push_back(std::make_shared<T>());
+    return Deliver<T>(std::move(list));
+}
+
+DeliveredSms Conversations(int conversations, int messagesEach) {
+    SmsDictionary map;
+    for (int c = 0; c < conversations; ++c) {
+        auto head = std::make_shared<NSSMSHeadData>();
+        for (int m = 0; m < messagesEach; ++m) head->SMSDataList.push_back(std::make_shared<NSSMSData>());
+        map.emplace("+1555010" + std::to_string(c), head);
+    }
+    return std::make_shared<const SmsDictionary>(std::move(map));
+}
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Owns the engine and the page; the page goes first, then its view with the holder.
+class ResultsHolder : public QWidget {
+public:
+    explicit ResultsHolder(bool finished) {
+        m_page.view()->setParent(this);
+        auto device = std::make_shared<DeviceInfo>();
+        device->DeviceName = "Anna's iPhone";
+        device->ProductType = "iPhone12,8";
+        device->SysVersion = "16.7.2";
+        device->SerialNumber = "F17XK2ABHG7F";
+        m_page.StartScan(device, SelectionArray{"1", "1", "1", "0", "1", "1", "1", "1", "0", "0", "0", "0",
+                                                "0", "0", "0", "0", "0"});
+        m_page.ScanSMS(Conversations(14, 23));
+        m_page.ScanCallLog(Records<NSCallLogData>(187));
+        m_page.ScanContact(Records<NSContactData>(12403));
+        m_page.ScanPhoto(Records<NSDeletedFile>(2316));
+        m_page.Scanning(45, 100, "Scanning photos and videos… 45%");
+        if (finished) {
+            m_page.ScanVideo(Records<NSDeletedFile>(0));
+            m_page.ScanSMSAttachment(Records<NSDeletedFile>(31), Records<NSDeletedFile>(4));
+            m_page.ScanMusic(Records<NSDeletedFile>(6));
+            m_engine.scanning = false;
+            m_page.ScanEnd();
+            Wait(1100);  // the empty page notices the end on its next tick
+        } else {
+            m_page.UpdataSearchProgress();
+        }
+    }
+    ~ResultsHolder() override = default;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_page.view()->setGeometry(rect()); }
+
+private:
+    ScriptedEngine m_engine;
+    NSRecoryView m_page{m_engine};
+};
+
+const ScreenshotPage kScanning("results.scanning", {1000, 680}, [] { return std::make_unique<ResultsHolder>(false); });
+const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
+
+}  // namespace
