@@ -5,7 +5,7 @@
 #include "ColorHex.h"
 #include "Configuration.h"
 #include "DownloadPackageOffer.h"
-#include "NSImageNamed.h"
+#include "PageFrames.h"
 #include "NSLanguage.h"
 #include "NSTextFieldExpansion.h"
 #include "ShellTexts.h"
@@ -94,6 +94,7 @@ void NSGuideWindowController::windowDidLoad() {
         }
     }
     UpdateLanguage();
+    PageFrames::OnAppearanceChange(this, [this] { UpdateLanguage(); });  // the pictures have dark variants
 }
 
 void NSGuideWindowController::UpdateLanguage() {
@@ -107,8 +108,8 @@ void NSGuideWindowController::UpdateLanguage() {
     const bool rtl = NSLanguage::shareInstance().Direction() == 1;
     // Each image view shows the picture named after the other choice (the artwork of
     // "guideios_bt_hot" is the computer's, of "guidepc_bt_hot" the phone's).
-    const QPixmap pcPicture = NSImageNamed(QStringLiteral("guideios_bt_hot"));
-    const QPixmap iosPicture = NSImageNamed(QStringLiteral("guidepc_bt_hot"));
+    const QPixmap pcPicture = PageFrames::AppearanceImage(QStringLiteral("guideios_bt_hot"), Window());
+    const QPixmap iosPicture = PageFrames::AppearanceImage(QStringLiteral("guidepc_bt_hot"), Window());
     m_guidePCImage->setPixmap(rtl ? Mirrored(pcPicture) : pcPicture);
     m_guideIOSImage->setPixmap(rtl ? Mirrored(iosPicture) : iosPicture);
     const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;

@@ -13,6 +13,7 @@
 #include "NSLanguage.h"
 #include "NSNavigationSwichView.h"
 #include "NSiTunesView.h"
+#include "PageFrames.h"
 #include "NSRecoryPage.h"
 #include "ShellTexts.h"
 #include "SourceAlerts.h"
@@ -184,6 +185,7 @@ void NSHomeWindowController::UpdateViewDarkAqua() {
     // Every view chooses its colours when it draws; the switch also swaps its images.
     if (!isWindowLoaded()) return;
     m_navigationView->viewDidChangeEffectiveAppearance();
+    m_corvanMacBt->setImage(PageFrames::AppearanceImage(QStringLiteral("home_corvan"), MainWindow()));
     MainWindow()->update();
 }
 

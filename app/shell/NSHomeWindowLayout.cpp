@@ -9,6 +9,7 @@
 #include "NSLanguage.h"
 #include "NSNavigationSwichView.h"
 #include "NSTextFieldExpansion.h"
+#include "PageFrames.h"
 #include "DownloadPackageOffer.h"
 #include "ShellTexts.h"
 #include "UnflippedFrame.h"
@@ -65,7 +66,7 @@ void NSHomeWindowController::BuildViews(ShellWindow* window) {
     connect(m_qqBt, &QAbstractButton::clicked, this, &NSHomeWindowController::QQEvent);
     m_corvanMacBt = new NSButton(m_moreView);
     ShellTexts::SetPixelSize(m_corvanMacBt, 12);
-    m_corvanMacBt->setImage(NSImageNamed(QStringLiteral("home_corvan")));
+    m_corvanMacBt->setImage(PageFrames::AppearanceImage(QStringLiteral("home_corvan"), window));
     m_corvanMacBt->setCursor(Qt::PointingHandCursor);
     UnflippedFrame::SetFrame(m_corvanMacBt, {5, 8, 180, 18});
     m_corvanMacBt->setVisible(DownloadPackageOffer::Available());

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include "Appearance.h"
@@ -166,6 +167,19 @@ void ShellWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     emit Resized();
     UpdateWindowsBt();
+}
+
+void ShellWindow::showEvent(QShowEvent* event) {
+    // Shown for the first time: in the middle of its screen (no window manager places it).
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen* screen = this->screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void ShellWindow::mousePressEvent(QMouseEvent* event) {

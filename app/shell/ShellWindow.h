@@ -51,6 +51,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -65,6 +66,7 @@ private:
     std::function<void()> m_closeAction;
     int m_dragHeight = kTitleBarHeight;
     bool m_dragging = false;
+    bool m_placed = false;
     QPoint m_dragOffset;
     QColor m_light{Qt::white};
     QColor m_dark{0x34, 0x35, 0x36};

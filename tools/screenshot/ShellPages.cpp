@@ -32,9 +32,12 @@ AppDelegate& Delegate(bool guideDone) {
         return true;
     }();
     (void)scripted;
-    static std::unique_ptr<AppDelegate> delegate;
+    // The previous page's delegate goes with its windows; the last one is left to the end of the
+    // process, as the tool ends without an event loop whose end could take its widgets down.
+    static AppDelegate* delegate = nullptr;
+    delete delegate;
     if (guideDone) Configuration::shareInstance().SaveGuide();
-    delegate = std::make_unique<AppDelegate>(HomeWindowOptions{false, {}});
+    delegate = new AppDelegate(HomeWindowOptions{false, {}});
     delegate->applicationDidFinishLaunching();
     return *delegate;
 }
