@@ -1,5 +1,6 @@
 #include "ShellWindow.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -180,6 +181,15 @@ void ShellWindow::showEvent(QShowEvent* event) {
         }
     }
     QWidget::showEvent(event);
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous() && m_closeAction) {
+        event->ignore();
+        m_closeAction();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ShellWindow::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,8 @@ public:
     explicit ShellWindow(QWidget* parent = nullptr);
 
     WindowButton* StandardWindowButton(WindowButtonRule::Button which) const { return m_buttons.at(which); }
-    // The close button runs this instead of closing (empty: the window closes).
+    // The close button, and a close asked for by the window system, run this instead of closing
+    // (empty: the window closes). Closes from code always close.
     void SetCloseButtonAction(std::function<void()> action) { m_closeAction = std::move(action); }
     void PressCloseButton();
 
@@ -52,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,6 +3,8 @@
 // close button asks first and only the first answer quits, the navigation switch moves between
 // the two home pages and is ignored behind the progress and results pages, phones come and go by
 // identity, and the layout follows the window's size and the writing direction.
+#include <QCloseEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 #include "NSBackUpView.h"
@@ -167,19 +169,27 @@ void HomeWindowTest::resultsPageScansAndGoesBackHome() {
 }
 
 void HomeWindowTest::closeButtonAsksBeforeQuitting_data() {
+    QTest::addColumn<bool>("fromWindowSystem");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("quits");
-    QTest::newRow("first button quits") << 0 << 1;
-    QTest::newRow("cancel keeps running") << 1 << 0;
+    QTest::newRow("first button quits") << false << 0 << 1;
+    QTest::newRow("cancel keeps running") << false << 1 << 0;
+    QTest::newRow("window system's close asks too") << true << 1 << 0;
 }
 
 void HomeWindowTest::closeButtonAsksBeforeQuitting() {
+    QFETCH(bool, fromWindowSystem);
     QFETCH(int, answer);
     QFETCH(int, quits);
     HomeRig rig;
     int quitCalls = 0;
     rig.home->SetQuitHandler([&] { ++quitCalls; });
-    rig.home->MainWindow()->StandardWindowButton(WindowButtonRule::Close)->click();
+    if (fromWindowSystem) {  // as the window manager asks
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        qApp->notify(rig.home->MainWindow(), &close);  // keeps the event spontaneous
+    }
+    else rig.home->MainWindow()->StandardWindowButton(WindowButtonRule::Close)->click();
     QCoreApplication::processEvents();
 
     QVERIFY(rig.home->MainWindow()->isVisible());  // the question comes first
