@@ -98,6 +98,7 @@ void AppDelegate::setLanguage(qint64 code) {
     if (QAction* item = m_menus.LanguageAction(code == NSLanguage::kTaiwan ? 2 : code)) item->setChecked(true);
     if (code != NSLanguage::shareInstance().Language()) ApplyLanguageChange(code);
     RetitleMenus();
+    m_menus.SetRightToLeft(NSLanguage::shareInstance().Direction() == 1);
     const bool international = NSLanguage::shareInstance().International() != 0;
     m_menus.LanguageMenu()->setVisible(international);
     m_menus.PrivacyMenu()->setVisible(!international);
@@ -106,7 +107,6 @@ void AppDelegate::setLanguage(qint64 code) {
 
 void AppDelegate::ApplyLanguageChange(qint64 code) {
     NSLanguage::shareInstance().setLanguage(code);
-    m_menus.SetRightToLeft(NSLanguage::shareInstance().Direction() == 1);
     if (m_guide) m_guide->UpdateLanguage();
     if (m_home) m_home->UpdateLanguage();
     if (DeviceAuthorizationMessageWindow::HasShareInstance() &&
