@@ -9,6 +9,7 @@
 #include "AppDelegate.h"
 #include "DataLocation.h"
 #include "DeviceManage.h"
+#include "ResultViewRegistration.h"
 #include "NSTextFieldExpansion.h"
 #include "ShellTexts.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     QApplication::setQuitOnLastWindowClosed(true);
     NSTextFieldExpansion::InstallCopyPasteKeys();
+    RegisterResultViews();
     int result = 0;
     {
         AppDelegate delegate;

@@ -49,6 +49,11 @@ QCheckBox* MakeBox(QWidget* parent) {
 }
 
 // The text of an entry of the selection array.
+std::vector<bool>& OfferedKinds() {
+    static std::vector<bool> offered;
+    return offered;
+}
+
 const std::string& Entry(bool chosen) {
     static const std::string kChosen = "1", kNotChosen = "0";
     return chosen ? kChosen : kNotChosen;
@@ -133,6 +138,15 @@ bool NSSelectRecoryFileTypeView::IsLoadingAnimating() const {
     return m_loadingAnimation && m_loadingAnimation->isAnimating();
 }
 
+void NSSelectRecoryFileTypeView::SetOfferedKinds(std::vector<bool> offered) {
+    OfferedKinds() = std::move(offered);
+}
+
+bool NSSelectRecoryFileTypeView::IsOffered(int nDataType) {
+    const std::vector<bool>& offered = OfferedKinds();
+    return offered.empty() || (nDataType >= 0 && size_t(nDataType) < offered.size() && offered[size_t(nDataType)]);
+}
+
 void NSSelectRecoryFileTypeView::SetDeviceInfo(const QString& /*deviceName*/) {
     view();
     m_selectFileTypeData.assign(kDataKindRows, Entry(true));
@@ -161,11 +175,17 @@ void NSSelectRecoryFileTypeView::ShowSelection() {
 }
 
 void NSSelectRecoryFileTypeView::SetAllBoxes(Qt::CheckState state) {
-    for (QCheckBox* box : m_boxes) box->setCheckState(state);
+    for (int id = 0; id < kDataKindRows; ++id) {
+        QCheckBox* box = TypeBox(id);
+        const bool offered = IsOffered(id);
+        box->setEnabled(offered);
+        box->setCheckState(offered ? state : Qt::Unchecked);
+        if (!offered) m_selectFileTypeData[size_t(id)] = Entry(false);
+    }
 }
 
 void NSSelectRecoryFileTypeView::TypeBoxEvent(int nDataType) {
-    if (nDataType < 0 || nDataType >= kDataKindRows) return;
+    if (nDataType < 0 || nDataType >= kDataKindRows || !IsOffered(nDataType)) return;
     m_selectFileTypeData[size_t(nDataType)] = Entry(TypeBox(nDataType)->checkState() != Qt::Unchecked);
     CheckAllSelect();
 }
@@ -176,13 +196,14 @@ void NSSelectRecoryFileTypeView::AllSelectEvent() {
     m_allSelect->setCheckState(state);
     m_selectFileTypeData.assign(kDataKindRows, Entry(state == Qt::Checked));
     SetAllBoxes(state);
+    CheckAllSelect();
 }
 
 void NSSelectRecoryFileTypeView::CheckAllSelect() {
     // The international edition ignores the WeChat and WhatsApp kinds, the Chinese one WhatsApp.
     const int counted = NSLanguage::shareInstance().International() != 0 ? 12 : 15;
     bool all = true;
-    for (int i = 0; i < counted; ++i) all = all && m_selectFileTypeData[size_t(i)] != "0";
+    for (int i = 0; i < counted; ++i) all = all && (!IsOffered(i) || m_selectFileTypeData[size_t(i)] != "0");
     m_allSelect->setCheckState(all ? Qt::Checked : Qt::Unchecked);
 }
 

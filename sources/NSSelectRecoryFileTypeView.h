@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <array>
+#include <vector>
 
 #include "DataKindTable.h"
 #include "DelegateLifetime.h"
@@ -34,6 +35,11 @@ public:
     void RefreshUI();
 
     const SelectionArray& SelectFileTypeData() const { return m_selectFileTypeData; }
+
+    // The kinds the results page can show (by data-kind id). A kind that is not offered has its
+    // box disabled and is never chosen. Empty (the default): every kind is offered.
+    static void SetOfferedKinds(std::vector<bool> offered);
+    static bool IsOffered(int nDataType);
 
     // Actions.
     void StartRecoryButtonEvent();

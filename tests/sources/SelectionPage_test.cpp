@@ -65,6 +65,7 @@ private slots:
     void startHandsOverACopyOrRefuses_data();
     void startHandsOverACopyOrRefuses();
     void backButtonOnlyForwards();
+    void kindsWithoutAViewAreNeverChosen();
     void rightToLeftRowsGrowFromTheRight();
 
 private:
@@ -171,6 +172,29 @@ void SelectionPageTest::backButtonOnlyForwards() {
     page.BackButton()->click();
     QCOMPARE(receiver.backs, 1);
     QCOMPARE(Joined(page.SelectFileTypeData()), "11011111111111111");
+}
+
+// Only messages (5), call history (6) and contacts (7) have views: the other boxes are disabled
+// and their entries stay "0" whatever the user clicks; select-all covers the offered kinds.
+void SelectionPageTest::kindsWithoutAViewAreNeverChosen() {
+    std::vector<bool> offered(17, false);
+    offered[5] = offered[6] = offered[7] = true;
+    NSSelectRecoryFileTypeView::SetOfferedKinds(offered);
+    ManagerRig rig;
+    NSSelectRecoryFileTypeView page;
+    page.SetDeviceInfo("phone");
+    QCOMPARE(Joined(page.SelectFileTypeData()), "00000111000000000");
+    QVERIFY(!page.TypeBox(0)->isEnabled());
+    QVERIFY(page.TypeBox(5)->isEnabled());
+    QCOMPARE(page.AllSelect()->checkState(), Qt::Checked);
+    page.TypeBox(0)->click();  // disabled: nothing changes
+    page.TypeBox(6)->click();
+    QCOMPARE(Joined(page.SelectFileTypeData()), "00000101000000000");
+    QCOMPARE(page.AllSelect()->checkState(), Qt::Unchecked);
+    page.AllSelect()->click();
+    QCOMPARE(Joined(page.SelectFileTypeData()), "00000111000000000");
+    QCOMPARE(page.TypeBox(1)->checkState(), Qt::Unchecked);
+    NSSelectRecoryFileTypeView::SetOfferedKinds({});
 }
 
 void SelectionPageTest::rightToLeftRowsGrowFromTheRight() {

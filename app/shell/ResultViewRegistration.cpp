@@ -1,0 +1,16 @@
+#include "ResultViewRegistration.h"
+
+#include "NSSelectRecoryFileTypeView.h"
+#include "RecoryViewFactory.h"
+#include "RegisterMessageViews.h"
+#include "RegisterPersonalViews.h"
+
+void RegisterResultViews() {
+    static const bool registered = [] {
+        RegisterMessageViews(RecoryViewFactory::shared());
+        RegisterPersonalViews(RecoryViewFactory::shared());
+        NSSelectRecoryFileTypeView::SetOfferedKinds(RecoryViewFactory::shared().OfferedKinds());
+        return true;
+    }();
+    (void)registered;
+}
