@@ -33,7 +33,7 @@ int32_t PlistSeconds(int year, int month, int day, int hour, int minute, int sec
 }
 
 // What one property list holds; unset entries are left out.
-struct ListSpec {
+struct ListShape {
     bool lockdown = false;               // the version goes under Lockdown/ProductVersion
     std::optional<std::string> version;  // "Product Version" or Lockdown's "ProductVersion"
     std::optional<bool> encrypted;
@@ -41,18 +41,18 @@ struct ListSpec {
     std::optional<int32_t> date;
 };
 
-PlistPtr MakeList(const ListSpec& spec) {
+PlistPtr MakeList(const ListShape& shape) {
     PlistPtr dict(plist_new_dict());
-    if (spec.lockdown) {
+    if (shape.lockdown) {
         plist_t inner = plist_new_dict();
-        if (spec.version) plist_dict_set_item(inner, "ProductVersion", plist_new_string(spec.version->c_str()));
+        if (shape.version) plist_dict_set_item(inner, "ProductVersion", plist_new_string(shape.version->c_str()));
         plist_dict_set_item(dict.get(), "Lockdown", inner);
-    } else if (spec.version) {
-        plist_dict_set_item(dict.get(), "Product Version", plist_new_string(spec.version->c_str()));
+    } else if (shape.version) {
+        plist_dict_set_item(dict.get(), "Product Version", plist_new_string(shape.version->c_str()));
     }
-    if (spec.encrypted) plist_dict_set_item(dict.get(), "IsEncrypted", plist_new_bool(*spec.encrypted));
-    if (spec.lastBackupDate) plist_dict_set_item(dict.get(), "Last Backup Date", plist_new_date(*spec.lastBackupDate, 0));
-    if (spec.date) plist_dict_set_item(dict.get(), "Date", plist_new_date(*spec.date, 0));
+    if (shape.encrypted) plist_dict_set_item(dict.get(), "IsEncrypted", plist_new_bool(*shape.encrypted));
+    if (shape.lastBackupDate) plist_dict_set_item(dict.get(), "Last Backup Date", plist_new_date(*shape.lastBackupDate, 0));
+    if (shape.date) plist_dict_set_item(dict.get(), "Date", plist_new_date(*shape.date, 0));
     return dict;
 }
 
@@ -62,8 +62,8 @@ void WriteBytes(const fs::path& path, const char* data, size_t size) {
 }
 
 // Manifest.plist is written binary and Info.plist as XML, as real backups have them.
-void WriteList(const fs::path& path, const ListSpec& spec, bool binary) {
-    PlistPtr dict = MakeList(spec);
+void WriteList(const fs::path& path, const ListShape& shape, bool binary) {
+    PlistPtr dict = MakeList(shape);
     char* bytes = nullptr;
     uint32_t size = 0;
     if (binary) {
@@ -108,8 +108,8 @@ TEST_F(DeviceInfoTest, AnalysisBackupReadsManifestElseInfo) {
     const int32_t t3 = PlistSeconds(2019, 12, 31, 23, 59, 58);
     struct Case {
         const char* name;
-        std::optional<ListSpec> manifest;  // binary Manifest.plist
-        std::optional<ListSpec> info;      // XML Info.plist
+        std::optional<ListShape> manifest;  // binary Manifest.plist
+        std::optional<ListShape> info;      // XML Info.plist
         const char* garbageManifest;       // bytes written as Manifest.plist instead
         bool analysed;
         const char* version;
@@ -118,20 +118,20 @@ TEST_F(DeviceInfoTest, AnalysisBackupReadsManifestElseInfo) {
     };
     const Case cases[] = {
         {"manifest wins over info",
-         ListSpec{true, "14.2", true, std::nullopt, t1}, ListSpec{false, "9.3", false, t2, std::nullopt}, nullptr,
+         ListShape{true, "14.2", true, std::nullopt, t1}, ListShape{false, "9.3", false, t2, std::nullopt}, nullptr,
          true, "14.2", true, "2020-01-02 03:04:05"},
         {"info only: Product Version, Last Backup Date before Date", std::nullopt,
-         ListSpec{false, "12.4", std::nullopt, t2, t3}, nullptr, true, "12.4", false, "2021-06-07 08:09:10"},
-        {"info only with Date alone", std::nullopt, ListSpec{false, "10.3.3", std::nullopt, std::nullopt, t3},
+         ListShape{false, "12.4", std::nullopt, t2, t3}, nullptr, true, "12.4", false, "2021-06-07 08:09:10"},
+        {"info only with Date alone", std::nullopt, ListShape{false, "10.3.3", std::nullopt, std::nullopt, t3},
          nullptr, true, "10.3.3", false, "2019-12-31 23:59:58"},
-        {"manifest without Lockdown: top-level Product Version", ListSpec{false, "8.4", false, t1, std::nullopt},
+        {"manifest without Lockdown: top-level Product Version", ListShape{false, "8.4", false, t1, std::nullopt},
          std::nullopt, nullptr, true, "8.4", false, "2020-01-02 03:04:05"},
-        {"Lockdown without ProductVersion: version absent", ListSpec{true, std::nullopt, true, std::nullopt, t1},
+        {"Lockdown without ProductVersion: version absent", ListShape{true, std::nullopt, true, std::nullopt, t1},
          std::nullopt, nullptr, true, "", true, "2020-01-02 03:04:05"},
-        {"damaged manifest falls back to info", std::nullopt, ListSpec{false, "11.0", true, t2, std::nullopt},
+        {"damaged manifest falls back to info", std::nullopt, ListShape{false, "11.0", true, t2, std::nullopt},
          "bplist00\x01\x02garbage", true, "11.0", true, "2021-06-07 08:09:10"},
         {"manifest that is not a dictionary falls back to info", std::nullopt,
-         ListSpec{false, "11.1", std::nullopt, t1, std::nullopt},
+         ListShape{false, "11.1", std::nullopt, t1, std::nullopt},
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>", true, "11.1",
          false, "2020-01-02 03:04:05"},
         {"no list at all", std::nullopt, std::nullopt, nullptr, false, "", false, ""},
@@ -160,9 +160,9 @@ TEST_F(DeviceInfoTest, RepeatedAnalysisKeepsWhatTheNewListLacks) {
     const fs::path first = Folder("first");
     const fs::path second = Folder("second");
     const fs::path empty = Folder("empty");
-    WriteList(first / "Manifest.plist", ListSpec{true, "13.1", true, PlistSeconds(2020, 2, 3, 4, 5, 6), std::nullopt},
+    WriteList(first / "Manifest.plist", ListShape{true, "13.1", true, PlistSeconds(2020, 2, 3, 4, 5, 6), std::nullopt},
               true);
-    WriteList(second / "Info.plist", ListSpec{}, false);
+    WriteList(second / "Info.plist", ListShape{}, false);
 
     DeviceInfo info;
     info.AnalysisBackup(first.string() + "/");
