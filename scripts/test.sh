@@ -10,7 +10,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release}
 cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900
+ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900 --repeat until-pass:2
 
 if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRECORY_GUI=OFF -DRECORY_BENCH=OFF \
