@@ -1,6 +1,6 @@
 #include "BackupLayout.h"
 
-#include "RecordTextLocal.h"
+#include "TextHelpers.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,6 @@
 #include "BackupLayout.h"
 #include "EngineLog.h"
 #include "LocalizedText.h"
-#include "RecordTextLocal.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -115,8 +114,8 @@ void ScanHandOver::ScanTask(const ScanRequest& request) {
 
 bool ScanHandOver::isVersionBiggerThanVersion(std::string_view a, std::string_view b) {
     if (a.empty()) return false;
-    const auto pa = SplitFields(a, '.');
-    const auto pb = SplitFields(b, '.');
+    const auto pa = SplitByDelimiters(a, ".");
+    const auto pb = SplitByDelimiters(b, ".");
     const size_t n = std::min(pa.size(), pb.size());
     for (size_t i = 0; i < n; ++i) {
         const int64_t x = LeadingIntegerValue(pa[i]);

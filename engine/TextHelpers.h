@@ -69,6 +69,11 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 // the last delimiter is always the last piece. An empty text or delimiter set gives the whole
 // text as the one piece.
 std::vector<std::string> SplitByDelimiters(std::string_view text, std::string_view delimiters);
+
+// The integer that the text starts with: leading white space skipped, an optional sign, then
+// decimal digits up to the first other character; 0 when there are none. Values beyond the
+// 64-bit range are clamped to its ends.
+int64_t LeadingIntegerValue(std::string_view text);
 // Start of an occurrence of pattern in s (occurrences may overlap): n < 0 the last, n 0 or 1
 // the first, larger n the n-th. nullopt when either text is empty or there is no such one.
 std::optional<size_t> FindNthSubstring(std::string_view s, std::string_view pattern, int n);

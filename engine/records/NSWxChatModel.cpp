@@ -2,7 +2,7 @@
 
 #include "LocalizedText.h"
 #include "RecordMediaPath.h"
-#include "RecordTextLocal.h"
+#include "TextHelpers.h"
 
 #include <string_view>
 
@@ -27,7 +27,7 @@ std::string_view EndingOf(NSWxChatModel::MediaFile which) {
 // The content's fields, padded with empty texts to at least count; an empty content has none.
 std::vector<std::string> ContentFields(const std::string& content, size_t count) {
     std::vector<std::string> fields;
-    if (!content.empty()) fields = SplitFields(content, '^');
+    if (!content.empty()) fields = SplitByDelimiters(content, "^");
     if (fields.size() < count) fields.resize(count);
     return fields;
 }
