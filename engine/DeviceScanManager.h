@@ -52,6 +52,7 @@ public:
     void Stop();
     // Blocks until the worker waits at a pause point.
     void WaitUntilPaused() { m_control.WaitUntilPaused(); }
+    bool WaitUntilPaused(std::chrono::milliseconds limit) { return m_control.WaitUntilPaused(limit); }
 
     // ---- the scan (engine worker) ----
     // Makes the account roots, then a new engine over the manifest reader, runs it and returns

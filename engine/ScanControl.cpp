@@ -38,3 +38,8 @@ void ScanControl::WaitUntilPaused() {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_paused > 0; });
 }
+
+bool ScanControl::WaitUntilPaused(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_paused > 0; });
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -29,6 +30,8 @@ public:
 
     // Blocks until some thread waits at a pause point (lets a caller observe the pause).
     void WaitUntilPaused();
+    // The same, for at most `limit`; true when a thread waits at a pause point.
+    bool WaitUntilPaused(std::chrono::milliseconds limit);
 
 private:
     std::atomic<bool> m_active{false};

@@ -69,6 +69,8 @@ public:
     void StopScan() { m_driver.Stop(); }
     // Blocks until the worker waits at a pause point.
     void WaitUntilPaused() { m_driver.WaitUntilPaused(); }
+    // The same, for at most `limit`; true when the worker waits at a pause point.
+    bool WaitUntilPaused(std::chrono::milliseconds limit) { return m_driver.WaitUntilPaused(limit); }
 
     std::shared_ptr<const DeviceInfo> ScanDeviceInfo() const;
     std::string SearchWXAccountHeadImageUrl(std::string_view nickName) const {

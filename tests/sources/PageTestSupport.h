@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,20 @@ struct ManagerRig {
 };
 
 // A scan that runs, held at its first pause point, until the guard stops it and it has ended.
+// The pause is asked for right after the start, so a busy machine may let the worker finish the
+// (empty) scan first; then the scan is started again.
 class RunningScan {
 public:
     RunningScan() {
         DeviceManage& manager = DeviceManage::shareInstance();
-        QVERIFY(manager.StartScan(std::make_shared<DeviceInfo>(), SelectionArray(17, "0")));
-        manager.SetPauseScan(false);
-        manager.EngineHalf().WaitUntilPaused();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QVERIFY(manager.StartScan(std::make_shared<DeviceInfo>(), SelectionArray(17, "0")));
+            manager.SetPauseScan(false);
+            while (manager.isScan())
+                if (manager.EngineHalf().WaitUntilPaused(std::chrono::milliseconds(50))) return;
+            QCoreApplication::processEvents();  // the ended scan's last messages
+        }
+        QFAIL("the scan never stopped at a pause point");
     }
     ~RunningScan() {
         DeviceManage::shareInstance().StopScan();

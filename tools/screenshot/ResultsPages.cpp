@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include "DeviceInfo.h"
+#include "LocalizedText.h"
 #include "NSRecoryView.h"
 #include "RecoryDataType.h"
+#include "ScanCategory.h"
 #include "ScreenshotRegistry.h"
 
 namespace {
@@ -65,7 +67,8 @@ public:
         m_page.ScanCallLog(Records<NSCallLogData>(187));
         m_page.ScanContact(Records<NSContactData>(12403));
         m_page.ScanPhoto(Records<NSDeletedFile>(2316));
-        m_page.Scanning(45, 100, "Scanning photos and videos… 45%");
+        // The media pass's progress text as the engine words it: step 2 of 3, 45 percent.
+        m_page.Scanning(45, 100, FillPlaceholders(LocalizedText(*ProgressTextKey(0)), {"2", "3", "45"}));
         if (finished) {
             m_page.ScanVideo(Records<NSDeletedFile>(0));
             m_page.ScanSMSAttachment(Records<NSDeletedFile>(31), Records<NSDeletedFile>(4));
