@@ -1,6 +1,6 @@
 #include "DeviceAuthorizationMessageWindow.h"
 
-#include "CloseButtonWindow.h"
+#include "ShellWindow.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "PageFrames.h"
@@ -28,7 +28,8 @@ constexpr SuffixRow kSuffixes[] = {
 
 }  // namespace
 
-DeviceAuthorizationMessageWindow::DeviceAuthorizationMessageWindow() = default;
+DeviceAuthorizationMessageWindow::DeviceAuthorizationMessageWindow()
+    : ShellWindowController("DeviceAuthorizationMessageWindow", QSize(int(kWidth), int(kHeight))) {}
 
 DeviceAuthorizationMessageWindow::~DeviceAuthorizationMessageWindow() = default;
 
@@ -39,14 +40,12 @@ QString DeviceAuthorizationMessageWindow::ImageSuffixForLanguage(qint64 useLangu
 }
 
 std::unique_ptr<QWidget> DeviceAuthorizationMessageWindow::loadWindow() {
-    auto window = std::make_unique<CloseButtonWindow>();
+    std::unique_ptr<QWidget> window = ShellWindowController::loadWindow();
+    auto* shell = static_cast<ShellWindow*>(window.get());
     // Only the close button: no minimise, no zoom.
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setFixedSize(int(kWidth), int(kHeight));
-    window->OnCloseButton = [this] {
-        CloesButtonEvent();
-        return true;
-    };
+    shell->StandardWindowButton(WindowButtonRule::Minimise)->hide();
+    shell->StandardWindowButton(WindowButtonRule::Zoom)->hide();
+    shell->SetCloseButtonAction([this] { CloesButtonEvent(); });
     auto* content = new PageRootView(FixedColor::NSWhiteAquaDark, window.get());
     content->resize(window->size());
 
@@ -100,6 +99,7 @@ void DeviceAuthorizationMessageWindow::UpdateLanguage() {
     m_step2SubTitle->setText(Localized("DeviceAuthorization_Step2SubTitle"));
     m_completeButton->setText(Localized("DeviceAuthorization_CompleteBt"));
     window()->setWindowTitle(Localized("DeviceAuthorization_WindowTitle"));
+    UpdateWindowsBt();
     // Every step text reads from the language's side, the second explanation too.
     const Qt::Alignment leading = PageFrames::Leading();
     for (QLabel* label : {m_step1Title, m_step2Title}) label->setAlignment(leading | Qt::AlignVCenter);

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "SharedInstance.h"
-#include "WindowController.h"
+#include "ShellWindowController.h"
 
-class DeviceAuthorizationMessageWindow : public WindowController,
+class DeviceAuthorizationMessageWindow : public ShellWindowController,
                                          public SharedInstance<DeviceAuthorizationMessageWindow> {
     Q_OBJECT
 public:

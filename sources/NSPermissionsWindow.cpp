@@ -1,7 +1,7 @@
 #include "NSPermissionsWindow.h"
 
 #include "BackupListReader.h"
-#include "CloseButtonWindow.h"
+#include "ShellWindow.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "PageFrames.h"
@@ -29,7 +29,7 @@ const char* const kStepKeys[4] = {
 }  // namespace
 
 NSPermissionsWindow::NSPermissionsWindow(QObject* parent)
-    : WindowController(parent), m_access(std::make_shared<BackupFolderAccess>()) {}
+    : ShellWindowController("NSPermissionsWindow", QSize(int(kWidth), int(kHeight)), parent), m_access(std::make_shared<BackupFolderAccess>()) {}
 
 NSPermissionsWindow::~NSPermissionsWindow() = default;
 
@@ -42,13 +42,14 @@ void NSPermissionsWindow::SetCloseButtonHandler(std::function<void()> handler) {
 }
 
 std::unique_ptr<QWidget> NSPermissionsWindow::loadWindow() {
-    auto window = std::make_unique<CloseButtonWindow>();
-    window->setFixedSize(int(kWidth), int(kHeight));
-    window->OnCloseButton = [this] {
-        if (!m_closeButtonHandler) return true;
-        m_closeButtonHandler();
-        return false;  // the handler closes the window when it decides to
-    };
+    std::unique_ptr<QWidget> window = ShellWindowController::loadWindow();
+    auto* shell = static_cast<ShellWindow*>(window.get());
+    shell->StandardWindowButton(WindowButtonRule::Zoom)->setEnabled(false);
+    // The handler closes the window when it decides to; without one the window closes.
+    shell->SetCloseButtonAction([this] {
+        if (m_closeButtonHandler) m_closeButtonHandler();
+        else close();
+    });
     auto* content = new PageRootView(FixedColor::NSWhiteAquaDark, window.get());
     content->resize(window->size());
     m_textTitle = PageFrames::MakeLabel(content, 17);
@@ -79,6 +80,7 @@ void NSPermissionsWindow::UpdateLanguage() {
     if (!isWindowLoaded()) return;
     QWidget* w = window();
     w->setWindowTitle(Localized("授权“完全磁盘访问权限”"));
+    UpdateWindowsBt();
     m_textTitle->setText(Localized("授权“完全磁盘访问权限”"));
     for (size_t i = 0; i < m_instructionsTexts.size(); ++i) {
         m_instructionsTexts[i]->setText(Localized(kStepKeys[i]));

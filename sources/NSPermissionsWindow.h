@@ -12,9 +12,9 @@
 
 #include "BackupFolderAccess.h"
 #include "SharedInstance.h"
-#include "WindowController.h"
+#include "ShellWindowController.h"
 
-class NSPermissionsWindow : public WindowController, public SharedInstance<NSPermissionsWindow> {
+class NSPermissionsWindow : public ShellWindowController, public SharedInstance<NSPermissionsWindow> {
     Q_OBJECT
 public:
     explicit NSPermissionsWindow(QObject* parent = nullptr);

@@ -1,4 +1,4 @@
-// ShellWindowController: base of the shell's window controllers whose window is a ShellWindow
+// ShellWindowController: base of the window controllers whose window is a ShellWindow
 // (frameless, with the program's own window buttons). Makes the window with its fixed size,
 // names it after the controller's class, and re-places the window buttons after every change of
 // size. Main thread only.
