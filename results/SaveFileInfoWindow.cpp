@@ -1,16 +1,19 @@
 #include "SaveFileInfoWindow.h"
 
-#include <QCloseEvent>
 #include <QVBoxLayout>
 
 #include "NSLanguage.h"
 #include "ViewLayer.h"
 
 SaveFileInfoWindow::SaveFileInfoWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
-    setFixedSize(420, 150);
+    : ShellWindow(parent) {
+    // A panel that stays above the results window, without a window-manager frame.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    StandardWindowButton(WindowButtonRule::Minimise)->hide();
+    StandardWindowButton(WindowButtonRule::Zoom)->hide();
+    setFixedSize(420, 150 + kTitleBarHeight);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(20, kTitleBarHeight, 20, 16);
     m_SaveFileNameText = new QLabel(this);
     m_FileNumShow = new QLabel(this);
     m_SaveFileProgress = new QProgressBar(this);
@@ -29,14 +32,13 @@ SaveFileInfoWindow::SaveFileInfoWindow(QWidget* parent)
 
 void SaveFileInfoWindow::UpdateLanguage() {
     setWindowTitle(Localized("SaveWindowTitle"));
+    // Also re-texted here, so a change of language during a save reaches the button.
+    m_StopSaveFileButton->setTitle(Localized("Stop"));
+    m_StopSaveFileButton->setTextColor(Qt::black);
     const bool rtl = NSLanguage::shareInstance().Direction() == 1;
     setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute;
     m_SaveFileNameText->setAlignment(align);
     m_FileNumShow->setAlignment(align);
-}
-
-void SaveFileInfoWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (m_closeAction) m_closeAction();
+    UpdateWindowsBt();
 }

@@ -1,18 +1,19 @@
 // SaveFileInfoWindow: the small floating panel of a running save: a line naming the category
 // being saved (SaveFileNameText), a line with the counts (FileNumShow), the bar of the category's
-// own progress (SaveFileProgress) and the Stop button. Closing it by its title bar asks the
-// container to stop, as Stop does. Owned by the results container; main thread only.
+// own progress (SaveFileProgress) and the Stop button. Frameless like every window of the
+// program, with only the close button, which asks the container to stop, as Stop does. Owned by
+// the results container; main thread only.
 #pragma once
 
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QWidget>
 #include <functional>
 
 #include "NSButton.h"
+#include "ShellWindow.h"
 
-class SaveFileInfoWindow : public QWidget {
+class SaveFileInfoWindow : public ShellWindow {
     Q_OBJECT
 public:
     explicit SaveFileInfoWindow(QWidget* parent = nullptr);
@@ -21,17 +22,13 @@ public:
     QLabel* FileNumShow() const { return m_FileNumShow; }
     QProgressBar* SaveFileProgress() const { return m_SaveFileProgress; }
     NSButton* StopSaveFileButton() const { return m_StopSaveFileButton; }
-    // Called when the user closes the panel from its title bar.
-    void setCloseAction(std::function<void()> action) { m_closeAction = std::move(action); }
+    // Called when the user closes the panel by its close button.
+    void setCloseAction(std::function<void()> action) { SetCloseButtonAction(std::move(action)); }
     void UpdateLanguage();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPointer<QLabel> m_SaveFileNameText;
     QPointer<QLabel> m_FileNumShow;
     QPointer<QProgressBar> m_SaveFileProgress;
     QPointer<NSButton> m_StopSaveFileButton;
-    std::function<void()> m_closeAction;
 };

@@ -8,6 +8,9 @@
 #include "LocalizedText.h"
 #include "NSRecoryView.h"
 #include "RecoryDataType.h"
+#include "FormatText.h"
+#include "NSLanguage.h"
+#include "SaveFileInfoWindow.h"
 #include "ScanCategory.h"
 #include "ScreenshotRegistry.h"
 
@@ -91,6 +94,15 @@ private:
 };
 
 const ScreenshotPage kScanning("results.scanning", {1000, 680}, [] { return std::make_unique<ResultsHolder>(false); });
+// The floating panel of a running save: messages being saved, 120 of 322 files.
+const ScreenshotPage kSavePanel("results.save-panel", {420, 178}, [] {
+    auto panel = std::make_unique<SaveFileInfoWindow>();
+    panel->SaveFileNameText()->setText(FormatText(Localized("Recorying"), {Localized("DataTypeSms")}));
+    panel->FileNumShow()->setText(FormatText(Localized("InRecovering"), {QStringLiteral("120"), QStringLiteral("322")}));
+    panel->SaveFileProgress()->setRange(0, 322);
+    panel->SaveFileProgress()->setValue(120);
+    return panel;
+});
 const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
 
 }  // namespace
