@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
+#include <map>
 
 #include "AppDelegate.h"
 #include "DataLocation.h"
@@ -67,6 +68,8 @@ QString SavedText(const std::string& text) {
     return QString::fromStdString(text).remove(u'\n').remove(u'\r').replace(u',', QStringLiteral("\uff0c"));
 }
 
+QString DeletedText(bool deleted) { return Localized(deleted ? QStringLiteral("Delete") : QStringLiteral("NotDelete")); }
+
 // A person's click in the middle of an item of a list or table.
 void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
     view->scrollTo(index);
@@ -110,6 +113,10 @@ private slots:
     void recoverEverythingFromTheSampleBackup();
 
 private:
+    void CheckSavedCalls(const QString& out);
+    void CheckSavedContacts(const QString& out);
+    void CheckSavedMessages(const QString& out);
+
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
 };
@@ -185,7 +192,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QVERIFY(resultsPage);
     NSRecoryView& page = resultsPage->RecoryView();
     QCOMPARE(home.RecoryTabView()->currentWidget(), page.view());
-    shots.Take(QStringLiteral("scanning"), home.MainWindow());
+    shots.Take(QStringLiteral("results-start"), home.MainWindow());  // the sample may be scanned already
     const auto view = [&](qint64 kind) { return static_cast<NSRecoryTableView*>(page.CategoryView(kind)); };
     const auto state = [&] {
         QString text = QStringLiteral("scanning %1, progress shown %2").arg(DeviceManage::shareInstance().isScan())
@@ -256,62 +263,74 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
-    const QString del = Localized("Delete"), live = Localized("NotDelete");
-    const auto deletedText = [&](bool deleted) { return deleted ? del : live; };
+    QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人")};
+    expectedEntries.sort();
+    QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the other two
+    CheckSavedCalls(out.path());
+    CheckSavedContacts(out.path());
+    CheckSavedMessages(out.path());
+}
 
-    // Calls: one file, every call of the sample with its number and whether it was deleted.
-    const auto calls = CsvRows(out.path(), QStringLiteral("CallLogDataStruct"));
-    std::vector<QStringList> savedCalls, expectedCalls;
-    for (const auto& [file, row] : calls) {
+// Calls: one file, every call of the sample with its number and whether it was deleted.
+void FullRunTest::CheckSavedCalls(const QString& out) {
+    std::vector<QStringList> saved, expected;
+    for (const auto& [file, row] : CsvRows(out, QStringLiteral("CallLogDataStruct"))) {
         QCOMPARE(file, Localized("CallLog") + QStringLiteral(".csv"));
         QCOMPARE(row.size(), 6);
-        savedCalls.push_back({row[1], row[5]});
+        saved.push_back({row[1], row[5]});
     }
-    for (const phonedb::Call& c : sample::Calls().calls) expectedCalls.push_back({SavedNumber(c.address), deletedText(c.deleted)});
-    QCOMPARE(Difference(savedCalls, expectedCalls), QByteArray());
+    for (const phonedb::Call& c : sample::Calls().calls) expected.push_back({SavedNumber(c.address), DeletedText(c.deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+}
 
-    // Contacts: one row per number of each person (name as last and first name, or the
-    // organisation), deleted people marked; the two pictures, each named in its person's row.
-    const QString contactsFolder = out.filePath(Localized("联系人"));
-    const auto contacts = CsvRows(contactsFolder, QStringLiteral("ContactDataStruct"));
-    std::vector<QStringList> savedContacts, expectedContacts;
+// Contacts: one row per number of each person (name as last and first name, or the
+// organisation), deleted people marked; the two pictures copied unchanged, each named in its
+// person's row.
+void FullRunTest::CheckSavedContacts(const QString& out) {
+    const QString folder = out + u'/' + Localized("联系人");
+    const auto contacts = CsvRows(folder, QStringLiteral("ContactDataStruct"));
+    std::vector<QStringList> saved, expected;
     for (const auto& [file, row] : contacts) {
         QCOMPARE(file, Localized("联系人") + QStringLiteral(".csv"));
         QCOMPARE(row.size(), 5);
-        savedContacts.push_back({row[0], row[1], row[4]});
+        saved.push_back({row[0], row[1], row[4]});
     }
+    std::map<QString, std::string> pictureOf;  // by name
     for (const phonedb::Person& p : sample::AddressBook().persons) {
         const QString name = p.first.empty() && p.last.empty() ? QString::fromStdString(p.organization)
                                                                : QString::fromStdString(p.last + p.first);
-        for (const std::string& phone : p.phones) expectedContacts.push_back({name, SavedNumber(phone), deletedText(p.deleted)});
+        for (const std::string& phone : p.phones) expected.push_back({name, SavedNumber(phone), DeletedText(p.deleted)});
+        if (!p.image.empty()) pictureOf[name] = p.image;
     }
-    QCOMPARE(Difference(savedContacts, expectedContacts), QByteArray());
-    const QStringList pictures = QDir(contactsFolder).entryList(QDir::Files, QDir::Name).filter(QRegularExpression("\\.(jpg|png)$"));
-    QCOMPARE(pictures.size(), 2);
-    QStringList pictured;
+    QCOMPARE(Difference(saved, expected), QByteArray());
+
+    const QStringList pictures = QDir(folder).entryList(QDir::Files, QDir::Name).filter(QRegularExpression("\\.(jpg|png)$"));
+    QCOMPARE(pictures.size(), int(pictureOf.size()));
     for (const QString& picture : pictures) {
         const auto row = std::find_if(contacts.begin(), contacts.end(), [&](const auto& r) { return r.second.value(3) == picture; });
         QVERIFY2(row != contacts.end(), qPrintable(picture));
-        pictured << row->second[0];
-        QCOMPARE(QImage(contactsFolder + u'/' + picture).size(), QSize(120, 120));
+        QVERIFY2(pictureOf.count(row->second[0]), qPrintable(row->second[0]));
+        QFile file(folder + u'/' + picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().toStdString() == pictureOf[row->second[0]], qPrintable(picture));
+        pictureOf.erase(row->second[0]);
     }
-    pictured.sort();
-    QCOMPARE(pictured, (QStringList{QStringLiteral("ParkerEmma"), QStringLiteral("陈伟")}));
-    QVERIFY(pictures.filter(QStringLiteral(".jpg")).size() == 1 && pictures.filter(QStringLiteral(".png")).size() == 1);
+}
 
-    // Messages: one file per conversation; every message of the sample, deleted ones marked.
-    const QString smsFolder = out.filePath(Localized("SMS"));
-    const auto messages = CsvRows(smsFolder, QStringLiteral("SMSDataStruct"));
-    std::vector<QStringList> savedMessages, expectedMessages;
-    for (const auto& [file, row] : messages) {
+// Messages: one file per conversation, named by its address; every message of the sample, its
+// text cleaned for the list, deleted ones marked.
+void FullRunTest::CheckSavedMessages(const QString& out) {
+    const QString folder = out + u'/' + Localized("SMS");
+    std::vector<QStringList> saved, expected;
+    for (const auto& [file, row] : CsvRows(folder, QStringLiteral("SMSDataStruct"))) {
         QCOMPARE(row.size(), 6);
         QCOMPARE(row[0] + QStringLiteral(".csv"), file);
-        savedMessages.push_back({row[5], row[4]});
+        saved.push_back({row[5], row[4]});
     }
-    for (const phonedb::SmsMessage& m : sample::Messages(true).messages)
-        expectedMessages.push_back({SavedText(m.text), deletedText(m.deleted)});
-    QCOMPARE(Difference(savedMessages, expectedMessages), QByteArray());
-    QCOMPARE(QDir(smsFolder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample::Messages(true).handles.size()));
+    const phonedb::SmsDatabase sample = sample::Messages(true);
+    for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
 }
 
 QTEST_MAIN(FullRunTest)
