@@ -12,6 +12,8 @@ cmake --build build -j4 --target shell_FullRun_test
 mkdir -p "$shots"
 shots="$(cd "$shots" && pwd)"
 rm -f "$shots"/*.png
+status=0
 RECORY_FULLRUN_SHOTS="$shots" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ./build/tests/app/shell/shell_FullRun_test
+  ./build/tests/app/shell/shell_FullRun_test || status=$?
 echo "Pictures of each stage: $shots"
+exit "$status"
