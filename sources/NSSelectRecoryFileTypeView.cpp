@@ -69,6 +69,8 @@ void SetBoxColours(QCheckBox* box, bool light) {
     palette.setColor(QPalette::Base, light ? QColor(Qt::white) : QColor(78, 80, 84));
     palette.setColor(QPalette::Window, light ? QColor(Qt::white) : QColor(50, 50, 50));
     palette.setColor(QPalette::WindowText, light ? QColor(Qt::black) : QColor(235, 235, 235));
+    // A kind that cannot be chosen shows it: its title greyed.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, light ? QColor(160, 160, 160) : QColor(120, 120, 120));
     box->setPalette(palette);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,15 +84,30 @@ inline QString TakeShownAlert() {
 }
 
 // Presses the button with that title on the modal alert about to run, and keeps the alert's
-// text in *seen.
+// text in *seen. It looks every 10 ms for up to 10 s; a box without that button is passed over
+// (another may follow). When the time is up, a modal box still shown is rejected, so a test
+// waiting in it goes on and fails instead of hanging.
+inline void PressWhenShownUntil(const QString& title, QString* seen, QDeadlineTimer deadline) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box) {
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() != title) continue;
+            if (seen) *seen = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+            b->click();
+            return;
+        }
+    }
+    if (deadline.hasExpired()) {
+        qWarning("no alert with a button \"%s\" was shown", qPrintable(title));
+        if (box) box->reject();
+        return;
+    }
+    QTimer::singleShot(10, [title, seen, deadline] { PressWhenShownUntil(title, seen, deadline); });
+}
+
 inline void PressWhenShown(const QString& title, QString* seen = nullptr) {
-    QTimer::singleShot(0, [title, seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return PressWhenShown(title, seen);
-        if (seen) *seen = box->informativeText().isEmpty() ? box->text() : box->informativeText();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == title) b->click();
-    });
+    const QDeadlineTimer deadline(10000);
+    QTimer::singleShot(0, [title, seen, deadline] { PressWhenShownUntil(title, seen, deadline); });
 }
 
 inline FakeDeviceBackend::Phone ScriptedPhone(const std::string& udid, const std::string& name,

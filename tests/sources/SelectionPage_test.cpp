@@ -175,7 +175,7 @@ void SelectionPageTest::backButtonOnlyForwards() {
 }
 
 // Only messages (5), call history (6) and contacts (7) have views: the other boxes are disabled
-// and their entries stay "0" whatever the user clicks; select-all covers the offered kinds.
+// and greyed, their entries stay "0" whatever the user clicks; select-all covers the offered kinds.
 void SelectionPageTest::kindsWithoutAViewAreNeverChosen() {
     std::vector<bool> offered(17, false);
     offered[5] = offered[6] = offered[7] = true;
@@ -186,6 +186,8 @@ void SelectionPageTest::kindsWithoutAViewAreNeverChosen() {
     QCOMPARE(Joined(page.SelectFileTypeData()), "00000111000000000");
     QVERIFY(!page.TypeBox(0)->isEnabled());
     QVERIFY(page.TypeBox(5)->isEnabled());
+    QVERIFY(page.TypeBox(0)->palette().color(QPalette::Disabled, QPalette::WindowText) !=
+            page.TypeBox(5)->palette().color(QPalette::Active, QPalette::WindowText));
     QCOMPARE(page.AllSelect()->checkState(), Qt::Checked);
     page.TypeBox(0)->click();  // disabled: nothing changes
     page.TypeBox(6)->click();

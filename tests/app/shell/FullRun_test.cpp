@@ -1,0 +1,337 @@
+// One whole recovery through the real program, driven as a person would: the first-run guide,
+// the backups side of the home window, the sample backup picked from the list, every offered
+// kind ticked and the scan started, the results page waited for, the messages opened,
+// everything ticked and saved into a folder chosen in the folder panel. The saved CSV files
+// hold the sample's calls, contacts and every conversation's texts (deleted ones marked), and
+// the contact pictures arrive as the pictures they are. With RECORY_FULLRUN_SHOTS=DIR each
+// stage's window is also kept as a PNG in DIR.
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <algorithm>
+#include <map>
+
+#include "AppDelegate.h"
+#include "DataLocation.h"
+#include "FormatText.h"
+#include "NSGuideWindowController.h"
+#include "NSHomeWindowController.h"
+#include "NSNavigationSwichView.h"
+#include "NSRecoryPage.h"
+#include "NSRecorySMSView.h"
+#include "NSSelectRecoryFileTypeView.h"
+#include "NSiTunesListSelectCell.h"
+#include "NSiTunesView.h"
+#include "RecoryDataType.h"
+#include "ResultViewRegistration.h"
+#include "SampleBackup.h"
+#include "SamplePhoneData.h"
+#include "ShellTestSupport.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+constexpr int kWait = 60000;
+constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact};
+
+// Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
+class StageShots {
+public:
+    StageShots() : m_folder(qEnvironmentVariable("RECORY_FULLRUN_SHOTS")) {
+        if (!m_folder.isEmpty()) QDir().mkpath(m_folder);
+    }
+    void Take(const QString& stage, QWidget* widget) {
+        if (m_folder.isEmpty() || !widget) return;
+        QCoreApplication::processEvents();
+        const QString file = QStringLiteral("%1/%2-%3.png").arg(m_folder).arg(++m_count, 2, 10, QChar(u'0')).arg(stage);
+        if (!widget->window()->grab().save(file)) qWarning("could not write %s", qPrintable(file));
+    }
+
+private:
+    QString m_folder;
+    int m_count = 0;
+};
+
+// A number as the saved lists show it: its digits, a Chinese number without its country code.
+QString SavedNumber(const std::string& text) {
+    QString digits;
+    for (QChar c : QString::fromStdString(text))
+        if (c.isDigit()) digits += c;
+    return digits.size() == 13 && digits.startsWith(QStringLiteral("86")) ? digits.mid(2) : digits;
+}
+
+// A text as the saved lists hold it: without line breaks, its commas full-width.
+QString SavedText(const std::string& text) {
+    return QString::fromStdString(text).remove(u'\n').remove(u'\r').replace(u',', QStringLiteral("\uff0c"));
+}
+
+QString DeletedText(bool deleted) { return Localized(deleted ? QStringLiteral("Delete") : QStringLiteral("NotDelete")); }
+
+// A person's click in the middle of an item of a list or table.
+void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// The rows of every CSV file in the folder (header lines checked and dropped), with the file's name.
+std::vector<std::pair<QString, QStringList>> CsvRows(const QString& folder, const QString& headerKey) {
+    std::vector<std::pair<QString, QStringList>> rows;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+        const std::vector<QStringList> lines = ReadCsv(folder + u'/' + name);
+        if (lines.empty() || lines.front() != Localized(headerKey).split(u',')) {
+            qWarning("%s: missing or wrong header", qPrintable(name));
+            return {};
+        }
+        for (size_t i = 1; i < lines.size(); ++i) rows.emplace_back(name, lines[i]);
+    }
+    return rows;
+}
+
+// What the saved rows lack of the expected ones and hold beyond them; empty when they are the same.
+QByteArray Difference(std::vector<QStringList> saved, std::vector<QStringList> expected) {
+    std::sort(saved.begin(), saved.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<QStringList> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), saved.begin(), saved.end(), std::back_inserter(missing));
+    std::set_difference(saved.begin(), saved.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    QString text;
+    for (const QStringList& row : missing) text += QStringLiteral("\n  missing: ") + row.join(QStringLiteral(" | "));
+    for (const QStringList& row : extra) text += QStringLiteral("\n  not expected: ") + row.join(QStringLiteral(" | "));
+    return text.toUtf8();
+}
+
+}  // namespace
+
+class FullRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void recoverEverythingFromTheSampleBackup();
+
+private:
+    void CheckSavedCalls(const QString& out);
+    void CheckSavedContacts(const QString& out);
+    void CheckSavedMessages(const QString& out);
+
+    QTemporaryDir m_scratch;
+    std::unique_ptr<ManagerRig> m_manager;
+};
+
+void FullRunTest::initTestCase() {
+    QVERIFY(m_scratch.isValid());
+    // The folder panel is answered through its widgets, also where a desktop would offer its own.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    UseScratchSettings(m_scratch);  // a first launch: no settings yet, the guide comes
+    qputenv("XDG_CACHE_HOME", m_scratch.filePath(QStringLiteral("cache")).toUtf8());
+
+    // The program's start-up: the data location holding the sample backup, the views registered.
+    const QString data = m_scratch.filePath(QStringLiteral("data"));
+    const std::string udid = SampleDevice(SampleLayout::ManifestDb).sUniqueDeviceId;
+    const FixtureResult written = WriteSampleBackup(
+        std::filesystem::path(data.toStdString()) / "MobileSync" / "Backup" / udid, SampleLayout::ManifestDb);
+    QVERIFY2(written.ok, written.error.c_str());
+    QCOMPARE(DataLocation::Use(data), QString());
+    RegisterResultViews();
+    m_manager = std::make_unique<ManagerRig>();  // no phone connected
+}
+
+void FullRunTest::cleanupTestCase() { m_manager.reset(); }
+
+void FullRunTest::recoverEverythingFromTheSampleBackup() {
+    StageShots shots;
+    HomeWindowOptions options;
+    options.openLogFile = false;  // the log would take the test's output
+    AppDelegate delegate(std::move(options));
+    delegate.applicationDidFinishLaunching();
+
+    // The first-run guide: recovery from the iPhone.
+    NSGuideWindowController* guide = delegate.GuideWindowController();
+    QVERIFY(guide);
+    QTRY_VERIFY(guide->Window()->isVisible());
+    shots.Take(QStringLiteral("guide"), guide->Window());
+    guide->GuideIOSButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(delegate.HomeWindowController() && delegate.HomeWindowController()->MainWindow()->isVisible(),
+                             kWait);
+    NSHomeWindowController& home = *delegate.HomeWindowController();
+    QCOMPARE(home.eHomeView(), qint64(0));
+    shots.Take(QStringLiteral("home"), home.MainWindow());
+
+    // The backups side lists the sample backup.
+    home.NavigationView()->iTunes().button->click();
+    QCOMPARE(home.eHomeView(), qint64(1));
+    NSiTunesView& list = *home.pNSiTunesView();
+    QTRY_COMPARE_WITH_TIMEOUT(list.BackUpListArrar().size(), size_t(1), kWait);
+    QCOMPARE(QString::fromStdString(list.BackUpListArrar().front()->getDeviceName()), QStringLiteral("Sample iPhone"));
+    QVERIFY(list.SelectCell(0));
+    shots.Take(QStringLiteral("backup-list"), home.MainWindow());
+
+    // Its select button opens the kind selection; every offered kind is ticked.
+    list.SelectCell(0)->SelectBt()->click();
+    NSSelectRecoryFileTypeView& selection = list.SelectionPage();
+    QTRY_COMPARE(list.ContentView()->currentWidget(), selection.view());
+    if (selection.AllSelect()->isChecked()) selection.AllSelect()->click();  // off, then on: ticked by the box
+    QVERIFY(!selection.AllSelect()->isChecked());
+    selection.AllSelect()->click();
+    QVERIFY(selection.AllSelect()->isChecked());
+    for (int kind = 0; kind < RecoryDataType::kKindCount; ++kind) {
+        const bool offered = NSSelectRecoryFileTypeView::IsOffered(kind);
+        QCOMPARE(selection.SelectFileTypeData().at(size_t(kind)), std::string(offered ? "1" : "0"));
+    }
+    for (qint64 kind : kSavedKinds) QVERIFY(NSSelectRecoryFileTypeView::IsOffered(int(kind)));
+    shots.Take(QStringLiteral("selection"), home.MainWindow());
+
+    // The scan: analysis first, then the results page until the scan ended and every view showed
+    // what it received.
+    selection.StartRecoryButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(home.eHomeView(), qint64(3), kWait);
+    auto* resultsPage = dynamic_cast<NSRecoryPage*>(home.pNSRecoryView());
+    QVERIFY(resultsPage);
+    NSRecoryView& page = resultsPage->RecoryView();
+    QCOMPARE(home.RecoryTabView()->currentWidget(), page.view());
+    shots.Take(QStringLiteral("results-start"), home.MainWindow());  // the sample may be scanned already
+    const auto view = [&](qint64 kind) { return static_cast<NSRecoryTableView*>(page.CategoryView(kind)); };
+    const auto state = [&] {
+        QString text = QStringLiteral("scanning %1, progress shown %2").arg(DeviceManage::shareInstance().isScan())
+                           .arg(page.ProgressBar()->isVisible());
+        for (qint64 k : kSavedKinds)
+            text += QStringLiteral("; kind %1: waiting %2, records %3").arg(k).arg(view(k)->isUpDateUI()).arg(view(k)->AllSelectNum());
+        return text.toUtf8();
+    };
+    const auto shownAll = [&] {
+        if (DeviceManage::shareInstance().isScan() || !page.ProgressBar()->isHidden()) return false;
+        return std::all_of(std::begin(kSavedKinds), std::end(kSavedKinds),
+                           [&](qint64 k) { return !view(k)->isUpDateUI() && view(k)->AllSelectNum() > 0; });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shownAll(), state().constData(), kWait);
+    QVERIFY(page.RecoryAllButton()->isEnabled());
+    shots.Take(QStringLiteral("scan-finished"), home.MainWindow());
+
+    // The messages in the sidebar, then the first conversation's bubbles.
+    const auto& rows = page.TypeListModel()->Rows();
+    const auto smsRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
+        return !r.isTypeHead && r.Type == RecoryDataType::SMS;
+    });
+    QVERIFY(smsRow != rows.end());
+    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(smsRow - rows.begin()), 0));
+    QCOMPARE(page.eThumbnailPreviewType(), RecoryDataType::SMS);
+    auto* sms = static_cast<NSRecorySMSView*>(view(RecoryDataType::SMS));
+    QVERIFY(sms->view()->isVisible());
+    QVERIFY(sms->Table()->model()->rowCount() > 0);
+    ClickItem(sms->Table(), sms->Table()->model()->index(0, 1));
+    QTRY_VERIFY(sms->DetailRow() >= 0);
+    QVERIFY(sms->ShownMessages()->rowCount() > 0);
+    shots.Take(QStringLiteral("messages"), home.MainWindow());
+
+    // Everything ticked by the device's box.
+    QVERIFY(!page.DeviceNameButton()->isChecked());
+    page.DeviceNameButton()->click();
+    QVERIFY(page.DeviceNameButton()->isChecked());
+    for (qint64 kind : kSavedKinds) {
+        QVERIFY(view(kind)->Model()->TickedCount() > 0);
+        QCOMPARE(view(kind)->Model()->TickedCount(), view(kind)->Model()->RecordCount());
+    }
+    shots.Take(QStringLiteral("all-ticked"), home.MainWindow());
+
+    // Save: the folder panel is answered with a scratch folder.
+    QTemporaryDir out;
+    page.RecoryAllButton()->click();
+    QTRY_VERIFY(page.FolderPanel() && page.FolderPanel()->isVisible());
+    QFileDialog* panel = page.FolderPanel();
+    panel->setDirectory(out.path());
+    QPushButton* save = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Save")) save = b;
+    QVERIFY(save);
+    shots.Take(QStringLiteral("folder-panel"), panel);
+    QTRY_VERIFY(save->isEnabled());
+    save->click();
+
+    // The save runs on its thread; its end is told in a sheet, answered without opening the folder.
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving() && ShownAlerts().size() == 1, kWait);
+    QMessageBox* done = ShownAlerts().front();
+    QCOMPARE(done->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
+    shots.Take(QStringLiteral("saved"), home.MainWindow());
+    shots.Take(QStringLiteral("saved-alert"), done);
+    QCOMPARE(page.SaveFileProgressNum(), 3);
+    QCOMPARE(page.SaveFileProgressAllNum(), 3);
+    for (QAbstractButton* b : done->buttons())
+        if (b->text() == Localized("cancel")) b->click();
+    QTRY_VERIFY(ShownAlerts().empty());
+    QVERIFY(!page.SaveWindow()->isVisible());
+
+    QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人")};
+    expectedEntries.sort();
+    QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the other two
+    CheckSavedCalls(out.path());
+    CheckSavedContacts(out.path());
+    CheckSavedMessages(out.path());
+}
+
+// Calls: one file, every call of the sample with its number and whether it was deleted.
+void FullRunTest::CheckSavedCalls(const QString& out) {
+    std::vector<QStringList> saved, expected;
+    for (const auto& [file, row] : CsvRows(out, QStringLiteral("CallLogDataStruct"))) {
+        QCOMPARE(file, Localized("CallLog") + QStringLiteral(".csv"));
+        QCOMPARE(row.size(), 6);
+        saved.push_back({row[1], row[5]});
+    }
+    for (const phonedb::Call& c : sample::Calls().calls) expected.push_back({SavedNumber(c.address), DeletedText(c.deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+}
+
+// Contacts: one row per number of each person (name as last and first name, or the
+// organisation), deleted people marked; the two pictures copied unchanged, each named in its
+// person's row.
+void FullRunTest::CheckSavedContacts(const QString& out) {
+    const QString folder = out + u'/' + Localized("联系人");
+    const auto contacts = CsvRows(folder, QStringLiteral("ContactDataStruct"));
+    std::vector<QStringList> saved, expected;
+    for (const auto& [file, row] : contacts) {
+        QCOMPARE(file, Localized("联系人") + QStringLiteral(".csv"));
+        QCOMPARE(row.size(), 5);
+        saved.push_back({row[0], row[1], row[4]});
+    }
+    std::map<QString, std::string> pictureOf;  // by name
+    for (const phonedb::Person& p : sample::AddressBook().persons) {
+        const QString name = p.first.empty() && p.last.empty() ? QString::fromStdString(p.organization)
+                                                               : QString::fromStdString(p.last + p.first);
+        for (const std::string& phone : p.phones) expected.push_back({name, SavedNumber(phone), DeletedText(p.deleted)});
+        if (!p.image.empty()) pictureOf[name] = p.image;
+    }
+    QCOMPARE(Difference(saved, expected), QByteArray());
+
+    const QStringList pictures = QDir(folder).entryList(QDir::Files, QDir::Name).filter(QRegularExpression("\\.(jpg|png)$"));
+    QCOMPARE(pictures.size(), int(pictureOf.size()));
+    for (const QString& picture : pictures) {
+        const auto row = std::find_if(contacts.begin(), contacts.end(), [&](const auto& r) { return r.second.value(3) == picture; });
+        QVERIFY2(row != contacts.end(), qPrintable(picture));
+        QVERIFY2(pictureOf.count(row->second[0]), qPrintable(row->second[0]));
+        QFile file(folder + u'/' + picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().toStdString() == pictureOf[row->second[0]], qPrintable(picture));
+        pictureOf.erase(row->second[0]);
+    }
+}
+
+// Messages: one file per conversation, named by its address; every message of the sample, its
+// text cleaned for the list, deleted ones marked.
+void FullRunTest::CheckSavedMessages(const QString& out) {
+    const QString folder = out + u'/' + Localized("SMS");
+    std::vector<QStringList> saved, expected;
+    for (const auto& [file, row] : CsvRows(folder, QStringLiteral("SMSDataStruct"))) {
+        QCOMPARE(row.size(), 6);
+        QCOMPARE(row[0] + QStringLiteral(".csv"), file);
+        saved.push_back({row[5], row[4]});
+    }
+    const phonedb::SmsDatabase sample = sample::Messages(true);
+    for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
+}
+
+QTEST_MAIN(FullRunTest)
+#include "FullRun_test.moc"
