@@ -100,7 +100,9 @@ TEST_P(CarverGenerated, FindsEveryDeletedRowStillPresentAndNoLiveRow) {
         // guid is still present in the file.
         if (utf8 ? Contains(file, carvertest::StoredRecordBytes(r.stored)) : true) present.push_back(rowid);
     }
-    if (utf8) ASSERT_GT(present.size(), deleted.size() / 4) << "the scenario keeps deleted bytes";
+    if (utf8) {
+        ASSERT_GT(present.size(), deleted.size() / 4) << "the scenario keeps deleted bytes";
+    }
 
     const auto found = Carve(path, "message", false);
     std::map<int64_t, int> foundRows;
@@ -118,9 +120,13 @@ TEST_P(CarverGenerated, FindsEveryDeletedRowStillPresentAndNoLiveRow) {
         }
     }
     for (int64_t id : present) {
-        if (utf8) EXPECT_TRUE(foundRows.count(id)) << "deleted row " << id << " is in the file but not carved";
+        if (utf8) {
+            EXPECT_TRUE(foundRows.count(id)) << "deleted row " << id << " is in the file but not carved";
+        }
     }
-    if (!utf8) EXPECT_GT(foundRows.size(), deleted.size() / 4) << "UTF-16 text is decoded";
+    if (!utf8) {
+        EXPECT_GT(foundRows.size(), deleted.size() / 4) << "UTF-16 text is decoded";
+    }
     EXPECT_GT(withRowid, 0u) << "rowids come back where the cell prefix is intact";
     std::filesystem::remove_all(dir);
 }
@@ -162,8 +168,9 @@ TEST(CarverOverflow, SpilledRecordsComeBackWholeUpToTwoOverflowPages) {
     }
     for (int64_t id : {1, 2}) {
         const std::string tail = "END" + std::to_string(id);
-        if (Contains(file, std::vector<uint8_t>(tail.begin(), tail.end())))
+        if (Contains(file, std::vector<uint8_t>(tail.begin(), tail.end()))) {
             EXPECT_TRUE(whole[id]) << "body " << id << " spills into at most 2 pages that are still there";
+        }
     }
     EXPECT_FALSE(whole[3]) << "a body that needs more than 2 overflow pages is not offered whole";
     std::filesystem::remove_all(dir);
