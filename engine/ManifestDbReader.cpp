@@ -1,5 +1,11 @@
 #include "ManifestDbReader.h"
 
+#include <filesystem>
+
+#include "EngineLog.h"
+#include "SqlHelpers.h"
+#include "WalDatabaseCopy.h"
+
 namespace {
 
 std::string_view TextColumn(sqlite3_stmt* st, int column) {
@@ -21,15 +27,32 @@ SqliteStmt Prepare(sqlite3* db, const char* sql) {
 }  // namespace
 
 bool ManifestDbReader::Open(const std::string& path) {
-    sqlite3* raw = nullptr;
-    // Read-only: the backup is never written. One thread uses the connection: no mutex per call.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_db.reset(raw);
-    if (rc != SQLITE_OK) {
-        m_db.reset();
-        return false;
+    // Read-only and, without a write-ahead log beside it, immutable: the backup is never written
+    // (no lock or shared-memory file appears in it). One thread uses the connection.
+    namespace fs = std::filesystem;
+    m_db.reset();
+    m_copyFolder.reset();
+    std::error_code ec;
+    if (!fs::exists(path + "-wal", ec)) {
+        m_db = OpenReadOnlyDatabase(path);
+        return m_db != nullptr;
     }
-    return true;
+    // A log beside it: SQLite would add its index file next to the backup's manifest, so the
+    // manifest and its log are read from a private copy.
+    m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), fs::path(path).parent_path());
+    const fs::path shm = path + "-shm";
+    const fs::path& folder = m_copyFolder->Path();
+    const auto copy = folder.empty() ? std::nullopt
+                                     : CopyDatabaseWithWal({path, path + "-wal", fs::exists(shm, ec) ? shm : fs::path()},
+                                                           folder, "Manifest.db");
+    if (copy) {
+        m_db = OpenReadOnlyDatabase(*copy);
+        return m_db != nullptr;
+    }
+    // No room for the copy: the manifest alone, without the rows still in its log.
+    EngineLog("Manifest.db could not be copied with its log; its log is not read");
+    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
+    return m_db != nullptr;
 }
 
 std::optional<int64_t> ManifestDbReader::CountRows() {

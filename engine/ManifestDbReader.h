@@ -1,13 +1,17 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
-// Opens the database read-only (the backup is never written) and walks the rows in fileID
-// order (or in storage order, for a caller that sorts them itself). Owns its connection; one reader per parse, on one thread.
+// Opens the database read-only (the backup is never written: a manifest with a write-ahead log
+// beside it is read from a private copy) and walks the rows in fileID order (or in storage
+// order, for a caller that sorts them itself). Owns its connection and copy; one reader per
+// parse, on one thread.
 #pragma once
 
 #include "CHandles.h"
+#include "ScanWorkFolder.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +38,7 @@ public:
     const std::string& StepError() const { return m_stepError; }
 
 private:
+    std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connection to the copy in it
     SqliteDb m_db;
     std::string m_stepError;
 };

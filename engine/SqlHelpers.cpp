@@ -68,11 +68,11 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     return static_cast<int32_t>(bytes->size());
 }
 
-SqliteDb OpenReadOnlyDatabase(const std::string& path) {
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows.
     std::error_code ec;
-    const bool hasWal = std::filesystem::exists(path + "-wal", ec);
+    const bool hasWal = log == WalLog::kApply && std::filesystem::exists(path + "-wal", ec);
     const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
     // A parser's connection is used on the scan worker only, so it needs no mutex of its own.

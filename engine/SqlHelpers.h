@@ -27,6 +27,10 @@ std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int col
 // other type leaves out empty and returns -1.
 int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 
-// Opens the database at path read-only (never writing into it or beside it); null when it
-// does not open.
-SqliteDb OpenReadOnlyDatabase(const std::string& path);
+// Opens the database at path read-only; null when it does not open. Without a write-ahead log
+// beside it the file is opened immutable and nothing is ever written beside it; with one
+// (kApply) SQLite applies the log and may add its index file ("-shm") there, so callers copy
+// a backed-up database with a log into a folder of their own first. kIgnore opens the file
+// immutable whatever lies beside it (the log's rows are not seen).
+enum class WalLog { kApply, kIgnore };
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply);

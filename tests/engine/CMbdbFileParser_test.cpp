@@ -1,4 +1,5 @@
 #include "BackupBuilder.h"
+#include "CHandles.h"
 #include "CMbdbFileParser.h"
 #include "KeyedArchiveWriter.h"
 #include "PhoneDatabaseBuilder.h"
@@ -373,5 +374,45 @@ TEST(CMbdbFileParser, ManifestDbRowsComeInFileIdOrder) {
         std::vector<std::string> grouped;
         for (const BackupFileRecord* r : *parser.GetFileList(8)) grouped.emplace_back(r->Domain());
         EXPECT_EQ(grouped, c.wantDomains) << c.what;
+    }
+}
+
+// A Manifest.db in write-ahead-log mode is read without anything appearing in the backup
+// folder (no log, no shared-memory file): with its log folded in, and with committed rows still
+// in a log beside it, which are read too.
+TEST(CMbdbFileParser, WalModeManifestDbLeavesTheBackupFolderAsItWas) {
+    namespace fs = std::filesystem;
+    for (const bool rowsInLog : {false, true}) {
+        TempDir written, backup;
+        BackupBuilder builder;
+        builder.AddFile("HomeDomain", "Library/SMS/sms.db", "x");
+        ASSERT_TRUE(builder.WriteManifestDbBackup(written.Path()));
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open((written / "Manifest.db").string().c_str(), &raw), SQLITE_OK);
+            SqliteDb db(raw);
+            ASSERT_EQ(sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
+                                   nullptr), SQLITE_OK);
+            if (rowsInLog)
+                ASSERT_EQ(sqlite3_exec(db.get(),
+                                       "INSERT INTO Files SELECT 'ff' || substr(fileID, 3), domain, "
+                                       "'Library/Notes/notes.sqlite', flags, file FROM Files",
+                                       nullptr, nullptr, nullptr), SQLITE_OK);
+            // The backup as it lies while the writer is still open: the manifest and its log.
+            for (const auto& e : fs::directory_iterator(written.Path()))
+                if (e.path().filename() != "Manifest.db-shm")
+                    fs::copy(e.path(), backup / e.path().filename(), fs::copy_options::recursive);
+        }
+        ASSERT_EQ(fs::exists(backup / "Manifest.db-wal"), rowsInLog);
+        auto names = [&] {
+            std::set<std::string> found;
+            for (const auto& e : fs::directory_iterator(backup.Path())) found.insert(e.path().filename().string());
+            return found;
+        };
+        const auto before = names();
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((backup / "Manifest.db").string(), backup.Path().string(), 10, {}));
+        EXPECT_EQ(parser.Files().size(), rowsInLog ? 2u : 1u);
+        EXPECT_EQ(names(), before) << (rowsInLog ? "log beside it" : "log folded in");
     }
 }
