@@ -9,8 +9,7 @@ SaveFileInfoWindow::SaveFileInfoWindow(QWidget* parent)
     : ShellWindow(parent) {
     // A panel that stays above the results window, without a window-manager frame.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    StandardWindowButton(WindowButtonRule::Minimise)->hide();
-    StandardWindowButton(WindowButtonRule::Zoom)->hide();
+    KeepOnlyCloseButton();
     setFixedSize(420, 150 + kTitleBarHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, kTitleBarHeight, 20, 16);

@@ -1,10 +1,10 @@
 #include "DeviceAuthorizationMessageWindow.h"
 
-#include "ShellWindow.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "PageFrames.h"
 #include "PageRootView.h"
+#include "ShellWindow.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -42,9 +42,7 @@ QString DeviceAuthorizationMessageWindow::ImageSuffixForLanguage(qint64 useLangu
 std::unique_ptr<QWidget> DeviceAuthorizationMessageWindow::loadWindow() {
     std::unique_ptr<QWidget> window = ShellWindowController::loadWindow();
     auto* shell = static_cast<ShellWindow*>(window.get());
-    // Only the close button: no minimise, no zoom.
-    shell->StandardWindowButton(WindowButtonRule::Minimise)->hide();
-    shell->StandardWindowButton(WindowButtonRule::Zoom)->hide();
+    shell->KeepOnlyCloseButton();
     shell->SetCloseButtonAction([this] { CloesButtonEvent(); });
     auto* content = new PageRootView(FixedColor::NSWhiteAquaDark, window.get());
     content->resize(window->size());

@@ -1,10 +1,10 @@
 #include "NSPermissionsWindow.h"
 
 #include "BackupListReader.h"
-#include "ShellWindow.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "PageFrames.h"
+#include "ShellWindow.h"
 #include "PageRootView.h"
 #include "UnflippedFrame.h"
 
@@ -29,7 +29,8 @@ const char* const kStepKeys[4] = {
 }  // namespace
 
 NSPermissionsWindow::NSPermissionsWindow(QObject* parent)
-    : ShellWindowController("NSPermissionsWindow", QSize(int(kWidth), int(kHeight)), parent), m_access(std::make_shared<BackupFolderAccess>()) {}
+    : ShellWindowController("NSPermissionsWindow", QSize(int(kWidth), int(kHeight)), parent),
+      m_access(std::make_shared<BackupFolderAccess>()) {}
 
 NSPermissionsWindow::~NSPermissionsWindow() = default;
 

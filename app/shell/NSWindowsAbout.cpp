@@ -29,8 +29,7 @@ float NSWindowsAbout::widthForString(const QString& text, float fontSize) {
 void NSWindowsAbout::windowDidLoad() {
     ShellWindowController::windowDidLoad();
     ShellWindow* window = Window();
-    window->StandardWindowButton(WindowButtonRule::Minimise)->hide();
-    window->StandardWindowButton(WindowButtonRule::Zoom)->hide();
+    window->KeepOnlyCloseButton();
     window->SetDragHeight(int(kHeight - kBandY));
 
     m_infoView = new NSViewColor(window);

@@ -139,6 +139,11 @@ void ShellWindow::UpdateWindowsBt() {
     for (QWidget* grip : m_grips) static_cast<EdgeGrip*>(grip)->Place();
 }
 
+void ShellWindow::KeepOnlyCloseButton() {
+    StandardWindowButton(WindowButtonRule::Minimise)->hide();
+    StandardWindowButton(WindowButtonRule::Zoom)->hide();
+}
+
 void ShellWindow::SetResizable(bool resizable) {
     for (QWidget* grip : m_grips) delete grip;
     m_grips.clear();

@@ -37,6 +37,9 @@ public:
     // beside them, and keeps all of them above the window's content.
     void UpdateWindowsBt();
 
+    // Hides the minimise and zoom buttons (small windows that only close).
+    void KeepOnlyCloseButton();
+
     void SetResizable(bool resizable);
     // Height of the strip along the top edge that drags the window (default: the title bar).
     void SetDragHeight(int height) { m_dragHeight = height; }
