@@ -3,6 +3,7 @@
 #include "CAddressBook.h"
 #include "CCalendar.h"
 #include "CCallHistory.h"
+#include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
@@ -14,6 +15,7 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.calendar = [](CScanManager& engine) { CCalendar(&engine).Run(); };
     registry.reminders = [](CScanManager& engine) { CReminder(&engine).Run(); };
     registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
+    registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
 }
 
 ParserRegistry MakeParserRegistry() {
