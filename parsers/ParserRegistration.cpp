@@ -1,7 +1,10 @@
 #include "ParserRegistration.h"
 
 #include "CAddressBook.h"
+#include "CCalendar.h"
 #include "CCallHistory.h"
+#include "CReminder.h"
+#include "CReminderEx.h"
 #include "CSMS.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
@@ -10,6 +13,9 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.contacts = [](CScanManager& engine) { CAddressBook(&engine).Run(); };
     registry.callHistory = [](CScanManager& engine) { CCallHistory(&engine).Run(); };
     registry.messages = [](CScanManager& engine) { CSMS(&engine).Run(); };
+    registry.calendar = [](CScanManager& engine) { CCalendar(&engine).Run(); };
+    registry.reminders = [](CScanManager& engine) { CReminder(&engine).Run(); };
+    registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
