@@ -1,7 +1,9 @@
 // WalDatabaseCopy: places a backed-up database together with its write-ahead log (and the log's
-// index, when there is one) into a folder under the names SQLite expects ("<name>",
-// "<name>-wal", "<name>-shm"), so that opening the copy applies the log's committed rows. The
-// backup itself is only read. A free function; any thread, one folder per caller.
+// index, when there is one) into a private folder under the names SQLite expects ("<name>",
+// "<name>-wal", "<name>-shm") and folds the log into the copy (a checkpoint), so that the live
+// read and the carver see one database: rows deleted in the log lie in the copy's free space,
+// rows inserted in it are live cells. The backup itself is only read. A free function; any
+// thread, one folder per caller.
 #pragma once
 
 #include <filesystem>
@@ -15,5 +17,12 @@ struct WalDatabaseFiles {
 };
 
 // The path of the copied database, or nullopt (and nothing left behind) when a copy failed.
+// When the log cannot be folded in (a damaged log SQLite refuses), the copy keeps its log beside
+// it, so that a read still applies what SQLite accepts of it.
 std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, const std::filesystem::path& folder,
                                                const std::string& name);
+
+// Folds the write-ahead log beside a private database copy into it and leaves the copy in
+// rollback-journal mode without a log. Never call it on a file of the backup. False when SQLite
+// could not complete it (the files are left as they are).
+bool CheckpointDatabaseCopy(const std::filesystem::path& database);

@@ -81,6 +81,7 @@ TEST(ScanFiles, DatabaseWithItsLogIsReadFromAPrivateCopy) {
         ASSERT_FALSE(work.empty());
         EXPECT_EQ(fs::path(copy).parent_path(), work);
         EXPECT_EQ(Names(copy), (std::vector<std::string>{"in the database", "only in the log"}));
+        EXPECT_FALSE(fs::exists(copy + "-wal"));  // folded into the copy: the carver reads what the live read sees
         EXPECT_EQ(engine.OpenDatabasePath(kGroupMessages, "/var/mobile/Library/SMS/sms.db"), copy);  // copied once
         struct stat st {};
         ASSERT_EQ(stat(work.c_str(), &st), 0);

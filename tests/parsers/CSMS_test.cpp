@@ -2,6 +2,7 @@
 #include "CAddressBook.h"
 #include "CSMS.h"
 #include "ParserScan.h"
+#include "PhoneDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,47 @@ TEST(CSMS, AddressLayoutReadsAndCarves) {
     const Thread bob{true, "14155550100", "StoneBob", 0, {{true, false, "old gone", kUnix0 + 30}}};
     EXPECT_TRUE((threads == std::vector<Thread>{anna, bob}) || (threads == std::vector<Thread>{bob, anna}))
         << threads[0] << threads[1];
+}
+
+// The phone's last transactions live only in the database's write-ahead log, which the backup
+// holds beside it: messages deleted there are recovered as deleted, a message inserted there is
+// read once as live, and the backup's files keep every byte.
+TEST(CSMS, ChangesCommittedOnlyToTheLogAreSeenByLiveReadAndCarver) {
+    ParserScan scan(14);
+    TempDir scratch;
+    const std::filesystem::path source = scratch / "sms.db";
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+    for (int i = 1; i <= 12; ++i) db.messages.push_back({"message " + std::to_string(i), kApple0 + i, false, 1, "", false});
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(source, db));
+    const FixtureResult logged = PhoneDatabaseBuilder::CommitToLog(
+        source, {"CREATE TEMP TABLE copied AS SELECT * FROM message WHERE text='message 1'",
+                 "UPDATE copied SET ROWID=100, guid='in-the-log', text='only in the log', date=" +
+                     std::to_string(kApple0 + 50),
+                 "INSERT INTO message SELECT * FROM copied",
+                 "DELETE FROM message WHERE text IN ('message 3', 'message 7', 'message 11')"});
+    ASSERT_TRUE(logged) << logged.error;
+    std::filesystem::copy_file(source, scan.Place(kGroupMessages, phonedb::kSmsDb));
+    std::filesystem::copy_file(source.string() + "-wal",
+                               scan.Place(kGroupMessages, {"HomeDomain", "Library/SMS/sms.db-wal"}));
+    const auto before = FileDigestsBelow(scan.Backup());
+
+    CScanManager& engine = scan.Engine();
+    ASSERT_TRUE(CSMS(&engine).Run());
+    const std::vector<Thread> threads = Threads(engine);
+    ASSERT_EQ(threads.size(), 1u);
+    std::vector<Message> expected;
+    for (int i : {3, 7, 11}) expected.push_back({true, false, "message " + std::to_string(i), kUnix0 + i});
+    std::vector<Message> live;
+    for (int i : {1, 2, 4, 5, 6, 8, 9, 10, 12}) live.push_back({false, false, "message " + std::to_string(i), kUnix0 + i});
+    live.push_back({false, false, "only in the log", kUnix0 + 50});
+    std::vector<Message> got = threads[0].messages;
+    auto byText = [](const Message& a, const Message& b) { return std::tie(a.deleted, a.text) < std::tie(b.deleted, b.text); };
+    std::sort(got.begin(), got.end(), byText);
+    expected.insert(expected.end(), live.begin(), live.end());
+    std::sort(expected.begin(), expected.end(), byText);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(FileDigestsBelow(scan.Backup()), before);
 }
 
 TEST(CSMS, MissingDatabaseGivesNoMessages) {

@@ -7,6 +7,7 @@
 #include "FakeManifest.h"
 #include "PhoneDatabases.h"
 #include "RecordingSink.h"
+#include "Sha1Context.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,17 @@ public:
         std::filesystem::create_directories(path.parent_path());
         return path;
     }
+
+    // Where a file below the reminder stores folder must be written (relative to that folder).
+    std::filesystem::path PlaceReminderStoreFile(const std::string& relativePath) {
+        const BackupFileRecord& record =
+            m_manifest.AddReminderStoreFile("Library/Reminders/Container_v1/Stores/" + relativePath);
+        const std::filesystem::path path = Backup() / record.Location(m_ios);
+        std::filesystem::create_directories(path.parent_path());
+        return path;
+    }
+
+    FakeManifest& Manifest() { return m_manifest; }
 
     CScanManager& Engine() {
         if (!m_engine) {
@@ -66,6 +79,23 @@ inline std::vector<std::string> FilesBelow(const std::filesystem::path& folder) 
         if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), folder).string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The SHA-1 digest of every file below the folder, by path relative to it: a scan must leave
+// the backup byte for byte as it was.
+inline std::map<std::string, std::string> FileDigestsBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> digests;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        const std::string bytes = ReadFileText(e.path());
+        Sha1Context ctx;
+        Sha1Init(ctx);
+        Sha1Update(ctx, bytes.data(), bytes.size());
+        uint8_t digest[20];
+        Sha1Final(ctx, digest);
+        digests[std::filesystem::relative(e.path(), folder).string()] = std::string(reinterpret_cast<char*>(digest), 20);
+    }
+    return digests;
 }
 
 // Contacts whose numbers the message and call tests name: "LeeAnna" at 13812345678 and
