@@ -7,6 +7,8 @@
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
+#include "CWxChat.h"
+#include "CWxSession.h"
 
 void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.contacts = [](CScanManager& engine) { CAddressBook(&engine).Run(); };
@@ -18,8 +20,20 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
 }
 
+void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxSession = [](CScanManager& engine, int32_t nAccountIndex) -> std::unique_ptr<IWxSession> {
+        auto session = std::make_unique<CWxSession>(&engine, nAccountIndex);
+        session->Run();
+        return session;
+    };
+    registry.wxChatOld = [](CScanManager& engine, IWxSession* session, int32_t nAccountIndex) {
+        CWxChat(&engine, dynamic_cast<CWxSession*>(session), nAccountIndex).Run();
+    };
+}
+
 ParserRegistry MakeParserRegistry() {
     ParserRegistry registry;
     RegisterPhoneParsers(registry);
+    RegisterWeChatParsers(registry);
     return registry;
 }
