@@ -1,6 +1,7 @@
 #include "ParserRegistration.h"
 
 #include "CAddressBook.h"
+#include "CBookMark.h"
 #include "CCalendar.h"
 #include "CCallHistory.h"
 #include "CMemo.h"
@@ -18,6 +19,7 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.reminders = [](CScanManager& engine) { CReminder(&engine).Run(); };
     registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
     registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
+    registry.bookmarks = [](CScanManager& engine) { CBookMark(&engine).Run(); };
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
