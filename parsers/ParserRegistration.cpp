@@ -1,8 +1,10 @@
 #include "ParserRegistration.h"
 
 #include "CAddressBook.h"
+#include "CBookMark.h"
 #include "CCalendar.h"
 #include "CCallHistory.h"
+#include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
@@ -16,6 +18,8 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.calendar = [](CScanManager& engine) { CCalendar(&engine).Run(); };
     registry.reminders = [](CScanManager& engine) { CReminder(&engine).Run(); };
     registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
+    registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
+    registry.bookmarks = [](CScanManager& engine) { CBookMark(&engine).Run(); };
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
