@@ -5,6 +5,7 @@
 // writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB]; with
 // NO_LIVE=1 in the environment, carved copies of live rows are not dropped.
 #include "AffinityCarver.h"
+#include "BenchWords.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
 
@@ -55,19 +56,6 @@ std::string Guid(std::mt19937_64& rng) {
     std::string g;
     for (int i = 0; i < 36; ++i) g.push_back(i == 8 || i == 13 || i == 18 || i == 23 ? '-' : kHex[rng() % 16]);
     return g;
-}
-
-std::string Words(std::mt19937_64& rng, size_t minLen, size_t maxLen) {
-    static const char* kWords[] = {"see", "you", "tomorrow", "at", "the", "station", "ok", "thanks", "love",
-                                   "meeting", "moved", "to", "three", "pm", "call", "me", "when", "home", "😀",
-                                   "dinner", "tonight", "?", "running", "late", "sorry", "photo", "sent", "yes"};
-    const size_t len = minLen + rng() % (maxLen - minLen);
-    std::string s;
-    while (s.size() < len) {
-        if (!s.empty()) s.push_back(' ');
-        s += kWords[rng() % std::size(kWords)];
-    }
-    return s;
 }
 
 std::vector<Value> MakeMessage(std::mt19937_64& rng, int64_t rowid, int64_t handle) {
