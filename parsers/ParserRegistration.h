@@ -10,3 +10,6 @@ ParserRegistry MakeParserRegistry();
 
 // Fills the steps of the phone database parsers built so far.
 void RegisterPhoneParsers(ParserRegistry& registry);
+
+// Fills the WeChat session step and the older store's chat step.
+void RegisterWeChatParsers(ParserRegistry& registry);

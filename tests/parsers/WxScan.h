@@ -1,112 +1,132 @@
-// WxScan: the frame of a WeChat parser test: a temporary backup folder with one WeChat account
-// whose files the test writes at backup locations, and a scan of WeChat contacts and chats
-// whose registry holds only the steps under test. The account's contact list is copied when
-// the engine reports it. Test thread only.
+// WxScan: the frame of a WeChat parser test: a temporary backup with one older-store account
+// whose files the test places, a contact step that lists the account's known contacts (as the
+// contact reader would), and a copy of the account's conversations taken when the chat reader
+// ends (the engine frees its lists right after). Test thread only.
 #pragma once
 
+#include "BackupFileGroup.h"
 #include "CScanManager.h"
-#include "FakeManifest.h"
-#include "PhoneDatabaseBuilder.h"
-#include "RecordingSink.h"
-#include "TempDir.h"
-#include "WxAccountRecord.h"
+#include "MD5_CTX.h"
+#include "ParserRegistration.h"
+#include "ParserScan.h"
+#include "ScanCategory.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <deque>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-// One contact as reported.
-struct WxContactCopy {
-    const WxContactNode* node = nullptr;  // identity only; not valid after the report
-    uint8_t bDelete = 0;
-    int32_t eType = 0;
-    std::string sUserName, sWxId, sNickName, sRemarkName, sAddress, sSignature, sHeadImageUrl, sPhone;
-    std::vector<std::string> members;
-    std::vector<const WxContactNode*> memberNodes;
-    std::vector<uint8_t> memberDeleted;
+struct WxMsg {
+    bool deleted;
+    bool fromMe;
+    int32_t type;
+    int64_t time;
+    std::string content;
+    std::string sender;  // user name, "未知..." for a placeholder, "" for none
+    bool operator==(const WxMsg&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const WxMsg& m) {
+    return out << "{" << m.deleted << "," << m.fromMe << "," << m.type << "," << m.time << ",\"" << m.content << "\","
+               << m.sender << "}";
+}
+
+struct WxConversation {
+    std::string partner;
+    std::vector<WxMsg> messages;
+};
+
+inline std::string WxName(const WxContactNode* c) {
+    if (!c) return "";
+    return c->sUserName.empty() ? c->sRemarkName : c->sUserName;
+}
+
+struct WxKnownContact {
+    std::string userName;
+    int32_t type = 0;
 };
 
 class WxScan {
 public:
-    WxScan() {
-        auto account = std::make_shared<WxAccountRecord>();
-        account->nIndex = 0;
-        account->sUserName = "wxid_owner0001";
-        account->sWxId = "owner_alias";
+    static constexpr const char* kDomain = "AppDomain-com.tencent.xin";
+    static constexpr const char* kOwner = "wxid_owner";
+
+    explicit WxScan(uint32_t mask = ToMask(ScanCategory::WxAddressBook) | ToMask(ScanCategory::WxSms)) : m_scan(10, mask) {
+        account = std::make_shared<WxAccountRecord>();
+        account->sUserName = account->sWxId = kOwner;
         account->sNickName = "Owner";
-        account->sHeadUrl = "https://img.example/owner.jpg";
-        account->sFolder = "/var/mobile/Containers/Data/Application/X/Documents/0123456789abcdef0123456789abcdef";
-        account->sContactDb = "c1/c1ontactdb";
-        account->sMainDb = "m1/m1maindb";
-        manifest.wxAccounts.push_back(account);
+        account->sFolder = "/var/mobile/Containers/Data/Application/x/Documents/" + Md5Hex(kOwner);
     }
 
-    WxAccountRecord& Account() { return *manifest.wxAccounts.front(); }
-    std::filesystem::path PathOf(const std::string& location) {
-        const auto path = m_dir.Path() / "backup" / location;
-        std::filesystem::create_directories(path.parent_path());
+    // The backup path to write the account's file at (relative to the account folder), and its
+    // backup location in `location`.
+    std::filesystem::path Place(const std::string& relative, std::string* location = nullptr) {
+        m_names.push_back("Documents/" + Md5Hex(kOwner) + "/" + relative);
+        const std::filesystem::path path = m_scan.Place(kGroupWeChat, {kDomain, m_names.back().c_str()});
+        if (location) *location = std::filesystem::relative(path, m_scan.Backup()).string();
         return path;
     }
-    void WriteDatabase(const std::string& location, const std::vector<std::string>& statements) {
-        ASSERT_TRUE(PhoneDatabaseBuilder::Build(PathOf(location), statements).ok);
-    }
-    void WriteFile(const std::string& location, const std::string& bytes) {
-        std::ofstream(PathOf(location), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    // A chat record file of the account (the account becomes a newer-store one).
-    void AddChatRecordFile(const std::string& bytes) {
-        const std::string location = "l" + std::to_string(Account().lstLsmFiles.size()) + "/lsmfile";
-        WriteFile(location, bytes);
-        Account().lstLsmFiles.push_back(location);
-    }
 
-    // Runs a scan of WeChat contacts with this registry; returns the account's contacts in list order.
-    std::vector<WxContactCopy> ScanContacts(ParserRegistry registry) {
-        std::filesystem::create_directories(m_dir.Path() / "backup");
-        CScanManager engine(0x1000, (m_dir.Path() / "backup").string(), m_dir.Path() / "cache", 14, &sink, &manifest);
-        engine.SetParsers(std::move(registry));
-        std::vector<WxContactCopy> copies;
-        sink.onResult = [&](uint32_t category, ScanResultList result) {
-            auto* list = std::get_if<ScanNodeList<WxContactNode>*>(&result);
-            if (category != 0x1000 || !list || !*list) return;
-            for (const WxContactNode& c : **list) copies.push_back(Copy(c));
-            selfContact = engine.pSelfContact;
+    // Runs the account's contact step, session reader and chat reader.
+    void Run() {
+        CScanManager& engine = m_scan.Engine();
+        m_manifest().wxAccounts = {account};
+        ParserRegistry registry;
+        RegisterWeChatParsers(registry);
+        registry.wxContactsOld = [this](CScanManager& e, int32_t idx) {
+            for (const WxKnownContact& k : contacts) {
+                auto node = std::make_unique<WxContactNode>();
+                node->sUserName = k.userName;
+                node->eType = k.type;
+                node->nAccountIndex = idx;
+                e.WxContactLists[idx].PushBack(std::move(node));
+            }
+            auto self = std::make_unique<WxContactNode>();
+            self->sUserName = kOwner;
+            self->nAccountIndex = idx;
+            e.pSelfContact = e.WxContactLists[idx].PushBack(std::move(self));
         };
+        auto chats = registry.wxChatOld;
+        registry.wxChatOld = [this, chats](CScanManager& e, IWxSession* session, int32_t idx) {
+            chats(e, session, idx);
+            Capture(e, idx);
+        };
+        auto sessions = registry.wxSession;
+        registry.wxSession = [this, sessions](CScanManager& e, int32_t idx) {
+            auto s = sessions(e, idx);
+            for (const WxContactNode& c : e.WxContactLists[idx])
+                contactsAfterSessions.push_back(c.sUserName + "|" + std::to_string(c.eType) + "|" +
+                                                std::to_string(c.bDelete) + "|" + c.sNickName + "|" + c.sWxId + "|" +
+                                                c.sAddress + "|" + std::to_string(c.MemberList.nCount()));
+            return s;
+        };
+        engine.SetParsers(std::move(registry));
         engine.ScanDatabases();
-        return copies;
     }
 
-    static WxContactCopy Copy(const WxContactNode& c) {
-        WxContactCopy k{&c, c.bDelete, c.eType, c.sUserName, c.sWxId, c.sNickName, c.sRemarkName, c.sAddress,
-                        c.sSignature, c.sHeadImageUrl, c.sPhone, {}, {}, {}};
-        for (const WxGroupMemberNode& m : c.MemberList) {
-            k.members.push_back(m.pMember ? m.pMember->sUserName : "");
-            k.memberNodes.push_back(m.pMember);
-            k.memberDeleted.push_back(m.pMember ? m.pMember->bDelete : 0);
-        }
-        return k;
+    const WxConversation* Find(const std::string& partner) const {
+        for (const auto& c : conversations)
+            if (c.partner == partner) return &c;
+        return nullptr;
     }
 
-    FakeManifest manifest;
-    RecordingSink sink;
-    const WxContactNode* selfContact = nullptr;
+    std::shared_ptr<WxAccountRecord> account;
+    std::vector<WxKnownContact> contacts;
+    std::vector<WxConversation> conversations;  // in list order
+    std::vector<std::string> contactsAfterSessions;  // "name|type|deleted|nick|alias|address|members"
 
 private:
-    TempDir m_dir;
+    FakeManifest& m_manifest() { return *static_cast<FakeManifest*>(m_scan.Engine().FileParser()); }
+    void Capture(CScanManager& e, int32_t idx) {
+        conversations.clear();
+        for (const WxChatNode& chat : e.WxChatLists[idx]) {
+            WxConversation c{WxName(chat.pContact), {}};
+            for (const WxMessageNode& m : chat.MessageList)
+                c.messages.push_back({m.bDelete != 0, m.bFromMe != 0, m.eType, m.lTime, m.sContent, WxName(m.pSender)});
+            conversations.push_back(std::move(c));
+        }
+    }
+
+    ParserScan m_scan;
+    std::deque<std::string> m_names;
 };
-
-inline const WxContactCopy* FindCopy(const std::vector<WxContactCopy>& list, const std::string& userName) {
-    for (const auto& c : list)
-        if (c.sUserName == userName) return &c;
-    return nullptr;
-}
-
-inline int CountCopies(const std::vector<WxContactCopy>& list, const std::string& userName) {
-    int n = 0;
-    for (const auto& c : list) n += c.sUserName == userName;
-    return n;
-}
