@@ -2,6 +2,7 @@
 
 #include "CScanManager.h"
 #include "CWxBrandMsgChat.h"
+#include "CWxFtsChat.h"
 #include "CWxMigrationChat.h"
 #include "WxChatMerge.h"
 
@@ -17,6 +18,7 @@ bool CWxChat::Run() {
     ReadStore();
     if (stores > 0 && !IsStopped()) CWxMigrationChat(Engine(), Session(), AccountIndex()).Run();
     if (!account->sBrandDb.empty() && !IsStopped()) CWxBrandMsgChat(Engine(), Session(), AccountIndex()).Run();
+    if (!account->sFtsDb.empty() && !IsStopped()) CWxFtsChat(Engine(), Session(), AccountIndex()).Run();
     SetStepCount(3);
     Merge();
     return true;
