@@ -4,6 +4,7 @@
 #include "CBookMark.h"
 #include "CCalendar.h"
 #include "CCallHistory.h"
+#include "CNewWxAddressBook.h"
 #include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
@@ -25,6 +26,9 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxContactsNew = [](CScanManager& engine, int32_t nAccountIndex) {
+        CNewWxAddressBook(&engine, nAccountIndex).Run();
+    };
     registry.wxSession = [](CScanManager& engine, int32_t nAccountIndex) -> std::unique_ptr<IWxSession> {
         auto session = std::make_unique<CWxSession>(&engine, nAccountIndex);
         session->Run();
