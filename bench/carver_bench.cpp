@@ -7,6 +7,7 @@
 // workload is a chat database instead: many conversation tables of one shape whose integer key
 // is the second column, short messages, a share of them deleted (see ChatWorkload).
 #include "AffinityCarver.h"
+#include "BenchWords.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
 
@@ -58,19 +59,6 @@ std::string Guid(std::mt19937_64& rng) {
     std::string g;
     for (int i = 0; i < 36; ++i) g.push_back(i == 8 || i == 13 || i == 18 || i == 23 ? '-' : kHex[rng() % 16]);
     return g;
-}
-
-std::string Words(std::mt19937_64& rng, size_t minLen, size_t maxLen) {
-    static const char* kWords[] = {"see", "you", "tomorrow", "at", "the", "station", "ok", "thanks", "love",
-                                   "meeting", "moved", "to", "three", "pm", "call", "me", "when", "home", "😀",
-                                   "dinner", "tonight", "?", "running", "late", "sorry", "photo", "sent", "yes"};
-    const size_t len = minLen + rng() % (maxLen - minLen);
-    std::string s;
-    while (s.size() < len) {
-        if (!s.empty()) s.push_back(' ');
-        s += kWords[rng() % std::size(kWords)];
-    }
-    return s;
 }
 
 std::vector<Value> MakeMessage(std::mt19937_64& rng, int64_t rowid, int64_t handle) {

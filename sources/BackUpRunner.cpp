@@ -52,6 +52,7 @@ bool BackUpRunner::Start(std::shared_ptr<DeviceInfo> info, const QString& backup
     m_info = std::move(info);
     m_backupRoot = backupRoot;
     m_cancelled = false;
+    m_ending = false;
     const unsigned run = ++m_generation;
     Report(0);
     // The rest runs after the caller has returned, as a worker would.
@@ -82,7 +83,7 @@ void BackUpRunner::Run(unsigned run) {
         m_process->start(tool, toolArguments);
     else
         m_process->start(stdbuf, QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), tool} + toolArguments);
-    m_launched = true;
+    m_toolRunning = true;
 }
 
 void BackUpRunner::OnOutput() {
@@ -92,6 +93,9 @@ void BackUpRunner::OnOutput() {
                   [this](int percent) {
                       if (percent > m_progress) Report(percent);
                   });
+    // A failure line ends the run at once: a tool that reports an error and keeps running
+    // must not keep the user on the progress page. Its end then reports the failure.
+    if (m_parser.Failed() && IsRunning() && !m_ending) EndChild();
 }
 
 void BackUpRunner::OnProcessError(QProcess::ProcessError error) {
@@ -139,6 +143,11 @@ void BackUpRunner::Stop() {
         LogBackUp("备份取消");
         return Finish(LocalizedText("BackUpFailureTitle"));
     }
+    EndChild();
+}
+
+void BackUpRunner::EndChild() {
+    m_ending = true;
     // The end is reported from inside the wait; a receiver may start the next run there, so
     // the child is held by this local pointer (a replaced one is deleted only later).
     QProcess* child = m_process.get();
@@ -156,6 +165,7 @@ void BackUpRunner::Report(int percent) {
 }
 
 void BackUpRunner::Finish(const std::string& error) {
+    m_toolRunning = false;
     std::shared_ptr<DeviceInfo> info = std::move(m_info);
     m_info.reset();
     if (OnFinish) OnFinish(error, info);

@@ -38,8 +38,9 @@ public:
 
     bool IsRunning() const { return static_cast<bool>(m_info); }
     int Progress() const { return m_progress; }
-    // Whether the backup tool was launched at least once in this run of the program.
-    bool HasLaunchedTool() const { return m_launched; }
+    // Whether a backup tool that this runner launched is under way now (from its launch to the
+    // end of its run).
+    bool IsToolRunning() const { return m_toolRunning; }
 
     static QString ToolPath();
 
@@ -49,6 +50,8 @@ private:
     void OnProcessFinished(int exitCode, QProcess::ExitStatus status);
     void OnProcessError(QProcess::ProcessError error);
     void FailWithoutTool(const char* why);
+    // Ends our running child: terminate, wait, then kill; its end arrives in OnProcessFinished.
+    void EndChild();
     void Report(int percent);
     void Finish(const std::string& error);
 
@@ -59,5 +62,6 @@ private:
     int m_progress = 0;
     unsigned m_generation = 0;  // which Start a queued Run belongs to
     bool m_cancelled = false;
-    bool m_launched = false;
+    bool m_toolRunning = false;
+    bool m_ending = false;  // our child is being ended; its end reports the run
 };

@@ -46,7 +46,7 @@ public:
     // "<caches>/<application identifier>/backup"; empty when no cache folder is known. Not created here.
     static QString HomeBackUpPath();
     int BackUpProgress() const { return m_backUp.Progress(); }
-    bool isRunIDeviceBackUp() const { return m_backUp.HasLaunchedTool(); }
+    bool isRunIDeviceBackUp() const { return m_backUp.IsToolRunning(); }
 
 signals:
     void trustPromptRequested();

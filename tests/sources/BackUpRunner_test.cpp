@@ -51,6 +51,7 @@ const char* const kFakeTool =
     "aborted) bar 8; echo; echo \"Backup Aborted.\" ;;\n"
     "silent) ;;\n"
     "hang) bar 5; echo; while true; do sleep 0.1; done ;;\n"
+    "errorhang) bar 20; echo; echo \"ERROR: Could not receive from mobilebackup2 (-4)\"; while true; do sleep 0.1; done ;;\n"
     "esac\n"
     "exit \"${FAKE_BACKUP_EXIT:-0}\"\n";
 
@@ -190,7 +191,29 @@ private slots:
             QVERIFY(!info->isAnalysisBackup);
         }
         if (udid.contains(QLatin1Char('/'))) QVERIFY(!QFile::exists(ArgsFile()));  // never launched
-        QCOMPARE(manager.isRunIDeviceBackUp(), !udid.contains(QLatin1Char('/')));
+        QVERIFY(!manager.isRunIDeviceBackUp());  // the run is over, whatever its outcome
+    }
+
+    // A tool that reports an error and keeps running: the failure is told at once and our child
+    // is ended, so the user is not left on the progress page.
+    void errorLineEndsTheRunAtOnce() {
+        qputenv("FAKE_BACKUP_MODE", "errorhang");
+        qputenv("FAKE_BACKUP_EXIT", "0");
+        const QString pidFile = m_dir.filePath(QStringLiteral("errorhang.pid"));
+        QFile::remove(pidFile);
+        qputenv("FAKE_PID_FILE", pidFile.toUtf8());
+        DeviceManageDevice manager{std::make_unique<FakeDeviceBackend>()};
+        BackUpReceiver receiver;
+        manager.setBackUpdelegate(&receiver);
+        QSignalSpy finished(&receiver, &BackUpReceiver::finished);
+        QVERIFY(manager.StartBackUp(PhoneRecord("00008030-0006")));
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(receiver.errors, std::vector<std::string>{LocalizedText("BackUpFailureTitle")});
+        QCOMPARE(receiver.progress, (std::vector<int>{0, 1, 20}));
+        const qint64 pid = ReadPid(pidFile);
+        QVERIFY(pid > 0);
+        QVERIFY(!ProcessAlive(pid));  // ended and waited for
+        QVERIFY(!manager.isRunIDeviceBackUp());
     }
 
     void oneBackupAtATimeAndCancelEndsOnlyOurChild() {
@@ -217,6 +240,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receiver.progress.back() == 5 && QFile::exists(ourPidFile), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(decoyPidFile), kWaitMs);
 
+        QVERIFY(manager.isRunIDeviceBackUp());
         QVERIFY(!manager.StartBackUp(PhoneRecord("00008030-0002")));  // refused, nothing sent
         QCOMPARE(receiver.progress, (std::vector<int>{0, 1, 5}));
         QVERIFY(receiver.errors.empty());
@@ -228,6 +252,7 @@ private slots:
         QCOMPARE(receiver.errors, std::vector<std::string>{LocalizedText("BackUpFailureTitle")});
         QCOMPARE(receiver.finishedInfo, info);
         QVERIFY(!ProcessAlive(ourPid));  // ended and waited for
+        QVERIFY(!manager.isRunIDeviceBackUp());
         QVERIFY(ProcessAlive(decoyPid));
         QCOMPARE(decoy.state(), QProcess::Running);
 

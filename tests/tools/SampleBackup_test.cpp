@@ -234,6 +234,32 @@ TEST_P(SampleScan, ConversationsShowNamesTextsAndDeletedMessages) {
     EXPECT_EQ((*photos)->lDataTime, sample::DaysBefore(20, 18, 10));
 }
 
+TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
+    Scan();
+    ASSERT_FALSE(rec.wxChats.empty());
+    const auto& accounts = *rec.wxChats.back();
+    ASSERT_EQ(accounts.size(), 1u);
+    const NSWxChatAccount& account = *accounts[0];
+    EXPECT_EQ(account.sWxNicek, "Mia Chen");
+    int total = 0, deleted = 0;
+    std::set<std::string> partners;
+    std::set<int64_t> kinds;
+    for (const auto& [key, group] : account.WXChatFriendList) {
+        partners.insert(group->FrinedWxNicek);
+        for (const auto& m : group->WxSMSList) {
+            ++total;
+            deleted += m->bDelete ? 1 : 0;
+            kinds.insert(m->eType);
+        }
+    }
+    EXPECT_EQ(partners, (std::set<std::string>{"Li Wei", "Qun1", "City News", "Old Friend"}));  // a group shows "Qun" and a number
+    // Live: 5 of the friend, 2 of the group, 1 of the news account; deleted: one each of the
+    // friend and the group carved, the dropped conversation's row and its session message.
+    EXPECT_EQ(total, 12);
+    EXPECT_EQ(deleted, 4);
+    EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50}));
+}
+
 TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
     Scan();
     struct Kind {
@@ -300,8 +326,8 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
                 if (e.is_regular_file()) (*side)[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path());
         }
-        // Sixteen phone files, the manifest and three property lists.
-        EXPECT_EQ(a.size(), 20u);
+        // Sixteen phone files, the manifest, three property lists and six WeChat files.
+        EXPECT_EQ(a.size(), 26u);  // with the WeChat account: its store, settings and four session files
         EXPECT_TRUE(a == b);
     }
 }

@@ -21,7 +21,7 @@ std::map<QString, QString> KeysInSources() {
     static const QRegularExpression call(
         QStringLiteral("\\bLocalized(?:Text)?\\(\\s*(?:QStringLiteral\\(\\s*)?\"((?:[^\"\\\\]|\\\\.)*)\""));
     std::map<QString, QString> keys;
-    for (const char* folder : {"engine", "parsers", "platform", "app", "sources", "results", "services"}) {
+    for (const char* folder : {"engine", "parsers", "platform", "appcore", "toolkit", "app", "sources", "results", "services"}) {
         QDirIterator it(kSource + u'/' + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
