@@ -3,6 +3,7 @@
 // one VoiceConverter (one helper process), end to end: read, frame, decode, encode, write.
 // Prints the speed against real time, the CPU time of this process and of the helper, and peak
 // memory. Run pinned to one core for the one-core figure: taskset -c 0 ./voice_export_bench [n]
+#include "BenchMeasure.h"
 #include "SilkStream.h"
 #include "VoiceConverter.h"
 
@@ -11,22 +12,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t kPacketsPerMessage = 535;  // 10.7 s
 
-double CpuSeconds(int who) {
+// CPU time and peak memory of the helper processes that have ended.
+double ChildCpuSeconds() {
     rusage u{};
-    getrusage(who, &u);
+    getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long PeakRssMb(int who) {
+long ChildPeakRssMb() {
     rusage u{};
-    getrusage(who, &u);
+    getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_maxrss / 1024;
 }
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
         std::ofstream(folder / "in" / (std::to_string(i) + ".aud"), std::ios::binary)
             .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
 
-    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    bench::ResetPeakRss();
+    const double cpuBefore = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     double audioSeconds = 0;
     size_t failed = 0;
@@ -71,16 +73,16 @@ int main(int argc, char** argv) {
             mp3Bytes += std::filesystem::file_size(mp3);
         }
     }  // the helper leaves here, so its CPU time is counted below
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpuSelf = CpuSeconds(RUSAGE_SELF) - cpuBefore;
-    const double cpuHelper = CpuSeconds(RUSAGE_CHILDREN);
+    const double wall = bench::SecondsSince(start);
+    const double cpuSelf = bench::CpuSeconds() - cpuBefore;
+    const double cpuHelper = ChildCpuSeconds();
 
     std::printf("voice export: %zu messages of %.1f s (%zu failed), %.0f s of voice, %.1f MB of MP3\n", count,
                 kPacketsPerMessage * 0.02, failed, audioSeconds, mp3Bytes / 1e6);
     std::printf("wall %.2f s: %.1f messages/s, %.0fx real time\n", wall, count / wall, audioSeconds / wall);
     std::printf("CPU: %.2f s this process (encode, files) + %.2f s helper (decode) = %.0fx real time per CPU second\n",
                 cpuSelf, cpuHelper, audioSeconds / (cpuSelf + cpuHelper));
-    std::printf("peak RSS: %ld MB this process, %ld MB helper\n", PeakRssMb(RUSAGE_SELF), PeakRssMb(RUSAGE_CHILDREN));
+    std::printf("peak RSS: %ld MB this process, %ld MB helper\n", bench::PeakRssMb(), ChildPeakRssMb());
     std::filesystem::remove_all(folder);
     return failed ? 1 : 0;
 }
