@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "AppDelegate.h"
+#include "AudioPreView.h"
 #include "DataLocation.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     ServiceNetwork::WaitForPending(2000);
     // The device and engine workers end while the application object still exists.
     DeviceManage::ResetShareInstance();
+    AudioPreView::ResetShareInstance();  // its window goes before the application object
     std::fflush(stdout);
     std::fflush(stderr);
     return result;

@@ -10,6 +10,7 @@
 
 #include "Alert.h"
 #include "Appearance.h"
+#include "AudioPreView.h"
 #include "BackupListReader.h"
 #include "Configuration.h"
 #include "DeviceAuthorizationMessageWindow.h"
@@ -168,6 +169,9 @@ void AppDelegate::ApplyLanguageChange(qint64 code) {
         NSPermissionsWindow::shareInstance().UpdateLanguage();
     if (m_advancedSettings) m_advancedSettings->UpdateLanguage();
     if (NSWindowsAbout::HasShareInstance()) NSWindowsAbout::shareInstance().UpdateLanguage();
+    // Preview windows are made again in the new language: a loaded one closes.
+    if (AudioPreView::HasShareInstance() && AudioPreView::shareInstance().isWindowLoaded())
+        AudioPreView::shareInstance().close();
 }
 
 void AppDelegate::RetitleMenus() {
