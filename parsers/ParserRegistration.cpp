@@ -9,6 +9,7 @@
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
+#include "CWxAddressBook.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
 
@@ -24,6 +25,9 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxContactsOld = [](CScanManager& engine, int32_t nAccountIndex) {
+        CWxAddressBook(&engine, nAccountIndex).Run();
+    };
     registry.wxContactsNew = [](CScanManager& engine, int32_t nAccountIndex) {
         CNewWxAddressBook(&engine, nAccountIndex).Run();
     };
