@@ -9,6 +9,7 @@
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
+#include "CWaChat.h"
 #include "CWxAddressBook.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
@@ -22,6 +23,7 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
     registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
     registry.bookmarks = [](CScanManager& engine) { CBookMark(&engine).Run(); };
+    registry.whatsApp = [](CScanManager& engine) { CWaChat(&engine).Run(); };
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
