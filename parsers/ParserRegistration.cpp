@@ -4,10 +4,12 @@
 #include "CBookMark.h"
 #include "CCalendar.h"
 #include "CCallHistory.h"
+#include "CNewWxAddressBook.h"
 #include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
+#include "CWaChat.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
 
@@ -20,9 +22,13 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
     registry.reminderStores = [](CScanManager& engine) { CReminderEx(&engine).Run(); };
     registry.notes = [](CScanManager& engine) { CMemo(&engine).Run(); };
     registry.bookmarks = [](CScanManager& engine) { CBookMark(&engine).Run(); };
+    registry.whatsApp = [](CScanManager& engine) { CWaChat(&engine).Run(); };
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxContactsNew = [](CScanManager& engine, int32_t nAccountIndex) {
+        CNewWxAddressBook(&engine, nAccountIndex).Run();
+    };
     registry.wxSession = [](CScanManager& engine, int32_t nAccountIndex) -> std::unique_ptr<IWxSession> {
         auto session = std::make_unique<CWxSession>(&engine, nAccountIndex);
         session->Run();
