@@ -7,6 +7,9 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 
 if(RECORY_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
+  # The web services: AES of the usage reports, and JSON of every service.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 endif()
 if(RECORY_TESTS)
   find_package(GTest REQUIRED)

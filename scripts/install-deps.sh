@@ -9,6 +9,7 @@ PACKAGES=(
   libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  libssl-dev libjsoncpp-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core xvfb xauth
   python3
 )
