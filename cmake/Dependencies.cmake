@@ -4,6 +4,8 @@ find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 
 if(RECORY_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
