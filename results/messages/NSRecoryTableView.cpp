@@ -151,11 +151,17 @@ void NSRecoryTableView::SearchKey(const QString& key) {
 void NSRecoryTableView::TickRow(int shownRow, bool on) {
     const int row = m_proxy->SourceRow(shownRow);
     if (row < 0) return;
+    // Views that tick by a text tick and untick every shown record of that text together;
+    // records of that text that the filter or search hides keep their state.
+    const std::vector<int> together =
+        m_model->TicksByText(row) ? m_model->TickTogether(row, m_proxy->ShownRows()) : std::vector<int>{row};
     if (on) {
-        if (!m_model->Tick(row)) return;
+        bool changed = false;
+        for (int r : together) changed = m_model->Tick(r) || changed;
+        if (!changed) return;
         ReevaluateHeader();
     } else {
-        m_model->Untick(row);
+        for (int r : together) m_model->Untick(r);
         m_header->setIsSelect(false);
     }
     TellDelegate();
@@ -215,7 +221,7 @@ void NSRecoryTableView::ReevaluateHeader() {
         on = m_rules.emptyShownIsAllSelected && shown == 0;
     } else {
         on = true;
-        for (int r = 0; r < shown && on; ++r) on = m_model->isTicked(m_proxy->SourceRow(r));
+        for (int r = 0; r < shown && on; ++r) on = m_model->isRecordTicked(m_proxy->SourceRow(r));
     }
     m_header->setIsSelect(on);
 }

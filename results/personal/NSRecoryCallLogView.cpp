@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 
-#include "CsvRecordsExport.h"
 #include "RecoryDataType.h"
 
 namespace {
@@ -14,15 +13,7 @@ NSRecoryTableView::Rules CallLogRules() {
 }  // namespace
 
 NSRecoryCallLogView::NSRecoryCallLogView(QObject* parent)
-    : NSRecoryTableView(RecoryDataType::CallLog, CallLogRules(), parent) {
-    m_calls = new CallLogModel(this);
-    SetModel(m_calls);
-}
-
-void NSRecoryCallLogView::AddRecoryFile(const RecoryResults& results) {
-    m_calls->SetRecords(SharedRecords<NSCallLogData>(RecoryResultsAs<Delivered<NSCallLogData>>(results)));
-    RecordsStored();
-}
+    : RecordListView(RecoryDataType::CallLog, CallLogRules(), parent) {}
 
 void NSRecoryCallLogView::SetColumnWidths() {
     NSRecoryTableView::SetColumnWidths();
@@ -31,9 +22,4 @@ void NSRecoryCallLogView::SetColumnWidths() {
     header->resizeSection(CallLogColumns::Phone, 160);
     header->resizeSection(CallLogColumns::Time, 170);
     header->resizeSection(CallLogColumns::Type, 110);
-}
-
-std::unique_ptr<RecoryExport> NSRecoryCallLogView::MakeExport(const std::vector<int>& rows) const {
-    return std::make_unique<CsvRecordsExport<NSCallLogData>>(m_calls->RecordsAt(rows), QStringLiteral("CallLog"),
-                                                             QStringLiteral("CallLogDataStruct"), &CallLogColumns::Row);
 }

@@ -1,0 +1,18 @@
+#include "NSRecoryMemoView.h"
+
+#include <QHeaderView>
+
+#include "RecoryDataType.h"
+#include "TitleContentPane.h"
+
+NSRecoryMemoView::NSRecoryMemoView(QObject* parent)
+    : TitleContentView(RecoryDataType::Reminders, {}, TitleContentPane::kGap, parent) {}
+
+void NSRecoryMemoView::SetColumnWidths() {
+    NSRecoryTableView::SetColumnWidths();
+    QHeaderView* header = Table()->horizontalHeader();
+    header->resizeSection(ReminderColumns::Title, 150);
+    header->resizeSection(ReminderColumns::List, 80);
+    header->resizeSection(ReminderColumns::Location, 90);
+    header->resizeSection(ReminderColumns::State, 80);
+}
