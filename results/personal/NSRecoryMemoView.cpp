@@ -11,8 +11,8 @@ NSRecoryMemoView::NSRecoryMemoView(QObject* parent)
 void NSRecoryMemoView::SetColumnWidths() {
     NSRecoryTableView::SetColumnWidths();
     QHeaderView* header = Table()->horizontalHeader();
-    header->resizeSection(ReminderColumns::Title, 150);
-    header->resizeSection(ReminderColumns::List, 80);
+    header->resizeSection(ReminderColumns::Title, 140);
+    header->resizeSection(ReminderColumns::List, 70);
     header->resizeSection(ReminderColumns::Location, 90);
-    header->resizeSection(ReminderColumns::State, 80);
+    header->resizeSection(ReminderColumns::State, 100);
 }

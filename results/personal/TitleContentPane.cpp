@@ -1,18 +1,18 @@
 #include "TitleContentPane.h"
 
+#include <QFontMetrics>
 #include <QTextDocument>
 
 #include "Appearance.h"
 #include "NSLanguage.h"
 
 namespace {
-// Top-down inside the pane: the title caption, the title (up to three lines, then it
-// scrolls), the text caption, the text filling the rest.
+// Top-down inside the pane: the title caption, the title (as high as its text, up to three
+// lines, then it scrolls), the text caption, the text filling the rest.
 constexpr int kCaptionHeight = 20;
 constexpr int kTitleY = kCaptionHeight + 2;
-constexpr int kTitleHeight = 56;
-constexpr int kContentCaptionY = kTitleY + kTitleHeight + 10;
-constexpr int kContentY = kContentCaptionY + kCaptionHeight + 2;
+constexpr int kMaxTitleLines = 3;
+constexpr int kSectionGap = 12;
 constexpr int kCaptionPixels = 13;
 constexpr int kTextPixels = 13;
 
@@ -46,18 +46,30 @@ TitleContentPane::TitleContentPane(QWidget* parent) : QWidget(parent) {
     m_ShowInfoTitle = MakeCaption(this);
     m_ShowInfoTitle->setGeometry(0, 0, kWidth, kCaptionHeight);
     m_Title = MakeText(this);
-    m_Title->setGeometry(0, kTitleY, kWidth, kTitleHeight);
     m_ShowInfoContent = MakeCaption(this);
-    m_ShowInfoContent->setGeometry(0, kContentCaptionY, kWidth, kCaptionHeight);
     m_Content = MakeText(this);
-    m_Content->setGeometry(0, kContentY, kWidth, kHeight - kContentY);
+    FitTitle();
     hide();
 }
 
 void TitleContentPane::ShowInfo(const QString& title, const QString& content) {
     m_Title->setPlainText(title);
     m_Content->setPlainText(content);
+    FitTitle();
     show();
+}
+
+void TitleContentPane::FitTitle() {
+    const QFontMetrics metrics(m_Title->font());
+    const int lines = qBound(1, metrics.boundingRect(QRect(0, 0, kWidth - 8, 1 << 20), Qt::TextWordWrap,
+                                                     m_Title->toPlainText()).height() / metrics.lineSpacing(),
+                             kMaxTitleLines);
+    const int titleHeight = lines * metrics.lineSpacing() + 6;
+    m_Title->setGeometry(0, kTitleY, kWidth, titleHeight);
+    const int captionY = kTitleY + titleHeight + kSectionGap;
+    m_ShowInfoContent->setGeometry(0, captionY, kWidth, kCaptionHeight);
+    const int contentY = captionY + kCaptionHeight + 2;
+    m_Content->setGeometry(0, contentY, kWidth, kHeight - contentY);
 }
 
 void TitleContentPane::UpdateTexts(const QString& titleKey, const QString& contentKey) {
@@ -84,12 +96,13 @@ void TitleContentPane::PlaceBeside(QWidget* table, const QRect& box, bool rightT
         move(box.width() - kWidth - kGap, paneY);
         table->setGeometry(0, 0, std::max(0, x() - kGap), box.height());
     }
-    const Qt::Alignment side = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    m_ShowInfoTitle->setAlignment(side);
-    m_ShowInfoContent->setAlignment(side);
+    // Absolute: a text of the other writing direction stays on the reading side of the page.
+    const Qt::Alignment side = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    m_ShowInfoTitle->setAlignment(side | Qt::AlignVCenter);
+    m_ShowInfoContent->setAlignment(side | Qt::AlignVCenter);
     for (QPlainTextEdit* text : {m_Title.data(), m_Content.data()}) {
         QTextOption option = text->document()->defaultTextOption();
-        option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        option.setAlignment(side);
         text->document()->setDefaultTextOption(option);
     }
 }

@@ -35,6 +35,9 @@ public:
     QPlainTextEdit* Content() const { return m_Content; }
 
 private:
+    // The title's height for its text; the text's caption and box follow below it.
+    void FitTitle();
+
     QPointer<QLabel> m_ShowInfoTitle, m_ShowInfoContent;
     QPointer<QPlainTextEdit> m_Title, m_Content;
 };
