@@ -11,7 +11,4 @@ class NSRecoryBookmarksView : public RecordListView<BookmarkColumns> {
     Q_OBJECT
 public:
     explicit NSRecoryBookmarksView(QObject* parent = nullptr);
-
-protected:
-    void SetColumnWidths() override;
 };

@@ -1,7 +1,5 @@
 #include "NSRecoryCalendarView.h"
 
-#include <QHeaderView>
-
 #include "RecoryDataType.h"
 
 namespace {
@@ -13,12 +11,6 @@ NSRecoryTableView::Rules CalendarRules() {
 }  // namespace
 
 NSRecoryCalendarView::NSRecoryCalendarView(QObject* parent)
-    : TitleContentView(RecoryDataType::Calendar, CalendarRules(), 0, parent) {}
-
-void NSRecoryCalendarView::SetColumnWidths() {
-    NSRecoryTableView::SetColumnWidths();
-    QHeaderView* header = Table()->horizontalHeader();
-    header->resizeSection(CalendarColumns::Title, 170);
-    header->resizeSection(CalendarColumns::Addres, 120);
-    header->resizeSection(CalendarColumns::BeginTime, 125);
+    : TitleContentView(RecoryDataType::Calendar, CalendarRules(), 0, parent) {
+    SetPreferredWidths({{170, 60}, {130, 60}, {0, 48, kMinutesSample}, {0, 48, kMinutesSample}});
 }

@@ -12,7 +12,4 @@ class NSRecoryCalendarView : public TitleContentView<CalendarColumns> {
     Q_OBJECT
 public:
     explicit NSRecoryCalendarView(QObject* parent = nullptr);
-
-protected:
-    void SetColumnWidths() override;
 };

@@ -1,7 +1,5 @@
 #include "NSRecoryCallLogView.h"
 
-#include <QHeaderView>
-
 #include "RecoryDataType.h"
 
 namespace {
@@ -13,13 +11,6 @@ NSRecoryTableView::Rules CallLogRules() {
 }  // namespace
 
 NSRecoryCallLogView::NSRecoryCallLogView(QObject* parent)
-    : RecordListView(RecoryDataType::CallLog, CallLogRules(), parent) {}
-
-void NSRecoryCallLogView::SetColumnWidths() {
-    NSRecoryTableView::SetColumnWidths();
-    QHeaderView* header = Table()->horizontalHeader();
-    header->resizeSection(CallLogColumns::Name, 170);
-    header->resizeSection(CallLogColumns::Phone, 160);
-    header->resizeSection(CallLogColumns::Time, 170);
-    header->resizeSection(CallLogColumns::Type, 110);
+    : RecordListView(RecoryDataType::CallLog, CallLogRules(), parent) {
+    SetPreferredWidths({{170, 60}, {160, 60}, {0, 48, kSecondsSample}, {110, 60}, {0, 48, QStringLiteral("00:00:00")}});
 }

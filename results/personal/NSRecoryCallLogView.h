@@ -15,7 +15,4 @@ public:
     explicit NSRecoryCallLogView(QObject* parent = nullptr);
 
     CallLogModel* Calls() const { return Records(); }
-
-protected:
-    void SetColumnWidths() override;
 };

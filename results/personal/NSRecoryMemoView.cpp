@@ -1,18 +1,13 @@
 #include "NSRecoryMemoView.h"
 
-#include <QHeaderView>
-
 #include "RecoryDataType.h"
 #include "TitleContentPane.h"
 
 NSRecoryMemoView::NSRecoryMemoView(QObject* parent)
-    : TitleContentView(RecoryDataType::Reminders, {}, TitleContentPane::kGap, parent) {}
-
-void NSRecoryMemoView::SetColumnWidths() {
-    NSRecoryTableView::SetColumnWidths();
-    QHeaderView* header = Table()->horizontalHeader();
-    header->resizeSection(ReminderColumns::Title, 140);
-    header->resizeSection(ReminderColumns::List, 70);
-    header->resizeSection(ReminderColumns::Location, 90);
-    header->resizeSection(ReminderColumns::State, 100);
+    : TitleContentView(RecoryDataType::Reminders, {}, TitleContentPane::kGap, parent) {
+    SetPreferredWidths({{140, 60},
+                        {80, 48},
+                        {100, 48},
+                        {0, 48, {}, QStringLiteral("NotCompleteCell")},
+                        {0, 48, kSecondsSample}});
 }

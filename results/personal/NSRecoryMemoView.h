@@ -11,7 +11,4 @@ class NSRecoryMemoView : public TitleContentView<ReminderColumns> {
     Q_OBJECT
 public:
     explicit NSRecoryMemoView(QObject* parent = nullptr);
-
-protected:
-    void SetColumnWidths() override;
 };

@@ -64,7 +64,7 @@ void TitleContentPane::FitTitle() {
     const int lines = qBound(1, metrics.boundingRect(QRect(0, 0, kWidth - 8, 1 << 20), Qt::TextWordWrap,
                                                      m_Title->toPlainText()).height() / metrics.lineSpacing(),
                              kMaxTitleLines);
-    const int titleHeight = lines * metrics.lineSpacing() + 6;
+    const int titleHeight = lines * metrics.lineSpacing() + 2;
     m_Title->setGeometry(0, kTitleY, kWidth, titleHeight);
     const int captionY = kTitleY + titleHeight + kSectionGap;
     m_ShowInfoContent->setGeometry(0, captionY, kWidth, kCaptionHeight);
@@ -104,5 +104,6 @@ void TitleContentPane::PlaceBeside(QWidget* table, const QRect& box, bool rightT
         QTextOption option = text->document()->defaultTextOption();
         option.setAlignment(side);
         text->document()->setDefaultTextOption(option);
+        text->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);  // its scroll bar at the far side
     }
 }

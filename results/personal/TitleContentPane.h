@@ -14,7 +14,7 @@
 class TitleContentPane : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 300;
+    static constexpr int kWidth = 230;
     static constexpr int kHeight = 400;
     static constexpr int kGap = 10;  // between the pane, the table and the view's edge
 

@@ -174,11 +174,16 @@ Delivered<NSMemoData> Reminders() {
 
 NSRemindersData Note(bool deleted, const char* text, int64_t t) { return {deleted, text, text, t}; }
 
+constexpr const char* kShopping =
+    "Shopping list for the weekend trip\nmilk, eggs, bread\ncoffee beans (the dark roast)\napples, pears\n"
+    "sun cream\nbatteries for the torch\nrain jackets\nmaps of the valley\nsnacks for the train\n"
+    "a present for Grandma\nstamps\nnew walking socks\nfirst-aid kit\ncamera charger\nbook for the evening";
+
 Delivered<NSRemindersData> Notes() {
     return List<NSRemindersData>({
-        Note(false, "Shopping list\nmilk, eggs, bread\ncoffee beans", kT0),
+        Note(false, kShopping, kT0),
         Note(false, "Meeting notes 14 Nov\nBudget approved. Next review in January.", kT0 + 61),
-        Note(true, "Shopping list\nmilk, eggs, bread\ncoffee beans", kT0 + 3000),
+        Note(true, kShopping, kT0 + 3000),
         Note(true, "Wi-Fi at the cottage: cottage-5G / \"sunny-day-42\"", kT0 + 9000),
         Note(false, "读书笔记：第三章讲的是记忆与遗忘。", kT0 + 20000),
     });

@@ -4,6 +4,7 @@
 // the CSV read back field by field (times to the second, notes on one line). The model under
 // the shared table base is checked by QAbstractItemModelTester while all of this happens.
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QTest>
 
 #include "CalendarColumns.h"
@@ -41,6 +42,7 @@ private slots:
     void detailPane();
     void paneLayout_data();
     void paneLayout();
+    void columnsFitTheTable();
     void headerBoxKeepsHiddenTicks();
     void exportReadBack();
 
@@ -147,10 +149,10 @@ void CalendarViewTest::paneLayout_data() {
     QTest::addColumn<QRect>("table");
     QTest::addColumn<int>("paneX");
     QTest::addColumn<bool>("alignedRight");
-    // An 800 x 500 view, the pane 300 x 400: at the right, 10 from the edge and the table; right
+    // An 800 x 500 view, the pane 230 x 400: at the right, 10 from the edge and the table; right
     // to left at 10 from the left, the table 10 beside it and up to the right edge.
-    QTest::newRow("left to right") << NSLanguage::kEnglish << QRect(0, 0, 480, 500) << 490 << false;
-    QTest::newRow("right to left") << qint64(7) << QRect(320, 0, 480, 500) << 10 << true;
+    QTest::newRow("left to right") << NSLanguage::kEnglish << QRect(0, 0, 550, 500) << 560 << false;
+    QTest::newRow("right to left") << qint64(7) << QRect(250, 0, 550, 500) << 10 << true;
 }
 
 void CalendarViewTest::paneLayout() {
@@ -165,6 +167,26 @@ void CalendarViewTest::paneLayout() {
     QCOMPARE(view.Table()->geometry(), table);
     QCOMPARE(view.InfoView()->pos(), QPoint(paneX, 50));
     QCOMPARE(bool(view.InfoView()->ShowInfoTitle()->alignment() & Qt::AlignRight), alignedRight);
+    QVERIFY(view.InfoView()->ShowInfoTitle()->alignment() & Qt::AlignAbsolute);  // whatever the text's direction
+}
+
+void CalendarViewTest::columnsFitTheTable() {
+    // Title and place want 170 and 130; the two times keep room for their text. A wide table
+    // gives every column what it wants, a narrower one shrinks title and place; nothing runs out
+    // of view and no time is cut.
+    for (const int width : {1200, 800, 700}) {
+        ShownNow<NSRecoryCalendarView> view;
+        LoadView(view, Events(), {width, 500});
+        view.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+        QHeaderView* header = view.Table()->horizontalHeader();
+        const QString what = QString::number(width);
+        QVERIFY2(header->length() <= view.Table()->viewport()->width(), qPrintable(what));
+        const int timeText = view.Table()->fontMetrics().horizontalAdvance(Minutes(kT0));
+        QVERIFY2(header->sectionSize(C::BeginTime) > timeText && header->sectionSize(C::EndTime) > timeText, qPrintable(what));
+        const int title = header->sectionSize(C::Title);
+        QVERIFY2(width == 1200 ? title == 170 : title < 170 && title >= 60, qPrintable(what));
+    }
 }
 
 void CalendarViewTest::headerBoxKeepsHiddenTicks() {

@@ -127,7 +127,7 @@ void NotesViewTest::paneAndLayout() {
         LoadView(view, Notes());
         // Right to left the table reaches the right edge of an 800-wide view.
         const bool rtl = language == 7;
-        QCOMPARE(view.Table()->geometry(), rtl ? QRect(320, 0, 480, 500) : QRect(0, 0, 480, 500));
+        QCOMPARE(view.Table()->geometry(), rtl ? QRect(250, 0, 550, 500) : QRect(0, 0, 550, 500));
         view.SelectRowEvent(3);
         QCOMPARE(view.InfoView()->Content()->toPlainText(), QString("Wi-Fi: \"abc,123\""));
         QCOMPARE(view.InfoView()->Title()->toPlainText(), QString("Wi-Fi: \"abc,123\""));

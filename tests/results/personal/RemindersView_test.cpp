@@ -116,8 +116,8 @@ void RemindersViewTest::paneAndLayout() {
         LoadView(view, Reminders());
         // An 800-wide view: right to left, the table ends 10 before the right edge.
         const bool rtl = language == 7;
-        QCOMPARE(view.Table()->geometry(), rtl ? QRect(320, 0, 470, 500) : QRect(0, 0, 480, 500));
-        QCOMPARE(view.InfoView()->x(), rtl ? 10 : 490);
+        QCOMPARE(view.Table()->geometry(), rtl ? QRect(250, 0, 540, 500) : QRect(0, 0, 550, 500));
+        QCOMPARE(view.InfoView()->x(), rtl ? 10 : 560);
         view.SelectClickEvent(0);
         QVERIFY(!view.InfoView()->isHidden());
         QCOMPARE(view.InfoView()->Title()->toPlainText(), QString("Buy milk, eggs"));
