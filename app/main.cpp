@@ -8,6 +8,7 @@
 
 #include "AppDelegate.h"
 #include "DataLocation.h"
+#include "MediaPreviews.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
 #include "NSTextFieldExpansion.h"
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         result = QApplication::exec();
     }
-    // The device and engine workers end while the application object still exists.
+    // The device and engine workers end, and the preview windows close, while the application
+    // object still exists.
+    MediaPreviews::CloseAll();
     DeviceManage::ResetShareInstance();
     std::fflush(stdout);
     std::fflush(stderr);
