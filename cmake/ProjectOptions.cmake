@@ -7,6 +7,11 @@ if(RECORY_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=${RECORY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(project_options INTERFACE -fsanitize=${RECORY_SANITIZE})
 endif()
+# With the fuzz targets in the build, the libraries they drive carry libFuzzer's coverage
+# instrumentation too, so the fuzzer is guided by the engine's branches, not only its own.
+if(RECORY_FUZZ)
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # recory_library(NAME DIR [PUBLIC_LIBS ...]): a static library of every .cpp in DIR (not recursive).
 function(recory_library name)

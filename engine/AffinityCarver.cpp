@@ -8,8 +8,6 @@
 
 namespace {
 
-bool Contains(const std::string& upper, std::string_view part) { return upper.find(part) != std::string::npos; }
-
 // Builds one fingerprint over the stored columns of a row, in the form a carved record has it:
 // integers (reals truncated toward zero), texts up to their first 0 byte, blobs, NULLs. One key
 // is reused row after row, so that its buffer is allocated once.
@@ -40,27 +38,10 @@ AffinityCarver::AffinityCarver(IParserOwner* owner, Acceptance acceptance, Recor
     : CCommonInterFace(owner, 0), m_acceptance(acceptance), m_sink(std::move(sink)) {}
 
 AffinityCarver::Affinity AffinityCarver::AffinityOf(std::string_view declaredType) {
-    std::string t(declaredType);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (Contains(t, "INT")) return Affinity::Integer;
-    if (Contains(t, "CHAR") || Contains(t, "CLOB") || Contains(t, "TEXT")) return Affinity::Text;
-    if (t.empty() || Contains(t, "BLOB")) return Affinity::Blob;
-    if (Contains(t, "REAL") || Contains(t, "FLOA") || Contains(t, "DOUB")) return Affinity::Real;
-    return Affinity::Numeric;
+    return AffinityOfDeclaredType(declaredType);
 }
 
-bool AffinityCarver::KindFits(Affinity affinity, uint32_t kind) {
-    using namespace sqlitefmt;
-    if (kind == kKindRowidAlias || kind == kKindNull) return true;
-    switch (affinity) {
-        case Affinity::Integer:
-        case Affinity::Real:
-        case Affinity::Numeric: return kind >= kKindZero && kind <= kKindReal;
-        case Affinity::Text: return kind == kKindText;
-        case Affinity::Blob: return true;
-    }
-    return false;
-}
+bool AffinityCarver::KindFits(Affinity affinity, uint32_t kind) { return KindFitsAffinity(affinity, kind); }
 
 bool AffinityCarver::BindColumns() {
     m_affinities.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CCommonInterFace.h"
+#include "ColumnAffinity.h"
 
 #include <functional>
 #include <string_view>
@@ -14,7 +15,7 @@
 class AffinityCarver : public CCommonInterFace {
 public:
     enum class Acceptance { ByAffinity, Everything };
-    enum class Affinity { Integer, Real, Numeric, Text, Blob };
+    using Affinity = ColumnAffinity;
     using RecordSink = std::function<void(const AffinityCarver& carver, const CarvedRecord& record, int64_t rowid)>;
 
     AffinityCarver(IParserOwner* owner, Acceptance acceptance, RecordSink sink);

@@ -48,6 +48,7 @@ void CCommonInterFace::Close() {
     lstTables.clear();
     m_problems.clear();
     m_kindMasks.clear();
+    m_lostTypes.clear();
 }
 
 bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) {

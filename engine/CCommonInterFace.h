@@ -9,6 +9,7 @@
 #include "CHandles.h"
 #include "CarveProblem.h"
 #include "CarvedRecord.h"
+#include "ColumnAffinity.h"
 #include "IParserOwner.h"
 #include "LiveCellMap.h"
 #include "RawFile.h"
@@ -111,6 +112,8 @@ protected:
     int32_t nProgressTotal = 1000;
     std::map<uint32_t, std::vector<uint32_t>> mapCellStarts;  // the same pages' cell offsets
     std::vector<uint8_t> pOverflowBuf;
+    // Rebuild short freed rows at free-block starts (tables whose first column is not the key).
+    bool bCarveFreeBlockStarts = true;
 
 private:
     void ScanPages();
@@ -127,6 +130,17 @@ private:
     std::optional<SerialTypeWindow::Sizes> ReadSerialTypes(uint32_t offset, uint64_t limit, uint32_t keyColumns);
     // Asks AcceptsKind for every column and kind of the bound table.
     void BuildKindMasks();
+    // --- short freed rows whose first serial type was overwritten (CCommonInterFaceFreeBlocks.cpp)
+    // The one-byte serial types the first column may have had, in the order they are tried.
+    void BuildLostTypeOrder();
+    bool FirstColumnTakes(uint32_t kind, ColumnAffinity affinity) const;
+    // Tries the reconstruction at every free-block start of the page in pPageBuf.
+    void CarveFreeBlockStarts(uint32_t page);
+    // The end of the cell reported from the free-block start `start`, or 0 when none was.
+    uint32_t ReconstructAt(uint32_t page, uint32_t start, uint32_t limit);
+    bool FreedCellEndsAt(uint32_t end, uint32_t limit) const;
+    // The end of a freed cell at `start` whose serial types survived; 0 when none fits.
+    uint32_t IntactCellEnd(uint32_t start, uint32_t limit) const;
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
     void DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes, uint64_t bodyBytes,
                          uint32_t keyColumns);
@@ -150,6 +164,9 @@ private:
     CarvedRecord m_record;
     SerialTypeWindow m_window;  // of the page being scanned
     std::vector<uint16_t> m_kindMasks;  // per column, bit k set: AcceptsKind(column, k)
+    std::vector<uint8_t> m_lostTypes;   // see BuildLostTypeOrder; empty: no reconstruction
+    ColumnAffinity m_firstAffinity = ColumnAffinity::Blob;  // of the first column, while m_lostTypes is set
+    std::vector<uint32_t> m_freeBlockHeaders;  // of the page being scanned, ascending
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
 };

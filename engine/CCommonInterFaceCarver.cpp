@@ -19,7 +19,9 @@
 //   C4 a REAL that is NaN, infinite or outside the 64-bit integer range rejects.
 //   C5 the parser's AcceptColumn may reject any column.
 // ScanPage reports what TryRecordAt reports at every offset outside the live ranges, in offset
-// order, with the same AcceptColumn and OnRecordRecovered calls, but reads less: a
+// order, with the same AcceptColumn and OnRecordRecovered calls (in a table whose first column
+// is not its key, it first reports the short rows rebuilt at free-block starts and passes over
+// the free-block headers it met; see CCommonInterFaceFreeBlocks.cpp), but reads less: a
 // SerialTypeWindow slides the serial types' sizes along the page, so that C1 and C2 cost a few
 // steps per offset; a candidate with a column whose kind the parser declared it never accepts
 // (AcceptsKind) is passed over as C5 would reject it; only the rest have their serial types
@@ -48,6 +50,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     pColumnKinds.clear();
     pColumnSizes.clear();
     m_kindMasks.clear();
+    m_lostTypes.clear();
     szTableName = table;
     nColumnCount = ReadColumns(table);
     if (nColumnCount <= 0) return false;
@@ -60,6 +63,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
     BuildKindMasks();
+    BuildLostTypeOrder();
     ScanPages();
     return true;
 }
@@ -114,6 +118,12 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     if (masked && keyColumns && !(m_kindMasks[0] & 1u << sqlitefmt::kKindRowidAlias)) return;
     const std::span<const uint16_t> storedMasks =
         masked ? std::span<const uint16_t>(m_kindMasks).subspan(keyColumns) : std::span<const uint16_t>();
+    // Short freed rows whose first serial type lies in the free-block header, before the rest;
+    // the free-block headers met on the way hold no record, so no candidate starts in them.
+    m_freeBlockHeaders.clear();
+    if (!keyColumns && bCarveFreeBlockStarts) CarveFreeBlockStarts(page);
+    if (!CandidateBuffersReady()) return;
+    size_t header = 0;
     std::span<uint32_t> storedKinds;
     std::span<uint64_t> storedSizes;
     auto prepare = [&] {  // again whenever the parser ran: it may have read pages meanwhile
@@ -125,6 +135,11 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     uint32_t offset = skip(0);
     while (!IsStopped()) {
         if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
+        while (header < m_freeBlockHeaders.size() && m_freeBlockHeaders[header] + 4 <= offset) ++header;
+        if (header < m_freeBlockHeaders.size() && offset >= m_freeBlockHeaders[header]) {
+            offset = skip(m_freeBlockHeaders[header] + 4);
+            continue;
+        }
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
         const auto sizes = m_window.At(offset);
         if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {

@@ -85,6 +85,7 @@ void CMbdbFileParser::AddToGroup(const BackupFileRecord& record, int group) {
     if (group == kNoGroup) return;
     if (group == kReminderStore) {
         lstReminderStores.push_back(record.Location(nIosMajor));
+        lstReminderStoreFiles.push_back(&record);
         return;
     }
     lstGroups[group - 1].push_back(&record);
@@ -128,6 +129,7 @@ std::optional<std::string> CMbdbFileParser::ResolveBackupFile(std::string_view s
 void CMbdbFileParser::Clear() {
     for (auto& group : lstGroups) BackupFileList().swap(group);
     std::vector<std::string>().swap(lstReminderStores);
+    BackupFileList().swap(lstReminderStoreFiles);
     lstWxAccounts.clear();
     lstWaStores.clear();
     lstFiles.clear();

@@ -33,6 +33,7 @@ public:
     WaStoreList& LoadWaStores() override;
     WaStoreList& GetWaStoreList() override { return lstWaStores; }
     const std::vector<std::string>& GetReminderStoreList() const override { return lstReminderStores; }
+    const BackupFileList& GetReminderStoreFiles() const override { return lstReminderStoreFiles; }
     std::optional<std::string> ResolveBackupFile(std::string_view sLocation) const override;
 
     // Empties every list (deleting the records) and sets the stop flag.
@@ -62,6 +63,7 @@ private:
 
     std::array<BackupFileList, kLastBackupFileGroup> lstGroups;
     std::vector<std::string> lstReminderStores;
+    BackupFileList lstReminderStoreFiles;
     WxAccountList lstWxAccounts;
     WaStoreList lstWaStores;
     BackupFileStore lstFiles;  // owns the records

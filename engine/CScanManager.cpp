@@ -244,18 +244,25 @@ std::string CScanManager::OpenDatabasePath(int nGroup, std::string_view devicePa
     if (!pFileParser || devicePath.empty()) return {};
     std::string location;
     if (!pFileParser->FindBackupFile(nGroup, devicePath, location)) return {};
+    const std::string key = std::to_string(nGroup) + ":" + std::string(devicePath);
+    return OpenDatabasePathAt(key, location, Companion(nGroup, devicePath, "-wal"),
+                              Companion(nGroup, devicePath, "-shm"));
+}
+
+std::string CScanManager::OpenDatabasePathAt(std::string_view key, std::string_view location,
+                                             std::string_view walLocation, std::string_view shmLocation) {
     const std::string database = BackupFilePath(location);
     if (database.empty()) return {};
-    const std::string wal = BackupFilePath(Companion(nGroup, devicePath, "-wal"));
+    const std::string wal = walLocation.empty() ? std::string() : BackupFilePath(walLocation);
     if (wal.empty()) return database;
 
-    const std::string key = std::to_string(nGroup) + ":" + std::string(devicePath);
     for (const auto& [copied, path] : m_databaseCopies)
         if (copied == key) return path;
     const std::filesystem::path folder = WorkFolder();
     std::optional<std::string> copy;
     if (!folder.empty()) {
-        const WalDatabaseFiles files{database, wal, BackupFilePath(Companion(nGroup, devicePath, "-shm"))};
+        const WalDatabaseFiles files{database, wal,
+                                     shmLocation.empty() ? std::string() : BackupFilePath(shmLocation)};
         copy = CopyDatabaseWithWal(files, folder, "db-" + std::to_string(m_databaseCopies.size() + 1) + ".sqlite");
     }
     if (!copy) {
@@ -263,7 +270,7 @@ std::string CScanManager::OpenDatabasePath(int nGroup, std::string_view devicePa
         EngineLog("cannot copy a database with its log into the work folder; reading it without the log");
         return database;
     }
-    m_databaseCopies.emplace_back(key, *copy);
+    m_databaseCopies.emplace_back(std::string(key), *copy);
     return *copy;
 }
 

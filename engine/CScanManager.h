@@ -74,6 +74,11 @@ public:
     // database with its WAL (and -shm) in the work folder, so that SQLite applies the log.
     // Empty when the database is not in the backup or the copy could not be made.
     std::string OpenDatabasePath(int nGroup, std::string_view devicePath);
+    // The same for a database known by its backup locations (the reminder stores): the file at
+    // `location`, or a private copy with the log at `walLocation` (and `shmLocation`, may be
+    // empty) when that is given and present. `key` names the database among the scan's copies.
+    std::string OpenDatabasePathAt(std::string_view key, std::string_view location, std::string_view walLocation,
+                                   std::string_view shmLocation);
     // The scan's private work folder (mode 0700), made on first call; empty when it cannot be made.
     std::filesystem::path WorkFolder() { return m_workFolder.Path(); }
 

@@ -36,6 +36,8 @@ public:
     virtual WaStoreList& GetWaStoreList() = 0;
     // Backup locations of the files below the reminder stores folder, in manifest order.
     virtual const std::vector<std::string>& GetReminderStoreList() const = 0;
+    // The same files as manifest records (device path and location), in the same order.
+    virtual const BackupFileList& GetReminderStoreFiles() const = 0;
 
     // The real path of a backup location in this backup's folder, matched without regard to
     // case (backups name their files in lower case, file IDs are upper case); nullopt when

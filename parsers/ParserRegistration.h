@@ -8,5 +8,8 @@
 // The registry of every parser built so far; steps without a parser stay empty.
 ParserRegistry MakeParserRegistry();
 
-// Fills the contacts, call-history and messages steps.
+// Fills the steps of the phone database parsers built so far.
 void RegisterPhoneParsers(ParserRegistry& registry);
+
+// Fills the WeChat session step, the older store's chat step and the newer store's contact step.
+void RegisterWeChatParsers(ParserRegistry& registry);

@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the main build (all layers), then the engine and
-# parsers again under AddressSanitizer+UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# then the fuzz targets for a short while.
+# Builds everything and runs every test, in three builds:
+#  1. the main build (all layers, optimised) and its tests;
+#  2. the engine, parsers and voice again with clang under AddressSanitizer+UndefinedBehaviorSanitizer,
+#     their tests, and the libFuzzer targets (built in the same tree) for a short while each;
+#  3. the tests that start threads again under ThreadSanitizer.
+# Compiler output is reused through ccache within a run and between runs on one machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=1
+step() { echo "== $1 ($(date +%H:%M:%S))"; }
 
+step "main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release}
 cmake --build build -j "$JOBS"
+step "main tests"
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900 --repeat until-pass:2
 
 if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRECORY_GUI=OFF -DRECORY_BENCH=OFF \
-        -DRECORY_TOOLS=OFF -DRECORY_SANITIZE=address,undefined
+  fuzz=OFF
+  [ "${RECORY_SKIP_FUZZ:-0}" != 1 ] && fuzz=ON
+  step "AddressSanitizer+UndefinedBehaviorSanitizer build"
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DRECORY_GUI=OFF \
+        -DRECORY_BENCH=OFF -DRECORY_TOOLS=OFF -DRECORY_FUZZ=$fuzz -DRECORY_SANITIZE=address,undefined
   cmake --build build-asan -j "$JOBS"
+  step "AddressSanitizer+UndefinedBehaviorSanitizer tests"
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900
+  if [ "$fuzz" = ON ]; then
+    step "fuzz targets"
+    bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build-asan
+  fi
 
+  step "ThreadSanitizer build (tests that start threads)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRECORY_GUI=OFF -DRECORY_BENCH=OFF \
-        -DRECORY_TOOLS=OFF -DRECORY_SANITIZE=thread
+        -DRECORY_TOOLS=OFF -DRECORY_SANITIZE=thread -DRECORY_THREAD_TESTS_ONLY=ON
   cmake --build build-tsan -j "$JOBS"
+  step "ThreadSanitizer tests"
   ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 900
 fi
-
-if [ "${RECORY_SKIP_FUZZ:-0}" != 1 ] && [ -x scripts/fuzz.sh ]; then
-  bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-fi
+step "all tests passed"

@@ -4,6 +4,7 @@
 #include "Configuration.h"
 #include "NSLanguage.h"
 #include "NSTextFieldExpansion.h"
+#include "RemoteImageLoader.h"
 #include "ShellTexts.h"
 #include "UnflippedFrame.h"
 
@@ -17,12 +18,16 @@ void NSAdvancedSettingsWindow::windowDidLoad() {
     ShellWindow* window = Window();
     window->StandardWindowButton(WindowButtonRule::Minimise)->setEnabled(false);
     window->StandardWindowButton(WindowButtonRule::Zoom)->setEnabled(false);
-    m_title = NSTextFieldExpansion::CreateLabel({30, 130, kWidth - 60, 24}, window);
+    m_title = NSTextFieldExpansion::CreateLabel({30, 166, kWidth - 60, 24}, window);
     ShellTexts::SetPixelSize(m_title, 14);
     m_wxidText = new QLineEdit(window);
     ShellTexts::SetPixelSize(m_wxidText, 14);
-    UnflippedFrame::SetFrame(m_wxidText, {30, 88, kWidth - 60, 30});
+    UnflippedFrame::SetFrame(m_wxidText, {30, 124, kWidth - 60, 30});
     m_wxidText->setText(Configuration::shareInstance().ScanWXid());
+    m_remoteImages = new QCheckBox(window);
+    ShellTexts::SetPixelSize(m_remoteImages, 13);
+    UnflippedFrame::SetFrame(m_remoteImages, {30, 78, kWidth - 60, 26});
+    m_remoteImages->setChecked(RemoteImageLoader::Enabled());
     const QColor blue = ColorHex(QStringLiteral("009afa"));
     const QColor grey = ColorHex(QStringLiteral("9aa3ad"));
     // UpdateLanguage places them along the bottom edge.
@@ -46,6 +51,9 @@ void NSAdvancedSettingsWindow::UpdateLanguage() {
     Window()->setWindowTitle(Localized(QStringLiteral("AdvancedSettingsMenu")));
     m_title->setText(Localized(QStringLiteral("AdvancedSettingsWXID")));
     m_wxidText->setPlaceholderText(Localized(QStringLiteral("AdvancedSettingsAll")));
+    m_remoteImages->setText(Localized(QStringLiteral("AdvancedSettingsRemoteImages")));
+    m_remoteImages->setLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight);
     m_defaultBt->setTitle(Localized(QStringLiteral("AdvancedSettingsDefault")));
     m_cancelBt->setTitle(Localized(QStringLiteral("取消")));
     m_okBt->setTitle(Localized(QStringLiteral("确定")));
@@ -68,11 +76,13 @@ void NSAdvancedSettingsWindow::UpdateLanguage() {
 
 void NSAdvancedSettingsWindow::DefaultBtEvent() {
     Configuration::shareInstance().setScanWXid(QString());
+    RemoteImageLoader::SetEnabled(true);
     close();
 }
 
 void NSAdvancedSettingsWindow::OKBtEvent() {
     Configuration::shareInstance().setScanWXid(m_wxidText->text());
+    RemoteImageLoader::SetEnabled(m_remoteImages->isChecked());
     close();
 }
 

@@ -10,9 +10,9 @@ std::string PhoneParserBase::DatabasePath(int group, std::string_view devicePath
     return m_engine ? m_engine->OpenDatabasePath(group, devicePath) : std::string();
 }
 
-bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath) {
+bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, bool readOverflow) {
     const std::string path = DatabasePath(group, devicePath);
-    return !path.empty() && OpenDatabase(path, false);
+    return !path.empty() && OpenDatabase(path, readOverflow);
 }
 
 bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,

@@ -26,8 +26,8 @@ protected:
 
     // The path of the database at the device path of the group; empty when the backup lacks it.
     std::string DatabasePath(int group, std::string_view devicePath) const;
-    // Opens that database for live reads and carving (no overflow pages).
-    bool OpenPhoneDatabase(int group, std::string_view devicePath);
+    // Opens that database for live reads and carving (overflow pages followed when asked).
+    bool OpenPhoneDatabase(int group, std::string_view devicePath, bool readOverflow = false);
 
     // Reads table on db: counts it (the progress total of phase 2; 0 or a failed count ends the
     // read as a success), prepares the first query of `queries` that prepares ("%T" stands for

@@ -1,5 +1,6 @@
 #include "PhoneTimes.h"
 
+#include "LiveRow.h"
 #include "TextHelpers.h"
 
 #include <cmath>
@@ -31,4 +32,24 @@ std::optional<int64_t> AcceptCarvedTime(int64_t stored, StoredTime how) {
     }
     if (t == 0 || !IsPlausibleTime(t)) return std::nullopt;
     return t;
+}
+
+std::optional<int64_t> AcceptCarvedFutureTime(int64_t stored) {
+    if (stored == 0) return std::nullopt;
+    const int64_t t = MacAbsoluteToUnixTime(stored);
+    if (!IsPlausibleTime(t, true)) return std::nullopt;
+    return t;
+}
+
+std::optional<int64_t> AcceptCarvedOptionalTime(int64_t stored) {
+    if (stored <= 0) return stored;
+    return AcceptCarvedFutureTime(stored);
+}
+
+std::optional<int64_t> LiveAppleDate(const LiveRow& row, std::string_view column, bool integerToo) {
+    if (const auto f = row.Float(column)) return LiveAppleSeconds(*f);
+    if (!integerToo) return std::nullopt;
+    const auto i = row.Integer(column);
+    if (!i) return std::nullopt;
+    return *i > 0 ? MacAbsoluteToUnixTime(*i) : *i;
 }

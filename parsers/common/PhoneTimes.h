@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+class LiveRow;
 
 enum class StoredTime {
     UnixSeconds,        // kept as stored
@@ -32,3 +35,14 @@ std::optional<int64_t> TruncateSeconds(double value);
 // The carved-time rule: a non-zero stored value converted as `how`, kept when the result is
 // non-zero and plausible; nullopt otherwise.
 std::optional<int64_t> AcceptCarvedTime(int64_t stored, StoredTime how);
+
+// A carved Apple time of a record that may lie in the future (events, reminders, chat
+// messages): a non-zero value turned into Unix seconds, kept when after 978278399.
+std::optional<int64_t> AcceptCarvedFutureTime(int64_t stored);
+
+// The same for a column where a value of 0 or less means "none" and is kept as it is.
+std::optional<int64_t> AcceptCarvedOptionalTime(int64_t stored);
+
+// A live Apple date of the row's column: a FLOAT (and, with integerToo, an INTEGER) truncated to
+// whole seconds, a positive value turned into Unix seconds; nullopt for any other type.
+std::optional<int64_t> LiveAppleDate(const LiveRow& row, std::string_view column, bool integerToo);

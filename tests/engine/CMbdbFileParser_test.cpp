@@ -93,6 +93,8 @@ TEST(CMbdbFileParser, SortsFilesIntoGroupsInBothFormats) {
         EXPECT_EQ(reminders[0],
                   BackupLocation(MakeBackupFileId("HomeDomain", "Library/Reminders/Container_v1/Stores/Data-1.sqlite"),
                                  f.iosMajor));
+        ASSERT_EQ(parser.GetReminderStoreFiles().size(), 1u);
+        EXPECT_EQ(parser.GetReminderStoreFiles()[0]->Location(f.iosMajor), reminders[0]);
         EXPECT_EQ(parser.Files().size(), std::size(cases));
     }
 }

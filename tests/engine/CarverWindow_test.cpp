@@ -100,7 +100,8 @@ namespace {
 // it recovers, refusing one kind in one column (and saying so through AcceptsKind).
 class PageImageCarver : public CCommonInterFace {
 public:
-    explicit PageImageCarver(IParserOwner* owner) : CCommonInterFace(owner, 0) {}
+    // The rebuilding of short rows at free-block starts is ScanPage's alone: left out here.
+    explicit PageImageCarver(IParserOwner* owner) : CCommonInterFace(owner, 0) { bCarveFreeBlockStarts = false; }
 
     void SetPage(uint32_t page, const std::vector<uint8_t>& bytes, const CellRanges& live) {
         pPageBuf = bytes;

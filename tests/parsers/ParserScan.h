@@ -36,6 +36,17 @@ public:
         return path;
     }
 
+    // Where a file below the reminder stores folder must be written (relative to that folder).
+    std::filesystem::path PlaceReminderStoreFile(const std::string& relativePath) {
+        const BackupFileRecord& record =
+            m_manifest.AddReminderStoreFile("Library/Reminders/Container_v1/Stores/" + relativePath);
+        const std::filesystem::path path = Backup() / record.Location(m_ios);
+        std::filesystem::create_directories(path.parent_path());
+        return path;
+    }
+
+    FakeManifest& Manifest() { return m_manifest; }
+
     CScanManager& Engine() {
         if (!m_engine) {
             m_engine = std::make_unique<CScanManager>(m_mask, Backup().string(), m_dir.Path() / "cache", m_ios, &sink,

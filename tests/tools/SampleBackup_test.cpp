@@ -234,6 +234,93 @@ TEST_P(SampleScan, ConversationsShowNamesTextsAndDeletedMessages) {
     EXPECT_EQ((*photos)->lDataTime, sample::DaysBefore(20, 18, 10));
 }
 
+TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
+    Scan();
+    ASSERT_FALSE(rec.wxChats.empty());
+    const auto& accounts = *rec.wxChats.back();
+    ASSERT_EQ(accounts.size(), 1u);
+    const NSWxChatAccount& account = *accounts[0];
+    EXPECT_EQ(account.sWxNicek, "Mia Chen");
+    int total = 0, deleted = 0;
+    std::set<std::string> partners;
+    std::set<int64_t> kinds;
+    for (const auto& [key, group] : account.WXChatFriendList) {
+        partners.insert(group->FrinedWxNicek);
+        for (const auto& m : group->WxSMSList) {
+            ++total;
+            deleted += m->bDelete ? 1 : 0;
+            kinds.insert(m->eType);
+        }
+    }
+    EXPECT_EQ(partners, (std::set<std::string>{"Li Wei", "Qun1", "City News", "Old Friend"}));  // a group shows "Qun" and a number
+    // Live: 5 of the friend, 2 of the group, 1 of the news account; deleted: one each of the
+    // friend and the group carved, the dropped conversation's row and its session message.
+    EXPECT_EQ(total, 12);
+    EXPECT_EQ(deleted, 4);
+    EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50}));
+}
+
+// Calendar, reminders (calendar database and reminder store), notes, bookmarks and WhatsApp:
+// each kind shows its live and deleted records, joined as a person expects.
+TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
+    Scan();
+    ASSERT_TRUE(rec.calendar && rec.reminders && rec.notes && rec.bookmarks && !rec.whatsApp.empty());
+    struct Kind {
+        const char* name;
+        int total, deleted;
+        int gotTotal, gotDeleted;
+    };
+    auto deletedOf = [](const auto& list) { return CountIf(list, [](const auto& r) { return r.bDelete; }); };
+    const Kind kinds[] = {
+        {"calendar", 6, 2, int(rec.calendar->size()), deletedOf(*rec.calendar)},
+        {"reminders", 8, 2, int(rec.reminders->size()), deletedOf(*rec.reminders)},
+        {"notes", 6, 2, int(rec.notes->size()), deletedOf(*rec.notes)},
+        {"bookmarks", 6, 2, int(rec.bookmarks->size()), deletedOf(*rec.bookmarks)},
+    };
+    for (const Kind& k : kinds) {
+        EXPECT_EQ(k.gotTotal, k.total) << k.name;
+        EXPECT_EQ(k.gotDeleted, k.deleted) << k.name;
+    }
+    // Deleted records come first.
+    EXPECT_TRUE((*rec.calendar)[0]->bDelete && (*rec.notes)[0]->bDelete && (*rec.bookmarks)[0]->bDelete);
+    const auto event = std::find_if(rec.calendar->begin(), rec.calendar->end(),
+                                    [](const auto& e) { return e->Title == "Dentist"; });
+    ASSERT_NE(event, rec.calendar->end());
+    EXPECT_EQ((*event)->addres, "Bay Dental Clinic");
+    const auto milk = std::find_if(rec.reminders->begin(), rec.reminders->end(),
+                                   [](const auto& r) { return r->Title == "Buy milk"; });
+    ASSERT_NE(milk, rec.reminders->end());
+    EXPECT_EQ((*milk)->Type, "Groceries");
+    EXPECT_EQ((*milk)->Location, "Corner shop");
+    EXPECT_TRUE((*milk)->bComplete);
+    const auto parcel = std::find_if(rec.reminders->begin(), rec.reminders->end(),
+                                     [](const auto& r) { return r->Title == "Pick up parcel"; });
+    ASSERT_NE(parcel, rec.reminders->end());
+    EXPECT_EQ((*parcel)->Location, "Post office, 24th St");  // from the store's location trigger
+    // The deleted recipe's body spilled to an overflow page and comes back whole.
+    const auto pie = std::find_if(rec.notes->begin(), rec.notes->end(),
+                                  [](const auto& n) { return n->Content.starts_with("Grandma's apple pie\n"); });
+    ASSERT_NE(pie, rec.notes->end());
+    EXPECT_TRUE((*pie)->bDelete);
+    EXPECT_GE((*pie)->Content.size(), 9000u);
+
+    const auto& accounts = *rec.whatsApp.back();
+    ASSERT_EQ(accounts.size(), 1u);
+    std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
+    std::string photo;
+    for (const auto& group : accounts[0]->ChatGroupList) {
+        for (const auto& m : group->ChatModelList) {
+            ++chats[group->sNickname].first;
+            chats[group->sNickname].second += m->bDelete ? 1 : 0;
+            if (m->eType == 1) photo = m->sFile;
+        }
+    }
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
+    EXPECT_EQ(chats, expected);
+    EXPECT_EQ(photo, "Message/Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+}
+
 TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
     Scan();
     struct Kind {
@@ -300,8 +387,9 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
                 if (e.is_regular_file()) (*side)[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path());
         }
-        // Sixteen phone files, the manifest and three property lists.
-        EXPECT_EQ(a.size(), 20u);
+        // Sixteen phone files, the manifest, three property lists, six WeChat files, and the
+        // calendar, reminder store, notes, bookmarks and WhatsApp databases with one WhatsApp photo.
+        EXPECT_EQ(a.size(), 32u);
         EXPECT_TRUE(a == b);
     }
 }

@@ -14,6 +14,7 @@
 #include "NSNavigationSwichView.h"
 #include "NSPermissionsWindow.h"
 #include "NSWindowsAbout.h"
+#include "RemoteImageLoader.h"
 #include "ShellTestSupport.h"
 
 namespace {
@@ -253,10 +254,13 @@ void AppDelegateTest::advancedSettingsStoreTheAccountFilter_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("after");
-    QTest::newRow("OK takes the field as typed") << "" << " wxid_ab c " << "OK" << " wxid_ab c ";
-    QTest::newRow("OK on an empty field: every account") << "wxid_old" << "" << "OK" << "";
-    QTest::newRow("default clears") << "wxid_old" << "wxid_new" << "Default" << "";
-    QTest::newRow("cancel keeps") << "wxid_old" << "wxid_new" << "Cancel" << "wxid_old";
+    QTest::addColumn<bool>("picturesBefore");
+    QTest::addColumn<bool>("picturesTicked");
+    QTest::addColumn<bool>("picturesAfter");
+    QTest::newRow("OK takes the field as typed") << "" << " wxid_ab c " << "OK" << " wxid_ab c " << true << false << false;
+    QTest::newRow("OK on an empty field: every account") << "wxid_old" << "" << "OK" << "" << false << true << true;
+    QTest::newRow("default clears") << "wxid_old" << "wxid_new" << "Default" << "" << false << false << true;
+    QTest::newRow("cancel keeps") << "wxid_old" << "wxid_new" << "Cancel" << "wxid_old" << false << true << false;
 }
 
 void AppDelegateTest::advancedSettingsStoreTheAccountFilter() {
@@ -264,16 +268,23 @@ void AppDelegateTest::advancedSettingsStoreTheAccountFilter() {
     QFETCH(QString, typed);
     QFETCH(QString, button);
     QFETCH(QString, after);
+    QFETCH(bool, picturesBefore);
+    QFETCH(bool, picturesTicked);
+    QFETCH(bool, picturesAfter);
     DelegateRig rig(true);
     Configuration::shareInstance().setScanWXid(before);
+    RemoteImageLoader::SetEnabled(picturesBefore);
     rig.delegate->AdvancedSettingsMenuEvent();
     NSAdvancedSettingsWindow* window = rig.delegate->AdvancedSettingsWindow();
     QVERIFY(window && window->window()->isVisible());
     QCOMPARE(window->WXIDText()->text(), before);  // every opening starts from the stored filter
+    QCOMPARE(window->RemoteImagesBox()->isChecked(), picturesBefore);
     window->WXIDText()->setText(typed);
+    window->RemoteImagesBox()->setChecked(picturesTicked);
     NSButton* pressed = button == "OK" ? window->OKBt() : button == "Default" ? window->DefaultBt() : window->CancelBt();
     pressed->click();
     QCOMPARE(Configuration::shareInstance().ScanWXid(), after);
+    QCOMPARE(RemoteImageLoader::Enabled(), picturesAfter);
     QVERIFY(!window->window()->isVisible());
     rig.delegate->AdvancedSettingsMenuEvent();
     QCOMPARE(rig.delegate->AdvancedSettingsWindow()->WXIDText()->text(), after);

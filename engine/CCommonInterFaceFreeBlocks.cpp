@@ -1,0 +1,136 @@
+// Short freed rows whose first serial type SQLite overwrote, carved at the free-block starts of
+// a page (CCommonInterFace).
+//
+// A freed cell loses its first 4 bytes to the free-block header. When the payload length, the
+// rowid and the header length take one byte each (a payload and a rowid below 128), the 4th
+// byte is the first column's serial type, so the carver's usual start finds nothing to read.
+// In a table whose first column is its INTEGER PRIMARY KEY that byte is the key's NULL, which
+// is never read; only other tables need this. Rules of a reconstruction at free-block start s
+// with free space up to `limit`:
+//   S1 only at the starts of the page's free-block chain, and at the free-block headers kept
+//      inside it by cells freed earlier and joined to it (FreeBlocks rules F1 to F4).
+//   S2 the first serial type was one byte at s + 3 (the other types follow from s + 4), or two
+//      bytes of which the second survives at s + 4 (a text or blob of 58 to 121 bytes; the
+//      others follow from s + 5). The other types are read as the carver reads them (rule C1).
+//   S3 the first type is tried among those whose kind the parser accepts for the first column
+//      (AcceptsKind) and that the column's declared type allows, in a fixed order.
+//   S4 payload and header stay below 128 bytes (else the prefix would not fit 3 bytes), and the
+//      cell (2 prefix bytes + payload) ends exactly at `limit` (the block held this one cell) or
+//      where a cell freed earlier keeps its free-block header; a cell that runs past `limit`
+//      was not this one.
+//   S5 the parser's AcceptColumn judges every value (rule C5), and the first type that passes
+//      is the one reported; the rowid, overwritten, is unknown (0).
+//   S6 a cell at a block's start that kept its serial types (a longer prefix) is left to the
+//      usual scan; its end is only found (serial types from s + 4 to s + 14, the header length
+//      byte matching where it survives, the end as in S4) to reach the cells after it.
+#include "CCommonInterFace.h"
+
+#include "ColumnAffinity.h"
+#include "FreeBlocks.h"
+#include "RecordRowid.h"
+
+namespace {
+constexpr uint32_t kMaxCellsPerBlock = 256;  // free space of a 64 KiB page holds no more cells of 4+ bytes than this
+}  // namespace
+
+void CCommonInterFace::BuildLostTypeOrder() {
+    m_lostTypes.clear();
+    if (KeyColumns() != 0 || nColumnCount < 2 || lstColumns.empty()) return;
+    const ColumnAffinity affinity = AffinityOfDeclaredType(lstColumns[0].szType);
+    m_firstAffinity = affinity;
+    // The small constants first (a version or flag column), then integers by width, NULL, texts and blobs by length.
+    std::vector<uint8_t> order = {9, 8, 1, 2, 3, 4, 5, 6, 7, 0};
+    for (uint8_t t = 13; t < 128; t += 2) order.push_back(t);
+    for (uint8_t t = 12; t < 128; t += 2) order.push_back(t);
+    for (uint8_t t : order) {
+        const uint32_t kind = sqlitefmt::kOneByteSerialTypes[t].kind;
+        if (FirstColumnTakes(kind, affinity)) m_lostTypes.push_back(t);
+    }
+}
+
+bool CCommonInterFace::FirstColumnTakes(uint32_t kind, ColumnAffinity affinity) const {
+    const bool masked = !m_kindMasks.empty() && !(m_kindMasks[0] & 1u << kind);
+    return !masked && KindFitsAffinity(affinity, kind);  // rule S3
+}
+
+void CCommonInterFace::CarveFreeBlockStarts(uint32_t page) {
+    if (m_lostTypes.empty() || !CandidateBuffersReady()) return;
+    for (const FreeBlock& block : ReadFreeBlocks(pPageBuf, page, m_usableSize)) {  // rule S1
+        const uint32_t limit = block.start + block.size;
+        uint32_t at = block.start;
+        for (uint32_t n = 0; n < kMaxCellsPerBlock && !IsStopped(); ++n) {
+            m_freeBlockHeaders.push_back(at);
+            uint32_t end = ReconstructAt(page, at, limit);
+            if (end == 0) end = IntactCellEnd(at, limit);
+            if (end == 0 || end >= limit || !CandidateBuffersReady()) break;
+            at = end;  // the next cell of the joined block keeps its own free-block header (rule S4)
+        }
+        if (!CandidateBuffersReady()) return;
+    }
+}
+
+bool CCommonInterFace::FreedCellEndsAt(uint32_t end, uint32_t limit) const {
+    return end == limit || KeptFreeBlockAt(pPageBuf, end, limit, m_usableSize).has_value();  // rule S4
+}
+
+uint32_t CCommonInterFace::IntactCellEnd(uint32_t start, uint32_t limit) const {
+    const std::span<const uint8_t> bytes(pPageBuf);
+    constexpr uint32_t kLongestPrefix = 3 + 9 + 2;  // payload length, rowid and header length varints
+    for (uint32_t at = start + 4; at <= start + kLongestPrefix && at < limit; ++at) {  // rule S6
+        uint64_t header = 0, body = 0;
+        bool readable = true;
+        for (int32_t i = 0; i < nColumnCount && readable; ++i) {
+            const auto type = sqlitefmt::ReadSerialType(bytes, at + header);
+            readable = type.length && type.info && at + header + type.length <= limit;
+            if (readable) header += type.length, body += type.info->size;
+        }
+        const uint64_t end = at + header + body;
+        if (!readable || end > limit) continue;
+        if (at > start + 4 && bytes[at - 1] != HeaderLengthVarintSize(header) + header) continue;
+        if (FreedCellEndsAt(static_cast<uint32_t>(end), limit)) return static_cast<uint32_t>(end);
+    }
+    return 0;
+}
+
+uint32_t CCommonInterFace::ReconstructAt(uint32_t page, uint32_t start, uint32_t limit) {
+    const std::span<const uint8_t> bytes(pPageBuf);
+    if (limit > m_usableSize || limit > bytes.size() || uint64_t{start} + 5 > limit) return 0;
+    const ColumnAffinity affinity = m_firstAffinity;
+    for (uint32_t typeBytes = 1; typeBytes <= 2; ++typeBytes) {  // rule S2
+        const uint32_t restAt = start + 3 + typeBytes;
+        uint64_t header = 0, body = 0;  // of the columns after the first
+        bool readable = true;
+        for (int32_t i = 1; i < nColumnCount && readable; ++i) {
+            const auto type = sqlitefmt::ReadSerialType(bytes, restAt + header);
+            readable = type.length && type.info;  // rule C1
+            if (!readable) break;
+            pColumnKinds[i] = type.info->kind;
+            pColumnSizes[i] = type.info->size;
+            header += type.length;
+            body += type.info->size;
+            readable = restAt + header + body <= limit && (m_kindMasks.empty() || m_kindMasks[i] & 1u << type.info->kind);
+        }
+        if (!readable) continue;
+        // The one two-byte type whose second byte survives: its first byte was 0x81.
+        const uint32_t wide = 0x80u | bytes[start + 4];
+        if (typeBytes == 2 && (bytes[start + 4] >= 0x80 || !FirstColumnTakes(sqlitefmt::SerialTypeKind(wide)->kind, affinity)))
+            continue;
+        const size_t tries = typeBytes == 1 ? m_lostTypes.size() : 1;
+        for (size_t k = 0; k < tries; ++k) {
+            const auto info = sqlitefmt::SerialTypeKind(typeBytes == 1 ? m_lostTypes[k] : wide);
+            if (!info) continue;
+            const uint64_t recordHeader = 1 + typeBytes + header;
+            const uint64_t payload = recordHeader + info->size + body;
+            if (recordHeader >= 0x80 || payload >= 0x80) continue;  // rule S4
+            const uint64_t end = uint64_t{start} + 2 + payload;
+            if (end > limit || !FreedCellEndsAt(static_cast<uint32_t>(end), limit)) continue;  // rule S4
+            pColumnKinds[0] = info->kind;
+            pColumnSizes[0] = info->size;
+            if (!DecodeRecord(page, bytes.subspan(start + 2 + recordHeader, info->size + body), false)) continue;
+            ++m_recovered;
+            OnRecordRecovered(m_record, 0);  // rule S5
+            return static_cast<uint32_t>(end);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "FreeBlocks.h"
+
+#include "ByteReader.h"
+#include "LiveCellMap.h"
+#include "SqliteRecordFormat.h"
+
+std::vector<FreeBlock> ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize) {
+    std::vector<FreeBlock> blocks;
+    const uint32_t hdr = BtreeHeaderOffset(pageNo);
+    ByteReader r(page, hdr);
+    const auto type = r.U8();
+    const auto first = r.U16();
+    if (!type || *type != sqlitefmt::kLeafTable || !first) return blocks;  // rule F1
+    const uint32_t end = std::min<uint64_t>(usableSize, page.size());
+    uint32_t at = *first;
+    uint32_t floor = hdr + sqlitefmt::kLeafHeaderSize;
+    for (uint32_t n = 0; at != 0 && n < usableSize / 4; ++n) {  // rule F3
+        if (at < floor || uint64_t{at} + 4 > end || !r.Seek(at)) break;  // rule F2
+        const uint32_t next = *r.U16();
+        const uint32_t size = *r.U16();
+        if (size < 4 || uint64_t{at} + size > end) break;  // rule F2
+        blocks.push_back({at, size});
+        floor = at + size;
+        at = next;
+    }
+    return blocks;
+}
+
+std::optional<FreeBlock> KeptFreeBlockAt(std::span<const uint8_t> page, uint32_t offset, uint32_t limit,
+                                         uint32_t usableSize) {
+    if (uint64_t{offset} + 4 > limit || limit > page.size()) return std::nullopt;
+    ByteReader r(page, offset);
+    const uint32_t next = *r.U16();
+    const uint32_t size = *r.U16();
+    if (size < 4 || uint64_t{offset} + size > limit) return std::nullopt;  // rule F4
+    if (next != 0 && (next < offset + size || next >= usableSize)) return std::nullopt;  // rule F4
+    return FreeBlock{offset, size};
+}

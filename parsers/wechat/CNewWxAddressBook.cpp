@@ -1,0 +1,174 @@
+// CNewWxAddressBook: the run, the Friend table, publishing into the contact list and the chat
+// record files. The blob readers are in CNewWxAddressBookBlobs.cpp.
+#include "CNewWxAddressBook.h"
+
+#include "ChatRecordContact.h"
+#include "ChatRecordFile.h"
+#include "CScanManager.h"
+#include "RecordMediaPath.h"
+#include "ScanCategory.h"
+#include "TextHelpers.h"
+#include "WxAccountRecord.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr std::string_view kFriendQuery =
+    "select type,userName,dbContactRemark,dbContactHeadImage,dbContactProfile,dbContactSocial,dbContactChatRoom "
+    "from %T ORDER BY type ASC";
+constexpr std::string_view kOpenImMarker = "@openim";
+
+bool IsDeletedFriendType(int32_t type) { return type == 4 || type == 6 || type == 8; }
+
+std::span<const uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Replaces a text by one found in a chat record unless that would put a "wxid_" name over a
+// real one.
+void TakeFoundName(std::string& present, const std::string& found) {
+    if (found.empty() || found == present) return;
+    if (present.find("wxid_") != std::string::npos || found.find("wxid_") == std::string::npos) present = found;
+}
+
+}  // namespace
+
+CNewWxAddressBook::CNewWxAddressBook(CScanManager* engine, int32_t nAccountIndex)
+    : PhoneParserBase(engine, ToMask(ScanCategory::WxAddressBook)), nAccountIndex(nAccountIndex) {}
+
+bool CNewWxAddressBook::Run() {
+    if (Stopped()) return false;
+    const WxAccountRecord* account = Engine()->FindWxAccount(nAccountIndex);
+    if (!account || account->sContactDb.empty()) return false;
+    const std::string path = Engine()->BackupFilePath(account->sContactDb);
+    if (path.empty() || !OpenDatabase(path, false)) return false;
+    if (!AddOwnerContact(*Engine(), *account, nAccountIndex, lstFriends)) return false;
+
+    SetStepCount(int32_t(std::min<size_t>(account->lstLsmFiles.size() + 3, INT32_MAX)));
+    ReadFriendTable();
+    AddFinishedSteps(1);
+    PublishFriends();
+    for (const std::string& location : account->lstLsmFiles) {
+        if (Stopped()) break;
+        CarveChatRecordFile(Engine()->BackupFilePath(location));
+        AddFinishedSteps(1);
+    }
+    return true;
+}
+
+bool CNewWxAddressBook::ReadFriendTable() {
+    if (Stopped() || !pDb) return false;
+    return ReadLiveTable(pDb.get(), "Friend", "", kFriendQuery, [this](const LiveRow& row) {
+        const auto type = row.Integer32("type");
+        const auto userName = row.Text("userName");
+        if (!type || !userName || userName->empty()) return;
+        auto record = std::make_unique<WxFriendRecord>();
+        record->sUserName = *userName;
+        record->eType = WxUserNameKind(*userName, (*type & 1) ? 0 : 3);
+        auto blob = [&row](std::string_view column) -> std::optional<std::string> {
+            auto bytes = row.Bytes(column);
+            if (row.Type(column) != SQLITE_BLOB || !bytes || bytes->empty()) return std::nullopt;
+            return bytes;
+        };
+        if (const auto b = blob("dbContactRemark")) ParseRemark(AsBytes(*b), *record);
+        if (const auto b = blob("dbContactHeadImage")) ParseHeadImage(AsBytes(*b), *record);
+        if (const auto b = blob("dbContactProfile")) ParseProfile(AsBytes(*b), *record);
+        if (const auto b = blob("dbContactSocial")) ParseSocial(AsBytes(*b), *record);
+        if (record->eType == 2) {
+            if (const auto b = blob("dbContactChatRoom")) ParseChatRoom(AsBytes(*b), *record);
+        }
+        record->bDelete = IsDeletedFriendType(*type) ? 1 : 0;
+        if (record->eType == 0) lstFriends.PushFront(std::move(record));
+        else lstFriends.PushBack(std::move(record));
+    });
+}
+
+void CNewWxAddressBook::PublishFriends() {
+    if (Stopped()) return;
+    nProgressPos = 0;
+    nProgressTotal = lstFriends.nCount();
+    {
+        const WxFriendIndex index(lstFriends);
+        for (const WxFriendRecord& record : lstFriends) {
+            if (IsStopped()) break;
+            StepProgress(3);
+            CopyFriend(record, index);
+        }
+    }
+    AddFinishedSteps(1);
+    nProgressPos = 0;
+    nProgressTotal = lstFriends.nCount();
+    while (lstFriends.pHead()) {
+        StepProgress(3);
+        lstFriends.Unlink(lstFriends.pHead());
+    }
+    AddFinishedSteps(1);
+}
+
+void CNewWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendIndex& index) {
+    CScanManager& engine = *Engine();
+    if (engine.FindWxContact(record.sUserName, nAccountIndex)) return;
+    auto& contacts = engine.WxContactLists[nAccountIndex];
+    auto node = NewContactFromFriend(record, nAccountIndex);
+    const bool atHead = node->bDelete && node->sUserName.find(kOpenImMarker) == std::string::npos;
+    WxContactNode* contact = atHead ? contacts.PushFront(std::move(node)) : contacts.PushBack(std::move(node));
+    if (record.eType != 2) return;
+    for (const WxMemberName& name : record.MemberNames) {
+        WxContactNode* member = nullptr;
+        if (const WxFriendRecord* known = index.FindFriend(name.sUserName)) {
+            member = engine.FindWxContact(name.sUserName, nAccountIndex);
+            if (!member) member = contacts.PushFront(NewContactFromFriend(*known, nAccountIndex));
+        } else {
+            member = engine.AddWxContact(3, name.sUserName, nAccountIndex);
+        }
+        if (!member) continue;
+        contact->MemberList.EmplaceBack()->pMember = member;
+    }
+}
+
+bool CNewWxAddressBook::CarveChatRecordFile(const std::string& path) {
+    if (Stopped() || path.empty()) return false;
+    const auto image = ReadFileBytes(path);
+    if (!image) return false;
+    const std::span<const uint8_t> file(*image);
+    // Progress counts KiB so that files past 2 GiB stay within the counters.
+    nProgressPos = 0;
+    nProgressTotal = int32_t(std::min<size_t>(file.size() / 1024 + 1, INT32_MAX));
+    CarveChatRecordContacts(
+        file, CurrentUnixTime(), Engine()->StopFlag(), [this](ChatRecordContact& found) { FileCarvedContact(found); },
+        [this](size_t consumed) { SetProgress(2, int32_t(std::min<size_t>(consumed / 1024, INT32_MAX))); });
+    return true;
+}
+
+void CNewWxAddressBook::FileCarvedContact(ChatRecordContact& found) {
+    CScanManager& engine = *Engine();
+    if (WxContactNode* known = engine.FindWxContact(found.sUserName, nAccountIndex)) {
+        if (known->bDelete != 1) return;  // a live contact is never changed by a chat record
+        TakeFoundName(known->sNickName, found.sNickName);
+        TakeFoundName(known->sWxId, found.sWxId);
+        if (known->sHeadImageUrl.empty()) known->sHeadImageUrl = found.sHeadImageUrl;
+        if (known->sSignature.empty()) known->sSignature = found.sSignature;
+        return;
+    }
+    auto node = std::make_unique<WxContactNode>();
+    node->bDelete = 1;
+    node->eType = found.eType;
+    node->nAccountIndex = nAccountIndex;
+    node->sUserName = found.sUserName;
+    node->sWxId = std::move(found.sWxId);
+    node->sNickName = std::move(found.sNickName);
+    node->sHeadImageUrl = std::move(found.sHeadImageUrl);
+    node->sSignature = std::move(found.sSignature);
+    auto& contacts = engine.WxContactLists[nAccountIndex];
+    WxContactNode* contact = node->sUserName.find(kOpenImMarker) != std::string::npos
+                                 ? contacts.PushBack(std::move(node))
+                                 : contacts.PushFront(std::move(node));
+    if (contact->eType != 2 || found.sMembers.empty()) return;
+    for (const std::string& name : SplitByDelimiters(found.sMembers, ";")) {
+        WxContactNode* member = engine.FindWxContact(name, nAccountIndex);
+        if (!member) member = engine.AddWxContact(3, name, nAccountIndex);
+        if (member) contact->MemberList.EmplaceBack()->pMember = member;
+    }
+}

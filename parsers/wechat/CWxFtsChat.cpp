@@ -1,0 +1,262 @@
+#include "CWxFtsChat.h"
+
+#include "CScanManager.h"
+#include "CWxFtsUser.h"
+#include "CarvedField.h"
+#include "ColumnRoles.h"
+#include "RowKey.h"
+#include "ScanCategory.h"
+#include "TextHelpers.h"
+#include "WxChatMerge.h"
+#include "WxMessageContent.h"
+
+namespace {
+
+constexpr int kIndexTables = 10;
+std::string IndexTable(int i) { return "fts_message_table_" + std::to_string(i) + "_content"; }
+
+// The two column layouts of the index tables: user id, local id, time, text.
+struct IndexLayout {
+    const char* user;
+    const char* time;
+    const char* text;
+};
+constexpr IndexLayout kLayouts[] = {{"c0usernameid", "c2CreateTime", "c3Message"},
+                                    {"c5usernameid", "c0CreateTime", "c2Message"}};
+
+std::string LayoutSql(const IndexLayout& l) {
+    return std::string("select ") + l.user + ",c1MesLocalID," + l.time + "," + l.text + " from %T ORDER BY " + l.user +
+           "," + l.time + " ASC";
+}
+
+}  // namespace
+
+CWxFtsChat::CWxFtsChat(CScanManager* engine, CWxSession* session, int32_t nAccountIndex)
+    : PhoneParserBase(engine, ToMask(ScanCategory::WxSms)), m_session(session), m_accountIndex(nAccountIndex) {
+    if (const WxAccountRecord* account = engine->FindWxAccount(nAccountIndex)) m_ownerName = account->sWxId;
+}
+
+CWxFtsChat::~CWxFtsChat() = default;
+
+bool CWxFtsChat::Run() {
+    if (Stopped()) return false;
+    const WxAccountRecord* account = Engine()->FindWxAccount(m_accountIndex);
+    if (!account || account->sFtsDb.empty()) return false;
+    const std::string path = Engine()->BackupFilePath(account->sFtsDb);
+    if (path.empty() || !OpenDatabase(path, false)) return false;
+    m_users = std::make_unique<CWxFtsUser>(Engine(), m_accountIndex);
+    m_users->Run(path);
+    AddFinishedSteps(1);
+    ReadDeletedList();
+    AddFinishedSteps(1);
+    ReadIndexTables();
+    AddFinishedSteps(1);
+    BuildLiveCellMap();
+    AddFinishedSteps(1);
+    ScanTable(IndexTable(0));
+    AddFinishedSteps(1);
+    m_users.reset();
+    return true;
+}
+
+void CWxFtsChat::ReadDeletedList() {
+    ReadLiveTable(pDb.get(), "fts_msg_delete_table", "", "select userNameId,localId from %T ORDER BY userNameId ASC",
+                  [this](const LiveRow& row) {
+                      const auto user = row.Integer32("userNameId");
+                      const auto local = row.Integer32("localId");
+                      if (user && local && *user != 0 && *local != 0) m_deleted.insert({*user, *local});
+                  });
+}
+
+bool CWxFtsChat::Remember(const Entry& e) {
+    return m_seen.insert(RowKey().Add(e.lTime).Add(e.nUserId).Add(e.nMesLocalID).Take()).second;
+}
+
+bool CWxFtsChat::HasTime(const WxChatNode& chat, int64_t time) const {
+    for (const WxMessageNode& m : chat.MessageList)
+        if (m.lTime == time) return true;
+    return false;
+}
+
+WxChatNode* CWxFtsChat::FirstChatOf(const WxContactNode* partner) {
+    for (WxChatNode& c : Engine()->WxChatLists[m_accountIndex])
+        if (c.pContact == partner) return &c;
+    return nullptr;
+}
+
+WxChatNode& CWxFtsChat::NewChatAtHead(WxContactNode* partner) {
+    auto made = std::make_unique<WxChatNode>();
+    made->pContact = partner;
+    return *Engine()->WxChatLists[m_accountIndex].PushFront(std::move(made));
+}
+
+void CWxFtsChat::ReadIndexTables() {
+    int64_t total = 0;
+    for (int i = 0; i < kIndexTables; ++i) total += std::max(0, CountRows(IndexTable(i), ""));
+    if (total == 0 || Stopped()) return;
+    nProgressPos = 0;
+    nProgressTotal = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+    for (int i = 0; i < kIndexTables && !IsStopped(); ++i) {
+        // Each table in the layout it has: a first-layout table after a second-layout one is read too.
+        std::optional<LiveRow> row;
+        const IndexLayout* layout = nullptr;
+        for (const IndexLayout& l : kLayouts) {
+            row = LiveRow::Prepare(pDb.get(), TableSql(LayoutSql(l), IndexTable(i)));
+            if (row) {
+                layout = &l;
+                break;
+            }
+        }
+        if (!row) continue;
+        const WxIndexUser* user = nullptr;
+        WxChatNode* chat = nullptr;
+        bool madeHere = false;
+        bool sessionFound = false;
+        while (!IsStopped() && row->Step()) {
+            StepProgress(2);
+            const auto userId = row->Integer32(layout->user);
+            const auto localId = userId ? row->Integer32("c1MesLocalID") : std::nullopt;
+            const auto time = localId ? row->Integer32(layout->time) : std::nullopt;
+            auto text = time ? row->Text(layout->text) : std::nullopt;
+            if (!text) continue;
+            Entry e;
+            e.eType = IsRedPacketGreeting(*text) ? wxkind::kRedPacket : wxkind::kText;
+            e.nUserId = *userId;
+            e.nMesLocalID = *localId;
+            e.lTime = *time;
+            e.sText = std::move(*text);
+            const bool listedDeleted = m_deleted.count({e.nUserId, e.nMesLocalID}) > 0;
+            bool add = false;
+            if (user && user->nId == e.nUserId) {
+                e.pContact = user->pContact;
+                add = madeHere || listedDeleted || !HasTime(*chat, e.lTime);
+            } else {
+                WxIndexUser* u = m_users ? m_users->FindOrAddUser(e.nUserId) : nullptr;
+                if (!u || !u->pContact) continue;
+                sessionFound = false;
+                if (u->pContact->eType == wxcontact::kUnknown && m_session) {
+                    if (const WxSessionRecord* s = m_session->FindSessionByIndexText(e.lTime, e.sText); s && s->pSessionContact) {
+                        u->pContact = s->pSessionContact;
+                        e.pSession = s;
+                        sessionFound = true;
+                    }
+                }
+                user = u;
+                e.pContact = u->pContact;
+                chat = FirstChatOf(e.pContact);
+                madeHere = chat == nullptr;
+                if (!chat) chat = &NewChatAtHead(e.pContact);
+                add = madeHere || listedDeleted || !HasTime(*chat, e.lTime);
+            }
+            Remember(e);
+            if (!add) continue;
+            if (!e.pSession && !sessionFound && m_session) e.pSession = m_session->FindSessionByIndexText(e.lTime, e.sText);
+            AddIndexMessage(e, *chat);
+        }
+    }
+}
+
+std::unique_ptr<WxMessageNode> CWxFtsChat::BuildIndexMessage(const Entry& e) const {
+    auto m = std::make_unique<WxMessageNode>();
+    m->bDelete = 1;
+    m->nAccountIndex = m_accountIndex;
+    m->lTime = e.lTime;
+    m->eType = e.eType;
+    if (e.pSession && e.pSession->pUserContact) {
+        m->pSender = e.pSession->pUserContact;
+        m->bFromMe = !m_ownerName.empty() && m->pSender->sUserName == m_ownerName;
+    }
+    if (e.eType == wxkind::kText) m->sContent = e.sText;
+    return m;
+}
+
+void CWxFtsChat::AddIndexMessage(const Entry& e, WxChatNode& chat) {
+    if (!e.pContact) return;
+    InsertBeforeSameTime(chat, BuildIndexMessage(e));
+}
+
+bool CWxFtsChat::BindColumns() {
+    for (const IndexLayout& l : kLayouts) {
+        m_roles = MapColumnRoles(lstColumns,
+                                 {{l.user, Column::UserId}, {"c1MesLocalID", Column::LocalId}, {l.time, Column::Time},
+                                  {l.text, Column::Message}},
+                                 Column::Other);
+        bool all = true;
+        for (Column c : {Column::UserId, Column::LocalId, Column::Time, Column::Message})
+            all = all && std::find(m_roles.begin(), m_roles.end(), c) != m_roles.end();
+        if (all) {
+            m_now = CurrentUnixTime();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CWxFtsChat::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t) {
+    if (index < 0 || index >= nColumnCount) return false;
+    const CarvedField f{kind, &value};
+    switch (RoleAt(m_roles, index, Column::Other)) {
+        case Column::Time: return kind == sqlitefmt::kKindInt32 && IsPlausibleTimeAt(f.Number(), m_now);
+        case Column::Message: return f.IsBytes() && !value.bytes.empty();
+        case Column::UserId:
+        case Column::LocalId: return kind >= sqlitefmt::kKindOne && kind <= sqlitefmt::kKindInt64 && kind != sqlitefmt::kKindNull && f.Low32() != 0;
+        default: return true;
+    }
+}
+
+bool CWxFtsChat::OnRecordRecovered(CarvedRecord& record, int64_t) {
+    if (IsStopped()) return false;
+    auto column = [&](Column role) {
+        for (size_t i = 0; i < m_roles.size(); ++i)
+            if (m_roles[i] == role) return FieldOf(record, static_cast<int32_t>(i));
+        return CarvedField{};
+    };
+    auto number = [](const CarvedField& f) { return f.IsBytes() ? 0 : static_cast<int32_t>(f.Low32()); };
+    Entry e;
+    e.nUserId = number(column(Column::UserId));
+    e.nMesLocalID = number(column(Column::LocalId));
+    e.lTime = number(column(Column::Time));
+    const CarvedField text = column(Column::Message);
+    if (!text.HasBytes()) return false;
+    if (!Remember(e)) return false;  // a live index row, or carved before
+    e.sText = text.Bytes();
+    e.eType = IsRedPacketGreeting(e.sText) ? wxkind::kRedPacket : wxkind::kText;
+    WxIndexUser* u = m_users ? m_users->FindOrAddUser(e.nUserId) : nullptr;
+    const WxSessionRecord* s = m_session ? m_session->FindSessionByIndexText(e.lTime, e.sText) : nullptr;
+    if (u && u->pContact && u->pContact->eType != wxcontact::kUnknown) {
+        e.pContact = u->pContact;
+    } else if (s && s->pSessionContact) {
+        e.pContact = s->pSessionContact;
+        if (u) u->pContact = s->pSessionContact;
+    } else if (u) {
+        e.pContact = u->pContact;
+    }
+    if (!e.pContact) return false;
+    e.pSession = s;
+    AddCarvedIndexMessage(e);
+    return true;
+}
+
+void CWxFtsChat::AddCarvedIndexMessage(const Entry& e) {
+    const bool anyPartner = e.pContact->eType == wxcontact::kUnknown;
+    const size_t comma = e.sText.find(',');
+    WxChatNode* last = nullptr;
+    for (WxChatNode& chat : Engine()->WxChatLists[m_accountIndex]) {
+        if (chat.pContact == e.pContact) last = &chat;
+        if (!anyPartner && chat.pContact != e.pContact) continue;
+        for (const WxMessageNode& m : chat.MessageList) {
+            if (m.lTime != e.lTime) continue;
+            if (e.eType == wxkind::kRedPacket) {
+                if (m.eType == wxkind::kRedPacket) return;
+                continue;
+            }
+            if (m.eType == wxkind::kLink && LooseStringEqual(m.sContent, e.sText, 3)) return;
+            if (m.eType == wxkind::kText &&
+                (LooseStringEqual(m.sContent, e.sText, 3) ||
+                 (comma != std::string::npos && std::string_view(m.sContent).starts_with(std::string_view(e.sText).substr(0, comma)))))
+                return;
+        }
+    }
+    if (!last) last = &NewChatAtHead(e.pContact);
+    InsertBeforeSameTime(*last, BuildIndexMessage(e));
+}

@@ -1,0 +1,53 @@
+#include "BackupFileGroup.h"
+#include "BookmarksDatabase.h"
+#include "CBookMark.h"
+#include "ParserScan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = std::tuple<bool, std::string, std::string>;  // deleted, title, url
+
+std::vector<Row> Bookmarks(const CScanManager& engine) {
+    std::vector<Row> rows;
+    for (const BookmarkNode& n : engine.BookMarkList) rows.emplace_back(n.bDelete != 0, n.sTitle, n.sUrl);
+    return rows;
+}
+
+}  // namespace
+
+// Live leaf bookmarks in id order (one without a title), folders neither read nor recovered,
+// deleted bookmarks carved and put first in reverse order of recovery, a carved row whose
+// external_uuid has 37 characters rejected, a carved copy of a live bookmark dropped.
+TEST(CBookMark, ReadsLeavesAndCarvesDeletedOnes) {
+    ParserScan scan(12);
+    const std::vector<phonedb::Bookmark> bookmarks = {
+        {"News", "https://news.example.com/"},
+        {"", "https://untitled.example.org/page"},
+        {"Old recipes", "https://recipes.example.net/soup", false, true},
+        {"Travel", "", true, true},
+        {"Strange id", "https://odd.example.com/", false, true, 37},
+        {"Maps", "https://maps.example.com/?q=park", false, true},
+        {"Docs", "https://docs.example.com/"},
+    };
+    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(scan.Place(kGroupSafari, phonedb::kBookmarksDb), bookmarks));
+    CScanManager& engine = scan.Engine();
+    ASSERT_TRUE(CBookMark(&engine).Run());
+    const std::vector<Row> expected = {
+        // Carved from the page's lower offsets up: the later-written row first, so listed last.
+        {true, "Old recipes", "https://recipes.example.net/soup"},
+        {true, "Maps", "https://maps.example.com/?q=park"},
+        {false, "News", "https://news.example.com/"},
+        {false, "", "https://untitled.example.org/page"},
+        {false, "Docs", "https://docs.example.com/"},
+    };
+    EXPECT_EQ(Bookmarks(engine), expected);
+}
+
+TEST(CBookMark, MissingDatabaseGivesNoBookmarks) {
+    ParserScan scan(12);
+    CScanManager& engine = scan.Engine();
+    EXPECT_FALSE(CBookMark(&engine).Run());
+    EXPECT_EQ(engine.BookMarkList.nCount(), 0);
+}

@@ -1,0 +1,86 @@
+#include "WeChatStores.h"
+#include "WxScan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kT = 1600000000;
+std::string Long(const std::string& text) { return text + " " + std::string(140, '.'); }
+
+TEST(WxMigrationChat, SecondStoreRowsJoinTheListAndRepeatsAreNotReportedTwice) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"wxid_anna", {{201, 1, kT + 1, 1, 1, "main store"}}}}));
+    std::string second;
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/message_1.sqlite", &second),
+                                        {{"wxid_anna", {{301, 2, kT + 2, 1, 1, "moved store"}, {302, 3, kT + 3, 1, 1, Long("gone"), true}}}}));
+    scan.account->lstMessageDbs = {second, "missing/location"};
+    scan.Run();
+    // Each store's table gives its own conversation of the partner.
+    std::vector<std::string> texts;
+    for (const auto& c : scan.conversations)
+        for (const auto& m : c.messages) texts.push_back(std::to_string(m.deleted) + m.content);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"0main store", "0moved store", "1" + Long("gone")}));
+}
+
+TEST(WxBrandMsgChat, LiveRowsAreTakenAsDeletedIntoTheExistingConversation) {
+    WxScan scan;
+    scan.contacts = {{"gh_news", 1}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"gh_news", {{201, 1, kT + 1, 1, 1, "from the main store"}}}}));
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("Brand/BrandMsg.db", &scan.account->sBrandDb),
+                                        {{"gh_news",
+                                          {{401, 4, kT + 4, 1, 1, "<title>Headline</title><url>http://n</url>"},
+                                           {402, 5, kT + 5, 3, 1, "<msg><img aeskey=\"k\" /></msg>"}}}}));
+    scan.Run();
+    ASSERT_EQ(scan.conversations.size(), 1u);
+    EXPECT_EQ(scan.conversations[0].messages,
+              (std::vector<WxMsg>{{false, false, 1, kT + 1, "from the main store", "gh_news"},
+                                  {true, false, 49, kT + 4, "http://n^^Headline^", "gh_news"},
+                                  {true, false, 3, kT + 5, "", "gh_news"}}));
+}
+
+struct FtsCase {
+    const char* name;
+    wxdb::IndexLayout layout;
+    std::vector<wxdb::IndexLayout> perTable;
+};
+
+TEST(WxFtsChat, IndexRowsNotInTheConversationsAreAddedInEitherLayout) {
+    const FtsCase cases[] = {
+        {"first", wxdb::IndexLayout::First, {}},
+        {"second", wxdb::IndexLayout::Second, {}},
+        // A first-layout table after a second-layout one is still read.
+        {"mixed", wxdb::IndexLayout::Second, {wxdb::IndexLayout::Second, wxdb::IndexLayout::First}},
+    };
+    for (const FtsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WxScan scan;
+        scan.contacts = {{"wxid_anna", 0}};
+        ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                            {{"wxid_anna", {{201, 1, kT + 1, 1, 1, "live"}, {202, 2, kT + 2, 1, 1, "also live"}}}}));
+        const std::string packet = "微信红包 我给你发了一个红包,赶紧去拆!";
+        ASSERT_TRUE(wxdb::WriteIndexStore(scan.Place("fts/fts_message.db", &scan.account->sFtsDb), c.layout,
+                                          {{7, "wxid_anna"}, {8, "wxid_zed"}},
+                                          {{0, 7, 1, kT + 1, "live"},               // held already
+                                           {0, 7, 2, kT + 2, "listed as deleted"},  // same second, but listed
+                                           {1, 7, 3, kT + 3, "only indexed"},
+                                           {1, 8, 9, kT + 9, packet}},
+                                          {{7, 2}}, c.perTable));
+        scan.Run();
+        const WxConversation* anna = scan.Find("wxid_anna");
+        ASSERT_NE(anna, nullptr);
+        std::vector<std::string> got;
+        for (const auto& m : anna->messages) got.push_back(std::to_string(m.deleted) + m.content);
+        EXPECT_EQ(got, (std::vector<std::string>{"0live", "1listed as deleted", "0also live", "1only indexed"}));
+        const WxConversation* zed = scan.Find("wxid_zed");
+        ASSERT_NE(zed, nullptr);
+        EXPECT_EQ(zed->messages, (std::vector<WxMsg>{{true, false, 100001, kT + 9, "", ""}}));
+        EXPECT_EQ(scan.conversations.front().partner, "wxid_zed");  // made for a side source: at the head
+    }
+}
+
+}  // namespace

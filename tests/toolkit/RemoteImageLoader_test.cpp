@@ -1,0 +1,167 @@
+// The remote picture loader against a small HTTP server on 127.0.0.1: one request per address,
+// the cache, schemes refused, oversized replies cut off, late replies dropped, the switch.
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "NSUserDefaults.h"
+#include "RemoteImageLoader.h"
+
+namespace {
+
+QByteArray PngBytes(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(20, 140, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Answers GET /picture.png with a picture, /big with a body past any sane limit, /text with
+// bytes that are no picture, /late only when Release() is called; counts requests by path.
+class PictureServer : public QObject {
+public:
+    PictureServer() {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { OnRequest(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Address(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1String(path));
+    }
+    int Requests(const QByteArray& path) const { return m_counts.value(path); }
+    void Release() {
+        for (QTcpSocket* socket : std::exchange(m_held, {}))
+            if (socket) Reply(socket, PngBytes(8));
+    }
+
+private:
+    void OnRequest(QTcpSocket* socket) {
+        const QByteArray head = socket->readAll();
+        const QByteArray path = head.split(' ').value(1);
+        ++m_counts[path];
+        if (path == "/picture.png") return Reply(socket, PngBytes(16));
+        if (path == "/text") return Reply(socket, "not a picture");
+        if (path == "/late") return m_held.push_back(socket);
+        if (path == "/big") {
+            // Claims and starts sending 64 MiB.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 67108864\r\n\r\n");
+            socket->write(QByteArray(256 * 1024, 'x'));
+            return;
+        }
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    }
+    static void Reply(QTcpSocket* socket, const QByteArray& body) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, int> m_counts;
+    std::vector<QPointer<QTcpSocket>> m_held;
+};
+
+}  // namespace
+
+class RemoteImageLoaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        NSUserDefaults::SetStorageFile(m_dir.filePath(QStringLiteral("settings.ini")));
+    }
+    void init() { RemoteImageLoader::SetEnabled(true); }
+
+    void oneRequestPerAddressThenTheCache() {
+        PictureServer server;
+        RemoteImageLoader loader;
+        const QString address = server.Address("/picture.png");
+        int calls = 0;
+        QSize size;
+        for (int i = 0; i < 3; ++i)  // three rows ask before the picture arrived
+            QVERIFY(loader.Fetch(address, this, [&](const QImage& image) { ++calls, size = image.size(); }));
+        QTRY_COMPARE(calls, 3);
+        QCOMPARE(size, QSize(16, 16));
+        QCOMPARE(server.Requests("/picture.png"), 1);
+        QCOMPARE(loader.Cached(address).size(), QSize(16, 16));
+        QVERIFY(loader.Fetch(address, this, [&](const QImage&) { ++calls; }));
+        QCOMPARE(calls, 4);  // from the cache, at once
+        QCOMPARE(loader.RequestCount(), 1);
+    }
+
+    void onlyHttpAndHttpsAreFetched() {
+        RemoteImageLoader loader;
+        const char* refused[] = {"file:///etc/passwd", "ftp://127.0.0.1/a.png", "data:image/png;base64,AAAA",
+                                 "javascript:alert(1)", "", "wx_url_logo", "http:///nohost.png", "qrc:/images/a.png"};
+        for (const char* address : refused) {
+            QVERIFY2(!RemoteImageLoader::IsFetchable(QString::fromLatin1(address)), address);
+            QVERIFY(!loader.Fetch(QString::fromLatin1(address), this, [](const QImage&) { QFAIL("called"); }));
+        }
+        QCOMPARE(loader.RequestCount(), 0);
+        QVERIFY(RemoteImageLoader::IsFetchable(QStringLiteral("https://example.invalid/a.jpg")));
+    }
+
+    void failuresAreNotAskedAgainUntilReset() {
+        PictureServer server;
+        RemoteImageLoader loader;
+        loader.SetMaxBytes(64 * 1024);
+        QSignalSpy arrived(&loader, &RemoteImageLoader::ImageArrived);
+        for (const char* path : {"/big", "/text", "/missing"}) {
+            const QString address = server.Address(path);
+            QVERIFY(loader.Fetch(address, this, [](const QImage&) { QFAIL("no picture should arrive"); }));
+            QTRY_VERIFY(!loader.Fetch(address, this, [](const QImage&) {}));  // failed: not asked again
+            QVERIFY2(loader.Cached(address).isNull(), path);
+        }
+        QCOMPARE(server.Requests("/big"), 1);
+        QCOMPARE(arrived.count(), 0);
+        loader.Reset();
+        QVERIFY(loader.Fetch(server.Address("/text"), this, nullptr));  // tried again after a reset
+    }
+
+    void lateRepliesAreDropped() {
+        PictureServer server;
+        RemoteImageLoader loader;
+        int calls = 0;
+        QVERIFY(loader.Fetch(server.Address("/late"), this, [&](const QImage&) { ++calls; }));
+        QTRY_COMPARE(server.Requests("/late"), 1);
+        loader.Reset();  // new results: whatever is under way is stale
+        server.Release();
+        QTest::qWait(200);
+        QCOMPARE(calls, 0);
+
+        // A row that went away before its picture came is not called either.
+        auto row = std::make_unique<QObject>();
+        QVERIFY(loader.Fetch(server.Address("/late"), row.get(), [&](const QImage&) { ++calls; }));
+        QTRY_COMPARE(server.Requests("/late"), 2);
+        row.reset();
+        server.Release();
+        QTRY_VERIFY(!loader.Cached(server.Address("/late")).isNull());
+        QCOMPARE(calls, 0);
+    }
+
+    void switchedOffFetchesNothing() {
+        PictureServer server;
+        RemoteImageLoader loader;
+        RemoteImageLoader::SetEnabled(false);
+        QVERIFY(!RemoteImageLoader::Enabled());
+        QVERIFY(!loader.Fetch(server.Address("/picture.png"), this, nullptr));
+        QCOMPARE(loader.RequestCount(), 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(RemoteImageLoaderTest)
+#include "RemoteImageLoader_test.moc"

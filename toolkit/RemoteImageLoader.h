@@ -1,0 +1,81 @@
+// RemoteImageLoader: fetches the small pictures that backup records only name by address (WeChat
+// avatars and head images, link and contact-card pictures) without ever blocking: http and https
+// only, one request per address at a time however many rows ask, replies cut off past a size
+// limit, decoded images kept in a bounded cache. A failed address is not asked again until the
+// next Reset, so a row that repaints never fetches per paint. Reset (new results) drops every
+// late reply. The user can switch remote pictures off ("LoadRemoteImages" user default, on when
+// absent). Main thread only.
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QNetworkReply;
+
+class RemoteImageLoader : public QObject {
+    Q_OBJECT
+public:
+    using ImageFn = std::function<void(const QImage& image)>;
+    static constexpr const char* kEnabledKey = "LoadRemoteImages";
+    static constexpr qint64 kDefaultMaxBytes = 4 * 1024 * 1024;
+    static constexpr int kDefaultTimeoutMs = 15000;
+    static constexpr int kDefaultCacheImages = 2000;
+
+    explicit RemoteImageLoader(QObject* parent = nullptr);
+    ~RemoteImageLoader() override;
+
+    // The loader the result views share.
+    static RemoteImageLoader& shared();
+
+    // Whether remote pictures may be fetched (the user's setting).
+    static bool Enabled();
+    static void SetEnabled(bool enabled);
+    // Only http and https addresses with a host are fetched.
+    static bool IsFetchable(const QString& address);
+
+    // The cached picture of the address; a null image when none is cached.
+    QImage Cached(const QString& address) const;
+    // Calls `done` on the main thread with the picture once it arrived (at once when cached),
+    // unless `context` went away, Reset came first, or nothing usable came (no call then).
+    // Returns false when the address will not be fetched (not http/https, switched off, failed
+    // before in this generation).
+    bool Fetch(const QString& address, QObject* context, ImageFn done);
+    // Forgets failures and drops every reply still under way; cached pictures stay.
+    void Reset();
+
+    void SetMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    void SetTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Requests sent since construction (tests).
+    int RequestCount() const { return m_requests; }
+
+signals:
+    // An address's picture arrived (after the waiting callbacks ran).
+    void ImageArrived(const QString& address);
+
+private:
+    struct Waiter {
+        QPointer<QObject> context;
+        bool hadContext = false;
+        ImageFn done;
+    };
+    void OnFinished(QNetworkReply* reply, const QString& address, quint64 generation);
+
+    QNetworkAccessManager m_network;
+    QCache<QString, QImage> m_cache;
+    QHash<QString, std::vector<Waiter>> m_waiting;  // address -> callbacks of its fetch under way
+    QHash<QString, QPointer<QNetworkReply>> m_replies;
+    QSet<QString> m_failed;
+    quint64 m_generation = 0;
+    qint64 m_maxBytes = kDefaultMaxBytes;
+    int m_timeoutMs = kDefaultTimeoutMs;
+    int m_requests = 0;
+};
