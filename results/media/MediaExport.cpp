@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <mutex>
 
 #include "ExportEach.h"
 #include "ExportPaths.h"
 #include "SaveRun.h"
+#include "VoiceConverter.h"
 #include "VoiceFile.h"
 
 namespace {
@@ -21,6 +23,8 @@ MediaExport::SilkToMp3 Converter() {
 
 MediaExport::MediaExport(FileDataList files, QString folderName, bool convertVoice)
     : m_files(std::move(files)), m_folderName(std::move(folderName)), m_convertVoice(convertVoice) {}
+
+MediaExport::~MediaExport() = default;
 
 void MediaExport::SetSilkToMp3(SilkToMp3 converter) {
     std::lock_guard lock(g_converterMutex);
@@ -55,14 +59,24 @@ void MediaExport::SaveVoice(SaveRun& run, const QString& folder, const NSFileDat
         return;
     }
     const QByteArray head = in.peek(16);
-    if (VoiceFile::isSilk(head)) {
+    if (IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())})) {
         const QString name = ExportPaths::SafeFileName(VoiceFile::WithExtension(file.Name(), QStringLiteral("mp3")));
         // The converter writes its own file: reserve a new name first, so nothing is overwritten.
         QFile reserved;
         const QString target = ExportPaths::CreateNewFile(folder, name, reserved);
         reserved.close();
-        const SilkToMp3 convert = Converter();
-        if (target.isEmpty() || !convert || !convert(source, target)) {
+        bool converted = false;
+        if (!target.isEmpty()) {
+            if (const SilkToMp3 convert = Converter()) {
+                converted = convert(source, target);
+            } else {
+                if (!m_converter)
+                    m_converter = std::make_unique<VoiceConverter>(
+                        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString());
+                converted = m_converter->SaveMp3(source.toStdString(), target.toStdString());
+            }
+        }
+        if (!converted) {
             if (!target.isEmpty()) QFile::remove(target);
             run.CountFailure(target.isEmpty() ? QDir(folder).filePath(name) : target);
         }

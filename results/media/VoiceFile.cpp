@@ -2,13 +2,6 @@
 
 namespace VoiceFile {
 
-bool isSilk(const QByteArray& head) {
-    // The first 10 bytes, cut at the first NUL byte, must hold the whole mark.
-    QByteArray first = head.left(10);
-    if (const qsizetype nul = first.indexOf('\0'); nul >= 0) first.truncate(nul);
-    return first.contains("#!SILK_V3");
-}
-
 QString RealExtension(const QByteArray& head) {
     if (head.startsWith("#!AMR")) return QStringLiteral("amr");
     if (head.startsWith("ID3") || (head.size() >= 2 && uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0))

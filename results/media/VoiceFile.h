@@ -1,7 +1,6 @@
-// VoiceFile: the rules for WeChat voice files ("*.aud;"): the SILK test (the 9 bytes "#!SILK_V3"
-// within the first 10 bytes, the search ending at the first NUL byte), the AMR header that a
-// headerless AMR file needs, and the extension a voice file that is not SILK really has (kept on
-// saving). Pure functions; any thread.
+// VoiceFile: what the media views need to know of a WeChat voice file ("*.aud;") that is not
+// SILK (the SILK test is the voice library's): the AMR header that a headerless AMR file needs,
+// and the extension the file really has (kept on saving). Pure functions; any thread.
 #pragma once
 
 #include <QByteArray>
@@ -10,7 +9,6 @@
 namespace VoiceFile {
 inline constexpr char kAmrHeader[] = "#!AMR\n";  // 6 bytes
 
-bool isSilk(const QByteArray& head);
 // The extension of a voice file that is not SILK, from its first bytes: "amr" for AMR (with or
 // without its header), or the container that the bytes show ("mp3", "m4a", "wav", "ogg").
 QString RealExtension(const QByteArray& head);
