@@ -307,18 +307,23 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto& accounts = *rec.whatsApp.back();
     ASSERT_EQ(accounts.size(), 1u);
     std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
-    std::string photo;
+    std::shared_ptr<NSWhatsAppChatModel> photo;
     for (const auto& group : accounts[0]->ChatGroupList) {
         for (const auto& m : group->ChatModelList) {
             ++chats[group->sNickname].first;
             chats[group->sNickname].second += m->bDelete ? 1 : 0;
-            if (m->eType == 1) photo = m->sFile;
+            if (m->eType == 1) photo = m;
         }
     }
     const std::map<std::string, std::pair<int, int>> expected = {
         {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
     EXPECT_EQ(chats, expected);
-    EXPECT_EQ(photo, "Message/Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+    // The photo message names its file, found in the backup through the manifest.
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->sFile, "Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+    const auto file = photo->ChatImageFilePath();
+    ASSERT_TRUE(file && !file->empty());
+    EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
 }
 
 TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {

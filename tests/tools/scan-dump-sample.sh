@@ -27,7 +27,7 @@ expect '{"kind":"note","deleted":true,"Content":"Old password hints\u000afirst p
 expect '{"kind":"note","deleted":false,"Content":"Gift ideas for Mum: scarf, tea set"'
 expect '"Chat":"Hiking club","ChatNumber":"120363025551234@g.us","nChatID":3,"eType":5,"bFromMe":false'
 expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
-expect '"sFile":"Message/Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
+expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
 if [ "$failed" -ne 0 ]; then
     cat "$work/records.jsonl"
     exit 1
