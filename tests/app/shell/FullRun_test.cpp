@@ -1,12 +1,15 @@
 // One whole recovery through the real program, driven as a person would: the first-run guide,
 // the backups side of the home window, the sample backup picked from the list, every offered
-// kind ticked and the scan started, the results page waited for, the messages, calendar,
-// reminders, notes and bookmarks opened, everything ticked and saved into a folder chosen in
-// the folder panel. The saved CSV files hold the sample's calls, contacts, every conversation's
-// texts, its events, reminders, notes and bookmarks (deleted ones marked), and the contact
-// pictures arrive as the pictures they are. With RECORY_FULLRUN_SHOTS=DIR each stage's window is
-// also kept as a PNG in DIR; RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs
-// the program in that language.
+// One whole recovery through the real program, driven as a person would: the first-run guide,
+// the backups side of the home window, the sample backup picked from the list, every offered
+// kind ticked and the scan started, the results page waited for, the messages, photos, calendar,
+// reminders, notes and bookmarks opened, everything ticked and saved into a folder chosen in the
+// folder panel. The saved CSV files hold the sample's calls, contacts, every conversation's texts,
+// its events, reminders, notes and bookmarks (deleted ones marked), and the contact pictures
+// arrive as the pictures they are; the photos, the video, the voice memo and the message and
+// WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's folder.
+// With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
+// RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs the program in that language.
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -23,6 +26,7 @@
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
 #include "NSLanguage.h"
+#include "NSRecoryMediaView.h"
 #include "NSRecoryPage.h"
 #include "NSRecorySMSView.h"
 #include "NSSelectRecoryFileTypeView.h"
@@ -41,6 +45,11 @@ constexpr int kWait = 60000;
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
                                   RecoryDataType::Calendar};
+// The media kinds of the sample and how many files each holds.
+constexpr std::pair<qint64, int> kMediaKinds[] = {
+    {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
+    {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
+    {RecoryDataType::WhatsAppAttachment, 1}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
@@ -144,6 +153,7 @@ private:
     void CheckSavedReminders(const QString& out);
     void CheckSavedNotes(const QString& out);
     void CheckSavedBookmarks(const QString& out);
+    void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -229,17 +239,23 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QCOMPARE(home.RecoryTabView()->currentWidget(), page.view());
     shots.Take(QStringLiteral("results-start"), home.MainWindow());  // the sample may be scanned already
     const auto view = [&](qint64 kind) { return static_cast<NSRecoryTableView*>(page.CategoryView(kind)); };
+    const auto mediaView = [&](qint64 kind) { return static_cast<NSRecoryMediaView*>(page.CategoryView(kind)); };
     const auto state = [&] {
         QString text = QStringLiteral("scanning %1, progress shown %2").arg(DeviceManage::shareInstance().isScan())
                            .arg(page.ProgressBar()->isVisible());
         for (qint64 k : kSavedKinds)
             text += QStringLiteral("; kind %1: waiting %2, records %3").arg(k).arg(view(k)->isUpDateUI()).arg(view(k)->AllSelectNum());
+        for (const auto& [k, n] : kMediaKinds)
+            text += QStringLiteral("; kind %1: waiting %2, files %3").arg(k).arg(mediaView(k)->isUpDateUI()).arg(mediaView(k)->AllSelectNum());
         return text.toUtf8();
     };
     const auto shownAll = [&] {
         if (DeviceManage::shareInstance().isScan() || !page.ProgressBar()->isHidden()) return false;
         return std::all_of(std::begin(kSavedKinds), std::end(kSavedKinds),
-                           [&](qint64 k) { return !view(k)->isUpDateUI() && view(k)->AllSelectNum() > 0; });
+                           [&](qint64 k) { return !view(k)->isUpDateUI() && view(k)->AllSelectNum() > 0; }) &&
+               std::all_of(std::begin(kMediaKinds), std::end(kMediaKinds), [&](const auto& kind) {
+                   return !mediaView(kind.first)->isUpDateUI() && mediaView(kind.first)->AllSelectNum() == quint64(kind.second);
+               });
     };
     QTRY_VERIFY2_WITH_TIMEOUT(shownAll(), state().constData(), kWait);
     QVERIFY(page.RecoryAllButton()->isEnabled());
@@ -265,6 +281,18 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QVERIFY(sms->ShownMessages()->rowCount() > 0);
     shots.Take(QStringLiteral("messages"), home.MainWindow());
 
+    // The photos: a grid of thumbnails under their days.
+    const auto& rows = page.TypeListModel()->Rows();
+    const auto photoRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
+        return !r.isTypeHead && r.Type == RecoryDataType::Photo;
+    });
+    QVERIFY(photoRow != rows.end());
+    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(photoRow - rows.begin()), 0));
+    NSRecoryMediaView* photos = mediaView(RecoryDataType::Photo);
+    QVERIFY(photos->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
+    shots.Take(QStringLiteral("photos"), home.MainWindow());
+
     // The calendar, reminders and notes with the first record's detail, and the bookmarks.
     const std::pair<qint64, QString> personal[] = {{RecoryDataType::Calendar, QStringLiteral("calendar")},
                                                    {RecoryDataType::Reminders, QStringLiteral("reminders")},
@@ -287,6 +315,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         QVERIFY(view(kind)->Model()->TickedCount() > 0);
         QCOMPARE(view(kind)->Model()->TickedCount(), view(kind)->Model()->RecordCount());
     }
+    for (const auto& [kind, files] : kMediaKinds) QCOMPARE(mediaView(kind)->TickedCount(), size_t(files));
     shots.Take(QStringLiteral("all-ticked"), home.MainWindow());
 
     // Save: the folder panel is answered with a scratch folder.
@@ -309,8 +338,9 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QCOMPARE(done->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
     shots.Take(QStringLiteral("saved"), home.MainWindow());
     shots.Take(QStringLiteral("saved-alert"), done);
-    QCOMPARE(page.SaveFileProgressNum(), int(std::size(kSavedKinds)));
-    QCOMPARE(page.SaveFileProgressAllNum(), int(std::size(kSavedKinds)));
+    const int savedViews = int(std::size(kSavedKinds) + std::size(kMediaKinds));
+    QCOMPARE(page.SaveFileProgressNum(), savedViews);
+    QCOMPARE(page.SaveFileProgressAllNum(), savedViews);
     for (QAbstractButton* b : done->buttons())
         if (b->text() == Localized("cancel")) b->click();
     QTRY_VERIFY(ShownAlerts().empty());
@@ -319,8 +349,9 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QStringList expectedEntries{Localized("SMS"), Localized("联系人")};
     for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks"})
         expectedEntries << Localized(QString::fromLatin1(file)) + QStringLiteral(".csv");
+    for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
     expectedEntries.sort();
-    QCOMPARE(FilesIn(out.path()), expectedEntries);  // one file per table kind, the folders of the other two
+    QCOMPARE(FilesIn(out.path()), expectedEntries);  // one file per table kind, the folders of the others
     CheckSavedCalls(out.path());
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
@@ -328,6 +359,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     CheckSavedReminders(out.path());
     CheckSavedNotes(out.path());
     CheckSavedBookmarks(out.path());
+    for (const auto& [kind, files] : kMediaKinds) CheckSavedMedia(out.path(), mediaView(kind));
 }
 
 // Calls: one file, every call of the sample with its number and whether it was deleted.
@@ -470,6 +502,25 @@ void FullRunTest::CheckSavedBookmarks(const QString& out) {
         {"Library", "https://library.example.org/", live},
     };
     QCOMPARE(Difference(saved, expected), QByteArray());
+
+// Media: the kind's folder holds one file per found file, under its name, with the bytes the
+// backup stores for it.
+void FullRunTest::CheckSavedMedia(const QString& out, NSRecoryMediaView* view) {
+    const QString folder = out + u'/' + Localized(NSRecoryMediaView::FolderKey(view->RecoryType()));
+    QStringList expected;
+    for (int tab = 0; tab < view->TabCount(); ++tab) {
+        for (const FileDataPtr& file : view->Model(tab)->AllFiles()) {
+            expected << file->Name();
+            const std::optional<QString> stored = file->StoredPath();
+            QVERIFY2(stored, file->SHA1.c_str());
+            QFile source(*stored), saved(folder + u'/' + file->Name());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
+            QVERIFY2(saved.readAll() == source.readAll(), qPrintable(saved.fileName()));
+        }
+    }
+    expected.sort();
+    QCOMPARE(FilesIn(folder), expected);
 }
 
 QTEST_MAIN(FullRunTest)
