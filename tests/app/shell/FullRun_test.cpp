@@ -502,6 +502,7 @@ void FullRunTest::CheckSavedBookmarks(const QString& out) {
         {"Library", "https://library.example.org/", live},
     };
     QCOMPARE(Difference(saved, expected), QByteArray());
+}
 
 // Media: the kind's folder holds one file per found file, under its name, with the bytes the
 // backup stores for it.
