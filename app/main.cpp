@@ -1,6 +1,6 @@
 // The program: reads its command line, applies the data location, hands control to the
-// application delegate and, when the event loop has ended, lets the workers end before the
-// application object goes.
+// application delegate and, when the event loop has ended, gives reports on their way a short
+// bound and lets the workers end before the application object goes.
 //   recory [--data-dir DIR]        (or RECORY_DATA_DIR=DIR)
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +10,7 @@
 #include "DataLocation.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
+#include "ServiceNetwork.h"
 #include "NSTextFieldExpansion.h"
 #include "ShellTexts.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         result = QApplication::exec();
     }
+    // Reports still on their way get a short moment; nothing waits longer for a server.
+    ServiceNetwork::WaitForPending(2000);
     // The device and engine workers end while the application object still exists.
     DeviceManage::ResetShareInstance();
     std::fflush(stdout);

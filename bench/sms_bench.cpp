@@ -2,8 +2,6 @@
 // conversations, 20% of them deleted, scanned through CSMS on one thread: live reads, handle and
 // message carving, joining and publishing. Prints the time, messages/s, the result counts and
 // the peak memory of the scan (the high-water mark is reset after the database is written).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "BackupFileGroup.h"
+#include "BenchMeasure.h"
 #include "CSMS.h"
 #include "CScanManager.h"
 #include "FakeManifest.h"
@@ -22,29 +21,6 @@ namespace {
 constexpr int kMessages = 200'000;
 constexpr int kHandles = 2'000;
 constexpr int kDeletedEvery = 5;  // 20%
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// VmHWM of the process in MiB (the peak resident size since the last reset).
-long PeakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
 
@@ -74,17 +50,17 @@ int main() {
         return 1;
     }
     std::printf("generated sms.db: %d messages (%d deleted), %.1f MB in %.2f s\n", kMessages, kMessages / kDeletedEvery,
-                std::filesystem::file_size(file) / 1e6, Seconds(t0));
+                std::filesystem::file_size(file) / 1e6, bench::SecondsSince(t0));
     db = {};
 
-    ResetPeakRss();
-    const long before = PeakRssMb();
+    bench::ResetPeakRss();
+    const long before = bench::PeakRssMb();
     CScanManager engine(0x1, (dir.Path() / "backup").string(), dir.Path() / "cache", 10, nullptr, &manifest);
     t0 = std::chrono::steady_clock::now();
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = bench::CpuSeconds();
     const bool ok = CSMS(&engine).Run();
-    const double elapsed = Seconds(t0);
-    const double cpu = CpuSeconds() - cpu0;
+    const double elapsed = bench::SecondsSince(t0);
+    const double cpu = bench::CpuSeconds() - cpu0;
 
     int64_t messages = 0, deleted = 0;
     for (const SmsThreadNode& t : engine.SmsList) {
@@ -97,6 +73,6 @@ int main() {
                 "%lld deleted\n",
                 ok ? "ok" : "FAILED", elapsed, cpu, kMessages / cpu, engine.SmsList.nCount(),
                 static_cast<long long>(messages), static_cast<long long>(deleted));
-    std::printf("peak RSS during the scan: %ld MB (%ld MB before it)\n", PeakRssMb(), before);
+    std::printf("peak RSS during the scan: %ld MB (%ld MB before it)\n", bench::PeakRssMb(), before);
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "CReminderEx.h"
 #include "CSMS.h"
 #include "CWaChat.h"
+#include "CWxAddressBook.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
 
@@ -26,6 +27,9 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxContactsOld = [](CScanManager& engine, int32_t nAccountIndex) {
+        CWxAddressBook(&engine, nAccountIndex).Run();
+    };
     registry.wxContactsNew = [](CScanManager& engine, int32_t nAccountIndex) {
         CNewWxAddressBook(&engine, nAccountIndex).Run();
     };

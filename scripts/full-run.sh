@@ -13,7 +13,7 @@ mkdir -p "$shots"
 shots="$(cd "$shots" && pwd)"
 rm -f "$shots"/*.png
 status=0
-RECORY_FULLRUN_SHOTS="$shots" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+RECORY_SERVICES_OFFLINE=1 RECORY_FULLRUN_SHOTS="$shots" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   ./build/tests/app/shell/shell_FullRun_test || status=$?
 echo "Pictures of each stage: $shots"
 exit "$status"

@@ -4,7 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSysInfo>
+#include <QGuiApplication>
 #include <QUrl>
 #include <cstdio>
 
@@ -18,6 +18,9 @@
 #include "LogFile.h"
 #include "NSLanguage.h"
 #include "NSPermissionsWindow.h"
+#include "NSUserAnalysis.h"
+#include "ServiceSettings.h"
+#include "UserActionAnalysis.h"
 #include "NSWindowsAbout.h"
 #include "ShellTexts.h"
 #include "SourceAlerts.h"
@@ -44,6 +47,8 @@ AppDelegate::AppDelegate(NSHomeWindowController::Options homeOptions, QObject* p
     connect(m_menus.OpeniTunesPathMenu(), &QAction::triggered, this, &AppDelegate::OpeniTunesPathMenuEvent);
     connect(m_menus.FullDiskAccessMenu(), &QAction::triggered, this, &AppDelegate::FullDiskAccessMenuEvent);
     connect(m_menus.OutAppMenu(), &QAction::triggered, this, &AppDelegate::QuitApplication);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::lastWindowClosed, this, &AppDelegate::LastWindowClosed);
     // The update check and the feedback windows are not part of this program yet.
     m_menus.CheckUpdateMenu()->setVisible(false);
     m_menus.FeedbackMenu()->setVisible(false);
@@ -56,17 +61,22 @@ AppDelegate::~AppDelegate() {
     m_home.reset();
 }
 
-QString AppDelegate::GetSysVersion() {
-    const QString version = QSysInfo::productVersion();
-    if (version.isEmpty() || version == QLatin1String("unknown")) return QStringLiteral("Linux");
-    return QStringLiteral("Linux-%1").arg(version);
-}
+QString AppDelegate::GetSysVersion() { return NSUserAnalysis::GetSysVersion(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     NSLanguage& language = NSLanguage::shareInstance();
-    Configuration::shareInstance();
+    Configuration& configuration = Configuration::shareInstance();
+    UserActionAnalysis& reporter = UserActionAnalysis::shareInstance();
+    reporter.SetDomainName(ServiceSettings::Address(ServiceSettings::kUserActionAddress));
+    reporter.SetOS(GetSysVersion());
+    reporter.SetAppId(9);
+    reporter.SetVersion(ShellTexts::BundleShortVersion());
+    reporter.SetChannelCode(configuration.Partner());
+    reporter.SetMachineCode(configuration.MachineCode());
     Log(QStringLiteral("系统版本：%1").arg(GetSysVersion()));
     Log(QStringLiteral("软件版本：%1").arg(ShellTexts::BundleShortVersion()));
+    UpInstallation();
+    UpActive();
     if (Configuration::shareInstance().isGuide()) {
         ShowHomeWindow();
     } else {
@@ -83,6 +93,48 @@ void AppDelegate::applicationDidFinishLaunching() {
     setLanguage(language.UseLanguage());
     connect(&Appearance::shared(), &Appearance::changed, this, &AppDelegate::UpdateViewDarkAqua);
 }
+
+namespace {
+// One kind of report (install or activity): the user-action and statistics reports unless the
+// statistics one was delivered, and the soft-install report unless it was; a delivered report
+// records its flag, so a failed one goes again at the next launch.
+struct ReportKind {
+    int typeId;
+    bool (Configuration::*done)() const;
+    void (NSUserAnalysis::*report)(NSUserAnalysis::Handler);
+    void (Configuration::*save)();
+    bool (Configuration::*softDone)() const;
+    void (Configuration::*softSave)();
+};
+
+void SendReports(const ReportKind& kind) {
+    Configuration& configuration = Configuration::shareInstance();
+    if (!(configuration.*kind.done)()) {
+        UserActionAnalysis::shareInstance().ProductAction(kind.typeId);
+        (NSUserAnalysis::shareInstance().*kind.report)([save = kind.save](bool delivered) {
+            if (delivered) (Configuration::shareInstance().*save)();
+        });
+    }
+    if (!(configuration.*kind.softDone)())
+        NSUserAnalysis::shareInstance().SoftInstallData(kind.typeId, [save = kind.softSave](bool delivered) {
+            if (delivered) (Configuration::shareInstance().*save)();
+        });
+}
+}  // namespace
+
+void AppDelegate::UpInstallation() {
+    SendReports({UserActionAnalysis::kInstall, &Configuration::isStatInstallation, &NSUserAnalysis::AppInstalled,
+                 &Configuration::SaveStatInstallation, &Configuration::isSoftInstallData_Installation,
+                 &Configuration::SaveSoftInstallData_Installation});
+}
+
+void AppDelegate::UpActive() {
+    SendReports({UserActionAnalysis::kActivity, &Configuration::isStatActive, &NSUserAnalysis::AppActive,
+                 &Configuration::SaveStatActive, &Configuration::isSoftInstallData_Active,
+                 &Configuration::SaveSoftInstallData_Active});
+}
+
+void AppDelegate::LastWindowClosed() { UserActionAnalysis::shareInstance().EventAction(); }
 
 void AppDelegate::ShowHomeWindow() {
     m_home = std::make_unique<NSHomeWindowController>(m_homeOptions);

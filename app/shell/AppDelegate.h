@@ -1,5 +1,6 @@
-// AppDelegate: the application's delegate. It runs the start-up (log lines, the first-run guide
-// or the home window, the language applied to the menus, following the appearance), owns the
+// AppDelegate: the application's delegate. It runs the start-up (the reports' identity, log lines,
+// the install and activity reports (never waited for), the first-run guide or the home window,
+// the language applied to the menus, following the appearance), owns the
 // home, guide and advanced-settings window controllers and the shared menus, answers the menu
 // items, applies a change of language to every open window, and quits in order: the backup tool,
 // the scan and the save are stopped and the log flushed before the event loop ends.
@@ -24,8 +25,13 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
-    // The system named in the first log line, e.g. "Linux-12"; "Linux" without a version.
+    // The system named in the first log line and the reports, e.g. "Linux-12"; "Linux" without a version.
     static QString GetSysVersion();
+    // The install and the activity reports, each until one was delivered (activity: once a day).
+    void UpInstallation();
+    void UpActive();
+    // The last window closed: held user-action records go to the reporter.
+    void LastWindowClosed();
 
     // Ticks the item of the code, applies a change of language to every window, re-titles the
     // menus and shows or hides the items of the edition.

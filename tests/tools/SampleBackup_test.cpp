@@ -260,6 +260,72 @@ TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
     EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50}));
 }
 
+// Calendar, reminders (calendar database and reminder store), notes, bookmarks and WhatsApp:
+// each kind shows its live and deleted records, joined as a person expects.
+TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
+    Scan();
+    ASSERT_TRUE(rec.calendar && rec.reminders && rec.notes && rec.bookmarks && !rec.whatsApp.empty());
+    struct Kind {
+        const char* name;
+        int total, deleted;
+        int gotTotal, gotDeleted;
+    };
+    auto deletedOf = [](const auto& list) { return CountIf(list, [](const auto& r) { return r.bDelete; }); };
+    const Kind kinds[] = {
+        {"calendar", 6, 2, int(rec.calendar->size()), deletedOf(*rec.calendar)},
+        {"reminders", 8, 2, int(rec.reminders->size()), deletedOf(*rec.reminders)},
+        {"notes", 6, 2, int(rec.notes->size()), deletedOf(*rec.notes)},
+        {"bookmarks", 6, 2, int(rec.bookmarks->size()), deletedOf(*rec.bookmarks)},
+    };
+    for (const Kind& k : kinds) {
+        EXPECT_EQ(k.gotTotal, k.total) << k.name;
+        EXPECT_EQ(k.gotDeleted, k.deleted) << k.name;
+    }
+    // Deleted records come first.
+    EXPECT_TRUE((*rec.calendar)[0]->bDelete && (*rec.notes)[0]->bDelete && (*rec.bookmarks)[0]->bDelete);
+    const auto event = std::find_if(rec.calendar->begin(), rec.calendar->end(),
+                                    [](const auto& e) { return e->Title == "Dentist"; });
+    ASSERT_NE(event, rec.calendar->end());
+    EXPECT_EQ((*event)->addres, "Bay Dental Clinic");
+    const auto milk = std::find_if(rec.reminders->begin(), rec.reminders->end(),
+                                   [](const auto& r) { return r->Title == "Buy milk"; });
+    ASSERT_NE(milk, rec.reminders->end());
+    EXPECT_EQ((*milk)->Type, "Groceries");
+    EXPECT_EQ((*milk)->Location, "Corner shop");
+    EXPECT_TRUE((*milk)->bComplete);
+    const auto parcel = std::find_if(rec.reminders->begin(), rec.reminders->end(),
+                                     [](const auto& r) { return r->Title == "Pick up parcel"; });
+    ASSERT_NE(parcel, rec.reminders->end());
+    EXPECT_EQ((*parcel)->Location, "Post office, 24th St");  // from the store's location trigger
+    // The deleted recipe's body spilled to an overflow page and comes back whole.
+    const auto pie = std::find_if(rec.notes->begin(), rec.notes->end(),
+                                  [](const auto& n) { return n->Content.starts_with("Grandma's apple pie\n"); });
+    ASSERT_NE(pie, rec.notes->end());
+    EXPECT_TRUE((*pie)->bDelete);
+    EXPECT_GE((*pie)->Content.size(), 9000u);
+
+    const auto& accounts = *rec.whatsApp.back();
+    ASSERT_EQ(accounts.size(), 1u);
+    std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
+    std::shared_ptr<NSWhatsAppChatModel> photo;
+    for (const auto& group : accounts[0]->ChatGroupList) {
+        for (const auto& m : group->ChatModelList) {
+            ++chats[group->sNickname].first;
+            chats[group->sNickname].second += m->bDelete ? 1 : 0;
+            if (m->eType == 1) photo = m;
+        }
+    }
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
+    EXPECT_EQ(chats, expected);
+    // The photo message names its file, found in the backup through the manifest.
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->sFile, "Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+    const auto file = photo->ChatImageFilePath();
+    ASSERT_TRUE(file && !file->empty());
+    EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
+}
+
 TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
     Scan();
     struct Kind {
@@ -326,8 +392,9 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
                 if (e.is_regular_file()) (*side)[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path());
         }
-        // Sixteen phone files, the manifest, three property lists and six WeChat files.
-        EXPECT_EQ(a.size(), 26u);  // with the WeChat account: its store, settings and four session files
+        // Sixteen phone files, the manifest, three property lists, six WeChat files, and the
+        // calendar, reminder store, notes, bookmarks and WhatsApp databases with one WhatsApp photo.
+        EXPECT_EQ(a.size(), 32u);
         EXPECT_TRUE(a == b);
     }
 }

@@ -179,7 +179,8 @@ void DumpDelegate::ScanWhatsApp(Delivered<NSWhatsAppAccount> accounts) {
                 line.Text("Chat", group->sNickname).Text("ChatNumber", group->sNumber).Number("nChatID", group->nChatID);
                 line.Number("eType", m->eType).Flag("bFromMe", m->bFromMe).Text("DateTime", m->DateTime);
                 line.Text("sNumber", m->sNumber).Text("sNickname", m->sNickname).Text("sMsg", m->sMsg);
-                line.Text("sFile", m->sFile).Text("sLocation", m->sLocation);
+                line.Text("sFile", m->sFile).Text("sFileName", m->sFileName).Text("sLocation", m->sLocation);
+                line.Text("sBCardNickname", m->sBCardNickname).Flag("bIsVoice", m->bIsVoice);
                 Write(line);
             }
         }

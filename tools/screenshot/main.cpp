@@ -64,6 +64,7 @@ bool Save(const QString& name, const ScreenshotPageInfo& page, QSize size, const
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("RECORY_SERVICES_OFFLINE", "1");  // the pictures' start-ups send no reports
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
     QCommandLineParser cli;

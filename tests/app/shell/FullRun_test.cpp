@@ -123,6 +123,8 @@ private:
 
 void FullRunTest::initTestCase() {
     QVERIFY(m_scratch.isValid());
+    // The start-up reports reach no server, also when the test runs outside the test runner.
+    qputenv("RECORY_SERVICES_OFFLINE", "1");
     // The folder panel is answered through its widgets, also where a desktop would offer its own.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     UseScratchSettings(m_scratch);  // a first launch: no settings yet, the guide comes

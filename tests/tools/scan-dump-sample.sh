@@ -1,0 +1,35 @@
+#!/bin/sh
+# The sample backup written by make-sample-backup and scanned by scan-dump with the calendar,
+# reminders, notes, bookmarks and WhatsApp kinds selected: every kind delivers its live and
+# deleted records. Arguments: the make-sample-backup and scan-dump programs.
+set -eu
+make_sample=$1
+scan_dump=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$make_sample" "$work/backup" >/dev/null
+"$scan_dump" --select 8,9,10,11,15 "$work/backup" >"$work/records.jsonl" 2>"$work/log.txt"
+failed=0
+expect() {
+    if ! grep -qF -- "$1" "$work/records.jsonl"; then
+        echo "missing from the scan-dump output: $1"
+        failed=1
+    fi
+}
+expect '"counts":{"bookmark":6,"calendar":6,"note":6,"reminder":8,"whatsapp_message":10}'
+expect '{"kind":"bookmark","deleted":true,"BookMarks":"Flight check-in","Address":"https://air.example.com/checkin"}'
+expect '{"kind":"calendar","deleted":false,"Title":"Dentist","Content":"Check-up and cleaning","addres":"Bay Dental Clinic"'
+expect '{"kind":"calendar","deleted":true,"Title":"Surprise party"'
+expect '{"kind":"reminder","deleted":false,"Title":"Buy milk","Type":"Groceries","Content":"","Location":"Corner shop","bComplete":true'
+expect '{"kind":"reminder","deleted":false,"Title":"Pick up parcel","Type":"","Content":"","Location":"Post office, 24th St"'
+expect '{"kind":"reminder","deleted":true,"Title":"Cancel gym membership"'
+expect '{"kind":"note","deleted":true,"Content":"Old password hints\u000afirst pet + year"'
+expect '{"kind":"note","deleted":false,"Content":"Gift ideas for Mum: scarf, tea set"'
+expect '"Chat":"Hiking club","ChatNumber":"120363025551234@g.us","nChatID":3,"eType":5,"bFromMe":false'
+expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
+expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
+if [ "$failed" -ne 0 ]; then
+    cat "$work/records.jsonl"
+    exit 1
+fi
+echo "scan-dump delivered every selected kind of the sample backup"
