@@ -5,6 +5,7 @@
 #include "CCalendar.h"
 #include "CCallHistory.h"
 #include "CNewWxAddressBook.h"
+#include "CNewWxChat.h"
 #include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
@@ -37,6 +38,9 @@ void RegisterWeChatParsers(ParserRegistry& registry) {
         auto session = std::make_unique<CWxSession>(&engine, nAccountIndex);
         session->Run();
         return session;
+    };
+    registry.wxChatNew = [](CScanManager& engine, IWxSession* session, int32_t nAccountIndex) {
+        CNewWxChat(&engine, dynamic_cast<CWxSession*>(session), nAccountIndex).Run();
     };
     registry.wxChatOld = [](CScanManager& engine, IWxSession* session, int32_t nAccountIndex) {
         CWxChat(&engine, dynamic_cast<CWxSession*>(session), nAccountIndex).Run();
