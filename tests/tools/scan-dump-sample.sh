@@ -1,7 +1,7 @@
 #!/bin/sh
 # The sample backup written by make-sample-backup and scanned by scan-dump with the calendar,
-# reminders, notes, bookmarks and WhatsApp kinds selected: every kind delivers its live and
-# deleted records. Arguments: the make-sample-backup and scan-dump programs.
+# reminders, notes, bookmarks and WhatsApp kinds selected, then with the WeChat kinds: every kind
+# delivers its live and deleted records. Arguments: the make-sample-backup and scan-dump programs.
 set -eu
 make_sample=$1
 scan_dump=$2
@@ -28,6 +28,13 @@ expect '{"kind":"note","deleted":false,"Content":"Gift ideas for Mum: scarf, tea
 expect '"Chat":"Hiking club","ChatNumber":"120363025551234@g.us","nChatID":3,"eType":5,"bFromMe":false'
 expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
 expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
+# The WeChat account: its conversations with live and deleted messages of several kinds.
+"$scan_dump" --select 12,13 "$work/backup" >>"$work/records.jsonl" 2>>"$work/log.txt"
+expect '"counts":{"wechat_contact":7,"wechat_message":12}'
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":1,"bFromMe":false,"lTime":1748451840,"csNicek":"Li Wei","Content":"I deleted this one by mistake'
+expect '"Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":50,"bFromMe":false,"lTime":1748451960,"csNicek":"Li Wei","Content":"1^95"}'
+expect '"Partner":"City News","PartnerKey":"gh_citynews","eType":49,"bFromMe":false,"lTime":1748452200,"csNicek":"City News","Content":"https://news.example/w^^Weekend weather^Sunny"}'
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Old Friend","PartnerKey":"wxid_oldfriend","eType":1,"bFromMe":false,"lTime":1748452400,"csNicek":"Old Friend","Content":"See you next year!"}'
 if [ "$failed" -ne 0 ]; then
     cat "$work/records.jsonl"
     exit 1
