@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "AppDelegate.h"
-#include "AudioPreView.h"
 #include "DataLocation.h"
+#include "MediaPreviews.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
 #include "ServiceNetwork.h"
@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
     }
     // Reports still on their way get a short moment; nothing waits longer for a server.
     ServiceNetwork::WaitForPending(2000);
-    // The device and engine workers end while the application object still exists.
+    // The device and engine workers end, and the preview windows close, while the application
+    // object still exists.
+    MediaPreviews::CloseAll();
     DeviceManage::ResetShareInstance();
-    AudioPreView::ResetShareInstance();  // its window goes before the application object
     std::fflush(stdout);
     std::fflush(stderr);
     return result;

@@ -10,13 +10,13 @@
 
 #include "Alert.h"
 #include "Appearance.h"
-#include "AudioPreView.h"
 #include "BackupListReader.h"
 #include "Configuration.h"
 #include "DeviceAuthorizationMessageWindow.h"
 #include "DeviceManage.h"
 #include "EngineLog.h"
 #include "LogFile.h"
+#include "MediaPreviews.h"
 #include "NSLanguage.h"
 #include "NSPermissionsWindow.h"
 #include "NSUserAnalysis.h"
@@ -169,9 +169,7 @@ void AppDelegate::ApplyLanguageChange(qint64 code) {
         NSPermissionsWindow::shareInstance().UpdateLanguage();
     if (m_advancedSettings) m_advancedSettings->UpdateLanguage();
     if (NSWindowsAbout::HasShareInstance()) NSWindowsAbout::shareInstance().UpdateLanguage();
-    // Preview windows are made again in the new language: a loaded one closes.
-    if (AudioPreView::HasShareInstance() && AudioPreView::shareInstance().isWindowLoaded())
-        AudioPreView::shareInstance().close();
+    MediaPreviews::CloseWindows();
 }
 
 void AppDelegate::RetitleMenus() {

@@ -238,3 +238,25 @@ TEST(WxChat, RedPacketSessionMessageRetypesTheCarvedText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"wxid_anna",
+                                          {{1, 1, kT + 1, 1, 0, "kept"},
+                                           {2, 2, kT + 2, 1, 1, "ok", true},
+                                           {3, 3, kT + 3, 1, 0, "see you", true},
+                                           {4, 4, kT + 4, 1, 1, "bye"}}}}));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{false, true, 1, kT + 1, "kept", "wxid_owner"},
+                                                  {true, false, 1, kT + 2, "ok", "wxid_anna"},
+                                                  {true, true, 1, kT + 3, "see you", "wxid_owner"},
+                                                  {false, false, 1, kT + 4, "bye", "wxid_anna"}}));
+}
+
+}  // namespace

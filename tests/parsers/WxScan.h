@@ -128,11 +128,13 @@ public:
     std::vector<std::string> contactsAfterSessions;  // "name|type|deleted|nick|alias|address|members"
     std::vector<std::string> sessionRecords;         // "time|author|text|session contact|author contact"
     std::vector<std::string> memberOrder;            // the members of each group after the sessions
+    std::vector<std::string> contactsAfterChats;     // user names of the account's contacts at the end
 
 private:
     FakeManifest& m_manifest() { return *static_cast<FakeManifest*>(m_scan.Engine().FileParser()); }
     void Capture(CScanManager& e, int32_t idx) {
         conversations.clear();
+        for (const WxContactNode& c : e.WxContactLists[idx]) contactsAfterChats.push_back(c.sUserName);
         for (const WxChatNode& chat : e.WxChatLists[idx]) {
             WxConversation c{WxName(chat.pContact), {}};
             for (const WxMessageNode& m : chat.MessageList)

@@ -1,0 +1,108 @@
+#include "MediaPreviews.h"
+
+#include <QFile>
+
+#include "AudioPreView.h"
+#include "DeviceManage.h"
+#include "MediaCellDelegate.h"
+#include "PhotoPreView.h"
+#include "TxtPreView.h"
+#include "VideoPreView.h"
+#include "VoiceConverter.h"
+#include "VoiceFile.h"
+
+namespace {
+QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }
+}  // namespace
+
+namespace MediaPreviews {
+
+void OpenPicture(const NSFileData& file) {
+    PhotoPreView& preview = PhotoPreView::shareInstance();
+    preview.showWindow();
+    preview.SetTitle(file.Name());
+    preview.ShowPhotoFilePreview(PathOf(file));
+}
+
+void OpenVideo(const NSFileData& file) {
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.SetTitle(file.Name());
+    preview.showWindow();
+    preview.ShowVideoFilePreView(PathOf(file));
+}
+
+void OpenText(const NSFileData& file) {
+    TxtPreView& preview = TxtPreView::shareInstance();
+    preview.showWindow();
+    preview.SetTitle(file.Name());
+    preview.ShowTxtPreview(PathOf(file));
+}
+
+void OpenAudio(const NSFileData& file) {
+    const QString path = PathOf(file);
+    QFile in(path);
+    const bool readable = !path.isEmpty() && in.open(QIODevice::ReadOnly);
+    const QByteArray head = readable ? in.peek(16) : QByteArray();
+    const bool silk = IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())});
+    // Containers that only the media player reads (m4a, mp3, wav, ogg) play in its window.
+    if (readable && !silk && VoiceFile::RealExtension(head) != QStringLiteral("amr")) {
+        OpenVideo(file);
+        return;
+    }
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.showWindow();
+    if (!readable) {
+        preview.ShowAudioPreview(QString());  // says "FileIsNoExists"
+    } else if (silk) {
+        preview.ShowAudFilePreview(path);
+    } else {
+        const QByteArray bytes = in.readAll();
+        preview.ShowAmrFilePreview(VoiceFile::NeedsAmrHeader(head) ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes);
+    }
+}
+
+bool isAudioSuffix(const std::string& suffix) { return DeviceManage::shareInstance().Suffixes().isAudioSuffix(suffix); }
+
+bool OpenPhotoItem(const NSFileData& file) {
+    OpenPicture(file);
+    return true;
+}
+
+bool OpenVideoItem(const NSFileData& file) {
+    if (MediaCellDelegate::isPlaySuffix(file.Suffix)) {
+        if (isAudioSuffix(file.Suffix) || file.isVoiceSuffix())
+            OpenAudio(file);
+        else
+            OpenVideo(file);
+        return true;
+    }
+    if (MediaCellDelegate::isTextSuffix(file.Suffix)) {
+        OpenText(file);
+        return true;
+    }
+    return false;
+}
+
+bool OpenMusicItem(const NSFileData& file) {
+    if (isAudioSuffix(file.Suffix) || file.isVoiceSuffix())
+        OpenAudio(file);
+    else
+        OpenVideo(file);
+    return true;
+}
+
+void CloseWindows() {
+    VideoPreView::CloseCurrent();
+    if (PhotoPreView::HasShareInstance() && PhotoPreView::shareInstance().isWindowLoaded()) PhotoPreView::shareInstance().close();
+    if (TxtPreView::HasShareInstance() && TxtPreView::shareInstance().isWindowLoaded()) TxtPreView::shareInstance().close();
+    if (AudioPreView::HasShareInstance() && AudioPreView::shareInstance().isWindowLoaded()) AudioPreView::shareInstance().close();
+}
+
+void CloseAll() {
+    VideoPreView::CloseCurrent();
+    AudioPreView::ResetShareInstance();
+    PhotoPreView::ResetShareInstance();
+    TxtPreView::ResetShareInstance();
+}
+
+}  // namespace MediaPreviews
