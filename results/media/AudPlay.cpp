@@ -2,26 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <mutex>
 
-#include "Bundle.h"
 #include "EngineLog.h"
-#include "SilkHelper.h"
 #include "VoiceConverter.h"
 
 namespace {
-
-// The helper beside the program's resources when it was installed there.
-void UseInstalledHelper() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QString installed = Bundle::pathForResource(QStringLiteral("silk-helper"), QString());
-        if (!installed.isEmpty() && QFileInfo::exists(installed + QStringLiteral("/silk-helper.js")))
-            SilkHelper::SetHelperFolder(QFile::encodeName(installed).toStdString());
-    });
-}
 
 std::filesystem::path WorkParent() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -45,7 +31,6 @@ AudPlay& AudPlay::shareInstance() {
 }
 
 AudPlay::AudPlay(QObject* parent) : QObject(parent) {
-    UseInstalledHelper();
     m_converter = std::make_unique<VoiceConverter>(WorkParent());
     // Children, so that they follow the driver to its thread.
     m_player.setParent(this);

@@ -12,6 +12,7 @@
 
 #include "AudPlay.h"
 #include "AudioPreView.h"
+#include "NSLanguage.h"
 #include "PCMDataPlayer.h"
 #include "SilkHelper.h"
 
@@ -160,7 +161,7 @@ void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
     preview.showWindow();
     preview.ShowAudioPreview(QString());
     QVERIFY(preview.isMessageShown());
-    QCOMPARE(preview.MessageText(), QStringLiteral("FileIsNoExists"));  // the key: no table in tests
+    QCOMPARE(preview.MessageText(), Localized(QStringLiteral("FileIsNoExists")));
     preview.ShowAudioPreview(QStringLiteral("/nonexistent/voice.aud"));
     QVERIFY(preview.isMessageShown());
 
