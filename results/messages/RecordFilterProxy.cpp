@@ -24,6 +24,11 @@ void RecordFilterProxy::SetLowerKey(const QByteArray& lowerKey) {
     invalidateFilter();
 }
 
+void RecordFilterProxy::SetRowFilter(std::function<bool(int)> accepts) {
+    m_rowFilter = std::move(accepts);
+    invalidateFilter();
+}
+
 std::vector<int> RecordFilterProxy::ShownRows() const {
     std::vector<int> rows;
     rows.reserve(size_t(rowCount()));
@@ -39,5 +44,6 @@ int RecordFilterProxy::SourceRow(int shownRow) const {
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!m_records || sourceParent.isValid()) return false;
     if (m_showDeleteOnly && !m_records->isDeleted(sourceRow)) return false;
+    if (m_rowFilter && !m_rowFilter(sourceRow)) return false;
     return m_lowerKey.isEmpty() || m_records->Matches(sourceRow, m_lowerKey);
 }

@@ -37,7 +37,8 @@
 namespace {
 
 constexpr int kWait = 60000;
-constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact};
+constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact,
+                                  RecoryDataType::WhatsApp};
 // The media kinds of the sample and how many files each holds.
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
@@ -124,6 +125,7 @@ private:
     void CheckSavedContacts(const QString& out);
     void CheckSavedMessages(const QString& out);
     void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
+    void CheckSavedWhatsApp(const QString& out);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -292,13 +294,15 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
-    QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人")};
+    QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人"),
+                                QStringLiteral("WhatsApp")};
     for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
     expectedEntries.sort();
     QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the others
     CheckSavedCalls(out.path());
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
+    CheckSavedWhatsApp(out.path());
     for (const auto& [kind, files] : kMediaKinds) CheckSavedMedia(out.path(), mediaView(kind));
 }
 
@@ -362,6 +366,31 @@ void FullRunTest::CheckSavedMessages(const QString& out) {
     for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
     QCOMPARE(Difference(saved, expected), QByteArray());
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
+}
+
+// WhatsApp: a folder per conversation holding its CSV file; every text of the sample's chats with
+// its deleted mark; the photo copied into the conversation's picture folder as the picture it is.
+void FullRunTest::CheckSavedWhatsApp(const QString& out) {
+    const QString folder = out + QStringLiteral("/WhatsApp");
+    QCOMPARE(FilesIn(folder), QStringList({QStringLiteral("Emma Parker"), QStringLiteral("Hiking club"), QStringLiteral("陈伟")}));
+    std::vector<QStringList> saved;
+    for (const QString& chat : FilesIn(folder)) {
+        for (const auto& [file, row] : CsvRows(folder + u'/' + chat, QStringLiteral("昵称,时间,类型,内容类型,内容,是否删除"))) {
+            QCOMPARE(file, chat + QStringLiteral(".csv"));
+            QCOMPARE(row.size(), 6);
+            if (row[3] == Localized("WXChatRecordText")) saved.push_back({row[4], row[5]});
+        }
+    }
+    std::vector<QStringList> expected;
+    for (const auto& [text, deleted] : std::vector<std::pair<std::string, bool>>{
+             {"Did you get home safely?", false}, {"Yes, thanks for the lift!", false},
+             {"Delete this, wrong chat", true}, {"明天上午十点开会。", false}, {"好的，我会准时到。", false},
+             {"Saturday: Golden Gate, 8am", false}, {"Count me in", false}, {"Forget it, the trail is closed", true}})
+        expected.push_back({SavedText(text), DeletedText(deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+    const QString pictures = folder + QStringLiteral("/Emma Parker/") + Localized("WXChatRecordPhoto");
+    QCOMPARE(FilesIn(pictures), QStringList({QStringLiteral("4f1a9c2e-beach.jpg")}));
+    QCOMPARE(QImage(pictures + QStringLiteral("/4f1a9c2e-beach.jpg")).size(), QSize(200, 150));
 }
 
 // Media: the kind's folder holds one file per found file, under its name, with the bytes the
