@@ -9,7 +9,7 @@ PACKAGES=(
   libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
   libmp3lame-dev libopencore-amrnb-dev nodejs
   libssl-dev libjsoncpp-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core xvfb xauth
