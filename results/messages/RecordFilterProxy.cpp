@@ -32,7 +32,7 @@ void RecordFilterProxy::Refilter() {
 
 void RecordFilterProxy::SetRowFilter(std::function<bool(int)> accepts) {
     m_rowFilter = std::move(accepts);
-    invalidateFilter();
+    Refilter();
 }
 
 std::vector<int> RecordFilterProxy::ShownRows() const {

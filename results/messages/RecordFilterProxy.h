@@ -26,7 +26,7 @@ public:
     // A further rule a view adds (the WeChat view: the account on show); empty lets all through.
     // Call Refilter after the rule's own state changed.
     void SetRowFilter(std::function<bool(int sourceRow)> accepts);
-    void Refilter() { invalidateFilter(); }
+    void Refilter();
 
     // The model rows on show, in shown order.
     std::vector<int> ShownRows() const;
@@ -39,8 +39,6 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    void Refilter();
-
     RecordTableModel* m_records = nullptr;
     bool m_showDeleteOnly = false;
     QByteArray m_lowerKey;
