@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BackupFileResolver.h"
 #include "BenchMeasure.h"
 #include "DeliveredResults.h"
 #include "NSLanguage.h"
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
     }
     std::printf("library: %d photos, %d days, written in %.1f s\n", items, (items + 49) / 50, bench::SecondsSince(write0));
     const Delivered<NSDeletedFile> delivery = Deliver(std::move(files));
+    // The backup folder's listing is read once, when the first file is looked up; timed apart.
+    const auto listed0 = std::chrono::steady_clock::now();
+    const auto resolver = BackupFileResolver::ForFolder(delivery->front()->BackUpPath);
+    resolver->Resolve(delivery->front()->SHA1);
+    std::printf("backup folder listed (one folder of %d files): %.1f ms\n", items, bench::SecondsSince(listed0) * 1000);
 
     BenchPhotoView view;
     QWidget* page = view.view();
@@ -129,12 +135,14 @@ int main(int argc, char** argv) {
         return t;
     }();
     double slowestFrame = 0;
+    int slowestAt = 0;
     for (int y = 0; y <= bar->maximum(); y += step) {
         QElapsedTimer frame;
         frame.start();
         bar->setValue(y);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
         const double ms = frame.nsecsElapsed() / 1e6;
+        if (ms > slowestFrame) slowestAt = frames;
         slowestFrame = std::max(slowestFrame, ms);
         const size_t shown = grid->VisibleFiles().size();
         maxShown = std::max(maxShown, shown);
@@ -144,8 +152,8 @@ int main(int argc, char** argv) {
     const double scrollSeconds = scrollClock.nsecsElapsed() / 1e9;
     while (loader->Pending() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const quint64 scrolled = loader->DecodesStarted() - before;
-    std::printf("scroll: %d frames in %.2f s (slowest frame %.1f ms), %d columns, content %d px\n", frames, scrollSeconds,
-                slowestFrame, grid->Columns(), grid->ContentHeight());
+    std::printf("scroll: %d frames in %.2f s (slowest frame %.1f ms, frame %d), %d columns, content %d px\n", frames,
+                scrollSeconds, slowestFrame, slowestAt, grid->Columns(), grid->ContentHeight());
     std::printf("items on screen at most: %zu; decodes waiting at most: %d (pool of %d threads)\n", maxShown, maxPending,
                 loader->MaxThreads());
     std::printf("decodes started while scrolling: %llu for %d items (%.1f%%)\n", (unsigned long long)scrolled, items,

@@ -16,6 +16,7 @@
 #include "DeviceManage.h"
 #include "EngineLog.h"
 #include "LogFile.h"
+#include "MediaPreviews.h"
 #include "NSLanguage.h"
 #include "NSPermissionsWindow.h"
 #include "NSUserAnalysis.h"
@@ -168,6 +169,7 @@ void AppDelegate::ApplyLanguageChange(qint64 code) {
         NSPermissionsWindow::shareInstance().UpdateLanguage();
     if (m_advancedSettings) m_advancedSettings->UpdateLanguage();
     if (NSWindowsAbout::HasShareInstance()) NSWindowsAbout::shareInstance().UpdateLanguage();
+    MediaPreviews::CloseWindows();
 }
 
 void AppDelegate::RetitleMenus() {

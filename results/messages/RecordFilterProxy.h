@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QSortFilterProxyModel>
+#include <functional>
 #include <vector>
 
 class RecordTableModel;
@@ -22,11 +23,17 @@ public:
     // The lower-cased UTF-8 key; empty shows every record the deleted filter lets through.
     const QByteArray& LowerKey() const { return m_lowerKey; }
     void SetLowerKey(const QByteArray& lowerKey);
+    // A further rule a view adds (the WeChat view: the account on show); empty lets all through.
+    // Call Refilter after the rule's own state changed.
+    void SetRowFilter(std::function<bool(int sourceRow)> accepts);
+    void Refilter();
 
     // The model rows on show, in shown order.
     std::vector<int> ShownRows() const;
     // The model row of a shown row, -1 outside the shown list.
     int SourceRow(int shownRow) const;
+    // True when the model row is on show.
+    bool isShown(int sourceRow) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -35,4 +42,5 @@ private:
     RecordTableModel* m_records = nullptr;
     bool m_showDeleteOnly = false;
     QByteArray m_lowerKey;
+    std::function<bool(int)> m_rowFilter;
 };

@@ -36,11 +36,19 @@ public:
     virtual bool Matches(int row, const QByteArray& lowerKey) const = 0;
 
     // ---- ticks ----
-    // Ticks a row (nothing when it is ticked already); false when nothing changed.
-    bool Tick(int row);
-    bool Untick(int row);
+    // The tick as the row's box shows it: the record is ticked, or (views that tick by a text)
+    // some ticked record bears the row's text.
     bool isTicked(int row) const;
-    // Replaces the ticks with these rows, in this order (duplicates dropped).
+    // The record itself is in the selection.
+    bool isRecordTicked(int row) const;
+    // Adds the record (nothing when it is in already); false when nothing changed.
+    bool Tick(int row);
+    // Removes the record; false when it was not in.
+    bool Untick(int row);
+    // The rows that tick together with `row`: every row bearing its tick text (in row order), or
+    // the row alone where records tick each for itself.
+    std::vector<int> TickTogether(int row) const;
+    // Replaces the ticks with these rows, in this order (duplicate records dropped).
     void SetTicked(const std::vector<int>& rows);
     void ClearTicks();
     // The ticked rows in ticking order.
@@ -57,14 +65,20 @@ protected:
     // Further roles of a concrete model (FirstCustomRole and up).
     virtual QVariant CustomData(int row, int column, int role) const { return {}; }
 
-    // Drops the ticks; the concrete model calls this inside its reset.
+    // Drops the ticks (and what is known of the records' tick texts); the concrete model calls
+    // this inside its reset.
     void ResetTicks();
 
 private:
+    void ClearTickState();
     void Mark(int row, bool ticked);
-    void EmitRowChanged(int row);
+    void EmitTicksChanged(int row);
+    // The rows of each tick text, made on first need after the records changed.
+    const QHash<QString, std::vector<int>>& RowsByTickKey() const;
 
     std::vector<int> m_ticked;        // rows, in ticking order
     std::vector<char> m_rowTicked;    // by row
-    QHash<QString, int> m_keyTicks;   // by tick key (views that tick by text)
+    QHash<QString, int> m_keyTicks;   // ticked records per tick text (views that tick by text)
+    mutable QHash<QString, std::vector<int>> m_rowsByKey;
+    mutable bool m_rowsByKeyMade = false;
 };

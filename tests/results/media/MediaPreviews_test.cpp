@@ -8,6 +8,7 @@
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
+#include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
 #include "PictureDecoder.h"
@@ -137,6 +138,20 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     } times[] = {{0, "00:00"}, {65, "01:05"}, {3599, "59:59"}, {3600, "01:00:00"}, {3725, "01:02:05"}};
     for (const auto& t : times) QCOMPARE(XSMediaPlayer::convertTime(t.seconds), QString::fromLatin1(t.text));
 
+    // The control bar: play button first in reading order, the volume last.
+    for (const qint64 language : {NSLanguage::kEnglish, qint64(7) /* Arabic */}) {
+        NSLanguage::shareInstance().setLanguage(language);
+        XSMediaPlayer bar;
+        bar.resize(400, 300);
+        bar.show();
+        const bool rtl = language != NSLanguage::kEnglish;
+        QCOMPARE(bar.playButton()->x(), rtl ? 375 : 5);
+        QCOMPARE(bar.volumeSlider()->x(), rtl ? 5 : 340);
+        QCOMPARE(bar.videoSlider()->width(), rtl ? 210 : 220);
+        QVERIFY(!bar.playButton()->isEnabled());  // until the media is buffered
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+
     // A missing file shows the message in a window of the default size, without a player.
     VideoPreView& missing = VideoPreView::shareInstance();
     missing.showWindow();
@@ -197,6 +212,25 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(VideoPreView::Current());
     QCOMPARE(VideoPreView::Current()->Title(), QStringLiteral("000001.mov"));
     VideoPreView::CloseCurrent();
+
+    // A second click on a video's image within 2 s opens nothing more.
+    NSRecoryVideoView view;
+    view.StartUpdateUI();
+    view.AddRecoryFile(Files({backup.Store("000002.mov", Movie(64, 48), "2025-05-18")}));
+    const NSFileData* file = view.Model()->AllFiles().front().get();
+    view.OpenItem(0, file);
+    VideoPreView* opened = VideoPreView::Current();
+    QVERIFY(opened);
+    view.OpenItem(0, file);
+    QCOMPARE(VideoPreView::Current(), opened);
+
+    // A change of language closes the open previews; the video stops.
+    QPointer<QMediaPlayer> player = opened->playView()->player();
+    MediaPreviews::CloseWindows();
+    QVERIFY(!VideoPreView::Current());
+    QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);
+    QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
+    QVERIFY(!TxtPreView::shareInstance().window()->isVisible());
 }
 
 QTEST_MAIN(MediaPreviewsTest)
