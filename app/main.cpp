@@ -8,6 +8,7 @@
 
 #include "AppDelegate.h"
 #include "DataLocation.h"
+#include "MediaPreviews.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
 #include "ServiceNetwork.h"
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
     }
     // Reports still on their way get a short moment; nothing waits longer for a server.
     ServiceNetwork::WaitForPending(2000);
-    // The device and engine workers end while the application object still exists.
+    // The device and engine workers end, and the preview windows close, while the application
+    // object still exists.
+    MediaPreviews::CloseAll();
     DeviceManage::ResetShareInstance();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -4,9 +4,12 @@ find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 
 if(RECORY_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test Multimedia MultimediaWidgets)
+  pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
   # The web services: AES of the usage reports, and JSON of every service.
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

@@ -47,39 +47,68 @@ bool AffinityCarver::BindColumns() {
     m_affinities.clear();
     for (const ColumnInfo& c : lstColumns) m_affinities.push_back(AffinityOf(c.szType));
     LoadNotNull();
+    m_keyColumn = -1;
+    for (size_t i = 0; i < lstColumns.size() && m_keyColumn < 0; ++i)
+        if (lstColumns[i].bRowidAlias) m_keyColumn = static_cast<int32_t>(i);
     m_liveRows.clear();
+    m_liveValues.clear();
     if (m_dropLiveCopies) LoadLiveFingerprints();
     return true;
 }
 
 void AffinityCarver::LoadLiveFingerprints() {
-    const std::string sql = "SELECT * FROM " + QuoteIdentifier(szTableName);
+    const std::string table = QuoteIdentifier(szTableName);
     sqlite3_stmt* raw = nullptr;
-    if (!pDb || sqlite3_prepare_v2(pDb.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    // Without a rowid (WITHOUT ROWID tables) the rows are compared by their values alone.
+    for (const std::string& sql : {"SELECT _rowid_, * FROM " + table, "SELECT 0, * FROM " + table}) {
+        if (pDb && sqlite3_prepare_v2(pDb.get(), sql.c_str(), -1, &raw, nullptr) == SQLITE_OK) break;
         sqlite3_finalize(raw);
-        return;
+        raw = nullptr;
     }
+    if (!raw) return;
     SqliteStmt st(raw);
-    const int columns = std::min<int>(sqlite3_column_count(raw), nColumnCount);
+    const int columns = std::min<int>(sqlite3_column_count(raw) - 1, nColumnCount);
     RowKey key;
     while (sqlite3_step(raw) == SQLITE_ROW && !IsStopped()) {
         key.Clear();
         for (int i = 0; i < columns; ++i) {
-            if (lstColumns[i].bRowidAlias && i == 0) continue;
-            switch (sqlite3_column_type(raw, i)) {
-                case SQLITE_INTEGER: key.Integer(sqlite3_column_int64(raw, i)); break;
+            if (i == m_keyColumn) continue;  // the rowid itself
+            switch (sqlite3_column_type(raw, i + 1)) {
+                case SQLITE_INTEGER: key.Integer(sqlite3_column_int64(raw, i + 1)); break;
                 case SQLITE_FLOAT: {
-                    const double d = sqlite3_column_double(raw, i);
+                    const double d = sqlite3_column_double(raw, i + 1);
                     key.Integer(std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0);
                     break;
                 }
-                case SQLITE_TEXT: key.Bytes('t', ColumnBytesView(raw, i).value_or(std::string_view())); break;
-                case SQLITE_BLOB: key.Bytes('b', ColumnBytesView(raw, i).value_or(std::string_view())); break;
+                case SQLITE_TEXT: key.Bytes('t', ColumnBytesView(raw, i + 1).value_or(std::string_view())); break;
+                case SQLITE_BLOB: key.Bytes('b', ColumnBytesView(raw, i + 1).value_or(std::string_view())); break;
                 default: key.Null(); break;
             }
         }
-        m_liveRows.insert(key.Hash());
+        m_liveRows.emplace_back(sqlite3_column_int64(raw, 0), key.Hash());
+        m_liveValues.insert(key.Hash());
     }
+    if (!std::is_sorted(m_liveRows.begin(), m_liveRows.end())) std::sort(m_liveRows.begin(), m_liveRows.end());
+}
+
+bool AffinityCarver::IsLiveCopy(const CarvedRecord& record, int64_t rowid) const {
+    // With its rowid known, a record is a live row's copy when that rowid's row has the same
+    // values (the key column, stored as NULL, is the rowid itself); without it, when any live
+    // row has them.
+    RowKey key;
+    for (int32_t i = 0; i < record.nColumns; ++i) {
+        const uint32_t kind = record.pKinds[i];
+        const CarvedValue& v = record.pValues[i];
+        if (i == m_keyColumn || kind == sqlitefmt::kKindRowidAlias) continue;
+        if (kind == sqlitefmt::kKindNull) key.Null();
+        else if (kind <= sqlitefmt::kKindInt32) key.Integer(v.Int32());
+        else if (kind <= sqlitefmt::kKindReal) key.Integer(v.Int64());
+        else key.Bytes(kind == sqlitefmt::kKindText ? 't' : 'b', v.bytes);
+    }
+    const uint64_t values = key.Hash();
+    if (rowid == 0) return m_liveValues.count(values) > 0;
+    const auto it = std::lower_bound(m_liveRows.begin(), m_liveRows.end(), std::pair<int64_t, uint64_t>(rowid, 0));
+    return it != m_liveRows.end() && it->first == rowid && it->second == values;
 }
 
 void AffinityCarver::LoadNotNull() {
@@ -117,21 +146,9 @@ bool AffinityCarver::OnRecordRecovered(CarvedRecord& record, int64_t rowid) {
                                                : kind > sqlitefmt::kKindNull && record.pValues[i].cell != 0;
     }
     if (!content) return false;
-    if (m_dropLiveCopies) {
-        RowKey key;
-        for (int32_t i = 0; i < record.nColumns; ++i) {
-            const uint32_t kind = record.pKinds[i];
-            const CarvedValue& v = record.pValues[i];
-            if (kind == sqlitefmt::kKindRowidAlias) continue;
-            if (kind == sqlitefmt::kKindNull) key.Null();
-            else if (kind <= sqlitefmt::kKindInt32) key.Integer(v.Int32());
-            else if (kind <= sqlitefmt::kKindReal) key.Integer(v.Int64());
-            else key.Bytes(kind == sqlitefmt::kKindText ? 't' : 'b', v.bytes);
-        }
-        if (m_liveRows.count(key.Hash())) {
-            ++m_droppedLiveCopies;
-            return false;
-        }
+    if (m_dropLiveCopies && IsLiveCopy(record, rowid)) {
+        ++m_droppedLiveCopies;
+        return false;
     }
     if (m_sink) m_sink(*this, record, rowid);
     return true;

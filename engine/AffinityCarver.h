@@ -11,6 +11,8 @@
 #include <functional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class AffinityCarver : public CCommonInterFace {
 public:
@@ -20,8 +22,9 @@ public:
 
     AffinityCarver(IParserOwner* owner, Acceptance acceptance, RecordSink sink);
 
-    // Drop carved records whose every stored column equals a live row of the table; the live
-    // rows are read when a table's carving starts.
+    // Drop carved records that copy a live row of the table: the same rowid and values (the key
+    // column taken as the rowid), or the same values when the record's rowid is unknown. The
+    // live rows are read when a table's carving starts.
     void SetDropLiveCopies(bool drop) { m_dropLiveCopies = drop; }
     uint64_t DroppedLiveCopies() const { return m_droppedLiveCopies; }
 
@@ -41,6 +44,7 @@ protected:
 
 private:
     void LoadLiveFingerprints();
+    bool IsLiveCopy(const CarvedRecord& record, int64_t rowid) const;
     void LoadNotNull();
 
     Acceptance m_acceptance;
@@ -49,5 +53,7 @@ private:
     uint64_t m_droppedLiveCopies = 0;
     std::vector<Affinity> m_affinities;
     std::vector<bool> m_notNull;
-    std::unordered_set<uint64_t> m_liveRows;
+    int32_t m_keyColumn = -1;  // the INTEGER PRIMARY KEY column, -1 when there is none
+    std::vector<std::pair<int64_t, uint64_t>> m_liveRows;  // rowid and the hash of its values, by rowid
+    std::unordered_set<uint64_t> m_liveValues;              // the hashes of the rows' values (key column left out)
 };

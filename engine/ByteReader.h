@@ -42,6 +42,9 @@ public:
     std::optional<uint32_t> U32() { return ReadBE<uint32_t>(4); }
     std::optional<uint64_t> U48() { return ReadBE<uint64_t>(6); }
     std::optional<uint64_t> U64() { return ReadBE<uint64_t>(8); }
+    // Little-endian reads (voice and audio formats).
+    std::optional<uint16_t> U16LE() { return ReadLE<uint16_t>(2); }
+    std::optional<uint32_t> U32LE() { return ReadLE<uint32_t>(4); }
     // Big-endian unsigned integer of 1..8 bytes.
     std::optional<uint64_t> UIntBE(size_t width) {
         if (width == 0 || width > 8) return std::nullopt;
@@ -112,6 +115,15 @@ private:
         if (width > Remaining()) return std::nullopt;
         T v = 0;
         for (size_t i = 0; i < width; ++i) v = static_cast<T>((v << 8) | m_bytes[m_pos + i]);
+        m_pos += width;
+        return v;
+    }
+
+    template <typename T>
+    std::optional<T> ReadLE(size_t width) {
+        if (width > Remaining()) return std::nullopt;
+        T v = 0;
+        for (size_t i = width; i-- > 0;) v = static_cast<T>((v << 8) | m_bytes[m_pos + i]);
         m_pos += width;
         return v;
     }

@@ -10,6 +10,7 @@
 #include "CarveProblem.h"
 #include "CarvedRecord.h"
 #include "ColumnAffinity.h"
+#include "FreeBlocks.h"
 #include "IParserOwner.h"
 #include "LiveCellMap.h"
 #include "RawFile.h"
@@ -134,8 +135,10 @@ private:
     // The one-byte serial types the first column may have had, in the order they are tried.
     void BuildLostTypeOrder();
     bool FirstColumnTakes(uint32_t kind, ColumnAffinity affinity) const;
-    // Tries the reconstruction at every free-block start of the page in pPageBuf.
-    void CarveFreeBlockStarts(uint32_t page);
+    // Tries the reconstruction at every free-block start of the page in pPageBuf; returns the
+    // ranges a scan of the page passes over: `live` with the free-block headers it met added.
+    const CellRanges* CarveFreeBlockStarts(uint32_t page, const CellRanges* live);
+    void CarveFreeBlocks(uint32_t page);
     // The end of the cell reported from the free-block start `start`, or 0 when none was.
     uint32_t ReconstructAt(uint32_t page, uint32_t start, uint32_t limit);
     bool FreedCellEndsAt(uint32_t end, uint32_t limit) const;
@@ -167,6 +170,8 @@ private:
     std::vector<uint8_t> m_lostTypes;   // see BuildLostTypeOrder; empty: no reconstruction
     ColumnAffinity m_firstAffinity = ColumnAffinity::Blob;  // of the first column, while m_lostTypes is set
     std::vector<uint32_t> m_freeBlockHeaders;  // of the page being scanned, ascending
+    CellRanges m_liveAndHeaders;               // its live ranges and those headers
+    std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
 };

@@ -118,12 +118,13 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     if (masked && keyColumns && !(m_kindMasks[0] & 1u << sqlitefmt::kKindRowidAlias)) return;
     const std::span<const uint16_t> storedMasks =
         masked ? std::span<const uint16_t>(m_kindMasks).subspan(keyColumns) : std::span<const uint16_t>();
-    // Short freed rows whose first serial type lies in the free-block header, before the rest;
-    // the free-block headers met on the way hold no record, so no candidate starts in them.
-    m_freeBlockHeaders.clear();
-    if (!keyColumns && bCarveFreeBlockStarts) CarveFreeBlockStarts(page);
-    if (!CandidateBuffersReady()) return;
-    size_t header = 0;
+    // Short freed rows whose first serial type lies in the free-block header, before the rest.
+    // The free-block headers met on the way hold no record: they are passed over as live cells
+    // are (and, like them, end a candidate before them, which a freed record never runs into).
+    if (!keyColumns && bCarveFreeBlockStarts) {
+        ranges = CarveFreeBlockStarts(page, ranges);
+        if (!CandidateBuffersReady()) return;
+    }
     std::span<uint32_t> storedKinds;
     std::span<uint64_t> storedSizes;
     auto prepare = [&] {  // again whenever the parser ran: it may have read pages meanwhile
@@ -135,11 +136,6 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
     uint32_t offset = skip(0);
     while (!IsStopped()) {
         if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
-        while (header < m_freeBlockHeaders.size() && m_freeBlockHeaders[header] + 4 <= offset) ++header;
-        if (header < m_freeBlockHeaders.size() && offset >= m_freeBlockHeaders[header]) {
-            offset = skip(m_freeBlockHeaders[header] + 4);
-            continue;
-        }
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
         const auto sizes = m_window.At(offset);
         if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {

@@ -29,6 +29,8 @@
 #include "FreeBlocks.h"
 #include "RecordRowid.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint32_t kMaxCellsPerBlock = 256;  // free space of a 64 KiB page holds no more cells of 4+ bytes than this
 }  // namespace
@@ -53,9 +55,23 @@ bool CCommonInterFace::FirstColumnTakes(uint32_t kind, ColumnAffinity affinity) 
     return !masked && KindFitsAffinity(affinity, kind);  // rule S3
 }
 
-void CCommonInterFace::CarveFreeBlockStarts(uint32_t page) {
-    if (m_lostTypes.empty() || !CandidateBuffersReady()) return;
-    for (const FreeBlock& block : ReadFreeBlocks(pPageBuf, page, m_usableSize)) {  // rule S1
+const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const CellRanges* live) {
+    m_freeBlockHeaders.clear();
+    if (m_lostTypes.empty() || !CandidateBuffersReady()) return live;
+    CarveFreeBlocks(page);
+    if (m_freeBlockHeaders.empty()) return live;
+    m_liveAndHeaders.clear();
+    if (live) m_liveAndHeaders.assign(live->begin(), live->end());
+    const auto middle = static_cast<std::ptrdiff_t>(m_liveAndHeaders.size());
+    for (uint32_t h : m_freeBlockHeaders) m_liveAndHeaders.emplace_back(h, h + 4);
+    std::inplace_merge(m_liveAndHeaders.begin(), m_liveAndHeaders.begin() + middle, m_liveAndHeaders.end());
+    MergeCellRanges(m_liveAndHeaders);
+    return &m_liveAndHeaders;
+}
+
+void CCommonInterFace::CarveFreeBlocks(uint32_t page) {
+    ReadFreeBlocks(pPageBuf, page, m_usableSize, m_freeBlocks);
+    for (const FreeBlock& block : m_freeBlocks) {  // rule S1
         const uint32_t limit = block.start + block.size;
         uint32_t at = block.start;
         for (uint32_t n = 0; n < kMaxCellsPerBlock && !IsStopped(); ++n) {

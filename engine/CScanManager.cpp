@@ -167,6 +167,7 @@ void CScanManager::ScanWxAccount(const WxAccountRecord& account) {
     if (Asked(Bit(ScanCategory::WxSms))) Report(Bit(ScanCategory::WxSms), &WxChatLists[idx]);
     WxChatLists[idx].Clear();
     WxContactLists[idx].Clear();
+    WxMemberContactList.Clear();
     m_wxContactIndexes[idx].Reset();
     pSelfContact = nullptr;
 }

@@ -114,6 +114,9 @@ public:
     std::vector<ScanNodeList<WxChatNode>> WxChatLists;
     ScanNodeList<WaChatNode> WaChatList;
     ScanNodeList<WxContactNode> UnknownWxContactList;
+    // Group members that a contact reader made outside the account's contact list; emptied with
+    // the account's lists after they were reported.
+    ScanNodeList<WxContactNode> WxMemberContactList;
     // The account lists of the manifest reader, borrowed at their steps (null before).
     const WxAccountList* pWxAccountList = nullptr;
     const WaStoreList* pWaStoreList = nullptr;

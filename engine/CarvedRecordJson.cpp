@@ -81,7 +81,10 @@ std::string CarvedRecordJson(std::string_view database, std::string_view table,
         out.push_back(':');
         const CarvedValue& v = record.pValues[i];
         const uint32_t kind = record.pKinds[i];
-        if (kind == sqlitefmt::kKindRowidAlias) {
+        // The key column, stored as NULL wherever it stands, carries the rowid.
+        const bool key = kind == sqlitefmt::kKindRowidAlias ||
+                         (kind == sqlitefmt::kKindNull && static_cast<size_t>(i) < columns.size() && columns[i].bRowidAlias);
+        if (key) {
             out += rowid ? std::to_string(rowid) : "null";
         } else if (kind == sqlitefmt::kKindNull) {
             out += "null";

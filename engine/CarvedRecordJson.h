@@ -1,7 +1,7 @@
 // CarvedRecordJson: one carved record as one line of JSON, for developer tools and benchmarks:
 // {"database":..,"table":..,"page":..,"rowid":..,"truncated":..,"values":{"column":value,..}}.
 // Texts are escaped (invalid UTF-8 becomes U+FFFD), blobs are {"hex":"..."}, the INTEGER
-// PRIMARY KEY column carries the rowid (null when unknown). Pure function; any thread.
+// PRIMARY KEY column (first or not) carries the rowid (null when unknown). Pure function; any thread.
 #pragma once
 
 #include "CarvedRecord.h"

@@ -4,13 +4,13 @@
 #include "LiveCellMap.h"
 #include "SqliteRecordFormat.h"
 
-std::vector<FreeBlock> ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize) {
-    std::vector<FreeBlock> blocks;
+void ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks) {
+    blocks.clear();
     const uint32_t hdr = BtreeHeaderOffset(pageNo);
     ByteReader r(page, hdr);
     const auto type = r.U8();
     const auto first = r.U16();
-    if (!type || *type != sqlitefmt::kLeafTable || !first) return blocks;  // rule F1
+    if (!type || *type != sqlitefmt::kLeafTable || !first) return;  // rule F1
     const uint32_t end = std::min<uint64_t>(usableSize, page.size());
     uint32_t at = *first;
     uint32_t floor = hdr + sqlitefmt::kLeafHeaderSize;
@@ -23,7 +23,6 @@ std::vector<FreeBlock> ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pa
         floor = at + size;
         at = next;
     }
-    return blocks;
 }
 
 std::optional<FreeBlock> KeptFreeBlockAt(std::span<const uint8_t> page, uint32_t offset, uint32_t limit,

@@ -28,8 +28,9 @@ struct FreeBlock {
     uint32_t size = 0;
 };
 
-// The page's free blocks in chain order (ascending offsets).
-std::vector<FreeBlock> ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize);
+// The page's free blocks in chain order (ascending offsets), into `blocks` (cleared first, so
+// that a caller can keep one buffer for every page).
+void ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks);
 
 // The free-block header a freed cell kept at `offset` inside free space that ends at `limit`
 // (rule F4); nullopt when the bytes there cannot be one.

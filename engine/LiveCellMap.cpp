@@ -102,17 +102,16 @@ CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32
 }
 
 void MergeCellRanges(CellRanges& ranges) {
-    std::sort(ranges.begin(), ranges.end());
-    CellRanges merged;
-    merged.reserve(ranges.size());
+    if (!std::is_sorted(ranges.begin(), ranges.end())) std::sort(ranges.begin(), ranges.end());
+    size_t kept = 0;  // ranges[0, kept) are joined
     for (const auto& r : ranges) {
-        if (!merged.empty() && merged.back().second >= r.first) {
-            merged.back().second = std::max(merged.back().second, r.second);
+        if (kept && ranges[kept - 1].second >= r.first) {
+            ranges[kept - 1].second = std::max(ranges[kept - 1].second, r.second);
         } else {
-            merged.push_back(r);
+            ranges[kept++] = r;
         }
     }
-    ranges.swap(merged);
+    ranges.resize(kept);
 }
 
 uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset) {

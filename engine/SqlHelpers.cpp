@@ -2,6 +2,7 @@
 
 #include "CHandles.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -81,4 +82,12 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
     SqliteDb db(raw);
     if (rc != SQLITE_OK) db.reset();
     return db;
+}
+
+bool IsSqliteOwnTable(std::string_view name) {
+    constexpr std::string_view kPrefix = "sqlite_";
+    if (name.size() < kPrefix.size()) return false;
+    for (size_t i = 0; i < kPrefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
+    return true;
 }

@@ -15,6 +15,10 @@
 // "name" with every double quote doubled: safe as an identifier in any SQL text.
 std::string QuoteIdentifier(std::string_view name);
 
+// Whether a table is one of SQLite's own ("sqlite_sequence", "sqlite_stat1", ...: the
+// "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
+bool IsSqliteOwnTable(std::string_view name);
+
 // select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
 // fixed clause written by the caller, never text from a database.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);

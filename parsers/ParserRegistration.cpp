@@ -5,11 +5,13 @@
 #include "CCalendar.h"
 #include "CCallHistory.h"
 #include "CNewWxAddressBook.h"
+#include "CNewWxChat.h"
 #include "CMemo.h"
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CSMS.h"
 #include "CWaChat.h"
+#include "CWxAddressBook.h"
 #include "CWxChat.h"
 #include "CWxSession.h"
 
@@ -26,6 +28,9 @@ void RegisterPhoneParsers(ParserRegistry& registry) {
 }
 
 void RegisterWeChatParsers(ParserRegistry& registry) {
+    registry.wxContactsOld = [](CScanManager& engine, int32_t nAccountIndex) {
+        CWxAddressBook(&engine, nAccountIndex).Run();
+    };
     registry.wxContactsNew = [](CScanManager& engine, int32_t nAccountIndex) {
         CNewWxAddressBook(&engine, nAccountIndex).Run();
     };
@@ -33,6 +38,9 @@ void RegisterWeChatParsers(ParserRegistry& registry) {
         auto session = std::make_unique<CWxSession>(&engine, nAccountIndex);
         session->Run();
         return session;
+    };
+    registry.wxChatNew = [](CScanManager& engine, IWxSession* session, int32_t nAccountIndex) {
+        CNewWxChat(&engine, dynamic_cast<CWxSession*>(session), nAccountIndex).Run();
     };
     registry.wxChatOld = [](CScanManager& engine, IWxSession* session, int32_t nAccountIndex) {
         CWxChat(&engine, dynamic_cast<CWxSession*>(session), nAccountIndex).Run();

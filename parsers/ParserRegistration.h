@@ -11,5 +11,5 @@ ParserRegistry MakeParserRegistry();
 // Fills the steps of the phone database parsers built so far.
 void RegisterPhoneParsers(ParserRegistry& registry);
 
-// Fills the WeChat session step, the older store's chat step and the newer store's contact step.
+// Fills the WeChat contact and chat steps of both stores and the session step.
 void RegisterWeChatParsers(ParserRegistry& registry);

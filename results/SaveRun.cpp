@@ -29,7 +29,7 @@ std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QSt
     return file;
 }
 
-bool SaveRun::CopyFile(const QString& source, const QString& folder, const QString& name) {
+bool SaveRun::CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
@@ -37,6 +37,7 @@ bool SaveRun::CopyFile(const QString& source, const QString& folder, const QStri
     }
     std::unique_ptr<ExportFile> out = CreateFile(folder, name);
     if (!out) return false;
+    if (!prefix.isEmpty() && !out->Write(prefix)) return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);

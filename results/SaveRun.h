@@ -29,8 +29,9 @@ public:
     // A new file `name` inside `folder`, open for writing; null, and counted, when it cannot be
     // made. Write failures of the file are counted when it closes.
     std::unique_ptr<ExportFile> CreateFile(const QString& folder, const QString& name);
-    // Copies `source` to a new file `name` inside `folder`; false, and counted, on failure.
-    bool CopyFile(const QString& source, const QString& folder, const QString& name);
+    // Copies `source` (streamed, after the bytes of `prefix`) to a new file `name` inside
+    // `folder`; false, and counted, on failure.
+    bool CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix = {});
     // Counts one item that could not be written, at `path` (the first one is kept for the report).
     void CountFailure(const QString& path);
 

@@ -9,6 +9,8 @@ PACKAGES=(
   libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
+  libmp3lame-dev libopencore-amrnb-dev nodejs
   libssl-dev libjsoncpp-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core xvfb xauth
   python3
@@ -21,4 +23,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# npm comes with some builds of nodejs; Debian's own nodejs needs its npm package beside it.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends npm
+fi
+# The SILK decoding helper's pinned package, from its lock file (skipped once it is installed).
+HELPER="$(cd "$(dirname "$0")/.." && pwd)/voice/silk-helper"
+if [ ! -d "$HELPER/node_modules/silk-wasm" ]; then
+  (cd "$HELPER" && npm ci --no-audit --no-fund)
 fi

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "Appearance.h"
 #include "NSLanguage.h"
 #include "NSProgressBlueColorView.h"
@@ -67,7 +69,9 @@ void ZZProgressView::LayOutFill() {
 }
 
 void ZZProgressView::LayOutText() {
-    if (m_text) UnflippedFrame::SetFrame(m_text, {width() / 2.0 - 150, height() / 2.0 - 10, 300, 20});
+    // Centred, as wide as the bar allows beside the controls at both ends (long translations).
+    const double w = std::max(300.0, width() - 2.0 * kSideControlsWidth);
+    if (m_text) UnflippedFrame::SetFrame(m_text, {width() / 2.0 - w / 2, height() / 2.0 - 10, w, 20});
 }
 
 void ZZProgressView::ShowTitle(const QString& text) {
@@ -97,6 +101,11 @@ void ZZProgressView::resizeEvent(QResizeEvent* event) {
 void ZZProgressView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF bounds(rect());
+    if (!Appearance::IsLight(this)) {
+        // Dark: an opaque track darker than the fill, so the white texts read on both.
+        p.fillRect(bounds, QColor(58, 58, 60));
+        return;
+    }
     QColor track(222, 222, 222);
     track.setAlphaF(0.2f);
     p.fillRect(bounds, track);

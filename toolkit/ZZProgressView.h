@@ -5,16 +5,18 @@
 // it is resized. Main thread only.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 #include "NSProgressBlueColorView.h"
 
-class QLabel;
-
 class ZZProgressView : public QWidget {
     Q_OBJECT
 public:
+    // Room kept free for the controls at each end of the bar when the text is placed.
+    static constexpr double kSideControlsWidth = 240;
+
     explicit ZZProgressView(QWidget* parent = nullptr);
 
     void setProgress(double progress, const QString& scanText);

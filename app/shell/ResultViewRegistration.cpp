@@ -2,6 +2,7 @@
 
 #include "NSSelectRecoryFileTypeView.h"
 #include "RecoryViewFactory.h"
+#include "RegisterMediaViews.h"
 #include "RegisterMessageViews.h"
 #include "RegisterPersonalViews.h"
 
@@ -9,6 +10,7 @@ void RegisterResultViews() {
     static const bool registered = [] {
         RegisterMessageViews(RecoryViewFactory::shared());
         RegisterPersonalViews(RecoryViewFactory::shared());
+        RegisterMediaViews(RecoryViewFactory::shared());
         NSSelectRecoryFileTypeView::SetOfferedKinds(RecoryViewFactory::shared().OfferedKinds());
         return true;
     }();

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-struct BackupFileRecord;
+class BackupFileRecord;
 
 class CReminderEx : public PhoneParserBase {
 public:

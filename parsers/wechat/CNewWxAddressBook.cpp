@@ -6,7 +6,6 @@
 #include "ChatRecordFile.h"
 #include "CScanManager.h"
 #include "RecordMediaPath.h"
-#include "ScanCategory.h"
 #include "TextHelpers.h"
 #include "WxAccountRecord.h"
 
@@ -15,16 +14,9 @@
 
 namespace {
 
-constexpr std::string_view kFriendQuery =
-    "select type,userName,dbContactRemark,dbContactHeadImage,dbContactProfile,dbContactSocial,dbContactChatRoom "
-    "from %T ORDER BY type ASC";
 constexpr std::string_view kOpenImMarker = "@openim";
 
 bool IsDeletedFriendType(int32_t type) { return type == 4 || type == 6 || type == 8; }
-
-std::span<const uint8_t> AsBytes(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
 
 // Replaces a text by one found in a chat record unless that would put a "wxid_" name over a
 // real one.
@@ -36,16 +28,11 @@ void TakeFoundName(std::string& present, const std::string& found) {
 }  // namespace
 
 CNewWxAddressBook::CNewWxAddressBook(CScanManager* engine, int32_t nAccountIndex)
-    : PhoneParserBase(engine, ToMask(ScanCategory::WxAddressBook)), nAccountIndex(nAccountIndex) {}
+    : WxAddressBookBase(engine, nAccountIndex) {}
 
 bool CNewWxAddressBook::Run() {
-    if (Stopped()) return false;
-    const WxAccountRecord* account = Engine()->FindWxAccount(nAccountIndex);
-    if (!account || account->sContactDb.empty()) return false;
-    const std::string path = Engine()->BackupFilePath(account->sContactDb);
-    if (path.empty() || !OpenDatabase(path, false)) return false;
-    if (!AddOwnerContact(*Engine(), *account, nAccountIndex, lstFriends)) return false;
-
+    const WxAccountRecord* account = OpenAccount();
+    if (!account) return false;
     SetStepCount(int32_t(std::min<size_t>(account->lstLsmFiles.size() + 3, INT32_MAX)));
     ReadFriendTable();
     AddFinishedSteps(1);
@@ -60,18 +47,14 @@ bool CNewWxAddressBook::Run() {
 
 bool CNewWxAddressBook::ReadFriendTable() {
     if (Stopped() || !pDb) return false;
-    return ReadLiveTable(pDb.get(), "Friend", "", kFriendQuery, [this](const LiveRow& row) {
+    return ReadLiveTable(pDb.get(), "Friend", "", kContactFriendQuery, [this](const LiveRow& row) {
         const auto type = row.Integer32("type");
         const auto userName = row.Text("userName");
         if (!type || !userName || userName->empty()) return;
         auto record = std::make_unique<WxFriendRecord>();
         record->sUserName = *userName;
         record->eType = WxUserNameKind(*userName, (*type & 1) ? 0 : 3);
-        auto blob = [&row](std::string_view column) -> std::optional<std::string> {
-            auto bytes = row.Bytes(column);
-            if (row.Type(column) != SQLITE_BLOB || !bytes || bytes->empty()) return std::nullopt;
-            return bytes;
-        };
+        auto blob = [&row](std::string_view column) { return NonEmptyBlob(row, column); };
         if (const auto b = blob("dbContactRemark")) ParseRemark(AsBytes(*b), *record);
         if (const auto b = blob("dbContactHeadImage")) ParseHeadImage(AsBytes(*b), *record);
         if (const auto b = blob("dbContactProfile")) ParseProfile(AsBytes(*b), *record);
@@ -83,28 +66,6 @@ bool CNewWxAddressBook::ReadFriendTable() {
         if (record->eType == 0) lstFriends.PushFront(std::move(record));
         else lstFriends.PushBack(std::move(record));
     });
-}
-
-void CNewWxAddressBook::PublishFriends() {
-    if (Stopped()) return;
-    nProgressPos = 0;
-    nProgressTotal = lstFriends.nCount();
-    {
-        const WxFriendIndex index(lstFriends);
-        for (const WxFriendRecord& record : lstFriends) {
-            if (IsStopped()) break;
-            StepProgress(3);
-            CopyFriend(record, index);
-        }
-    }
-    AddFinishedSteps(1);
-    nProgressPos = 0;
-    nProgressTotal = lstFriends.nCount();
-    while (lstFriends.pHead()) {
-        StepProgress(3);
-        lstFriends.Unlink(lstFriends.pHead());
-    }
-    AddFinishedSteps(1);
 }
 
 void CNewWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendIndex& index) {

@@ -5,8 +5,7 @@
 // engine; owns its friend records until they are published. Scan worker only.
 #pragma once
 
-#include "PhoneParserBase.h"
-#include "WxFriendRecord.h"
+#include "WxAddressBookBase.h"
 
 #include <cstdint>
 #include <span>
@@ -14,7 +13,7 @@
 
 struct ChatRecordContact;
 
-class CNewWxAddressBook : public PhoneParserBase {
+class CNewWxAddressBook : public WxAddressBookBase {
 public:
     CNewWxAddressBook(CScanManager* engine, int32_t nAccountIndex);
 
@@ -23,8 +22,7 @@ public:
     bool Run();
 
     bool ReadFriendTable();
-    void PublishFriends();
-    void CopyFriend(const WxFriendRecord& record, const WxFriendIndex& index);
+    void CopyFriend(const WxFriendRecord& record, const WxFriendIndex& index) override;
     // Reads one chat record file whole; false when the engine is stopped or the file does not open.
     bool CarveChatRecordFile(const std::string& path);
 
@@ -36,6 +34,9 @@ public:
     static bool ParseSocial(std::span<const uint8_t> blob, WxFriendRecord& record);
     static bool ParseChatRoom(std::span<const uint8_t> blob, WxFriendRecord& record);
     static bool ParseMarkedMemberList(std::span<const uint8_t> blob, WxFriendRecord& record);
+    // The member list without marker: [32 ..] [12 ..] then one field of ";"-separated names
+    // (also the older store's layout).
+    static bool ParsePlainMemberList(std::span<const uint8_t> blob, WxFriendRecord& record);
 
     const WxFriendList& Friends() const { return lstFriends; }
 
@@ -48,7 +49,4 @@ private:
     // Files what a chat record tells of its key's contact: completes a deleted contact, or adds
     // a deleted one (a group with its members).
     void FileCarvedContact(ChatRecordContact& found);
-
-    WxFriendList lstFriends;
-    int32_t nAccountIndex;
 };

@@ -171,9 +171,12 @@ bool CNewWxAddressBook::ParseMarkedMemberList(std::span<const uint8_t> blob, WxF
     return true;
 }
 
-// dbContactChatRoom: the marked layout, else [32 ..] [12 ..] then one field of ";"-separated names.
+// dbContactChatRoom: the marked layout, else the plain one.
 bool CNewWxAddressBook::ParseChatRoom(std::span<const uint8_t> blob, WxFriendRecord& record) {
-    if (ParseMarkedMemberList(blob, record)) return true;
+    return ParseMarkedMemberList(blob, record) || ParsePlainMemberList(blob, record);
+}
+
+bool CNewWxAddressBook::ParsePlainMemberList(std::span<const uint8_t> blob, WxFriendRecord& record) {
     size_t pos = 0;
     for (uint8_t optional : {uint8_t(0x32), uint8_t(0x12)}) {
         if (pos >= blob.size() || blob[pos] != optional) continue;

@@ -62,6 +62,7 @@ void CWxChatTableReader::CarveMessages() {
     AddFinishedSteps(1);
     if (!m_tables.empty()) {
         if (const auto table = CarvingTable()) ScanTable(*table);
+        PlacePendingRows();
     }
     m_firstChat.clear();
     AddFinishedSteps(1);
@@ -125,9 +126,15 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const CarvedField svrId = column(Column::MesSvrID);
     const int64_t createTime = time.IsBytes() ? 0 : time.Number();
     const int64_t mesSvrId = svrId.IsBytes() ? 0 : svrId.Number();
-    if (!m_rowKeys.insert({mesSvrId, createTime}).second) return false;  // live, or carved before
+    const ChatTable* table = FindTableByPage(record.nPage);
+    if (const auto seen = m_rowKeys.find({mesSvrId, createTime}); seen != m_rowKeys.end()) {
+        // A live row, or carved before. On a freed page it tells whose page that was.
+        if (!table && seen->second >= 0) m_freedPageTable.try_emplace(record.nPage, seen->second);
+        return false;
+    }
     const CarvedField message = column(Column::Message);
     if (!message.HasBytes()) return false;
+    m_rowKeys.emplace(std::pair{mesSvrId, createTime}, table ? static_cast<int32_t>(table - m_tables.data()) : -1);
     auto low32 = [](const CarvedField& f) { return f.IsBytes() ? 0 : static_cast<int32_t>(f.Low32()); };
     WxMessageRow row;
     row.bDelete = 1;
@@ -139,9 +146,23 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const CarvedField des = column(Column::Des);
     row.nDes = des.kind == sqlitefmt::kKindOne ? 1 : low32(des);
     row.sMessage = message.Bytes();
-    if (const ChatTable* t = FindTableByPage(record.nPage)) row.sTableName = t->info.pszName;
+    if (!table) {
+        m_pending.push_back(std::move(row));  // its page may still tell its table
+        return true;
+    }
+    row.sTableName = table->info.pszName;
     AddCarvedMessage(row);
     return true;
+}
+
+void CWxChatTableReader::PlacePendingRows() {
+    for (WxMessageRow& row : m_pending) {
+        if (IsStopped()) break;
+        if (const auto it = m_freedPageTable.find(row.nPage); it != m_freedPageTable.end())
+            row.sTableName = m_tables[static_cast<size_t>(it->second)].info.pszName;
+        AddCarvedMessage(row);
+    }
+    m_pending.clear();
 }
 
 WxContactNode* CWxChatTableReader::CarvedRowPartner(const WxMessageRow& row) {

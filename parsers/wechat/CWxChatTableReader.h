@@ -11,7 +11,9 @@
 // The newer store's reader builds on the same pieces: BuildMessage (WxMessageBuilder),
 // IsDuplicateWxMessage and WxChatMerge.
 //
-// Tables by name and by page are hash look-ups; carving is one pass over the file. Borrows the
+// Tables by name and by page are hash look-ups; carving is one pass over the file. A carved row
+// on a page that no table holds any more (the b-tree freed it while rebalancing) belongs to the
+// table whose live row left a copy on that page, when one did. Borrows the
 // engine and the session reader; owns its tables and row keys. Scan worker only.
 #pragma once
 
@@ -25,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct WxChatTableOptions {
@@ -87,6 +88,8 @@ private:
     ChatTable* FindTableByName(const std::string& name);
     void AddLiveMessage(WxMessageRow& row, const ChatTable& table, WxChatNode& chat);
     void AddCarvedMessage(WxMessageRow& row);
+    // Files the carved rows of freed pages, each under the table that left a live copy on its page.
+    void PlacePendingRows();
     WxContactNode* CarvedRowPartner(const WxMessageRow& row);
     // The first conversation of the partner (kept in a map while carving), or a new one at the head.
     WxChatNode& ConversationForCarved(WxContactNode* partner);
@@ -103,7 +106,12 @@ private:
     std::unordered_map<std::string, size_t> m_tableByName;  // first table of a name
     std::unordered_map<uint64_t, size_t> m_tableByPage;     // root and leaf pages
     std::unordered_map<uint32_t, WxContactNode*> m_pageGroups;
-    std::unordered_set<std::pair<int64_t, int64_t>, RowKeyHash> m_rowKeys;  // (MesSvrID, CreateTime)
+    // (MesSvrID, CreateTime) of every row read or carved -> its table's index (-1: none known).
+    std::unordered_map<std::pair<int64_t, int64_t>, int32_t, RowKeyHash> m_rowKeys;
+    // Pages of no listed table (freed by the b-tree's rebalancing) -> the table whose live row
+    // left a copy there; their carved rows wait in m_pending until the pass is over.
+    std::unordered_map<uint32_t, int32_t> m_freedPageTable;
+    std::vector<WxMessageRow> m_pending;
     std::unordered_map<const WxContactNode*, WxChatNode*> m_firstChat;      // while carving
     std::vector<Column> m_roles;
     int64_t m_now = 0;

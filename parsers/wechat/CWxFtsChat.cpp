@@ -8,6 +8,7 @@
 #include "ScanCategory.h"
 #include "TextHelpers.h"
 #include "WxChatMerge.h"
+#include "WxDatabasePath.h"
 #include "WxMessageContent.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool CWxFtsChat::Run() {
     if (Stopped()) return false;
     const WxAccountRecord* account = Engine()->FindWxAccount(m_accountIndex);
     if (!account || account->sFtsDb.empty()) return false;
-    const std::string path = Engine()->BackupFilePath(account->sFtsDb);
+    const std::string path = WxDatabasePath(*Engine(), account->sFtsDb);
     if (path.empty() || !OpenDatabase(path, false)) return false;
     m_users = std::make_unique<CWxFtsUser>(Engine(), m_accountIndex);
     m_users->Run(path);

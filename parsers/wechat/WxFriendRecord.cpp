@@ -3,6 +3,7 @@
 #include "CScanManager.h"
 #include "TextHelpers.h"
 #include "WxAccountRecord.h"
+#include "WxMessageContent.h"
 
 void WxFriendRecord::AddMemberNames(std::string_view list) {
     for (std::string& name : SplitByDelimiters(list, ";")) {
@@ -13,9 +14,8 @@ void WxFriendRecord::AddMemberNames(std::string_view list) {
 }
 
 int32_t WxUserNameKind(std::string_view userName, int32_t otherwise) {
-    if (userName.size() > 3 && userName.starts_with("gh_")) return 1;
-    if (userName.find("@chatroom") != std::string_view::npos) return 2;
-    return otherwise;
+    const int32_t kind = WxContactKindOfName(userName);
+    return kind != wxcontact::kPerson ? kind : otherwise;
 }
 
 WxContactNode* AddOwnerContact(CScanManager& engine, const WxAccountRecord& account, int32_t nAccountIndex,

@@ -8,9 +8,10 @@ namespace {
 constexpr std::string_view kPrefixEnd = ":\n";
 }  // namespace
 
-WxMessageBuilder::WxMessageBuilder(CScanManager& engine, int32_t nAccountIndex)
-    : m_engine(engine), m_accountIndex(nAccountIndex) {
-    if (const WxAccountRecord* account = engine.FindWxAccount(nAccountIndex)) m_ownerName = account->sWxId;
+WxMessageBuilder::WxMessageBuilder(CScanManager& engine, int32_t nAccountIndex, WxStoreRules rules)
+    : m_engine(engine), m_accountIndex(nAccountIndex), m_rules(rules) {
+    if (const WxAccountRecord* account = engine.FindWxAccount(nAccountIndex))
+        m_ownerName = rules == WxStoreRules::Newer ? account->sUserName : account->sWxId;
 }
 
 WxContactNode* WxMessageBuilder::FindOrAddChatContact(std::string_view userName) {
@@ -49,7 +50,7 @@ bool WxMessageBuilder::ResolveSender(std::string_view& cursor, WxMessageNode& no
             if (member.empty()) return true;  // an empty prefix: kept without a sender
         } else {
             member = FromUserName(cursor);
-            if (member.empty()) return false;
+            if (member.empty()) return m_rules == WxStoreRules::Newer;  // the newer store keeps it without a sender
         }
         node.pSender = FindOrAddChatContact(member);
         return true;
@@ -91,35 +92,41 @@ std::unique_ptr<WxMessageNode> WxMessageBuilder::BuildMessage(const WxMessageRow
     const std::string_view text = row.sMessage;
     if (row.bDelete && node->eType == wxkind::kText) node->eType = GuessWxMessageType(text);
     std::string_view cursor = text;
-    const bool unknownPartner = partner && partner->eType == wxcontact::kUnknown;
+    const bool unknownPartner = partner && partner->eType == wxcontact::kUnknown && m_rules == WxStoreRules::Older;
     if (!(unknownPartner ? ResolveUnknownChatSender(cursor, *node, partner) : ResolveSender(cursor, *node, partner))) return nullptr;
+    if (!BuildContent(cursor, row.bDelete != 0, row.nMesLocalID, partner, *node)) return nullptr;
+    return node;
+}
+
+bool WxMessageBuilder::BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID, WxContactNode* partner,
+                                    WxMessageNode& node) const {
     auto partnerMd5 = [&] { return Md5Hex(partner ? partner->sUserName : std::string()); };
-    switch (node->eType) {
-        case wxkind::kText: node->sContent = std::string(cursor); break;
+    switch (node.eType) {
+        case wxkind::kText: node.sContent = std::string(cursor); break;
         case wxkind::kPicture:
         case wxkind::kVoice:
         case wxkind::kVideo:
         case wxkind::kShortVideo:
-            if (!row.bDelete) node->sContent = WxMediaPath(node->eType, partnerMd5(), row.nMesLocalID);
+            if (!bDeleted) node.sContent = WxMediaPath(node.eType, partnerMd5(), nMesLocalID);
             break;
         case wxkind::kSticker:
         case wxkind::kNotice:
         case wxkind::kSystem:
         case wxkind::kSystemOther: break;
         case wxkind::kCard:
-            if (!BuildCardContent(cursor, *node)) return nullptr;
+            if (!BuildCardContent(cursor, node)) return false;
             break;
-        case wxkind::kLocation: BuildLocationContent(cursor, *node); break;
+        case wxkind::kLocation: BuildLocationContent(cursor, node); break;
         case wxkind::kLink: {
-            const std::optional<std::string> title = BuildLinkContent(cursor, *node);
-            if (node->eType == wxkind::kFile && title && title->find('.') != std::string::npos)
-                node->sContent = WxFilePath(partnerMd5(), row.nMesLocalID, *title);
+            const std::optional<std::string> title = BuildLinkContent(cursor, node);
+            if (node.eType == wxkind::kFile && title && title->find('.') != std::string::npos)
+                node.sContent = WxFilePath(partnerMd5(), nMesLocalID, *title);
             break;
         }
-        case wxkind::kCall: BuildCallContent(cursor, *node); break;
-        default: return nullptr;
+        case wxkind::kCall: BuildCallContent(cursor, node, AbsentCallDuration()); break;
+        default: return false;
     }
-    return node;
+    return true;
 }
 
 std::unique_ptr<WxMessageNode> WxMessageBuilder::BuildSessionMessage(const WxSessionRecord& record) {
@@ -139,6 +146,6 @@ std::unique_ptr<WxMessageNode> WxMessageBuilder::BuildSessionMessage(const WxSes
     } else {
         node->pSender = record.pSessionContact;
     }
-    if (!BuildPlainContent(record.sMessage, *node)) return nullptr;
+    if (!BuildPlainContent(record.sMessage, *node, AbsentCallDuration())) return nullptr;
     return node;
 }

@@ -14,9 +14,15 @@
 
 class CScanManager;
 
+// The store's rules where the older and the newer store differ: in the newer one the owner is
+// named by the account's user name, every sender goes through ResolveSender (also with a
+// placeholder partner), a group row naming no member is kept without sender, and a call without
+// duration reads "0".
+enum class WxStoreRules { Older, Newer };
+
 class WxMessageBuilder {
 public:
-    WxMessageBuilder(CScanManager& engine, int32_t nAccountIndex);
+    WxMessageBuilder(CScanManager& engine, int32_t nAccountIndex, WxStoreRules rules = WxStoreRules::Older);
 
     // A row of a chat table with its conversation's partner; null when the row is dropped
     // (no sender, an id-less card, a kind outside the list). The content is never absent.
@@ -28,17 +34,24 @@ public:
     // "member:\n" prefix. False drops the message.
     bool ResolveSender(std::string_view& cursor, WxMessageNode& node, WxContactNode* partner);
     bool ResolveUnknownChatSender(std::string_view& cursor, WxMessageNode& node, WxContactNode* partner);
+    // The content of a node whose kind and sender are set, from the text after any sender prefix;
+    // a live row's media kinds get their paths. False drops the message (an id-less card, a kind
+    // outside the list).
+    bool BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID, WxContactNode* partner,
+                      WxMessageNode& node) const;
+    // The account's contact of that name, or a new kind-4 one; null for an empty name.
+    WxContactNode* FindOrAddChatContact(std::string_view userName);
 
     CScanManager& Engine() const { return m_engine; }
     int32_t AccountIndex() const { return m_accountIndex; }
 
 private:
-    // The account's contact of that name, or a new kind-4 one; null for an empty name.
-    WxContactNode* FindOrAddChatContact(std::string_view userName);
+    std::string_view AbsentCallDuration() const { return m_rules == WxStoreRules::Newer ? "0" : ""; }
     // The member named by the two "fromusername" forms, or nothing.
     static std::string_view FromUserName(std::string_view text);
 
     CScanManager& m_engine;
     int32_t m_accountIndex;
-    std::string m_ownerName;  // the account record's sWxId
+    WxStoreRules m_rules;
+    std::string m_ownerName;  // the account record's sWxId (older store) or sUserName (newer store)
 };

@@ -152,9 +152,9 @@ void BuildLocationContent(std::string_view text, WxMessageNode& node) {
     if (auto label = AttributeBeforeSpace(text, "label=\"")) node.sContent = std::string(*label);
 }
 
-void BuildCallContent(std::string_view text, WxMessageNode& node) {
+void BuildCallContent(std::string_view text, WxMessageNode& node, std::string_view absentDuration) {
     constexpr size_t kMaxDuration = 259;
-    std::string_view duration;
+    std::string_view duration = absentDuration;
     if (auto d = Between(text, "<duration>", "</duration>"); d && d->size() <= kMaxDuration) duration = *d;
     const char invite = Has(text, "<invitetype>1</invitetype>") ? '1' : '0';
     node.sContent = std::string(1, invite) + "^" + std::string(duration);
@@ -170,13 +170,13 @@ bool BuildCardContent(std::string_view text, WxMessageNode& node) {
     return true;
 }
 
-bool BuildPlainContent(std::string_view text, WxMessageNode& node) {
+bool BuildPlainContent(std::string_view text, WxMessageNode& node, std::string_view absentDuration) {
     switch (node.eType) {
         case wxkind::kText: node.sContent = std::string(text); return true;
         case wxkind::kCard: return BuildCardContent(text, node);
         case wxkind::kLocation: BuildLocationContent(text, node); return true;
         case wxkind::kLink: BuildLinkContent(text, node); return true;
-        case wxkind::kCall: BuildCallContent(text, node); return true;
+        case wxkind::kCall: BuildCallContent(text, node, absentDuration); return true;
         default: return true;
     }
 }

@@ -63,13 +63,15 @@ std::optional<std::string> ExtractWxMessageKey(std::string_view text);
 // The link builder hands the title back (a red packet's title is not handed back).
 std::optional<std::string> BuildLinkContent(std::string_view text, WxMessageNode& node);
 void BuildLocationContent(std::string_view text, WxMessageNode& node);
-void BuildCallContent(std::string_view text, WxMessageNode& node);
+// A call's duration that is absent, empty or too long reads `absentDuration` (the newer store
+// writes "0", the older one nothing).
+void BuildCallContent(std::string_view text, WxMessageNode& node, std::string_view absentDuration = {});
 // False when the card names no id (the message is dropped).
 bool BuildCardContent(std::string_view text, WxMessageNode& node);
 
 // Content of a session or index message by kind from the whole text: text, card, location,
 // link, call; nothing for the media kinds. False when the message is to be dropped.
-bool BuildPlainContent(std::string_view text, WxMessageNode& node);
+bool BuildPlainContent(std::string_view text, WxMessageNode& node, std::string_view absentDuration = {});
 
 // Relative media paths: "Img/<md5>/<id>", "Audio/...", "Video/...", and the file path
 // "OpenData/<md5>/<id><ext>" (the extension from the title's last ".", through the file-name

@@ -31,7 +31,11 @@ TEST(CBookMark, ReadsLeavesAndCarvesDeletedOnes) {
         {"Maps", "https://maps.example.com/?q=park", false, true},
         {"Docs", "https://docs.example.com/"},
     };
-    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(scan.Place(kGroupSafari, phonedb::kBookmarksDb), bookmarks));
+    // Rewritten rows leave their old copies in free space: equal in title and URL, dropped.
+    const std::vector<std::string> updates = {
+        "UPDATE bookmarks SET server_id='server-record-0000000001', sync_key='k1' WHERE title='News'",
+        "UPDATE bookmarks SET server_id='server-record-0000000002', sync_key='k2' WHERE title='Docs'"};
+    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(scan.Place(kGroupSafari, phonedb::kBookmarksDb), bookmarks, updates));
     CScanManager& engine = scan.Engine();
     ASSERT_TRUE(CBookMark(&engine).Run());
     const std::vector<Row> expected = {

@@ -3,6 +3,7 @@
 #include "CReminderEx.h"
 #include "CalendarDatabases.h"
 #include "ParserScan.h"
+#include "PhoneDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,28 @@ TEST(CReminderEx, StoreWithoutTheTriggerEntityReadsNoLiveRows) {
     CScanManager& engine = scan.Engine();
     ASSERT_TRUE(CReminderEx(&engine).Run());
     EXPECT_EQ(Reminders(engine), (std::vector<Reminder>{{true, "Carved", "", "", "", false, kUnix0 + 20}}));
+}
+
+// A store whose last changes live only in its write-ahead log (beside it in the backup): the
+// reminder added there is read, the log itself is not taken for a store, and the backup's files
+// stay as they were.
+TEST(CReminderEx, ReadsTheStoreWithItsLog) {
+    ParserScan scan(14);
+    TempDir scratch;
+    const std::filesystem::path source = scratch / "Data-1.sqlite";
+    phonedb::ReminderStore store;
+    store.reminders = {{"Before the log", "", kApple0 + 10.5, 0, 0, 0, false, "", "", false}};
+    ASSERT_TRUE(phonedb::WriteReminderStore(source, store));
+    const FixtureResult logged = PhoneDatabaseBuilder::CommitToLog(
+        source, {"INSERT INTO ZREMCDREMINDER (Z_ENT,Z_OPT,ZMARKEDFORDELETION,ZPRIORITY,ZCREATIONDATE,ZTITLE) "
+                 "VALUES (12,1,0,0," + std::to_string(kApple0 + 20.5) + ",'Only in the log')"});
+    ASSERT_TRUE(logged) << logged.error;
+    std::filesystem::copy_file(source, scan.PlaceReminderStoreFile("Data-1.sqlite"));
+    std::filesystem::copy_file(source.string() + "-wal", scan.PlaceReminderStoreFile("Data-1.sqlite-wal"));
+    const auto before = FileDigestsBelow(scan.Backup());
+    CScanManager& engine = scan.Engine();
+    ASSERT_TRUE(CReminderEx(&engine).Run());
+    EXPECT_EQ(Reminders(engine), (std::vector<Reminder>{{false, "Before the log", "", "", "", false, kUnix0 + 10},
+                                                        {false, "Only in the log", "", "", "", false, kUnix0 + 20}}));
+    EXPECT_EQ(FileDigestsBelow(scan.Backup()), before);
 }

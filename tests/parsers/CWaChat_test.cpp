@@ -31,7 +31,7 @@ const char* const kTwoCards =
 
 // Sessions, push names and group members read and joined; live messages in session and time
 // order with their texts, files (kept although the item has no place), cards, places, call
-// events and senders; a deleted message carved into its conversation, one of kind 7 rejected;
+// events and senders; an old copy of a live message dropped; a deleted message carved into its conversation, one of kind 7 rejected;
 // messages of a hidden or unknown session in placeholder conversations named "0", "1".
 TEST(CWaChat, ReadsCarvesAndPublishesConversations) {
     ParserScan scan(14);
@@ -59,6 +59,8 @@ TEST(CWaChat, ReadsCarvesAndPublishesConversations) {
         {3, 0, false, a + 100, "H1", "From hidden"},
         {9, 0, false, a + 110, "U1", "Unknown session", 0, 0, 0, true},
     };
+    // A rewritten message leaves its old copy (same time and stanza id): dropped, not a second message.
+    db.updateSql = {"UPDATE ZWAMESSAGE SET ZTEXT='Hi there, edited', ZTOJID='me@s.whatsapp.net' WHERE ZSTANZAID='S1'"};
     ASSERT_TRUE(phonedb::WriteChatStorage(scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb), db));
     auto store = std::make_shared<WaStoreRecord>();
     store->sFolder = phonedb::kChatStorageFolder;
@@ -68,7 +70,7 @@ TEST(CWaChat, ReadsCarvesAndPublishesConversations) {
     ASSERT_TRUE(CWaChat(&engine).Run());
     const std::vector<std::string> expected = {
         "chat 1 kind 0 [14155550101@s.whatsapp.net] [Emma] deleted 1",
-        "  0 0 0/0 10 from [14155550101@s.whatsapp.net|Emma] Hi there|",
+        "  0 0 0/0 10 from [14155550101@s.whatsapp.net|Emma] Hi there, edited|",
         "  0 1 0/0 20 from [|] Hello!|",
         "  0 0 1/0 30 from [14155550101@s.whatsapp.net|Emma] Media/14155550101@s.whatsapp.net/a/b/photo.jpg|Emma",
         "  1 0 0/0 40 from [14155550101@s.whatsapp.net|Emma] Deleted text|",

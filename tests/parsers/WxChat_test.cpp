@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "CHandles.h"
+#include "TextHelpers.h"
+
 #include <fstream>
 
 namespace {
@@ -101,6 +104,159 @@ TEST(WxChat, SessionMessagesMergeWithoutDuplicates) {
     // Carl was added from its session file: deleted, with its fields and address A/C.
     EXPECT_NE(std::find(scan.contactsAfterSessions.begin(), scan.contactsAfterSessions.end(), "wxid_carl|0|1|Carl|carl|A/C|0"),
               scan.contactsAfterSessions.end());
+}
+
+}  // namespace
+
+namespace {
+
+bool Ok(const FixtureResult& r) {
+    EXPECT_TRUE(r) << r.error;
+    return bool(r);
+}
+
+TEST(WxChat, CarvedRowsFailingAColumnTestOrRepeatingALiveRowAreNotReported) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    const int64_t future = CurrentUnixTime() + 86400 * 30;
+    std::vector<wxdb::ChatRow> rows = {
+        {201, 1, kT + 1, 1, 1, "kept live"},
+        {202, 2, 978278399, 1, 1, Long("too early"), true},
+        {203, 3, future, 1, 1, Long("in the future"), true},
+        {204, 4, kT + 4, 1, 2, Long("Des two"), true},
+        {205, 5, kT + 5, 10000, 1, Long("a system row"), true},
+        {206, 6, kT + 6, 1, 1, "", true},
+        {207, 7, kT + 7, 1, 1, Long("a true deleted one"), true},
+        {0, 8, kT + 8, 1, 1, "local id zero"},
+    };
+    wxdb::MessageStoreWriter w;
+    ASSERT_TRUE(Ok(w.Open(scan.Place("DB/MM.sqlite", &scan.account->sMainDb))));
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_anna")));
+    for (const auto& r : rows) ASSERT_TRUE(Ok(w.Insert("wxid_anna", r)));
+    // A row whose deleted copy stays in free space while the row lives on (same server id and time).
+    ASSERT_TRUE(Ok(w.Insert("wxid_anna", {208, 9, kT + 9, 1, 1, Long("moved row")})));
+    for (const auto& r : rows)
+        if (r.deleted) ASSERT_TRUE(Ok(w.Delete("wxid_anna", r.localId)));
+    ASSERT_TRUE(Ok(w.Delete("wxid_anna", 208)));
+    ASSERT_TRUE(Ok(w.Close()));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(std::filesystem::path(scan.Place("DB/MM.sqlite")).c_str(), &raw), SQLITE_OK);
+        SqliteDb db(raw);
+        const std::string sql = "INSERT INTO " + wxdb::ChatTableName("wxid_anna") +
+                                "(TableVer,MesLocalID,MesSvrID,CreateTime,Message,Status,ImgStatus,Type,Des) VALUES(1,209," +
+                                std::to_string(wxdb::kSvrIdBase + 9) + "," + std::to_string(kT + 9) + ",'" +
+                                Long("moved row") + std::string(200, '!') + "',2,1,1,1)";
+        ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    std::vector<std::string> got;
+    for (const auto& m : anna->messages) got.push_back(std::to_string(m.deleted) + std::to_string(m.time - kT));
+    EXPECT_EQ(got, (std::vector<std::string>{"01", "17", "09"}));
+}
+
+TEST(WxChat, UnknownPartnerConversationJoinsTheOneItShares) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    std::vector<wxdb::ChatTable> tables = {
+        {"wxid_anna", {{201, 1, kT + 1, 1, 1, "hello there"}, {202, 2, kT + 2, 1, 1, "something else"}}},
+        {"wxid_ghost",
+         {{301, 3, kT + 1, 1, 1, "hello there"},       // a true duplicate: dropped, lends its sender
+          {302, 4, kT + 2, 1, 1, "a different text"},  // the same second only: kept
+          {303, 5, kT + 3, 1, 1, "wxid_stranger:\nhey"}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), 4u);
+    EXPECT_EQ(anna->messages[0].content, "hello there");
+    EXPECT_EQ(anna->messages[0].sender.rfind("未知", 0), 0u);  // the ghost's placeholder
+    EXPECT_EQ(anna->messages[1].content, "a different text");
+    EXPECT_EQ(anna->messages[2].content, "something else");
+    // An unknown member of a conversation with an unknown partner: the prefix stays in the content.
+    EXPECT_EQ(anna->messages[3].content, "wxid_stranger:\nhey");
+    EXPECT_EQ(anna->messages[3].sender, "wxid_stranger");
+}
+
+TEST(WxChat, DroppedTableAtAHighRootPageTakesItsPartnersContact) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    wxdb::MessageStoreWriter w;
+    ASSERT_TRUE(Ok(w.Open(scan.Place("DB/MM.sqlite", &scan.account->sMainDb))));
+    // Filler pushes the next table's root page past 255: a two-byte root page in its schema row.
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_filler")));
+    for (int i = 0; i < 1200; ++i) ASSERT_TRUE(Ok(w.Insert("wxid_filler", {1000 + i, 100 + i, kT, 1, 1, std::string(900, 'f')})));
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_anna")));
+    ASSERT_TRUE(Ok(w.Insert("wxid_anna", {201, 1, kT + 1, 1, 1, Long("the dropped table's row")})));
+    ASSERT_TRUE(Ok(w.Drop("wxid_anna")));
+    ASSERT_TRUE(Ok(w.Close()));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{true, false, 1, kT + 1, Long("the dropped table's row"), "wxid_anna"}}));
+}
+
+TEST(WxChat, ARecreatedTableKeepsItsContactAndTheDroppedOneGetsAPlaceholder) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    wxdb::MessageStoreWriter w;
+    ASSERT_TRUE(Ok(w.Open(scan.Place("DB/MM.sqlite", &scan.account->sMainDb))));
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_anna")));
+    ASSERT_TRUE(Ok(w.Insert("wxid_anna", {201, 1, kT + 1, 1, 1, Long("the first table's row")})));
+    ASSERT_TRUE(Ok(w.Drop("wxid_anna")));
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_other")));  // takes the freed root page
+    ASSERT_TRUE(Ok(w.CreateTable("wxid_anna")));
+    ASSERT_TRUE(Ok(w.Insert("wxid_anna", {202, 2, kT + 2, 1, 1, "the new table's row"})));
+    ASSERT_TRUE(Ok(w.Close()));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{false, false, 1, kT + 2, "the new table's row", "wxid_anna"}}));
+    int placeholders = 0;
+    for (const auto& c : scan.conversations) placeholders += c.partner.rfind("未知", 0) == 0;
+    EXPECT_GE(placeholders, 1);
+}
+
+TEST(WxChat, RedPacketSessionMessageRetypesTheCarvedText) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"wxid_anna", {{201, 1, kT + 1, 1, 1, Long("微信红包 恭喜发财"), true}}}}));
+    std::string location;
+    const wxdb::SessionMessage m{kT + 1, "wxid_anna", "<msg><appmsg><title>微信红包</title></appmsg></msg>"};
+    std::ofstream(scan.Place("session/data/1", &location), std::ios::binary)
+        << wxdb::SessionFileA({"wxid_anna", "Ann", "ann", "", "", "", {}, ""}, &m);
+    scan.account->lstSessionFiles = {location};
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), 1u);
+    EXPECT_EQ(anna->messages[0].type, 100001);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"wxid_anna",
+                                          {{1, 1, kT + 1, 1, 0, "kept"},
+                                           {2, 2, kT + 2, 1, 1, "ok", true},
+                                           {3, 3, kT + 3, 1, 0, "see you", true},
+                                           {4, 4, kT + 4, 1, 1, "bye"}}}}));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{false, true, 1, kT + 1, "kept", "wxid_owner"},
+                                                  {true, false, 1, kT + 2, "ok", "wxid_anna"},
+                                                  {true, true, 1, kT + 3, "see you", "wxid_owner"},
+                                                  {false, false, 1, kT + 4, "bye", "wxid_anna"}}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// WxContactScan: the frame of a WeChat contact reader test: a temporary backup folder with one
-// WeChat account whose files the test writes at backup locations, and a scan of WeChat contacts
-// whose registry holds only the steps under test. The account's contact list is copied when
-// the engine reports it. Test thread only.
+// WxContactScan: the frame of a test of the WeChat contact readers and the newer store's chat
+// reader: a temporary backup folder with one WeChat account whose files the test writes at
+// backup locations, and a scan whose registry holds only the steps under test. The account's
+// contact list and conversations are copied when the engine reports them. Test thread only.
 #pragma once
 
 #include "CScanManager.h"
@@ -10,6 +10,7 @@
 #include "RecordingSink.h"
 #include "TempDir.h"
 #include "WxAccountRecord.h"
+#include "WxScan.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,22 @@ public:
         Account().lstLsmFiles.push_back(location);
     }
 
-    // Runs a scan of WeChat contacts with this registry; returns the account's contacts in list order.
-    std::vector<WxContactCopy> ScanContacts(ParserRegistry registry) {
+    // Runs a scan of WeChat contacts (and chats, with that mask) with this registry; returns the
+    // account's contacts in list order, and leaves its conversations in `chats`.
+    std::vector<WxContactCopy> ScanContacts(ParserRegistry registry, uint32_t mask = 0x1000) {
         std::filesystem::create_directories(m_dir.Path() / "backup");
-        CScanManager engine(0x1000, (m_dir.Path() / "backup").string(), m_dir.Path() / "cache", 14, &sink, &manifest);
+        CScanManager engine(mask, (m_dir.Path() / "backup").string(), m_dir.Path() / "cache", 14, &sink, &manifest);
         engine.SetParsers(std::move(registry));
         std::vector<WxContactCopy> copies;
         sink.onResult = [&](uint32_t category, ScanResultList result) {
+            if (auto* chatList = std::get_if<ScanNodeList<WxChatNode>*>(&result); chatList && *chatList && category == 0x2000) {
+                for (const WxChatNode& chat : **chatList) {
+                    WxConversation c{WxName(chat.pContact), {}};
+                    for (const WxMessageNode& m : chat.MessageList)
+                        c.messages.push_back({m.bDelete != 0, m.bFromMe != 0, m.eType, m.lTime, m.sContent, WxName(m.pSender)});
+                    chats.push_back(std::move(c));
+                }
+            }
             auto* list = std::get_if<ScanNodeList<WxContactNode>*>(&result);
             if (category != 0x1000 || !list || !*list) return;
             for (const WxContactNode& c : **list) copies.push_back(Copy(c));
@@ -78,6 +88,11 @@ public:
         };
         engine.ScanDatabases();
         return copies;
+    }
+    const WxConversation* Chat(const std::string& partner) const {
+        for (const auto& c : chats)
+            if (c.partner == partner) return &c;
+        return nullptr;
     }
 
     static WxContactCopy Copy(const WxContactNode& c) {
@@ -94,6 +109,7 @@ public:
     FakeManifest manifest;
     RecordingSink sink;
     const WxContactNode* selfContact = nullptr;
+    std::vector<WxConversation> chats;  // in list order
 
 private:
     TempDir m_dir;

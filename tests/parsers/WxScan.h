@@ -6,6 +6,7 @@
 
 #include "BackupFileGroup.h"
 #include "CScanManager.h"
+#include "CWxSession.h"
 #include "MD5_CTX.h"
 #include "ParserRegistration.h"
 #include "ParserScan.h"
@@ -44,6 +45,8 @@ inline std::string WxName(const WxContactNode* c) {
 struct WxKnownContact {
     std::string userName;
     int32_t type = 0;
+    bool deleted = false;
+    std::string nickName;
 };
 
 class WxScan {
@@ -78,6 +81,8 @@ public:
                 auto node = std::make_unique<WxContactNode>();
                 node->sUserName = k.userName;
                 node->eType = k.type;
+                node->bDelete = k.deleted;
+                node->sNickName = k.nickName;
                 node->nAccountIndex = idx;
                 e.WxContactLists[idx].PushBack(std::move(node));
             }
@@ -94,6 +99,13 @@ public:
         auto sessions = registry.wxSession;
         registry.wxSession = [this, sessions](CScanManager& e, int32_t idx) {
             auto s = sessions(e, idx);
+            if (auto* reader = dynamic_cast<CWxSession*>(s.get()))
+                for (const auto& r : reader->Records())
+                    if (r)
+                        sessionRecords.push_back(std::to_string(r->lTime) + "|" + r->sUserName + "|" + r->sMessage + "|" +
+                                                 WxName(r->pSessionContact) + "|" + WxName(r->pUserContact));
+            for (const WxContactNode& c : e.WxContactLists[idx])
+                for (const WxGroupMemberNode& m : c.MemberList) memberOrder.push_back(c.sUserName + ">" + WxName(m.pMember));
             for (const WxContactNode& c : e.WxContactLists[idx])
                 contactsAfterSessions.push_back(c.sUserName + "|" + std::to_string(c.eType) + "|" +
                                                 std::to_string(c.bDelete) + "|" + c.sNickName + "|" + c.sWxId + "|" +
@@ -114,11 +126,15 @@ public:
     std::vector<WxKnownContact> contacts;
     std::vector<WxConversation> conversations;  // in list order
     std::vector<std::string> contactsAfterSessions;  // "name|type|deleted|nick|alias|address|members"
+    std::vector<std::string> sessionRecords;         // "time|author|text|session contact|author contact"
+    std::vector<std::string> memberOrder;            // the members of each group after the sessions
+    std::vector<std::string> contactsAfterChats;     // user names of the account's contacts at the end
 
 private:
     FakeManifest& m_manifest() { return *static_cast<FakeManifest*>(m_scan.Engine().FileParser()); }
     void Capture(CScanManager& e, int32_t idx) {
         conversations.clear();
+        for (const WxContactNode& c : e.WxContactLists[idx]) contactsAfterChats.push_back(c.sUserName);
         for (const WxChatNode& chat : e.WxChatLists[idx]) {
             WxConversation c{WxName(chat.pContact), {}};
             for (const WxMessageNode& m : chat.MessageList)

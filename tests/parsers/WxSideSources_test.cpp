@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 constexpr int64_t kT = 1600000000;
@@ -41,6 +43,70 @@ TEST(WxBrandMsgChat, LiveRowsAreTakenAsDeletedIntoTheExistingConversation) {
               (std::vector<WxMsg>{{false, false, 1, kT + 1, "from the main store", "gh_news"},
                                   {true, false, 49, kT + 4, "http://n^^Headline^", "gh_news"},
                                   {true, false, 3, kT + 5, "", "gh_news"}}));
+}
+
+TEST(WxBrandMsgChat, ARowTheSessionRepeatsComesInThroughTheSessionMerge) {
+    WxScan scan;
+    scan.contacts = {{"gh_news", 1}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {}));
+    const std::string text = "<msg><appmsg><title>Morning brief</title><url>http://m</url></appmsg></msg>";
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("Brand/BrandMsg.db", &scan.account->sBrandDb),
+                                        {{"gh_news", {{401, 4, kT + 4, 49, 1, text}}}}));
+    std::string location;
+    const wxdb::SessionMessage last{kT + 4, "gh_news", text};
+    std::ofstream(scan.Place("session/data/1", &location), std::ios::binary)
+        << wxdb::SessionFileA({"gh_news", "News", "news", "", "", "", {}, ""}, &last);
+    scan.account->lstSessionFiles = {location};
+    scan.Run();
+    // One message, not two: the table's row was left to the session merge.
+    ASSERT_EQ(scan.conversations.size(), 1u);
+    EXPECT_EQ(scan.conversations[0].messages,
+              (std::vector<WxMsg>{{true, false, 49, kT + 4, "http://m^^Morning brief^", "gh_news"}}));
+}
+
+TEST(WxFtsChat, AUserWithoutARowTakesTheSessionsPartnerOrAPlaceholder) {
+    WxScan scan;
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {}));
+    ASSERT_TRUE(wxdb::WriteIndexStore(scan.Place("fts/fts_message.db", &scan.account->sFtsDb), wxdb::IndexLayout::First,
+                                      {}, {{0, 5, 1, kT + 1, "see you at noon"}, {1, 6, 2, kT + 2, "nobody knows me"}}, {}));
+    std::string location;
+    const wxdb::SessionMessage last{kT + 1, "wxid_sam", "see you at noon"};
+    std::ofstream(scan.Place("session/data/1", &location), std::ios::binary)
+        << wxdb::SessionFileA({"wxid_sam", "Sam", "sam", "", "", "", {}, ""}, &last);
+    scan.account->lstSessionFiles = {location};
+    scan.Run();
+    const WxConversation* sam = scan.Find("wxid_sam");
+    ASSERT_NE(sam, nullptr);
+    // The index row and the session's last message are the same message: one of them is kept.
+    ASSERT_EQ(sam->messages.size(), 1u);
+    EXPECT_EQ(sam->messages[0].content, "see you at noon");
+    EXPECT_EQ(sam->messages[0].sender, "wxid_sam");
+    bool placeholder = false;
+    for (const auto& c : scan.conversations)
+        placeholder |= c.partner.rfind("未知", 0) == 0 && c.messages.size() == 1 && c.messages[0].content == "nobody knows me";
+    EXPECT_TRUE(placeholder);
+}
+
+TEST(WxFtsUser, CarvedUsersMustLookLikeIds) {
+    WxScan scan;
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {}));
+    const std::string tooLong(21, 'u');
+    ASSERT_TRUE(wxdb::WriteIndexStore(scan.Place("fts/fts_message.db", &scan.account->sFtsDb), wxdb::IndexLayout::First,
+                                      {{7, "wxid_gone", true}, {8, "wxid.dot", true}, {9, tooLong, true}},
+                                      {{0, 7, 1, kT + 1, "from a carved user"},
+                                       {0, 8, 2, kT + 2, "dot user"},
+                                       {0, 9, 3, kT + 3, "long user"}},
+                                      {}));
+    scan.Run();
+    // A freed user row keeps its name but not its id (the free-block header took it): the name
+    // becomes a contact, the rows of its id have a placeholder partner.
+    auto has = [&](const std::string& name) {
+        return std::find(scan.contactsAfterChats.begin(), scan.contactsAfterChats.end(), name) != scan.contactsAfterChats.end();
+    };
+    EXPECT_TRUE(has("wxid_gone"));
+    EXPECT_FALSE(has("wxid.dot"));
+    EXPECT_FALSE(has(tooLong));
+    EXPECT_EQ(scan.conversations.size(), 3u);
 }
 
 struct FtsCase {

@@ -11,12 +11,25 @@
 #include "NSViewColor.h"
 #include "TableRowStyleDelegate.h"
 #include "ViewLayer.h"
+#include "ZZProgressView.h"
+
+#include <cmath>
 
 namespace {
 QColor PixelAt(QWidget& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 void UseAppearance(const QString& name) { Appearance::shared().SetForcedName(name); }
+
+// The contrast ratio of two colours as the accessibility guidelines define it (1 to 21).
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 }  // namespace
 
 class ColourViewsTest : public QObject {
@@ -27,6 +40,7 @@ private slots:
     void fixedViewsFollowTheAppearance();
     void configurableViewUsesTheDarkNameTest();
     void rowsPaintTheirLookAndSelection();
+    void progressBarKeepsItsWhiteTextsReadableInTheDark();
 };
 
 void ColourViewsTest::colorFromHexText() {
@@ -162,6 +176,22 @@ void ColourViewsTest::rowsPaintTheirLookAndSelection() {
     table.setItemDelegate(new NSTableRowViewGray(&table));
     QCOMPARE(pixelOfRow(1), Rgb(244, 245, 246));  // no system highlight over the row look
     QCOMPARE(pixelOfRow(2), Rgb(244, 245, 246));
+}
+
+// The device name and the progress line are white in the dark appearance; on the filled and the
+// empty part of the bar they must reach 4.5:1.
+void ColourViewsTest::progressBarKeepsItsWhiteTextsReadableInTheDark() {
+    UseAppearance(Appearance::kDarkAqua);
+    ZZProgressView bar;
+    bar.resize(1000, 50);
+    bar.setTotatProgress(100);
+    bar.setProgress(45, QString());
+    const QImage picture = bar.grab().toImage();
+    const QColor filled = picture.pixelColor(100, 25);
+    const QColor empty = picture.pixelColor(900, 25);
+    QVERIFY(filled != empty);  // the fill still shows
+    QVERIFY2(ContrastRatio(Qt::white, filled) >= 4.5, qPrintable(filled.name()));
+    QVERIFY2(ContrastRatio(Qt::white, empty) >= 4.5, qPrintable(empty.name()));
 }
 
 QTEST_MAIN(ColourViewsTest)

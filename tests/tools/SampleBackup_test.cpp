@@ -238,8 +238,8 @@ TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
     Scan();
     ASSERT_FALSE(rec.wxChats.empty());
     const auto& accounts = *rec.wxChats.back();
-    ASSERT_EQ(accounts.size(), 1u);
-    const NSWxChatAccount& account = *accounts[0];
+    ASSERT_EQ(accounts.size(), 2u);  // the older-store account and the newer-store one
+    const NSWxChatAccount& account = accounts[0]->sWxNicek == "Mia Chen" ? *accounts[0] : *accounts[1];
     EXPECT_EQ(account.sWxNicek, "Mia Chen");
     int total = 0, deleted = 0;
     std::set<std::string> partners;
@@ -307,18 +307,66 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto& accounts = *rec.whatsApp.back();
     ASSERT_EQ(accounts.size(), 1u);
     std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
-    std::string photo;
+    std::shared_ptr<NSWhatsAppChatModel> photo;
     for (const auto& group : accounts[0]->ChatGroupList) {
         for (const auto& m : group->ChatModelList) {
             ++chats[group->sNickname].first;
             chats[group->sNickname].second += m->bDelete ? 1 : 0;
-            if (m->eType == 1) photo = m->sFile;
+            if (m->eType == 1) photo = m;
         }
     }
     const std::map<std::string, std::pair<int, int>> expected = {
         {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
     EXPECT_EQ(chats, expected);
-    EXPECT_EQ(photo, "Message/Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+    // The photo message names its file, found in the backup through the manifest.
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->sFile, "Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
+    const auto file = photo->ChatImageFilePath();
+    ASSERT_TRUE(file && !file->empty());
+    EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
+}
+
+TEST_P(SampleScan, NewerStoreWeChatAccountHasContactsGroupsAndCarvedMessages) {
+    Scan();
+    ASSERT_FALSE(rec.wxAddressBooks.empty() || rec.wxChats.empty());
+    const NSWxChatAddressBookAccount* book = nullptr;
+    for (const auto& a : *rec.wxAddressBooks.back())
+        if (a->WxNicek == "Leo Wang") book = a.get();
+    ASSERT_NE(book, nullptr);
+    // name -> deleted, per category (friends, official accounts, group chats with their members)
+    std::map<std::string, bool> friends, officials, members;
+    std::string groupName;
+    for (const auto& category : book->AddressBookList) {
+        for (const auto& m : category->AddressBookModelList)
+            (category->WXType == 1 ? officials : friends)[m->NickName.empty() ? m->WxDefaultId : m->NickName] = m->bDelete;
+        for (const auto& group : category->NextModel) {
+            groupName = group->AddressBookName;
+            for (const auto& m : group->AddressBookModelList) members[m->WxDefaultId] = m->bDelete;
+        }
+    }
+    EXPECT_EQ(friends.at("Sun Mei"), false);
+    EXPECT_EQ(friends.at("Ex Colleague"), true);  // type 4 in the contact table
+    EXPECT_EQ(friends.at("Old Mate"), true);      // known only from the chat record file
+    EXPECT_EQ(friends.at("Leo Wang"), false);     // the owner
+    EXPECT_EQ(officials, (std::map<std::string, bool>{{"Weather Daily", false}}));
+    EXPECT_EQ(groupName, "Book Club");
+    EXPECT_EQ(members, (std::map<std::string, bool>{{"wxid_sunmei22", false}, {"wxid_tianhe7", true}, {"wxid_leowang01", false}}));
+    EXPECT_FALSE(book->DeleteAddressBookList.empty());
+
+    const NSWxChatAccount* chats = nullptr;
+    for (const auto& a : *rec.wxChats.back())
+        if (a->sWxNicek == "Leo Wang") chats = a.get();
+    ASSERT_NE(chats, nullptr);
+    std::map<std::string, std::vector<std::pair<std::string, bool>>> texts;  // partner -> (content, deleted)
+    for (const auto& [key, group] : chats->WXChatFriendList)
+        for (const auto& m : group->WxSMSList) texts[group->FrinedWxNicek].push_back({m->Content, m->bDelete});
+    using Texts = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(texts["Sun Mei"], (Texts{{"Have you started the new novel?", false},
+                                       {"Did you like the ending?", true},
+                                       {"Yes, halfway through.", false}}));
+    EXPECT_EQ(texts["Book Club"], (Texts{{"Meeting on Friday?", false}, {"I will bring the snacks", true}}));
+    ASSERT_EQ(texts["Weather Daily"].size(), 1u);
+    EXPECT_TRUE(texts["Weather Daily"][0].second);
 }
 
 TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
@@ -387,9 +435,10 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
                 if (e.is_regular_file()) (*side)[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path());
         }
-        // Sixteen phone files, the manifest, three property lists, six WeChat files, and the
-        // calendar, reminder store, notes, bookmarks and WhatsApp databases with one WhatsApp photo.
-        EXPECT_EQ(a.size(), 32u);
+        // Sixteen phone files, the manifest, three property lists, six WeChat files of the older
+        // store and five of the newer, and the calendar, reminder store, notes, bookmarks and
+        // WhatsApp databases with one WhatsApp photo.
+        EXPECT_EQ(a.size(), 37u);
         EXPECT_TRUE(a == b);
     }
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The sample backup written by make-sample-backup and scanned by scan-dump with the calendar,
-# reminders, notes, bookmarks and WhatsApp kinds selected: every kind delivers its live and
-# deleted records. Arguments: the make-sample-backup and scan-dump programs.
+# reminders, notes, bookmarks and WhatsApp kinds selected, then with the WeChat kinds: every kind
+# delivers its live and deleted records. Arguments: the make-sample-backup and scan-dump programs.
 set -eu
 make_sample=$1
 scan_dump=$2
@@ -27,7 +27,23 @@ expect '{"kind":"note","deleted":true,"Content":"Old password hints\u000afirst p
 expect '{"kind":"note","deleted":false,"Content":"Gift ideas for Mum: scarf, tea set"'
 expect '"Chat":"Hiking club","ChatNumber":"120363025551234@g.us","nChatID":3,"eType":5,"bFromMe":false'
 expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
-expect '"sFile":"Message/Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
+expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
+# The WeChat accounts: the older-store one's conversations with live and deleted messages of several kinds.
+"$scan_dump" --select 12,13 "$work/backup" >>"$work/records.jsonl" 2>>"$work/log.txt"
+expect '"counts":{"wechat_contact":16,"wechat_message":18}'  # both accounts
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":1,"bFromMe":false,"lTime":1748451840,"csNicek":"Li Wei","Content":"I deleted this one by mistake'
+expect '"Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":50,"bFromMe":false,"lTime":1748451960,"csNicek":"Li Wei","Content":"1^95"}'
+expect '"Partner":"City News","PartnerKey":"gh_citynews","eType":49,"bFromMe":false,"lTime":1748452200,"csNicek":"City News","Content":"https://news.example/w^^Weekend weather^Sunny"}'
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Old Friend","PartnerKey":"wxid_oldfriend","eType":1,"bFromMe":false,"lTime":1748452400,"csNicek":"Old Friend","Content":"See you next year!"}'
+# WeChat contacts and chats of the newer-store account: a friend, a group with its members, an
+# official account, deleted contacts and messages carved from its chat record file.
+expect '"Account":"Leo Wang","Category":"HaoYou","Group":"","WxDefaultId":"wxid_sunmei22","WxId":"sunmei","NickName":"Sun Mei"'
+expect '"Account":"Leo Wang","Category":"GongZhongHao","Group":"","WxDefaultId":"gh_weatherdaily"'
+expect '"Account":"Leo Wang","Category":"Qun","Group":"Book Club","WxDefaultId":"wxid_tianhe7"'
+expect '{"kind":"wechat_contact","deleted":true,"Account":"Leo Wang","Category":"HaoYou","Group":"","WxDefaultId":"wxid_oldmate9","WxId":"oldmate","NickName":"Old Mate"'
+expect '{"kind":"wechat_message","deleted":true,"Account":"Leo Wang","Partner":"Sun Mei","PartnerKey":"wxid_sunmei22","eType":1'
+expect '"Content":"Did you like the ending?"'
+expect '"Partner":"Book Club","PartnerKey":"30551234@chatroom","eType":1,"bFromMe":false'
 if [ "$failed" -ne 0 ]; then
     cat "$work/records.jsonl"
     exit 1

@@ -1,10 +1,13 @@
 // carve-dump: carves the deleted rows of every table of one SQLite file and writes one JSON line
 // per carved record to standard output (table, page, rowid, column values). A value is accepted
-// when its kind fits the column's declared type affinity; records equal to a live row of their
-// table are left out unless --keep-live-copies is given. Damage met in the page walks goes to
-// standard error. Developer tool, not part of the application.
+// when its kind fits the column's declared type affinity; records that copy a live row of their
+// table (same rowid and values, the key column taken as the rowid) are left out unless
+// --keep-live-copies is given. SQLite's own tables (sqlite_sequence, sqlite_stat1, ...) are not
+// carved. Damage met in the page walks goes to standard error. Developer tool, not part of the
+// application.
 #include "AffinityCarver.h"
 #include "CarvedRecordJson.h"
+#include "SqlHelpers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +45,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carve-dump: the schema cannot be read\n");
         return 1;
     }
+    size_t carvedTables = 0;
     for (const TableInfo& t : tables) {
+        if (IsSqliteOwnTable(t.pszName)) continue;
+        ++carvedTables;
         if (!carver.ScanTable(t.pszName)) std::fprintf(stderr, "carve-dump: table %s has no columns\n", t.pszName.c_str());
     }
     for (const CarveProblem& p : carver.Problems()) {
@@ -50,7 +56,7 @@ int main(int argc, char** argv) {
                      std::string(CarveProblemName(p.code)).c_str());
     }
     std::fprintf(stderr, "carve-dump: %llu records from %zu tables, %llu live copies left out\n",
-                 static_cast<unsigned long long>(records), tables.size(),
+                 static_cast<unsigned long long>(records), carvedTables,
                  static_cast<unsigned long long>(carver.DroppedLiveCopies()));
     return 0;
 }

@@ -3,8 +3,9 @@
 // kind ticked and the scan started, the results page waited for, the messages opened,
 // everything ticked and saved into a folder chosen in the folder panel. The saved CSV files
 // hold the sample's calls, contacts and every conversation's texts (deleted ones marked), and
-// the contact pictures arrive as the pictures they are. With RECORY_FULLRUN_SHOTS=DIR each
-// stage's window is also kept as a PNG in DIR.
+// the contact pictures arrive as the pictures they are; the photos, the video, the voice memo and
+// the message and WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's
+// folder. With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR.
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include "NSGuideWindowController.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
+#include "NSRecoryMediaView.h"
 #include "NSRecoryPage.h"
 #include "NSRecorySMSView.h"
 #include "NSSelectRecoryFileTypeView.h"
@@ -36,6 +38,11 @@ namespace {
 
 constexpr int kWait = 60000;
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact};
+// The media kinds of the sample and how many files each holds.
+constexpr std::pair<qint64, int> kMediaKinds[] = {
+    {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
+    {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
+    {RecoryDataType::WhatsAppAttachment, 1}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
@@ -116,6 +123,7 @@ private:
     void CheckSavedCalls(const QString& out);
     void CheckSavedContacts(const QString& out);
     void CheckSavedMessages(const QString& out);
+    void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -196,17 +204,23 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QCOMPARE(home.RecoryTabView()->currentWidget(), page.view());
     shots.Take(QStringLiteral("results-start"), home.MainWindow());  // the sample may be scanned already
     const auto view = [&](qint64 kind) { return static_cast<NSRecoryTableView*>(page.CategoryView(kind)); };
+    const auto mediaView = [&](qint64 kind) { return static_cast<NSRecoryMediaView*>(page.CategoryView(kind)); };
     const auto state = [&] {
         QString text = QStringLiteral("scanning %1, progress shown %2").arg(DeviceManage::shareInstance().isScan())
                            .arg(page.ProgressBar()->isVisible());
         for (qint64 k : kSavedKinds)
             text += QStringLiteral("; kind %1: waiting %2, records %3").arg(k).arg(view(k)->isUpDateUI()).arg(view(k)->AllSelectNum());
+        for (const auto& [k, n] : kMediaKinds)
+            text += QStringLiteral("; kind %1: waiting %2, files %3").arg(k).arg(mediaView(k)->isUpDateUI()).arg(mediaView(k)->AllSelectNum());
         return text.toUtf8();
     };
     const auto shownAll = [&] {
         if (DeviceManage::shareInstance().isScan() || !page.ProgressBar()->isHidden()) return false;
         return std::all_of(std::begin(kSavedKinds), std::end(kSavedKinds),
-                           [&](qint64 k) { return !view(k)->isUpDateUI() && view(k)->AllSelectNum() > 0; });
+                           [&](qint64 k) { return !view(k)->isUpDateUI() && view(k)->AllSelectNum() > 0; }) &&
+               std::all_of(std::begin(kMediaKinds), std::end(kMediaKinds), [&](const auto& kind) {
+                   return !mediaView(kind.first)->isUpDateUI() && mediaView(kind.first)->AllSelectNum() == quint64(kind.second);
+               });
     };
     QTRY_VERIFY2_WITH_TIMEOUT(shownAll(), state().constData(), kWait);
     QVERIFY(page.RecoryAllButton()->isEnabled());
@@ -228,6 +242,17 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QVERIFY(sms->ShownMessages()->rowCount() > 0);
     shots.Take(QStringLiteral("messages"), home.MainWindow());
 
+    // The photos: a grid of thumbnails under their days.
+    const auto photoRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
+        return !r.isTypeHead && r.Type == RecoryDataType::Photo;
+    });
+    QVERIFY(photoRow != rows.end());
+    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(photoRow - rows.begin()), 0));
+    NSRecoryMediaView* photos = mediaView(RecoryDataType::Photo);
+    QVERIFY(photos->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
+    shots.Take(QStringLiteral("photos"), home.MainWindow());
+
     // Everything ticked by the device's box.
     QVERIFY(!page.DeviceNameButton()->isChecked());
     page.DeviceNameButton()->click();
@@ -236,6 +261,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         QVERIFY(view(kind)->Model()->TickedCount() > 0);
         QCOMPARE(view(kind)->Model()->TickedCount(), view(kind)->Model()->RecordCount());
     }
+    for (const auto& [kind, files] : kMediaKinds) QCOMPARE(mediaView(kind)->TickedCount(), size_t(files));
     shots.Take(QStringLiteral("all-ticked"), home.MainWindow());
 
     // Save: the folder panel is answered with a scratch folder.
@@ -258,19 +284,22 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QCOMPARE(done->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
     shots.Take(QStringLiteral("saved"), home.MainWindow());
     shots.Take(QStringLiteral("saved-alert"), done);
-    QCOMPARE(page.SaveFileProgressNum(), 3);
-    QCOMPARE(page.SaveFileProgressAllNum(), 3);
+    const int savedViews = int(std::size(kSavedKinds) + std::size(kMediaKinds));
+    QCOMPARE(page.SaveFileProgressNum(), savedViews);
+    QCOMPARE(page.SaveFileProgressAllNum(), savedViews);
     for (QAbstractButton* b : done->buttons())
         if (b->text() == Localized("cancel")) b->click();
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
     QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人")};
+    for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
     expectedEntries.sort();
-    QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the other two
+    QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the others
     CheckSavedCalls(out.path());
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
+    for (const auto& [kind, files] : kMediaKinds) CheckSavedMedia(out.path(), mediaView(kind));
 }
 
 // Calls: one file, every call of the sample with its number and whether it was deleted.
@@ -333,6 +362,26 @@ void FullRunTest::CheckSavedMessages(const QString& out) {
     for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
     QCOMPARE(Difference(saved, expected), QByteArray());
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
+}
+
+// Media: the kind's folder holds one file per found file, under its name, with the bytes the
+// backup stores for it.
+void FullRunTest::CheckSavedMedia(const QString& out, NSRecoryMediaView* view) {
+    const QString folder = out + u'/' + Localized(NSRecoryMediaView::FolderKey(view->RecoryType()));
+    QStringList expected;
+    for (int tab = 0; tab < view->TabCount(); ++tab) {
+        for (const FileDataPtr& file : view->Model(tab)->AllFiles()) {
+            expected << file->Name();
+            const std::optional<QString> stored = file->StoredPath();
+            QVERIFY2(stored, file->SHA1.c_str());
+            QFile source(*stored), saved(folder + u'/' + file->Name());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
+            QVERIFY2(saved.readAll() == source.readAll(), qPrintable(saved.fileName()));
+        }
+    }
+    expected.sort();
+    QCOMPARE(FilesIn(folder), expected);
 }
 
 QTEST_MAIN(FullRunTest)

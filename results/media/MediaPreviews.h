@@ -1,0 +1,25 @@
+// MediaPreviews: which preview a media item opens and with what: a picture in the picture
+// window (titled with the file name), a video in the video window, a text file in the text
+// window, and voice (WeChat voice, voice memos and other audio) in the audio preview. Files are
+// found in the backup without regard to case; a missing one reaches the preview as an empty
+// path, which shows its own message. Main thread only.
+#pragma once
+
+#include "NSFileData.h"
+
+namespace MediaPreviews {
+void OpenPicture(const NSFileData& file);
+void OpenVideo(const NSFileData& file);
+void OpenText(const NSFileData& file);
+// Audio: SILK voice by its path, any other voice as its bytes (headerless AMR with its header).
+void OpenAudio(const NSFileData& file);
+// True when the scan's audio list holds the suffix (voice memos, voice attachments).
+bool isAudioSuffix(const std::string& suffix);
+// The item's own preview: the photo look opens the picture; others open by suffix (play list:
+// audio or video; text list: text; anything else: nothing). Answers whether one was opened.
+bool OpenPhotoItem(const NSFileData& file);
+bool OpenVideoItem(const NSFileData& file);
+bool OpenMusicItem(const NSFileData& file);
+// Closes and destroys every preview window (before the application object goes away).
+void CloseAll();
+}  // namespace MediaPreviews

@@ -1,0 +1,53 @@
+#include "PhotoPreView.h"
+
+#include "NSLanguage.h"
+#include "PictureDecoder.h"
+
+void PhotoPreView::windowDidLoad() {
+    PreviewWindow::windowDidLoad();
+    m_photo = new QLabel(Content());
+    m_photo->setAlignment(Qt::AlignCenter);
+    m_text = new QLabel(Content());
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setStyleSheet(QStringLiteral("color: rgb(140, 140, 140);"));
+    m_photo->hide();
+    m_text->hide();
+    ContentResized();
+}
+
+void PhotoPreView::ContentResized() {
+    if (!m_photo) return;
+    m_photo->setGeometry(Content()->rect());
+    m_text->setGeometry(Content()->rect());
+    ShowScaled();
+}
+
+void PhotoPreView::ShowPhotoFilePreview(const QString& path) { ShowPhotoPreview(PictureDecoder::Read(path)); }
+
+void PhotoPreView::ShowPhotoPreview(const QImage& image) {
+    window();
+    m_text->hide();
+    m_photo->hide();
+    m_image = image;
+    if (image.isNull()) {
+        m_text->setText(Localized(QStringLiteral("NotResources")));
+        m_text->show();
+    } else {
+        SetTitle(QStringLiteral("%1 (%2x%3)").arg(Title()).arg(image.width()).arg(image.height()));
+        ShowScaled();
+        m_photo->show();
+    }
+    UpdateWindowsBt();
+}
+
+void PhotoPreView::ShowScaled() {
+    if (m_image.isNull()) {
+        m_photo->clear();
+        return;
+    }
+    const QSize room = m_photo->size().boundedTo(m_image.size());
+    const qreal ratio = m_photo->devicePixelRatioF();
+    QImage shown = m_image.scaled(room * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    m_photo->setPixmap(QPixmap::fromImage(shown));
+}

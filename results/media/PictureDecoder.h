@@ -1,0 +1,22 @@
+// PictureDecoder: reads a picture file into an image: whatever Qt's image readers know, and
+// HEIF/HEIC pictures through libheif. Thumbnails are decoded straight at their size where the
+// format allows it. Pure functions; any thread (the thumbnail workers call them).
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+namespace PictureDecoder {
+// The thumbnail box of a photo item, and the size of a w x h picture fitted into it: 124 high
+// when the picture is narrower than the box's shape, else 109 wide (aspect kept).
+inline constexpr QSizeF kThumbBox{109, 124};
+QSizeF ThumbnailSize(QSizeF picture, QSizeF box = kThumbBox);
+
+// The whole picture; null when the file is missing, unreadable or not a picture.
+QImage Read(const QString& path);
+// The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
+QImage Thumbnail(const QString& path, double scale = 1.0);
+// True when the bytes begin like an HEIF/HEIC file (an "ftyp" box of a HEIF brand).
+bool isHeif(const QByteArray& head);
+}  // namespace PictureDecoder

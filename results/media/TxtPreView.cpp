@@ -1,0 +1,31 @@
+#include "TxtPreView.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+void TxtPreView::windowDidLoad() {
+    PreviewWindow::windowDidLoad();
+    m_text = new QPlainTextEdit(Content());
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    ContentResized();
+}
+
+void TxtPreView::ContentResized() {
+    if (m_text) m_text->setGeometry(Content()->rect().adjusted(8, 4, -8, -8));
+}
+
+QString TxtPreView::ReadUtf8(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+void TxtPreView::ShowTxtPreview(const QString& path) {
+    window();
+    m_text->setPlainText(ReadUtf8(path));
+    UpdateWindowsBt();
+}

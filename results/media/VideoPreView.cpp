@@ -1,0 +1,112 @@
+#include "VideoPreView.h"
+
+#include <QFileInfo>
+
+#include "NSLanguage.h"
+
+namespace {
+std::unique_ptr<VideoPreView>& Slot() {
+    static std::unique_ptr<VideoPreView> current;
+    return current;
+}
+}  // namespace
+
+VideoPreView& VideoPreView::shareInstance() {
+    CloseCurrent();
+    Slot().reset(new VideoPreView());
+    return *Slot();
+}
+
+VideoPreView* VideoPreView::Current() { return Slot().get(); }
+
+void VideoPreView::CloseCurrent() {
+    if (!Slot()) return;
+    Slot()->CloesButtonEvent();
+    // Deleted once control has left the window's own handlers.
+    Slot().release()->deleteLater();
+}
+
+void VideoPreView::windowDidLoad() {
+    PreviewWindow::windowDidLoad();
+    Window()->SetCloseButtonAction([] { CloseCurrent(); });
+    m_loadingText = new QLabel(Content());
+    m_loadingText->setAlignment(Qt::AlignCenter);
+    m_loadingText->setStyleSheet(QStringLiteral("color: rgb(140, 140, 140);"));
+    m_loadingText->hide();
+    m_loadAnimation = new QProgressBar(Content());
+    m_loadAnimation->setRange(0, 0);  // busy
+    m_loadAnimation->setTextVisible(false);
+    m_loadAnimation->hide();
+    ContentResized();
+}
+
+void VideoPreView::ContentResized() {
+    if (!m_loadingText) return;
+    const QRect area = Content()->rect();
+    m_loadingText->setGeometry(area);
+    m_loadAnimation->setGeometry(area.center().x() - 60, area.center().y() - 4, 120, 8);
+    if (m_playView) m_playView->setGeometry(area);
+}
+
+QSize VideoPreView::WindowSizeFor(QSize natural) {
+    if (natural.isEmpty()) return kDefaultSize;
+    const int d = natural.height() > 720 || natural.width() > 1080 ? 2 : 1;
+    return {natural.width() / d, natural.height() / d};
+}
+
+void VideoPreView::ShowMessage() {
+    m_loadAnimation->hide();
+    m_loadingText->setText(Localized(QStringLiteral("FileIsNoExists")));
+    m_loadingText->show();
+}
+
+void VideoPreView::ShowVideoFilePreView(const QString& path) {
+    window();
+    SetContentSize(kDefaultSize);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowMessage();
+        UpdateWindowsBt();
+        return;
+    }
+    m_loadingText->hide();
+    m_loadAnimation->show();
+    m_playView = new XSMediaPlayer(Content());
+    m_playView->setDelegate(this);
+    m_playView->setGeometry(Content()->rect());
+    m_playView->hide();  // shown once the media says what it holds
+    m_playView->setVideoFile(path);
+    UpdateWindowsBt();
+}
+
+void VideoPreView::PlayerLoaded(QSize naturalSize) {
+    if (!m_playView) return;
+    if (naturalSize.isEmpty()) {  // no video track
+        m_playView->del();
+        m_playView->hide();
+        ShowMessage();
+        return;
+    }
+    PlayerVideoSize(naturalSize);
+    m_loadAnimation->hide();
+    m_playView->show();
+}
+
+void VideoPreView::PlayerVideoSize(QSize naturalSize) {
+    if (!m_playView || naturalSize.isEmpty()) return;
+    SetContentSize(WindowSizeFor(naturalSize) + QSize(0, XSMediaPlayer::kBarHeight));
+    m_playView->setGeometry(Content()->rect());
+}
+
+void VideoPreView::PlayerStatusFailed() {
+    if (m_playView) {
+        m_playView->hide();
+        m_playView->del();
+    }
+    ShowMessage();
+}
+
+void VideoPreView::CloesButtonEvent() {
+    if (m_loadAnimation) m_loadAnimation->hide();
+    if (m_playView) m_playView->del();
+    close();
+}

@@ -1,0 +1,50 @@
+// VideoPreView: the video preview window. Every shareInstance() closes the current window (as its
+// close button would) and makes a new one, so one video is shown at a time. The video plays
+// straight from the backed-up file (opened for reading only; no copy is made). The window takes
+// the video's size (halved when taller than 720 or wider than 1080); a missing file, a file
+// without a video track or a failing player shows the text of key "FileIsNoExists". Closing
+// stops playback. Main thread only.
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "PreviewWindow.h"
+#include "XSMediaPlayer.h"
+
+class VideoPreView : public PreviewWindow, public XSMediaPlayerDelegate {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultSize{480, 270};
+
+    static VideoPreView& shareInstance();
+    // The window shown now, or null.
+    static VideoPreView* Current();
+    static void CloseCurrent();
+
+    void ShowVideoFilePreView(const QString& path);
+    void CloesButtonEvent();
+
+    // The window size for a video of that natural size.
+    static QSize WindowSizeFor(QSize natural);
+
+    XSMediaPlayer* playView() const { return m_playView; }
+    QLabel* LoadingText() { return (window(), m_loadingText.data()); }
+    QProgressBar* LoadAnimation() { return (window(), m_loadAnimation.data()); }
+
+    void PlayerStatusFailed() override;
+    void PlayerLoaded(QSize naturalSize) override;
+    void PlayerVideoSize(QSize naturalSize) override;
+
+protected:
+    void windowDidLoad() override;
+    void ContentResized() override;
+
+private:
+    VideoPreView() : PreviewWindow("VideoPreView", kDefaultSize) {}
+    void ShowMessage();
+
+    QPointer<XSMediaPlayer> m_playView;
+    QPointer<QLabel> m_loadingText;
+    QPointer<QProgressBar> m_loadAnimation;
+};

@@ -1,0 +1,210 @@
+#include "XSMediaPlayer.h"
+
+#include <QMediaMetaData>
+#include <QPainter>
+#include <QVideoSink>
+
+#include "NSImageNamed.h"
+#include "NSLanguage.h"
+
+XSMediaPlayer::XSMediaPlayer(QWidget* parent) : QWidget(parent) {
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    m_video = new QVideoWidget(this);
+    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_player->setVideoOutput(m_video);
+
+    m_playButton = new QToolButton(this);
+    m_playButton->setAutoRaise(true);
+    m_playButton->setFocusPolicy(Qt::NoFocus);
+    m_playButton->setEnabled(false);
+    m_playButton->setIconSize({16, 16});
+    connect(m_playButton, &QToolButton::clicked, this, &XSMediaPlayer::PlayButtonEvent);
+
+    m_time = new QLabel(QStringLiteral("00:00/00:00"), this);
+    m_time->setAlignment(Qt::AlignCenter);
+    m_time->setStyleSheet(QStringLiteral("color: white;"));
+
+    m_videoSlider = new QSlider(Qt::Horizontal, this);
+    m_videoSlider->setFocusPolicy(Qt::NoFocus);
+    m_videoSlider->setTracking(false);  // acts when released
+    m_videoSlider->setEnabled(false);
+    // A drag acts when released; a click on the groove acts at once.
+    connect(m_videoSlider, &QSlider::sliderReleased, this, [this] { videoSlierChangeValue(m_videoSlider->sliderPosition()); });
+    connect(m_videoSlider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove) videoSlierChangeValue(m_videoSlider->sliderPosition());
+    });
+
+    m_volumeSlider = new QSlider(Qt::Horizontal, this);
+    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
+    m_volumeSlider->setRange(0, 100);
+    m_volumeSlider->setValue(int(m_audio->volume() * 100));
+    connect(m_volumeSlider, &QSlider::valueChanged, this, &XSMediaPlayer::volumeSlierChangeValue);
+
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &XSMediaPlayer::StatusChanged);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError) Failed();
+    });
+    connect(m_player, &QMediaPlayer::positionChanged, this, &XSMediaPlayer::ShowPosition);
+    // Queued: the sink tells of a new size while it holds its own lock, which videoSize() takes.
+    connect(
+        m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
+        [this] {
+            if (!m_released && m_delegate) m_delegate->PlayerVideoSize(m_video->videoSink()->videoSize());
+        },
+        Qt::QueuedConnection);
+    SetPlayImage(false);
+    Layout();
+}
+
+XSMediaPlayer::~XSMediaPlayer() { del(); }
+
+void XSMediaPlayer::Layout() {
+    const int w = width();
+    const int barY = height() - kBarHeight + 5;
+    m_video->setGeometry(0, 0, w, std::max(0, height() - kBarHeight));
+    if (NSLanguage::shareInstance().Direction() == 1) {
+        m_volumeSlider->setGeometry(5, barY, 50, 20);
+        m_time->setGeometry(55, barY, 100, 20);
+        m_playButton->setGeometry(w - 25, barY - 1, 20, 20);
+        m_videoSlider->setGeometry(155, barY - 1, std::max(0, w - 190), 20);
+        m_videoSlider->setInvertedAppearance(true);
+    } else {
+        m_playButton->setGeometry(5, barY - 1, 20, 20);
+        m_videoSlider->setGeometry(30, barY - 1, std::max(0, w - 180), 20);
+        m_time->setGeometry(w - 150, barY, 100, 20);
+        m_volumeSlider->setGeometry(w - 60, barY, 50, 20);
+    }
+}
+
+void XSMediaPlayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void XSMediaPlayer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(64, 64, 64));
+    p.setPen(QPen(QColor(64, 64, 64), 1.0));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 1.0, 1.0);
+}
+
+void XSMediaPlayer::SetPlayImage(bool pause) {
+    // Drawn here: a triangle to play, two bars to pause.
+    QPixmap icon(32, 32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    if (pause) {
+        p.drawRect(8, 6, 6, 20);
+        p.drawRect(18, 6, 6, 20);
+    } else {
+        p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(27, 16), QPointF(9, 27)}));
+    }
+    p.end();
+    m_playButton->setIcon(QIcon(icon));
+    m_playButton->setProperty("showsPause", pause);
+}
+
+void XSMediaPlayer::setVideoFile(const QString& path) {
+    m_released = false;
+    m_loadedTold = false;
+    m_player->setSource(QUrl::fromLocalFile(path));
+    m_playButton->show();
+    SetPlayImage(false);
+    m_playState = kReady;
+}
+
+void XSMediaPlayer::StatusChanged(QMediaPlayer::MediaStatus status) {
+    if (m_released) return;
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia: {
+        const qint64 seconds = m_player->duration() / 1000;
+        m_videoSlider->setRange(0, int(seconds));
+        m_totalTime = convertTime(seconds);
+        m_time->setText(QStringLiteral("00:00/%1").arg(m_totalTime));
+        m_playButton->setEnabled(true);
+        m_videoSlider->setEnabled(true);
+        if (!m_loadedTold) {
+            m_loadedTold = true;
+            QSize natural;
+            if (m_player->hasVideo()) natural = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+            if (m_player->hasVideo() && natural.isEmpty() && m_player->videoSink())
+                natural = m_player->videoSink()->videoSize();
+            if (m_player->hasVideo() && natural.isEmpty()) natural = QSize(480, 270);
+            if (m_delegate) m_delegate->PlayerLoaded(natural);
+        }
+        break;
+    }
+    case QMediaPlayer::EndOfMedia:
+        m_player->pause();
+        m_player->setPosition(0);
+        m_videoSlider->setValue(0);
+        m_playButton->show();
+        SetPlayImage(false);
+        m_playState = kReady;
+        break;
+    case QMediaPlayer::InvalidMedia: Failed(); break;
+    default: break;
+    }
+}
+
+void XSMediaPlayer::Failed() {
+    if (m_released) return;
+    m_playButton->hide();
+    m_time->hide();
+    m_videoSlider->hide();
+    if (m_delegate) m_delegate->PlayerStatusFailed();
+}
+
+void XSMediaPlayer::ShowPosition(qint64 ms) {
+    const qint64 s = ms / 1000;
+    if (!m_videoSlider->isSliderDown()) {
+        const QSignalBlocker block(m_videoSlider);
+        m_videoSlider->setValue(int(s));
+    }
+    m_time->setText(QStringLiteral("%1/%2").arg(convertTime(s), m_totalTime));
+}
+
+void XSMediaPlayer::PlayButtonEvent() {
+    if (m_released) return;
+    if (m_playState == kReady || m_playState == kPaused) {
+        m_player->play();
+        SetPlayImage(true);
+        m_playState = kPlaying;
+    } else {
+        m_player->pause();
+        SetPlayImage(false);
+        m_playState = kPaused;
+    }
+}
+
+void XSMediaPlayer::videoSlierChangeValue(int seconds) {
+    if (m_released) return;
+    m_player->setPosition(qint64(seconds) * 1000);
+    m_player->play();
+    SetPlayImage(true);
+    m_playState = kPlaying;
+}
+
+void XSMediaPlayer::volumeSlierChangeValue(int percent) { m_audio->setVolume(float(percent) / 100.0f); }
+
+void XSMediaPlayer::del() {
+    if (m_released) return;
+    m_released = true;
+    m_player->stop();
+    m_player->setSource(QUrl());
+}
+
+QString XSMediaPlayer::convertTime(qint64 seconds) {
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 h = seconds / 3600, m = (seconds / 60) % 60, s = seconds % 60;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); };
+    if (h >= 1) return QStringLiteral("%1:%2:%3").arg(two(h), two(m), two(s));
+    return QStringLiteral("%1:%2").arg(two(m), two(s));
+}

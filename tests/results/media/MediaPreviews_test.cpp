@@ -1,0 +1,203 @@
+// The preview windows: the picture window (size in the title, the "NotResources" text, HEIC
+// through libheif), the text window (UTF-8 only), and the video window (its size from the
+// video's, the message for what it cannot play, playing and stopping on close); and which
+// preview an item opens.
+#include <QTest>
+#include <libheif/heif.h>
+
+#include "MediaPreviews.h"
+#include "MediaTestSupport.h"
+#include "NSLanguage.h"
+#include "NSUserDefaults.h"
+#include "PhotoPreView.h"
+#include "PictureDecoder.h"
+#include "QuickTimeWriter.h"
+#include "RgbImage.h"
+#include "JpegWriter.h"
+#include "TxtPreView.h"
+#include "VideoPreView.h"
+
+namespace {
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return f.fileName();
+}
+
+// A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
+QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    QByteArray bytes;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
+        heif_image* image = nullptr;
+        heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width() * 3; ++x) plane[y * stride + x] = uint8_t(x % 3 == 0 ? 200 : 60);
+        heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+        const QString path = dir.filePath(QStringLiteral("made.heic"));
+        if (heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+        }
+        heif_image_release(image);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    return bytes;
+}
+
+QByteArray Movie(int width, int height) {
+    RgbImage frame(width, height);
+    std::vector<std::string> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(EncodeJpeg(frame));
+    const std::string movie = EncodeJpegMovie(frames, width, height, 2);
+    return QByteArray(movie.data(), qsizetype(movie.size()));
+}
+}  // namespace
+
+class MediaPreviewsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pictureWindow();
+    void textWindow();
+    void videoWindowSizeAndTime();
+    void videoPlaysAndCloseStops();
+    void itemsOpenTheirPreview();
+    void cleanupTestCase() { MediaPreviews::CloseAll(); }
+
+private:
+    QTemporaryDir m_defaults;
+    QTemporaryDir m_files;
+};
+
+void MediaPreviewsTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+void MediaPreviewsTest::pictureWindow() {
+    PhotoPreView& preview = PhotoPreView::shareInstance();
+    preview.showWindow();
+    preview.SetTitle(QStringLiteral("IMG_0001.JPG"));
+    preview.ShowPhotoFilePreview(Write(m_files, "p.jpg", MediaBackup::Picture({1024, 768})));
+    QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
+    QVERIFY(preview.PhotoView()->isVisible());
+    QVERIFY(!preview.Text()->isVisible());
+    QVERIFY(!preview.PhotoView()->pixmap().isNull());
+
+    preview.SetTitle(QStringLiteral("junk.jpg"));
+    preview.ShowPhotoFilePreview(Write(m_files, "junk.jpg", "not a picture"));
+    QCOMPARE(preview.Title(), QStringLiteral("junk.jpg"));
+    QVERIFY(!preview.PhotoView()->isVisible());
+    QCOMPARE(preview.Text()->text(), QStringLiteral("This file cannot be shown"));
+
+    // HEIC pictures are read through libheif, whole and as thumbnails.
+    const QByteArray heic = MakeHeic(m_files, {64, 32});
+    if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
+    const QString path = Write(m_files, "p.heic", heic);
+    QVERIFY(PictureDecoder::isHeif(heic.left(16)));
+    QCOMPARE(PictureDecoder::Read(path).size(), QSize(64, 32));
+    QCOMPARE(PictureDecoder::Thumbnail(path).size(), QSize(109, 55));  // 54.5 rounded
+    preview.close();
+}
+
+void MediaPreviewsTest::textWindow() {
+    TxtPreView& preview = TxtPreView::shareInstance();
+    preview.showWindow();
+    const QString utf8 = QStringLiteral("第一行 line one\nsecond line ✓\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {{"UTF-8 whole", utf8.toUtf8(), utf8},
+                 {"UTF-16 with its mark", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(utf8.utf16()), utf8.size() * 2), {}},
+                 {"empty file", {}, {}}};
+    for (const auto& c : cases) {
+        preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), c.bytes));
+        QVERIFY2(preview.ShowText()->toPlainText() == c.shown, c.what);
+    }
+    preview.ShowTxtPreview(m_files.filePath("missing.txt"));
+    QCOMPARE(preview.ShowText()->toPlainText(), QString());
+    preview.close();
+}
+
+void MediaPreviewsTest::videoWindowSizeAndTime() {
+    const struct {
+        QSize natural, window;
+    } sizes[] = {{{1920, 1080}, {960, 540}}, {{1080, 720}, {1080, 720}}, {{1080, 721}, {540, 360}}, {{}, {480, 270}}};
+    for (const auto& s : sizes) QCOMPARE(VideoPreView::WindowSizeFor(s.natural), s.window);
+    const struct {
+        qint64 seconds;
+        const char* text;
+    } times[] = {{0, "00:00"}, {65, "01:05"}, {3599, "59:59"}, {3600, "01:00:00"}, {3725, "01:02:05"}};
+    for (const auto& t : times) QCOMPARE(XSMediaPlayer::convertTime(t.seconds), QString::fromLatin1(t.text));
+
+    // A missing file shows the message in a window of the default size, without a player.
+    VideoPreView& missing = VideoPreView::shareInstance();
+    missing.showWindow();
+    missing.ShowVideoFilePreView(m_files.filePath("nothing.mov"));
+    QCOMPARE(missing.LoadingText()->text(), QStringLiteral("The file does not exist or cannot be played"));
+    QVERIFY(!missing.playView());
+    QCOMPARE(missing.ContentSize(), QSize(480, 270));
+    VideoPreView::CloseCurrent();
+    QVERIFY(!VideoPreView::Current());
+}
+
+void MediaPreviewsTest::videoPlaysAndCloseStops() {
+    const QString path = Write(m_files, "m.mov", Movie(320, 240));
+    VideoPreView& first = VideoPreView::shareInstance();
+    first.showWindow();
+    first.ShowVideoFilePreView(path);
+    XSMediaPlayer* player = first.playView();
+    QVERIFY(player);
+    QCOMPARE(player->playState(), int(XSMediaPlayer::kReady));
+    QTRY_VERIFY_WITH_TIMEOUT(player->isVisible() || first.LoadingText()->isVisible(), 20000);
+    if (!player->isVisible()) QSKIP("no media backend that plays this movie here");
+    QTRY_VERIFY(player->playButton()->isEnabled());
+    player->PlayButtonEvent();
+    QCOMPARE(player->playState(), int(XSMediaPlayer::kPlaying));
+    QTRY_COMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_COMPARE(first.ContentSize(), QSize(320, 240 + XSMediaPlayer::kBarHeight));  // the video's own size
+
+    // Opening another video closes this window first, which stops its playback.
+    QPointer<QMediaPlayer> firstPlayer = player->player();
+    QWidget* firstWindow = first.window();
+    VideoPreView& second = VideoPreView::shareInstance();
+    QVERIFY(!firstPlayer || firstPlayer->playbackState() == QMediaPlayer::StoppedState);
+    QVERIFY(!firstWindow->isVisible());
+    second.showWindow();
+    second.ShowVideoFilePreView(path);
+    QTRY_VERIFY_WITH_TIMEOUT(second.playView()->playButton()->isEnabled(), 20000);
+    second.playView()->PlayButtonEvent();
+    QTRY_COMPARE(second.playView()->player()->playbackState(), QMediaPlayer::PlayingState);
+    QPointer<QMediaPlayer> secondPlayer = second.playView()->player();
+    second.Window()->PressCloseButton();  // the close button
+    QVERIFY(!VideoPreView::Current());
+    QVERIFY(!secondPlayer || secondPlayer->playbackState() == QMediaPlayer::StoppedState);
+}
+
+void MediaPreviewsTest::itemsOpenTheirPreview() {
+    MediaBackup backup;
+    const auto text = NSFileData::From(*backup.Store("000001.txt", "hello", "2025-05-18"));
+    QVERIFY(MediaPreviews::OpenVideoItem(*text));
+    QCOMPARE(TxtPreView::shareInstance().ShowText()->toPlainText(), QStringLiteral("hello"));
+    QCOMPARE(TxtPreView::shareInstance().Title(), QStringLiteral("000001.txt"));
+    const auto other = NSFileData::From(*backup.Store("000001.pdf", "%PDF", "2025-05-18"));
+    QVERIFY(!MediaPreviews::OpenVideoItem(*other));  // neither list: nothing opens
+    const auto picture = NSFileData::From(*backup.Store("000001.png", MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18"));
+    QVERIFY(MediaPreviews::OpenPhotoItem(*picture));
+    QCOMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
+    const auto video = NSFileData::From(*backup.Store("000001.mov", Movie(64, 48), "2025-05-18"));
+    QVERIFY(MediaPreviews::OpenVideoItem(*video));
+    QVERIFY(VideoPreView::Current());
+    QCOMPARE(VideoPreView::Current()->Title(), QStringLiteral("000001.mov"));
+    VideoPreView::CloseCurrent();
+}
+
+QTEST_MAIN(MediaPreviewsTest)
+#include "MediaPreviews_test.moc"

@@ -1,0 +1,370 @@
+// The media views: records grouped by day (newest first, counted in the headers), ticks by file,
+// by day and in full with what the view reports, the search on the file name, the two tabs of
+// the attachment view, clicks on the grid, thumbnails made only for what is on screen, and the
+// save read back byte for byte (voice converted or kept by what it really is; failures counted).
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QScrollBar>
+#include <QTest>
+
+#include "MediaExport.h"
+#include "MediaTestSupport.h"
+#include "NSLanguage.h"
+#include "NSRecoryAttachmentView.h"
+#include "NSRecoryPhotoView.h"
+#include "NSRecoryVideoView.h"
+#include "NSUserDefaults.h"
+#include "PictureDecoder.h"
+#include "RecoryDataType.h"
+#include "ViewTestSupport.h"
+
+namespace {
+constexpr qint64 kArabic = 7;
+
+// A view whose refresh runs at once and whose loading text key can be read.
+template <class View>
+class Shown : public ShownNow<View> {
+public:
+    using ShownNow<View>::ShownNow;
+    using NSRecoryCategoryView::LoadingKey;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList DayTitles(const MediaDayModel& model) {
+    QStringList titles;
+    for (int d = 0; d < model.rowCount(); ++d) titles << model.index(d, 0).data().toString();
+    return titles;
+}
+
+QStringList Names(const FileDataList& files) {
+    QStringList names;
+    for (const auto& f : files) names << f->Name();
+    return names;
+}
+
+const NSFileData* Named(const MediaDayModel& model, const QString& name) {
+    for (const auto& f : model.AllFiles())
+        if (f->Name() == name) return f.get();
+    return nullptr;
+}
+}  // namespace
+
+class MediaViewsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void daysNewestFirstWithCounts();
+    void ticksByFileDayAndAll();
+    void searchNarrowsEveryTab();
+    void attachmentTabs();
+    void gridClicksTickAndOpen();
+    void thumbnailsOnlyForWhatIsShown();
+    void saveReadsBackByteForByte();
+
+private:
+    QTemporaryDir m_defaults;
+};
+
+void MediaViewsTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+void MediaViewsTest::daysNewestFirstWithCounts() {
+    MediaBackup backup;
+    Shown<NSRecoryPhotoView> view;
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    QAbstractItemModelTester tester(view.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    view.StartUpdateUI();
+    QCOMPARE(view.Model()->rowCount(), 0);
+    // Two deliveries add up; a day of an earlier year comes last.
+    view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18"), backup.Store("000002.jpg", "b", "2024-12-31"),
+                              backup.Store("000003.png", "c", "2025-05-18")}));
+    view.AddRecoryFile(Files({backup.Store("000004.jpg", "d", "2025-06-01")}));
+    QVERIFY(view.isUpDateUI());
+    view.Refresh();
+    QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{RecoryDataType::Photo, 4}}));
+    QCOMPARE(DayTitles(*view.Model()), (QStringList{"2025-06-01 (1)", "2025-05-18 (2)", "2024-12-31 (1)"}));
+    QCOMPARE(Names(view.Model()->DayFiles(1)), (QStringList{"000001.jpg", "000003.png"}));  // arrival order
+    QCOMPARE(view.AllSelectNum(), quint64(4));
+    QVERIFY(view.LoadingKey().isEmpty());
+
+    // An empty delivery reports 0 and shows "ScanNotData"; ClearData drops the earlier scan.
+    Shown<NSRecoryVideoView> video;
+    video.setDelegate(&d);
+    video.StartUpdateUI();
+    QCOMPARE(video.LoadingKey(), QStringLiteral("ScanLoading"));
+    video.AddRecoryFile(Files({}));
+    video.Refresh();
+    QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{RecoryDataType::Video, 0}));
+    QCOMPARE(video.LoadingKey(), QStringLiteral("ScanNotData"));
+    view.ClearData();
+    QCOMPARE(view.Model()->rowCount(), 0);
+    QCOMPARE(view.Model()->FullCount(), size_t(0));
+}
+
+void MediaViewsTest::ticksByFileDayAndAll() {
+    MediaBackup backup;
+    Shown<NSRecoryPhotoView> view;
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18"), backup.Store("000002.jpg", "b", "2025-05-18"),
+                              backup.Store("000003.jpg", "c", "2025-05-17")}));
+    view.Refresh();
+    MediaDayModel& m = *view.Model();
+    const NSFileData* one = Named(m, "000001.jpg");
+    const NSFileData* two = Named(m, "000002.jpg");
+    const NSFileData* three = Named(m, "000003.jpg");
+    const QModelIndex day18 = m.index(0, 0);
+
+    view.TickFile(0, one, true);
+    QVERIFY(!day18.data(MediaDayModel::TickedRole).toBool());  // one of two: the day stays clear
+    view.TickFile(0, one, true);                               // already ticked: nothing reported
+    QCOMPARE(d.allSelect, (std::vector<bool>{false}));
+    view.TickFile(0, two, true);
+    QVERIFY(day18.data(MediaDayModel::TickedRole).toBool());
+    view.TickDay(0, QStringLiteral("2025-05-17"), true);
+    QCOMPARE(d.allSelect.back(), true);
+    QCOMPARE(Names(m.Ticked()), (QStringList{"000001.jpg", "000002.jpg", "000003.jpg"}));
+    view.TickFile(0, one, false);  // clears only that file and its day
+    QVERIFY(!day18.data(MediaDayModel::TickedRole).toBool());
+    QVERIFY(m.isTicked(two));
+    QCOMPARE(d.allSelect.back(), false);
+    view.TickDay(0, QStringLiteral("2025-05-18"), true);  // ticked again, moved to the end
+    QCOMPARE(Names(m.Ticked()), (QStringList{"000003.jpg", "000001.jpg", "000002.jpg"}));
+
+    // A day's header ticks what the search shows of it; AllSelect ticks everything without a report.
+    view.ClearSelect();
+    QCOMPARE(view.TickedCount(), size_t(0));
+    view.SearchKey(QStringLiteral("0002"));
+    view.TickDay(0, QStringLiteral("2025-05-18"), true);
+    QCOMPARE(Names(m.Ticked()), (QStringList{"000002.jpg"}));
+    const size_t reports = d.allSelect.size();
+    view.AllSelect();
+    QCOMPARE(view.TickedCount(), size_t(3));
+    QCOMPARE(d.allSelect.size(), reports);
+    QVERIFY(view.isSelectData());
+    QVERIFY(three && m.isTicked(three));
+}
+
+void MediaViewsTest::searchNarrowsEveryTab() {
+    MediaBackup backup;
+    Shown<NSRecoryAttachmentView> view(RecoryDataType::SMSAttachment);
+    view.StartUpdateUI();
+    RecoryMedia media{Files({backup.Store("000001.jpg", "a", "2025-05-18"), backup.Store("000012.png", "b", "2025-05-17")}),
+                      Files({backup.Store("000001.pdf", "c", "2025-05-18"), backup.Store("000002.vcf", "d", "2025-05-16")})};
+    view.AddRecoryFile(media);
+    view.Refresh();
+    view.SearchKey(QStringLiteral("0000 1"));  // no match anywhere: empty grids
+    QCOMPARE(view.Model(0)->rowCount() + view.Model(1)->rowCount(), 0);
+    view.SearchKey(QStringLiteral("000001."));
+    QCOMPARE(DayTitles(*view.Model(0)), QStringList{"2025-05-18 (1)"});
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    view.SearchKey(QStringLiteral(".PDF"));  // capitals find lower-case names
+    QCOMPARE(view.GetSearchKey(), QStringLiteral(".pdf"));
+    QCOMPARE(view.Model(0)->rowCount(), 0);
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    view.SearchKey(QString());
+    QCOMPARE(view.Model(0)->ShownCount() + view.Model(1)->ShownCount(), size_t(4));
+    QCOMPARE(view.GetSearchKey(), QString());
+}
+
+void MediaViewsTest::attachmentTabs() {
+    MediaBackup backup;
+    Shown<NSRecoryAttachmentView> view(RecoryDataType::WhatsAppAttachment);
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    view.StartUpdateUI();
+    view.AddRecoryFile(RecoryMedia{Files({backup.Store("000001.jpg", "a", "2025-05-18")}), Files({})});
+    view.Refresh();
+    QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{RecoryDataType::WhatsAppAttachment, 1}));
+    QCOMPARE(view.TabCount(), 2);
+    QCOMPARE(view.Segment(0)->text(), QStringLiteral("Pictures"));
+    QCOMPARE(view.Segment(1)->text(), QStringLiteral("Other media"));
+    // The other tab has nothing: its no-data text stands in for its grid.
+    const auto pages = [&](int tab) { return static_cast<QStackedLayout*>(view.Grid(tab)->parentWidget()->layout()); };
+    QCOMPARE(pages(1)->currentWidget(), static_cast<QWidget*>(view.TabAt(1).noData));
+    QCOMPARE(view.TabAt(1).noData->text(), QStringLiteral("No data found"));
+    QCOMPARE(pages(0)->currentWidget(), static_cast<QWidget*>(view.Grid(0)));
+    view.Segment(1)->click();
+    QCOMPARE(view.SelectedTab(), 1);
+
+    // Each tab ticks on its own; the count is of both; AllSelect ticks both.
+    Shown<NSRecoryAttachmentView> both(RecoryDataType::SMSAttachment);
+    both.setDelegate(&d);
+    both.StartUpdateUI();
+    both.AddRecoryFile(RecoryMedia{Files({backup.Store("000001.jpg", "a", "2025-05-18")}),
+                                   Files({backup.Store("000001.mov", "m", "2025-05-18"), backup.Store("000002.txt", "t", "2025-05-18")})});
+    both.Refresh();
+    QCOMPARE(both.AllSelectNum(), quint64(3));
+    both.TickDay(1, QStringLiteral("2025-05-18"), true);
+    QCOMPARE(both.Model(0)->TickedCount(), size_t(0));
+    QCOMPARE(both.Model(1)->TickedCount(), size_t(2));
+    QCOMPARE(d.allSelect.back(), false);
+    both.TickFile(0, both.Model(0)->AllFiles().front().get(), true);
+    QCOMPARE(d.allSelect.back(), true);
+    both.ClearSelect();
+    QVERIFY(!both.isSelectData());
+    both.AllSelect();
+    QCOMPARE(both.TickedCount(), size_t(3));
+}
+
+void MediaViewsTest::gridClicksTickAndOpen() {
+    MediaBackup backup;
+    Shown<NSRecoryVideoView> view;
+    view.view()->resize(600, 400);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Files({backup.Store("000001.mov", "m", "2025-05-18"), backup.Store("000002.mp4", "n", "2025-05-18")}));
+    view.Refresh();
+    view.view()->show();
+    MediaGridView* grid = view.Grid();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QCOMPARE(grid->Columns(), 4);  // 125-wide cells with 10 between, in 600 less the margins
+
+    struct Case {
+        const char* what;
+        int direction;
+    } cases[] = {{"left to right", 0}, {"right to left", 1}};
+    for (const Case& c : cases) {
+        NSLanguage::shareInstance().setLanguage(c.direction == 1 ? kArabic : NSLanguage::kEnglish);
+        view.ClearSelect();
+        const QModelIndex day = view.Model()->index(0, 0);
+        const QModelIndex first = view.Model()->index(0, 0, day);
+        const bool rtl = c.direction == 1;
+        // The header's box ticks the whole day.
+        grid->ClickAt(MediaCellDelegate::HeaderBoxRect(grid->visualRect(day), rtl).center());
+        QVERIFY2(view.Model()->isDayTicked(QStringLiteral("2025-05-18")), c.what);
+        // An item's name clears its tick; in right to left the box stands at the right.
+        const QRect cell = grid->visualRect(first);
+        QVERIFY2(rtl ? cell.right() > grid->viewport()->width() - 20 : cell.left() < 20, c.what);
+        grid->ClickAt(grid->CellDelegate()->NameRect(cell, rtl).center());
+        QVERIFY2(!view.Model()->isTicked(view.Model()->File(first)), c.what);
+        QCOMPARE(grid->indexAt(cell.center() + QPoint(0, 200)), QModelIndex());  // below the last row
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
+    MediaBackup backup;
+    Shown<NSRecoryPhotoView> view;
+    view.view()->resize(700, 420);
+    view.StartUpdateUI();
+    RecordList<NSDeletedFile> files;
+    const QByteArray jpeg = MediaBackup::Picture({400, 300});
+    for (int i = 0; i < 400; ++i) {
+        const QString day = QStringLiteral("2025-05-%1").arg(1 + i / 40, 2, 10, QChar(u'0'));
+        files.push_back(backup.Store(QStringLiteral("%1.jpg").arg(i, 6, 10, QChar(u'0')).toStdString(), jpeg,
+                                     day.toLatin1().constData()));
+    }
+    files.push_back(backup.Missing("999999.jpg", "2025-06-01"));   // newest: first on screen
+    files.push_back(backup.Store("999998.jpg", "not a picture", "2025-06-01"));
+    view.AddRecoryFile(Deliver(std::move(files)));
+    view.Refresh();
+    view.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    ThumbnailLoader* loader = view.Thumbnails();
+    const FileDataList shown = view.Grid()->VisibleFiles();
+    QVERIFY(!shown.empty() && shown.size() < 40);
+    QTRY_VERIFY(loader->Pending() == 0);
+    QVERIFY2(loader->DecodesStarted() <= shown.size(), QByteArray::number(loader->DecodesStarted()));
+    QImage thumb;
+    QCOMPARE(loader->Lookup(*shown.at(0), nullptr), ThumbnailLoader::State::Failed);  // missing
+    QCOMPARE(loader->Lookup(*shown.at(1), nullptr), ThumbnailLoader::State::Failed);  // not a picture
+    QCOMPARE(loader->Lookup(*shown.at(2), &thumb), ThumbnailLoader::State::Ready);
+    QCOMPARE(thumb.deviceIndependentSize().toSize(), QSize(109, 82));  // 400x300 fitted into 109x124
+    QCOMPARE(PictureDecoder::ThumbnailSize({1000, 2000}), QSizeF(62, 124));
+    QCOMPARE(PictureDecoder::ThumbnailSize({2000, 1000}), QSizeF(109, 54.5));
+
+    // Scrolling to the end asks only for the last screen; a new scan drops late results.
+    view.Grid()->verticalScrollBar()->setValue(view.Grid()->verticalScrollBar()->maximum());
+    const FileDataList last = view.Grid()->VisibleFiles();
+    QTRY_COMPARE(loader->Lookup(*last.back(), nullptr), ThumbnailLoader::State::Ready);
+    QTRY_VERIFY(loader->Pending() == 0);
+    QVERIFY(loader->DecodesStarted() <= shown.size() + last.size());
+    view.Grid()->verticalScrollBar()->setValue(0);
+    loader->SetWanted(view.Grid()->VisibleFiles());
+    loader->Clear();
+    QVERIFY(loader->WaitForDone(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(loader->Lookup(*shown.at(2), nullptr), ThumbnailLoader::State::Loading);
+}
+
+void MediaViewsTest::saveReadsBackByteForByte() {
+    MediaBackup backup;
+    const QByteArray big(3 * 1024 * 1024 + 17, 'x');  // streamed in pieces
+    const QByteArray silk = QByteArray(1, '\x02') + "#!SILK_V3" + QByteArray(40, '\x11');
+    const QByteArray amr = QByteArray::fromHex("3c48f5") + QByteArray(30, '\x07');  // headerless AMR
+    const QByteArray m4a = QByteArray::fromHex("00000020") + "ftypM4A " + QByteArray(20, '\x01');
+    const QByteArray nulSilk = QByteArray(1, '\0') + "#!SILK_V3";  // the NUL ends the search: not SILK
+
+    Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    view.StartUpdateUI();
+    view.AddRecoryFile(RecoryMedia{
+        Files({backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"), backup.Store("000002.png", big, "2025-05-17")}),
+        Files({backup.Store("000001.aud", silk, "2025-05-18"), backup.Store("000002.aud", amr, "2025-05-18"),
+               backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
+               backup.Missing("000005.mov", "2025-05-16")})});
+    view.Refresh();
+    MediaExport::SetSilkToMp3([](const QString& source, const QString& target) {
+        QFile out(target);
+        return out.open(QIODevice::WriteOnly) && out.write("MP3 of " + QFile::encodeName(QFileInfo(source).fileName())) > 0;
+    });
+
+    view.AllSelect();
+    std::unique_ptr<RecoryExport> all = view.SaveSnapshot();
+    QVERIFY(all);
+    QTemporaryDir out;
+    QCOMPARE(RunExport(*all, out.path(), &d), 1);  // the missing video
+    QCOMPARE(d.progress.size(), size_t(7));
+    QCOMPARE(d.progress.back(), (std::pair<int, int>{7, 7}));
+    const QString folder = out.filePath(QStringLiteral("WeChat Attachments"));
+    QCOMPARE(FilesIn(folder), (QStringList{"000001.jpg", "000001.mp3", "000002.amr", "000002.png", "000003.m4a", "000004.amr"}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } expected[] = {{"000001.jpg", MediaBackup::Picture({64, 48})},
+                    {"000002.png", big},
+                    {"000002.amr", "#!AMR\n" + amr},
+                    {"000003.m4a", m4a},
+                    {"000004.amr", "#!AMR\n" + nulSilk}};
+    for (const auto& e : expected) QVERIFY2(ReadAll(folder + u'/' + QLatin1String(e.name)) == e.bytes, e.name);
+    QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
+
+    // A part ticked: in ticking order; a failing converter is counted and leaves no file.
+    MediaExport::SetSilkToMp3({});
+    view.ClearSelect();
+    view.TickFile(1, Named(*view.Model(1), "000001.aud"), true);
+    view.TickFile(0, Named(*view.Model(0), "000002.png"), true);
+    QTemporaryDir part;
+    d.progress.clear();
+    QCOMPARE(RunExport(*view.SaveSnapshot(), part.path(), &d), 1);
+    QCOMPARE(d.progress, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
+    QCOMPARE(FilesIn(part.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000002.png"});
+
+    // The photo view saves what is ticked, unchanged, into "Photos"; stopping ends the save.
+    Shown<NSRecoryPhotoView> photos;
+    photos.StartUpdateUI();
+    photos.AddRecoryFile(Files({backup.Store("000001.jpg", "one", "2025-05-18"), backup.Store("000002.jpg", "two", "2025-05-18"),
+                                backup.Store("000003.jpg", "three", "2025-05-18")}));
+    photos.Refresh();
+    photos.AllSelect();
+    QTemporaryDir stopped;
+    RecordingUpdateDelegate stopper;
+    stopper.stopAfter = 2;
+    QCOMPARE(RunExport(*photos.SaveSnapshot(), stopped.path(), &stopper), 0);
+    QCOMPARE(FilesIn(stopped.filePath(QStringLiteral("Photos"))), (QStringList{"000001.jpg", "000002.jpg"}));
+    QCOMPARE(ReadAll(stopped.filePath(QStringLiteral("Photos/000002.jpg"))), QByteArray("two"));
+    photos.ClearSelect();
+    QVERIFY(!photos.SaveSnapshot());
+}
+
+QTEST_MAIN(MediaViewsTest)
+#include "MediaViews_test.moc"

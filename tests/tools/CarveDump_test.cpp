@@ -1,0 +1,68 @@
+// carve-dump run as a program on a chat database shaped as a messenger keeps it: the integer
+// key second, short messages, an AUTOINCREMENT counter in sqlite_sequence, a page split that
+// left stale copies of live rows on the old root page, and deleted messages with small keys.
+#include "CarverTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> OutputLines(const std::string& command) {
+    std::vector<std::string> lines;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return lines;
+    std::string line;
+    for (int c; (c = std::fgetc(pipe.get())) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(CarveDump, FindsEveryDeletedMessageAndNoLiveCopyNorSqliteTable) {
+#ifndef RECORY_CARVE_DUMP
+    GTEST_SKIP() << "built without the developer tools";
+#else
+    const std::string path = carvertest::MakeTempDir("carve-dump") + "/chat.db";
+    const std::set<int> deleted = {2, 3, 4, 17, 40, 41, 99, 126, 127, 150, 200, 201, 299};
+    {
+        auto db = carvertest::CreateDatabase(path, 4096);
+        ASSERT_TRUE(carvertest::Exec(db.get(),
+                                     "CREATE TABLE Chat_1(TableVer INTEGER DEFAULT 1, MesLocalID INTEGER PRIMARY KEY "
+                                     "AUTOINCREMENT, CreateTime INTEGER DEFAULT 0, Message TEXT, Status INTEGER DEFAULT "
+                                     "0, ImgStatus INTEGER DEFAULT 1, Type INTEGER, Des INTEGER); BEGIN;"));
+        for (int id = 1; id <= 300; ++id) {
+            ASSERT_TRUE(carvertest::InsertRow(db.get(), "Chat_1",
+                                              {int64_t{1}, int64_t{id}, int64_t{1600000000} + id, "msg " + std::to_string(id),
+                                               int64_t{2 + id % 3}, int64_t{1}, int64_t{1}, int64_t{id % 2}}));
+        }
+        ASSERT_TRUE(carvertest::Exec(db.get(), "COMMIT; BEGIN;"));
+        for (int id : deleted) ASSERT_TRUE(carvertest::Exec(db.get(), "DELETE FROM Chat_1 WHERE MesLocalID=" + std::to_string(id)));
+        ASSERT_TRUE(carvertest::Exec(db.get(), "COMMIT;"));
+    }
+    const std::vector<std::string> lines = OutputLines(std::string(RECORY_CARVE_DUMP) + " '" + path + "' 2>/dev/null");
+    ASSERT_FALSE(lines.empty());
+    std::set<int> found;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("\"table\":\"sqlite_"), std::string::npos) << line;
+        const size_t at = line.find("\"Message\":\"msg ");
+        if (at == std::string::npos) continue;
+        const int id = std::atoi(line.c_str() + at + 15);
+        EXPECT_TRUE(deleted.count(id)) << "a copy of a live message: " << line;
+        found.insert(id);
+    }
+    EXPECT_EQ(found, deleted);
+#endif
+}

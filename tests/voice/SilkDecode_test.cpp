@@ -1,0 +1,162 @@
+#include "SilkDecode.h"
+#include "SilkHelper.h"
+#include "SilkStream.h"
+#include "VoiceTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+class SilkDecodeTest : public ::testing::Test {
+protected:
+
+    void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    // The first n packets of the WeChat sample, re-framed.
+    std::vector<uint8_t> SamplePrefix(size_t n) {
+        const auto file = ReadBytes(SilkTestData() / "wechat-voice.silk");
+        auto framed = FrameSilkPackets(file, CheckSilkHeader(file).nPayloadStart);
+        framed.packets.resize(std::min(n, framed.packets.size()));
+        return BuildSilkStream(framed.packets);
+    }
+
+    TestFolder m_temp{"silk-decode"};
+    const std::filesystem::path& m_folder = m_temp.Path();
+    SilkHelper m_helper;
+};
+
+}  // namespace
+
+TEST_F(SilkDecodeTest, WeChatSampleDecodesLikeTheReference) {
+    REQUIRE_SILK_TESTDATA();
+    float duration = -1;
+    const auto pcm = m_folder / "voice.pcm";
+    ASSERT_EQ(ConvertSilkFileToPcm(SilkTestData() / "wechat-voice.silk", pcm, &duration, m_helper), 1)
+        << m_helper.LastError();
+    const auto ours = ReadSamples(pcm);
+    EXPECT_EQ(ours.size(), 51360u);             // 107 packets of 480 samples
+    EXPECT_FLOAT_EQ(duration, 2.18f);           // (107 + 2) x 20 ms
+    const auto reference = ReadSamples(SilkTestData() / "wechat-voice.24k.pcm");
+    const Alignment a = BestFrameAlignment(ours, reference);
+    EXPECT_GE(a.snrDb, 26.0) << "shift " << a.shift;
+    EXPECT_EQ(std::labs(a.shift), 960);
+}
+
+TEST_F(SilkDecodeTest, SdkVectorsDecodeWithTheirPacketSizes) {
+    REQUIRE_SILK_TESTDATA();
+    struct Case {
+        const char* name;
+        size_t samples;     // silk-wasm 3.7.1 lengths
+        long shift;
+    };
+    const Case cases[] = {{"sdk-24kHz-40ms", 323520, 1920}, {"sdk-8kHz-60ms", 322080, 2880}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = DecodeSilkFile(SilkTestData() / (std::string(c.name) + ".silk"), m_helper);
+        ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
+        EXPECT_EQ(decoded.samples.size(), c.samples);
+        const auto reference = ReadSamples(SilkTestData() / (std::string(c.name) + ".24k.pcm"));
+        const Alignment a = BestFrameAlignment(decoded.samples, reference);
+        EXPECT_GE(a.equalShare, 0.90) << "shift " << a.shift;
+        EXPECT_EQ(std::labs(a.shift), c.shift);
+    }
+}
+
+TEST_F(SilkDecodeTest, PacketCountGivesSamplesAndDuration) {
+    REQUIRE_SILK_TESTDATA();
+    struct Case {
+        size_t packets, samples;
+        float seconds;
+    };
+    // Header only: two passes of concealment. N >= 2 packets of one frame: N x 480, (N + 2) x 20 ms.
+    const Case cases[] = {{0, 960, 0.04f}, {2, 960, 0.08f}, {10, 4800, 0.24f}};
+    for (const auto& c : cases) {
+        const auto path = m_folder / ("prefix-" + std::to_string(c.packets) + ".silk");
+        Write(path, SamplePrefix(c.packets));
+        const auto decoded = DecodeSilkFile(path, m_helper);
+        ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
+        EXPECT_EQ(decoded.samples.size(), c.samples) << c.packets;
+        EXPECT_FLOAT_EQ(decoded.fDuration, c.seconds) << c.packets;
+    }
+}
+
+TEST_F(SilkDecodeTest, LostPacketIsFilledInWithoutChangingTheLength) {
+    REQUIRE_SILK_TESTDATA();
+    const auto file = ReadBytes(SilkTestData() / "wechat-voice.silk");
+    auto framed = FrameSilkPackets(file, CheckSilkHeader(file).nPayloadStart);
+    framed.packets.resize(6);
+    framed.packets[3] = {};  // length 0: lost
+    const auto path = m_folder / "lost.silk";
+    Write(path, BuildSilkStream(framed.packets));
+    const auto decoded = DecodeSilkFile(path, m_helper);
+    ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
+    EXPECT_EQ(decoded.samples.size(), 6u * 480u);
+}
+
+TEST_F(SilkDecodeTest, InputOrHeaderFailureLeavesNoOutputAndTheDurationAlone) {
+    const auto pcm = m_folder / "out.pcm";
+    const auto wrong = m_folder / "wrong.silk";
+    std::vector<uint8_t> bytes = {0x02, '!', 'S', 'I', 'L', 'K', '_', 'V', '3', 0, 0};
+    Write(wrong, bytes);
+    testing::internal::CaptureStdout();
+    float duration = 7.5f;
+    EXPECT_EQ(ConvertSilkFileToPcm(wrong, pcm, &duration, m_helper), 0);
+    EXPECT_EQ(ConvertSilkFileToPcm(m_folder / "missing.silk", pcm, &duration, m_helper), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error: Wrong Header !SILK_V3\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Error: could not open input file "), std::string::npos) << printed;
+    EXPECT_FLOAT_EQ(duration, 7.5f);
+    EXPECT_FALSE(std::filesystem::exists(pcm));
+    EXPECT_EQ(m_helper.ProcessId(), 0);  // nothing was decoded: the helper was never started
+}
+
+TEST_F(SilkDecodeTest, OneHelperProcessServesTheSessionAndIsRestartedIfItDies) {
+    REQUIRE_SILK_TESTDATA();
+    const auto voice = SilkTestData() / "wechat-voice.silk";
+    ASSERT_EQ(DecodeSilkFile(voice, m_helper).nResult, 1);
+    const pid_t first = m_helper.ProcessId();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(DecodeSilkFile(voice, m_helper).nResult, 1);
+    EXPECT_EQ(m_helper.ProcessId(), first);
+
+    kill(first, SIGKILL);  // our own child
+    usleep(100000);
+    EXPECT_EQ(DecodeSilkFile(voice, m_helper).samples.size(), 51360u);
+    EXPECT_NE(m_helper.ProcessId(), first);
+}
+
+TEST_F(SilkDecodeTest, MissingNodeOrPackageIsReportedClearly) {
+    REQUIRE_SILK_TESTDATA();
+    const auto voice = SilkTestData() / "wechat-voice.silk";
+    {
+        setenv("RECORY_NODE", "/nonexistent/node", 1);
+        SilkHelper helper;
+        testing::internal::CaptureStdout();
+        const auto decoded = DecodeSilkFile(voice, helper);
+        testing::internal::GetCapturedStdout();
+        unsetenv("RECORY_NODE");
+        EXPECT_EQ(decoded.nResult, 0);
+        EXPECT_FALSE(decoded.bDecoded);
+        EXPECT_NE(decoded.sMessage.find("nodejs"), std::string::npos) << decoded.sMessage;
+    }
+    {
+        // A helper folder without the decoder package: the helper says what is missing.
+        const auto folder = m_folder / "helper";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(SilkHelper::HelperFolder() / "silk-helper.js", folder / "silk-helper.js");
+        SilkHelper::SetHelperFolder(folder);
+        SilkHelper helper;
+        EXPECT_FALSE(helper.Start());
+        EXPECT_NE(helper.LastError().find("silk-wasm is not installed"), std::string::npos) << helper.LastError();
+        SilkHelper::SetHelperFolder(m_folder / "nothing-here");
+        EXPECT_FALSE(helper.Start());
+        EXPECT_NE(helper.LastError().find("helper was not found"), std::string::npos) << helper.LastError();
+        SilkHelper::SetHelperFolder({});
+    }
+}

@@ -1,0 +1,105 @@
+#include "Mp3Export.h"
+#include "VoiceConverter.h"
+#include "VoiceTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <lame/lame.h>
+#include <unistd.h>
+
+namespace {
+
+struct Mp3Info {
+    size_t samples = 0;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// Decodes a whole MP3 file with the decoder that comes with LAME.
+Mp3Info ReadBackMp3(const std::filesystem::path& path) {
+    auto bytes = ReadBytes(path);
+    Mp3Info info;
+    hip_t hip = hip_decode_init();
+    std::vector<short> left(1152 * 8), right(1152 * 8);
+    mp3data_struct data{};
+    int n = hip_decode1_headers(hip, bytes.data(), bytes.size(), left.data(), right.data(), &data);
+    for (;;) {
+        if (n < 0) break;
+        info.samples += static_cast<size_t>(n);
+        if (data.header_parsed) {
+            info.sampleRate = data.samplerate;
+            info.channels = data.stereo;
+        }
+        n = hip_decode1_headers(hip, nullptr, 0, left.data(), right.data(), &data);
+        if (n == 0) break;
+    }
+    hip_decode_exit(hip);
+    return info;
+}
+
+class VoiceExportTest : public ::testing::Test {
+protected:
+    TestFolder m_temp{"voice-export"};
+    const std::filesystem::path& m_folder = m_temp.Path();
+};
+
+}  // namespace
+
+TEST_F(VoiceExportTest, SampleBecomesMonoMp3OfTheVoicesLength) {
+    REQUIRE_SILK_TESTDATA();
+    VoiceConverter converter(m_folder / "work");
+    const auto mp3 = m_folder / "voice.mp3";
+    ASSERT_TRUE(converter.SaveMp3(SilkTestData() / "wechat-voice.silk", mp3)) << converter.LastError();
+    EXPECT_FLOAT_EQ(converter.PlayAllLeng(), 2.18f);
+    const Mp3Info info = ReadBackMp3(mp3);
+    EXPECT_EQ(info.sampleRate, 24000);  // same rate: the voice keeps its pitch
+    EXPECT_EQ(info.channels, 1);
+    const double expected = (51360.0 - kMp3SkippedSamples) / 24000.0;
+    const double seconds = static_cast<double>(info.samples) / 24000.0;
+    EXPECT_NEAR(seconds, expected, expected * 0.05) << info.samples << " samples";
+}
+
+TEST_F(VoiceExportTest, FailuresAnswerFalseAndLeaveNoFile) {
+    REQUIRE_SILK_TESTDATA();
+    VoiceConverter converter(m_folder / "work");
+    const auto nowhere = m_folder / "no-such-folder" / "voice.mp3";
+    EXPECT_FALSE(converter.SaveMp3(SilkTestData() / "wechat-voice.silk", nowhere));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_NE(converter.LastError().find("MP3"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    const auto fromMissing = m_folder / "missing.mp3";
+    EXPECT_FALSE(converter.SaveMp3(m_folder / "missing.aud", fromMissing));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(fromMissing));
+    EXPECT_NE(converter.LastError().find("could not open input file"), std::string::npos);
+}
+
+TEST_F(VoiceExportTest, ShortVoiceGivesAValidMp3) {
+    // 2048 samples or fewer: nothing but the encoder's flush, and still a file.
+    const std::vector<int16_t> samples(1000, 100);
+    const auto mp3 = m_folder / "short.mp3";
+    ASSERT_TRUE(WritePcmAsMp3(samples, mp3));
+    EXPECT_TRUE(std::filesystem::exists(mp3));
+}
+
+TEST_F(VoiceExportTest, PcmForPlaybackLiesInTheWorkFolderUniquePerUseAndIsRemoved) {
+    REQUIRE_SILK_TESTDATA();
+    const auto voice = SilkTestData() / "wechat-voice.silk";
+    std::filesystem::path workFolder;
+    {
+        VoiceConverter converter(m_folder / "cache");
+        const auto first = converter.ConvertToPcmFile(voice);
+        const auto second = converter.ConvertToPcmFile(voice);
+        ASSERT_FALSE(first.empty()) << converter.LastError();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first.parent_path().parent_path(), m_folder / "cache");  // never beside the voice
+        EXPECT_EQ(std::filesystem::file_size(first), 51360u * 2);
+        converter.RemovePcmFile(first);
+        EXPECT_FALSE(std::filesystem::exists(first));
+        converter.RemovePcmFile(voice);  // not ours: left alone
+        EXPECT_TRUE(std::filesystem::exists(voice));
+        workFolder = second.parent_path();
+    }
+    EXPECT_FALSE(std::filesystem::exists(workFolder));  // the work folder goes with the converter
+}

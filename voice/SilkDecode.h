@@ -1,0 +1,35 @@
+// SilkDecode: one SILK voice file to 24000 Hz mono 16-bit PCM. The file rules are ours
+// (SilkStream); the decoding runs in the caller's SilkHelper. ConvertSilkFileToPcm writes the
+// samples as a raw PCM file. Re-entrant: everything lives in the call; any thread.
+#pragma once
+
+#include "SilkHelper.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SilkDecodeResult {
+    int nResult = 0;           // 1: the whole stream was decoded; 0: any failure
+    bool bDecoded = false;     // decoding ran (the duration is valid)
+    float fDuration = 0.0f;    // seconds, when bDecoded
+    std::vector<int16_t> samples;
+    std::string sMessage;      // why it failed (printed to standard output as well)
+};
+
+// Reads, checks and decodes the file. Messages (standard output, the log):
+//   "Error: could not open input file %s\n", "Error: Wrong Header %s\n", and the helper's failure.
+SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper);
+
+// Writes the decoded samples of `source` to `pcm` (raw s16le, no header). Returns 1 when the whole
+// stream was decoded, else 0; *duration gets the length in seconds whenever decoding ran and
+// is left as it was otherwise. No output file is made when the input, its header or the decoder
+// fails ("Error: could not open output file %s\n" when it cannot be created).
+int ConvertSilkFileToPcm(const std::filesystem::path& source, const std::filesystem::path& pcm,
+                         float* duration, SilkHelper& helper);
+
+// Writes samples as raw s16le; false when the file cannot be written in full (a partial file is removed).
+bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>& samples);
+// Reads a raw s16le file (a last odd byte is dropped); nullopt when it cannot be read.
+std::optional<std::vector<int16_t>> ReadPcmFile(const std::filesystem::path& path);
