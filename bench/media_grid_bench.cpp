@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
         return t;
     }();
     double slowestFrame = 0;
+    int slowestAt = 0;
     for (int y = 0; y <= bar->maximum(); y += step) {
         QElapsedTimer frame;
         frame.start();
         bar->setValue(y);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 16);
         const double ms = frame.nsecsElapsed() / 1e6;
+        if (ms > slowestFrame) slowestAt = frames;
         slowestFrame = std::max(slowestFrame, ms);
         const size_t shown = grid->VisibleFiles().size();
         maxShown = std::max(maxShown, shown);
@@ -144,8 +146,8 @@ int main(int argc, char** argv) {
     const double scrollSeconds = scrollClock.nsecsElapsed() / 1e9;
     while (loader->Pending() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const quint64 scrolled = loader->DecodesStarted() - before;
-    std::printf("scroll: %d frames in %.2f s (slowest frame %.1f ms), %d columns, content %d px\n", frames, scrollSeconds,
-                slowestFrame, grid->Columns(), grid->ContentHeight());
+    std::printf("scroll: %d frames in %.2f s (slowest frame %.1f ms, frame %d), %d columns, content %d px\n", frames,
+                scrollSeconds, slowestFrame, slowestAt, grid->Columns(), grid->ContentHeight());
     std::printf("items on screen at most: %zu; decodes waiting at most: %d (pool of %d threads)\n", maxShown, maxPending,
                 loader->MaxThreads());
     std::printf("decodes started while scrolling: %llu for %d items (%.1f%%)\n", (unsigned long long)scrolled, items,

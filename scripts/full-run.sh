@@ -2,7 +2,8 @@
 # One whole recovery through the real program in a virtual X display: builds the full-run test
 # and runs it under xvfb-run with the X11 platform. It starts the program, picks the sample
 # backup, scans it, saves everything into a scratch folder and checks the saved files; a picture
-# of the window at each stage is kept (default build/full-run-shots).
+# of the window at each stage is kept (default build/full-run-shots). RECORY_FULLRUN_LANGUAGE
+# names the language to run in (a language folder such as "ar"; default the program's own).
 #   bash scripts/full-run.sh [shots folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -16,6 +16,7 @@
 #include "DeviceManage.h"
 #include "EngineLog.h"
 #include "LogFile.h"
+#include "MediaPreviews.h"
 #include "NSLanguage.h"
 #include "NSDownloadPackageView.h"
 #include "NSPermissionsWindow.h"
@@ -182,6 +183,7 @@ void AppDelegate::ApplyLanguageChange(qint64 code) {
         NSPermissionsWindow::shareInstance().UpdateLanguage();
     if (m_advancedSettings) m_advancedSettings->UpdateLanguage();
     if (NSWindowsAbout::HasShareInstance()) NSWindowsAbout::shareInstance().UpdateLanguage();
+    MediaPreviews::CloseWindows();
 }
 
 void AppDelegate::RetitleMenus() {

@@ -125,6 +125,12 @@ void CWxSession::ParseFile(std::span<const uint8_t> bytes, bool wantRecord) {
     AppendRecord(std::move(record));
 }
 
+ScanNodeList<WxContactNode>* CWxSession::Contacts() const {
+    auto& lists = Engine()->WxContactLists;
+    if (m_accountIndex < 0 || static_cast<size_t>(m_accountIndex) >= lists.size()) return nullptr;
+    return &lists[static_cast<size_t>(m_accountIndex)];
+}
+
 void CWxSession::AppendRecord(std::unique_ptr<WxSessionRecord> record) {
     m_byTime[record->lTime].push_back(m_records.size());
     m_records.push_back(std::move(record));
@@ -157,10 +163,11 @@ bool CWxSession::Settle(Filling& f, std::string userName) {
         // Known only as a group member: a deleted person of its own, at the head of the list.
         f.found->eType = wxcontact::kPerson;
         f.found->bDelete = 1;
-        auto& contacts = Engine()->WxContactLists[m_accountIndex];
-        std::unique_ptr<WxContactNode> kept;
-        contacts.Unlink(f.found, &kept);
-        if (kept) contacts.PushFront(std::move(kept));
+        if (ScanNodeList<WxContactNode>* contacts = Contacts()) {
+            std::unique_ptr<WxContactNode> kept;
+            contacts->Unlink(f.found, &kept);
+            if (kept) contacts->PushFront(std::move(kept));
+        }
     }
     if (f.found && !f.found->bDelete) return true;  // a live contact: taken as it is
     f.node = std::make_unique<WxContactNode>();
@@ -346,9 +353,11 @@ WxContactNode* CWxSession::Finish(Filling& f) {
         FillIfEmpty(c.sHeadImageUrl, f.node->sHeadImageUrl);
         return f.found;
     }
+    ScanNodeList<WxContactNode>* contacts = Contacts();
+    if (!contacts) return nullptr;
     f.node->bDelete = 1;
     f.node->nAccountIndex = m_accountIndex;
-    return Engine()->WxContactLists[m_accountIndex].PushFront(std::move(f.node));
+    return contacts->PushFront(std::move(f.node));
 }
 
 std::unique_ptr<WxSessionRecord> CWxSession::ParseLastMessage(WxContactNode* sessionContact, ByteReader& cursor) {

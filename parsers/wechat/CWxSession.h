@@ -70,6 +70,8 @@ private:
     bool ParseLayoutB(ByteReader& block, Filling& f);
     WxContactNode* Finish(Filling& f);
     void AppendRecord(std::unique_ptr<WxSessionRecord> record);
+    // The account's contact list; null for an account the engine has no list for.
+    ScanNodeList<WxContactNode>* Contacts() const;
     template <typename Match>
     WxSessionRecord* FindAt(int64_t time, Match match) const;
 

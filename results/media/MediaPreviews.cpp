@@ -72,6 +72,12 @@ bool OpenMusicItem(const NSFileData& file) {
     return true;
 }
 
+void CloseWindows() {
+    VideoPreView::CloseCurrent();
+    if (PhotoPreView::HasShareInstance() && PhotoPreView::shareInstance().isWindowLoaded()) PhotoPreView::shareInstance().close();
+    if (TxtPreView::HasShareInstance() && TxtPreView::shareInstance().isWindowLoaded()) TxtPreView::shareInstance().close();
+}
+
 void CloseAll() {
     VideoPreView::CloseCurrent();
     PhotoPreView::ResetShareInstance();

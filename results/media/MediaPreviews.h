@@ -20,6 +20,8 @@ bool isAudioSuffix(const std::string& suffix);
 bool OpenPhotoItem(const NSFileData& file);
 bool OpenVideoItem(const NSFileData& file);
 bool OpenMusicItem(const NSFileData& file);
+// Closes the preview windows that are open (a change of language); the video stops.
+void CloseWindows();
 // Closes and destroys every preview window (before the application object goes away).
 void CloseAll();
 }  // namespace MediaPreviews

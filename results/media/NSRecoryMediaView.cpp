@@ -13,6 +13,7 @@
 namespace {
 constexpr int kSegmentHeight = 24;
 constexpr int kSegmentWidth = 110;
+constexpr qint64 kPlayGuardMs = 2000;
 }  // namespace
 
 NSRecoryMediaView::NSRecoryMediaView(qint64 kind, std::vector<MediaCellDelegate::Look> looks, QObject* parent)
@@ -237,7 +238,13 @@ void NSRecoryMediaView::OpenItem(int tab, const NSFileData* file) {
     if (tab < 0 || tab >= int(m_tabs.size()) || !file) return;
     switch (m_looks[size_t(tab)]) {
     case MediaCellDelegate::Look::Photo: MediaPreviews::OpenPhotoItem(*file); break;
-    case MediaCellDelegate::Look::Video: MediaPreviews::OpenVideoItem(*file); break;
+    case MediaCellDelegate::Look::Video:
+        if (MediaCellDelegate::isPlaySuffix(file->Suffix)) {
+            if (m_playOpened.isValid() && m_playOpened.elapsed() < kPlayGuardMs) return;
+            m_playOpened.start();
+        }
+        MediaPreviews::OpenVideoItem(*file);
+        break;
     case MediaCellDelegate::Look::Music: MediaPreviews::OpenMusicItem(*file); break;
     }
 }
@@ -265,6 +272,14 @@ void NSRecoryMediaView::UpdateLanguage() {
     if (!LoadingKey().isEmpty()) ShowLoadingInfo(LoadingKey());
     static const char* const kSegmentKeys[] = {"AttachmentPhoto", "AttachmentVideo"};
     for (int i = 0; i < m_segments.size() && i < 2; ++i) m_segments[i]->setText(Localized(QString::fromLatin1(kSegmentKeys[i])));
+    // The chosen segment in the program's blue, the other plain, in both appearances.
+    const bool light = Appearance::IsLight(view());
+    const QString plain = light ? QStringLiteral("background: #f4f4f4; color: black; border: 1px solid #c8c8c8;")
+                                : QStringLiteral("background: #3a3b3c; color: white; border: 1px solid #646464;");
+    for (QPushButton* segment : std::as_const(m_segments))
+        segment->setStyleSheet(QStringLiteral("QPushButton { %1 border-radius: 4px; } "
+                                              "QPushButton:checked { background: #009afa; color: white; border-color: #009afa; }")
+                                   .arg(plain));
     for (Tab& tab : m_tabs) {
         if (tab.noData) tab.noData->setText(Localized(QStringLiteral("ScanNotData")));
         tab.grid->viewport()->update();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <vector>
@@ -71,6 +72,7 @@ private:
     QPointer<QWidget> m_segmentBar;
     QList<QPushButton*> m_segments;
     QPointer<QButtonGroup> m_segmentGroup;
+    QElapsedTimer m_playOpened;  // a play preview opened less than 2 s ago opens no other
     int m_selectedTab = 0;
     QString m_searchKey;
     bool m_searchShown = false;

@@ -1,6 +1,7 @@
 #include "NSRecoryTableView.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <algorithm>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 namespace {
 constexpr int kRowHeight = 24;
 constexpr int kSelectColumnWidth = 28;
+constexpr int kCellPadding = 14;  // around a cell's text
 const QColor kTableLight(236, 236, 236);
 const QColor kTableDark(33, 34, 35);
 }  // namespace
@@ -55,6 +57,7 @@ void NSRecoryTableView::viewDidLoad() {
     m_header->setStretchLastSection(true);
     m_header->setIsSelect(false);
     SetColumnWidths();
+    FitColumns();
 
     connect(m_header, &QHeaderView::sectionClicked, this, &NSRecoryTableView::HeaderClicked);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -65,7 +68,7 @@ void NSRecoryTableView::viewDidLoad() {
         SelectClickEvent(index.row());
     });
     // A click beside the rows hides the detail (clicked() is not sent there).
-    m_table->viewport()->installEventFilter(this);
+    m_table->viewport()->installEventFilter(this);  // and the columns fit its width
     view()->installEventFilter(this);
     ApplyTableColours(m_table);
 }
@@ -76,12 +79,43 @@ bool NSRecoryTableView::eventFilter(QObject* watched, QEvent* event) {
         if (!m_table->indexAt(mouse->position().toPoint()).isValid()) SelectClickEvent(-1);
     }
     if (watched == view() && event->type() == QEvent::Resize) RefreshUI();
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) FitColumns();
     return NSRecoryCategoryView::eventFilter(watched, event);
 }
 
 void NSRecoryTableView::SetColumnWidths() {
     m_header->setSectionResizeMode(RecordTableModel::kSelectColumn, QHeaderView::Fixed);
     m_header->resizeSection(RecordTableModel::kSelectColumn, kSelectColumnWidth);
+}
+
+void NSRecoryTableView::SetPreferredWidths(std::vector<ColumnWidth> widths) {
+    m_preferredWidths = std::move(widths);
+    FitColumns();
+}
+
+void NSRecoryTableView::FitColumns() {
+    if (!m_table || m_preferredWidths.empty()) return;
+    const QFontMetrics metrics(m_table->font());
+    std::vector<int> wanted, least;
+    for (const ColumnWidth& c : m_preferredWidths) {
+        int text = c.fitText.isEmpty() ? 0 : metrics.horizontalAdvance(c.fitText) + kCellPadding;
+        if (!c.fitKey.isEmpty()) text = std::max(text, metrics.horizontalAdvance(Localized(c.fitKey)) + kCellPadding);
+        least.push_back(std::max(c.minimum, text));
+        wanted.push_back(std::max(c.preferred, least.back()));
+    }
+    // The last column stretches: it only keeps its least width.
+    int fixedWanted = 0, fixedLeast = 0;
+    for (size_t i = 0; i + 1 < wanted.size(); ++i) {
+        fixedWanted += wanted[i];
+        fixedLeast += least[i];
+    }
+    const int room = m_table->viewport()->width() - kSelectColumnWidth - least.back();
+    double scale = 1;
+    if (fixedWanted > room && fixedWanted > fixedLeast)
+        scale = std::clamp(double(room - fixedLeast) / (fixedWanted - fixedLeast), 0.0, 1.0);
+    for (size_t i = 0; i + 1 < wanted.size(); ++i)
+        m_header->resizeSection(int(i) + 1, least[i] + int((wanted[i] - least[i]) * scale));
+    if (!m_header->stretchLastSection()) m_header->resizeSection(int(wanted.size()), wanted.back());
 }
 
 void NSRecoryTableView::RefreshUI() {
@@ -151,11 +185,17 @@ void NSRecoryTableView::SearchKey(const QString& key) {
 void NSRecoryTableView::TickRow(int shownRow, bool on) {
     const int row = m_proxy->SourceRow(shownRow);
     if (row < 0) return;
+    // Views that tick by a text tick and untick every shown record of that text together;
+    // records of that text that the filter or search hides keep their state.
+    const std::vector<int> together =
+        m_model->TicksByText(row) ? m_model->TickTogether(row, m_proxy->ShownRows()) : std::vector<int>{row};
     if (on) {
-        if (!m_model->Tick(row)) return;
+        bool changed = false;
+        for (int r : together) changed = m_model->Tick(r) || changed;
+        if (!changed) return;
         ReevaluateHeader();
     } else {
-        m_model->Untick(row);
+        for (int r : together) m_model->Untick(r);
         m_header->setIsSelect(false);
     }
     TellDelegate();
@@ -215,7 +255,7 @@ void NSRecoryTableView::ReevaluateHeader() {
         on = m_rules.emptyShownIsAllSelected && shown == 0;
     } else {
         on = true;
-        for (int r = 0; r < shown && on; ++r) on = m_model->isTicked(m_proxy->SourceRow(r));
+        for (int r = 0; r < shown && on; ++r) on = m_model->isRecordTicked(m_proxy->SourceRow(r));
     }
     m_header->setIsSelect(on);
 }
@@ -254,6 +294,7 @@ void NSRecoryTableView::UpdateLanguage() {
     if (!LoadingKey().isEmpty()) ShowLoadingInfo(LoadingKey());
     emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
     ApplyTableColours(m_table);
+    FitColumns();  // texts of another language may want other widths
     UpdateTexts();
     RefreshUI();
 }

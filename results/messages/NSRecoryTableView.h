@@ -99,6 +99,21 @@ protected:
     QRect ResultsBox() { return view()->rect(); }
     // The table's column widths, set once when the view loads.
     virtual void SetColumnWidths();
+    // What a text column wants: its width, and the least it may shrink to (a time or a number
+    // never gets narrower than its sample text in the table's font).
+    struct ColumnWidth {
+        int preferred = 0;  // 0: as wide as the sample text
+        int minimum = 48;
+        QString fitText;    // when given, the column keeps room for this text
+        QString fitKey;     // when given, and for the text of this localised key
+    };
+    // Sample texts of the time columns (digits are equally wide in the table's fonts).
+    static constexpr const char* kMinutesSample = "0000-00-00 00:00";
+    static constexpr const char* kSecondsSample = "0000-00-00 00:00:00";
+    // The widths of the text columns from column 1 on; the last one takes what is left beyond its
+    // own. A table narrower than they add up to shrinks them in proportion toward their minimum,
+    // so every column stays in view. A view gives them once, from its constructor.
+    void SetPreferredWidths(std::vector<ColumnWidth> widths);
 
     static bool RightToLeft();
     // The table background of the appearance in use, for the table and any list beside it.
@@ -106,6 +121,7 @@ protected:
 
 private:
     void SetDetailRow(int row);
+    void FitColumns();
     void SelectShown(bool on);
     void ReevaluateHeader();  // the header box against the shown list
     void TellDelegate();      // whether everything is ticked, to the container
@@ -118,4 +134,5 @@ private:
     QPointer<RecordCellDelegate> m_delegate;
     QString m_searchKey;  // lower-cased, as the container reads it back
     int m_detailRow = -1;
+    std::vector<ColumnWidth> m_preferredWidths;  // of columns 1 .. n-1
 };

@@ -24,6 +24,9 @@ QString RecordCellDelegate::CheckImageName(bool ticked, bool dark) {
 void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     BDTableRowView::initStyleOption(option, index);
     option->features &= ~QStyleOptionViewItem::HasCheckIndicator;  // the mark is painted below
+    // A cell is one line: the line breaks of a text (a note, a title) show as spaces.
+    for (QChar brk : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        option->text.replace(brk, u' ');
     const QColor text = TextColor(index.data(RecordTableModel::DeletedRole).toBool(), Appearance::IsLight(option->widget));
     option->palette.setColor(QPalette::Text, text);
     option->palette.setColor(QPalette::HighlightedText, text);

@@ -44,37 +44,44 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
     return f;
 }
 
+bool RecordTableModel::isRecordTicked(int row) const {
+    return row >= 0 && size_t(row) < m_rowTicked.size() && row < RecordCount() && m_rowTicked[size_t(row)];
+}
+
 bool RecordTableModel::isTicked(int row) const {
     if (row < 0 || row >= RecordCount()) return false;
     const QString key = TickKey(row);
-    if (!key.isEmpty()) return m_keyTicks.contains(key);
-    return size_t(row) < m_rowTicked.size() && m_rowTicked[size_t(row)];
+    return key.isEmpty() ? isRecordTicked(row) : m_keyTicks.contains(key);
 }
 
 bool RecordTableModel::Tick(int row) {
-    if (row < 0 || row >= RecordCount() || isTicked(row)) return false;
+    if (row < 0 || row >= RecordCount() || isRecordTicked(row)) return false;
     m_ticked.push_back(row);
     Mark(row, true);
     return true;
 }
 
 bool RecordTableModel::Untick(int row) {
-    if (!isTicked(row)) return false;
-    const QString key = TickKey(row);
-    std::vector<int> removed;
-    std::erase_if(m_ticked, [&](int r) {
-        const bool same = key.isEmpty() ? r == row : TickKey(r) == key;
-        if (same) removed.push_back(r);
-        return same;
-    });
-    for (int r : removed) Mark(r, false);
+    if (!isRecordTicked(row)) return false;
+    std::erase(m_ticked, row);
+    Mark(row, false);
     return true;
+}
+
+std::vector<int> RecordTableModel::TickTogether(int row, const std::vector<int>& candidates) const {
+    if (row < 0 || row >= RecordCount()) return {};
+    const QString key = TickKey(row);
+    if (key.isEmpty()) return {row};
+    std::vector<int> rows;
+    for (int r : candidates)
+        if (r >= 0 && r < RecordCount() && TickKey(r) == key) rows.push_back(r);
+    return rows;
 }
 
 void RecordTableModel::SetTicked(const std::vector<int>& rows) {
     ResetTicks();
     for (int row : rows) {
-        if (row < 0 || row >= RecordCount() || isTicked(row)) continue;
+        if (row < 0 || row >= RecordCount() || m_rowTicked[size_t(row)]) continue;
         m_ticked.push_back(row);
         const QString key = TickKey(row);
         if (!key.isEmpty()) ++m_keyTicks[key];
@@ -102,14 +109,14 @@ void RecordTableModel::Mark(int row, bool ticked) {
             m_keyTicks.remove(key);
         }
     }
-    if (key.isEmpty()) {
-        EmitRowChanged(row);
-    } else if (RecordCount() > 0) {
-        // Rows sharing the text change with it.
-        emit dataChanged(index(0, 0), index(RecordCount() - 1, columnCount() - 1), kTickRoles);
-    }
+    EmitTicksChanged(row);
 }
 
-void RecordTableModel::EmitRowChanged(int row) {
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1), kTickRoles);
+void RecordTableModel::EmitTicksChanged(int row) {
+    if (TickKey(row).isEmpty()) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), kTickRoles);
+    } else {
+        // Every row of the same text shows the change.
+        emit dataChanged(index(0, 0), index(RecordCount() - 1, columnCount() - 1), kTickRoles);
+    }
 }

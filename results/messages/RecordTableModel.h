@@ -36,11 +36,21 @@ public:
     virtual bool Matches(int row, const QByteArray& lowerKey) const = 0;
 
     // ---- ticks ----
-    // Ticks a row (nothing when it is ticked already); false when nothing changed.
-    bool Tick(int row);
-    bool Untick(int row);
+    // The tick as the row's box shows it: the record is ticked, or (views that tick by a text)
+    // some ticked record bears the row's text.
     bool isTicked(int row) const;
-    // Replaces the ticks with these rows, in this order (duplicates dropped).
+    // The record itself is in the selection.
+    bool isRecordTicked(int row) const;
+    // Adds the record (nothing when it is in already); false when nothing changed.
+    bool Tick(int row);
+    // Removes the record; false when it was not in.
+    bool Untick(int row);
+    // True when the row ticks by a text (its tick text is not empty).
+    bool TicksByText(int row) const { return row >= 0 && row < RecordCount() && !TickKey(row).isEmpty(); }
+    // The rows among `candidates` that tick together with `row`: those bearing its tick text,
+    // or the row alone where records tick each for itself.
+    std::vector<int> TickTogether(int row, const std::vector<int>& candidates) const;
+    // Replaces the ticks with these rows, in this order (duplicate records dropped).
     void SetTicked(const std::vector<int>& rows);
     void ClearTicks();
     // The ticked rows in ticking order.
@@ -62,9 +72,9 @@ protected:
 
 private:
     void Mark(int row, bool ticked);
-    void EmitRowChanged(int row);
+    void EmitTicksChanged(int row);
 
     std::vector<int> m_ticked;        // rows, in ticking order
     std::vector<char> m_rowTicked;    // by row
-    QHash<QString, int> m_keyTicks;   // by tick key (views that tick by text)
+    QHash<QString, int> m_keyTicks;   // ticked records per tick text (views that tick by text)
 };

@@ -23,6 +23,8 @@ struct CallLogColumns {
     static QString DurationText(qint64 seconds);
     // The localised "TypeInto" (received) or "TypeOut" (placed by the phone, nType 1).
     static QString TypeText(int nType);
-    // The CSV fields of one call.
+    // The CSV file (localised file key), its header key and the fields of one call.
+    static QString FileKey() { return QStringLiteral("CallLog"); }
+    static QString HeaderKey() { return QStringLiteral("CallLogDataStruct"); }
     static QStringList Row(const Record& call);
 };

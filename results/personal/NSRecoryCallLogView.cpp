@@ -1,8 +1,5 @@
 #include "NSRecoryCallLogView.h"
 
-#include <QHeaderView>
-
-#include "CsvRecordsExport.h"
 #include "RecoryDataType.h"
 
 namespace {
@@ -14,26 +11,6 @@ NSRecoryTableView::Rules CallLogRules() {
 }  // namespace
 
 NSRecoryCallLogView::NSRecoryCallLogView(QObject* parent)
-    : NSRecoryTableView(RecoryDataType::CallLog, CallLogRules(), parent) {
-    m_calls = new CallLogModel(this);
-    SetModel(m_calls);
-}
-
-void NSRecoryCallLogView::AddRecoryFile(const RecoryResults& results) {
-    m_calls->SetRecords(SharedRecords<NSCallLogData>(RecoryResultsAs<Delivered<NSCallLogData>>(results)));
-    RecordsStored();
-}
-
-void NSRecoryCallLogView::SetColumnWidths() {
-    NSRecoryTableView::SetColumnWidths();
-    QHeaderView* header = Table()->horizontalHeader();
-    header->resizeSection(CallLogColumns::Name, 170);
-    header->resizeSection(CallLogColumns::Phone, 160);
-    header->resizeSection(CallLogColumns::Time, 170);
-    header->resizeSection(CallLogColumns::Type, 110);
-}
-
-std::unique_ptr<RecoryExport> NSRecoryCallLogView::MakeExport(const std::vector<int>& rows) const {
-    return std::make_unique<CsvRecordsExport<NSCallLogData>>(m_calls->RecordsAt(rows), QStringLiteral("CallLog"),
-                                                             QStringLiteral("CallLogDataStruct"), &CallLogColumns::Row);
+    : RecordListView(RecoryDataType::CallLog, CallLogRules(), parent) {
+    SetPreferredWidths({{170, 60}, {160, 60}, {0, 48, kSecondsSample}, {110, 60}, {0, 48, QStringLiteral("00:00:00")}});
 }

@@ -5,24 +5,14 @@
 #pragma once
 
 #include "CallLogColumns.h"
-#include "NSRecoryTableView.h"
-#include "RecordTableModelOf.h"
+#include "RecordListView.h"
 
-class NSRecoryCallLogView : public NSRecoryTableView {
+class NSRecoryCallLogView : public RecordListView<CallLogColumns> {
     Q_OBJECT
 public:
-    using CallLogModel = RecordTableModelOf<CallLogColumns>;
+    using CallLogModel = RecordsModel;
 
     explicit NSRecoryCallLogView(QObject* parent = nullptr);
 
-    void AddRecoryFile(const RecoryResults& results) override;
-    CallLogModel* Calls() const { return m_calls; }
-
-protected:
-    void ClearRecords() override { m_calls->SetRecords({}); }
-    std::unique_ptr<RecoryExport> MakeExport(const std::vector<int>& rows) const override;
-    void SetColumnWidths() override;
-
-private:
-    QPointer<CallLogModel> m_calls;
+    CallLogModel* Calls() const { return Records(); }
 };

@@ -1,11 +1,15 @@
 // One whole recovery through the real program, driven as a person would: the first-run guide,
 // the backups side of the home window, the sample backup picked from the list, every offered
-// kind ticked and the scan started, the results page waited for, the messages opened,
-// everything ticked and saved into a folder chosen in the folder panel. The saved CSV files
-// hold the sample's calls, contacts and every conversation's texts (deleted ones marked), and
-// the contact pictures arrive as the pictures they are; the photos, the video, the voice memo and
-// the message and WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's
-// folder. With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR.
+// One whole recovery through the real program, driven as a person would: the first-run guide,
+// the backups side of the home window, the sample backup picked from the list, every offered
+// kind ticked and the scan started, the results page waited for, the messages, photos, calendar,
+// reminders, notes and bookmarks opened, everything ticked and saved into a folder chosen in the
+// folder panel. The saved CSV files hold the sample's calls, contacts, every conversation's texts,
+// its events, reminders, notes and bookmarks (deleted ones marked), and the contact pictures
+// arrive as the pictures they are; the photos, the video, the voice memo and the message and
+// WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's folder.
+// With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
+// RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs the program in that language.
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -21,6 +25,7 @@
 #include "NSGuideWindowController.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
+#include "NSLanguage.h"
 #include "NSRecoryMediaView.h"
 #include "NSRecoryPage.h"
 #include "NSRecorySMSView.h"
@@ -37,7 +42,9 @@
 namespace {
 
 constexpr int kWait = 60000;
-constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact};
+constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
+                                  RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
+                                  RecoryDataType::Calendar};
 // The media kinds of the sample and how many files each holds.
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
@@ -97,6 +104,25 @@ std::vector<std::pair<QString, QStringList>> CsvRows(const QString& folder, cons
     return rows;
 }
 
+// The rows of the one CSV file named by a localised key in the folder (its header line checked
+// and dropped), each checked to have `fields` fields.
+std::vector<QStringList> KindRows(const QString& out, const QString& fileKey, const QString& headerKey, int fields) {
+    const QString name = Localized(fileKey) + QStringLiteral(".csv");
+    std::vector<QStringList> lines = ReadCsv(out + u'/' + name);
+    if (lines.empty() || lines.front() != Localized(headerKey).split(u',')) {
+        qWarning("%s: missing or wrong header", qPrintable(name));
+        return {};
+    }
+    lines.erase(lines.begin());
+    for (const QStringList& row : lines) {
+        if (row.size() != fields) {
+            qWarning("%s: a row of %d fields: %s", qPrintable(name), int(row.size()), qPrintable(row.join(u'|')));
+            return {};
+        }
+    }
+    return lines;
+}
+
 // What the saved rows lack of the expected ones and hold beyond them; empty when they are the same.
 QByteArray Difference(std::vector<QStringList> saved, std::vector<QStringList> expected) {
     std::sort(saved.begin(), saved.end());
@@ -123,6 +149,10 @@ private:
     void CheckSavedCalls(const QString& out);
     void CheckSavedContacts(const QString& out);
     void CheckSavedMessages(const QString& out);
+    void CheckSavedCalendar(const QString& out);
+    void CheckSavedReminders(const QString& out);
+    void CheckSavedNotes(const QString& out);
+    void CheckSavedBookmarks(const QString& out);
     void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
 
     QTemporaryDir m_scratch;
@@ -136,6 +166,11 @@ void FullRunTest::initTestCase() {
     // The folder panel is answered through its widgets, also where a desktop would offer its own.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     UseScratchSettings(m_scratch);  // a first launch: no settings yet, the guide comes
+    if (const QString language = qEnvironmentVariable("RECORY_FULLRUN_LANGUAGE"); !language.isEmpty()) {
+        const qint64 code = NSLanguage::AllFolders().indexOf(language);
+        QVERIFY2(code >= 0, qPrintable(language));
+        NSLanguage::shareInstance().setLanguage(code);
+    }
     qputenv("XDG_CACHE_HOME", m_scratch.filePath(QStringLiteral("cache")).toUtf8());
 
     // The program's start-up: the data location holding the sample backup, the views registered.
@@ -227,22 +262,27 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     shots.Take(QStringLiteral("scan-finished"), home.MainWindow());
 
     // The messages in the sidebar, then the first conversation's bubbles.
-    const auto& rows = page.TypeListModel()->Rows();
-    const auto smsRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
-        return !r.isTypeHead && r.Type == RecoryDataType::SMS;
-    });
-    QVERIFY(smsRow != rows.end());
-    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(smsRow - rows.begin()), 0));
-    QCOMPARE(page.eThumbnailPreviewType(), RecoryDataType::SMS);
+    const auto openKind = [&](qint64 kind) {
+        const auto& rows = page.TypeListModel()->Rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const NSSelectRecoryTypeListData& r) {
+            return !r.isTypeHead && r.Type == kind;
+        });
+        QVERIFY(row != rows.end());
+        ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(row - rows.begin()), 0));
+        QCOMPARE(page.eThumbnailPreviewType(), kind);
+        QVERIFY(view(kind)->view()->isVisible());
+        QVERIFY(view(kind)->Table()->model()->rowCount() > 0);
+    };
+    openKind(RecoryDataType::SMS);
+    if (QTest::currentTestFailed()) return;
     auto* sms = static_cast<NSRecorySMSView*>(view(RecoryDataType::SMS));
-    QVERIFY(sms->view()->isVisible());
-    QVERIFY(sms->Table()->model()->rowCount() > 0);
     ClickItem(sms->Table(), sms->Table()->model()->index(0, 1));
     QTRY_VERIFY(sms->DetailRow() >= 0);
     QVERIFY(sms->ShownMessages()->rowCount() > 0);
     shots.Take(QStringLiteral("messages"), home.MainWindow());
 
     // The photos: a grid of thumbnails under their days.
+    const auto& rows = page.TypeListModel()->Rows();
     const auto photoRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
         return !r.isTypeHead && r.Type == RecoryDataType::Photo;
     });
@@ -252,6 +292,20 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QVERIFY(photos->view()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
     shots.Take(QStringLiteral("photos"), home.MainWindow());
+
+    // The calendar, reminders and notes with the first record's detail, and the bookmarks.
+    const std::pair<qint64, QString> personal[] = {{RecoryDataType::Calendar, QStringLiteral("calendar")},
+                                                   {RecoryDataType::Reminders, QStringLiteral("reminders")},
+                                                   {RecoryDataType::Memo, QStringLiteral("notes")},
+                                                   {RecoryDataType::Bookmarks, QStringLiteral("bookmarks")}};
+    for (const auto& [kind, stage] : personal) {
+        openKind(kind);
+        if (QTest::currentTestFailed()) return;
+        NSRecoryTableView* table = view(kind);
+        ClickItem(table->Table(), table->Table()->model()->index(0, 1));
+        if (kind != RecoryDataType::Bookmarks) QTRY_VERIFY(table->DetailRow() >= 0);  // the bookmarks have no pane
+        shots.Take(stage, home.MainWindow());
+    }
 
     // Everything ticked by the device's box.
     QVERIFY(!page.DeviceNameButton()->isChecked());
@@ -292,24 +346,27 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
-    QStringList expectedEntries{Localized("CallLog") + QStringLiteral(".csv"), Localized("SMS"), Localized("联系人")};
+    QStringList expectedEntries{Localized("SMS"), Localized("联系人")};
+    for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks"})
+        expectedEntries << Localized(QString::fromLatin1(file)) + QStringLiteral(".csv");
     for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
     expectedEntries.sort();
-    QCOMPARE(FilesIn(out.path()), expectedEntries);  // the calls' file and the folders of the others
+    QCOMPARE(FilesIn(out.path()), expectedEntries);  // one file per table kind, the folders of the others
     CheckSavedCalls(out.path());
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
+    CheckSavedCalendar(out.path());
+    CheckSavedReminders(out.path());
+    CheckSavedNotes(out.path());
+    CheckSavedBookmarks(out.path());
     for (const auto& [kind, files] : kMediaKinds) CheckSavedMedia(out.path(), mediaView(kind));
 }
 
 // Calls: one file, every call of the sample with its number and whether it was deleted.
 void FullRunTest::CheckSavedCalls(const QString& out) {
     std::vector<QStringList> saved, expected;
-    for (const auto& [file, row] : CsvRows(out, QStringLiteral("CallLogDataStruct"))) {
-        QCOMPARE(file, Localized("CallLog") + QStringLiteral(".csv"));
-        QCOMPARE(row.size(), 6);
+    for (const QStringList& row : KindRows(out, QStringLiteral("CallLog"), QStringLiteral("CallLogDataStruct"), 6))
         saved.push_back({row[1], row[5]});
-    }
     for (const phonedb::Call& c : sample::Calls().calls) expected.push_back({SavedNumber(c.address), DeletedText(c.deleted)});
     QCOMPARE(Difference(saved, expected), QByteArray());
 }
@@ -362,6 +419,89 @@ void FullRunTest::CheckSavedMessages(const QString& out) {
     for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
     QCOMPARE(Difference(saved, expected), QByteArray());
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
+}
+
+// Calendar: the sample's six events with their places (an event without one: "Unknown"), the
+// job interview and the surprise party deleted; start before end, both to the second.
+void FullRunTest::CheckSavedCalendar(const QString& out) {
+    std::vector<QStringList> saved;
+    for (const QStringList& row : KindRows(out, QStringLiteral("Calendar"), QStringLiteral("CalendarDataStruct"), 6)) {
+        QVERIFY2(row[2].size() == 19 && row[2] < row[3], qPrintable(row.join(u'|')));
+        saved.push_back({row[0], row[1], row[5]});
+    }
+    const QString live = DeletedText(false), deleted = DeletedText(true);
+    const std::vector<QStringList> expected = {
+        {"Team meeting", "Room 4B", live},
+        {"Dentist", "Bay Dental Clinic", live},
+        {"Dinner with Emma", "Italian place on Market St", live},
+        {"Flight to Lisbon", "SFO", live},
+        {"Job interview", Localized("Unknown"), deleted},
+        {"Surprise party", "Olivia's flat", deleted},
+    };
+    QCOMPARE(Difference(saved, expected), QByteArray());
+}
+
+// Reminders: the four of the calendar database and the four of the reminder store, a deleted
+// one in each; the completed milk in its list at its place, the parcel at the post office.
+void FullRunTest::CheckSavedReminders(const QString& out) {
+    std::vector<QStringList> saved;
+    QStringList milk, parcel;
+    for (const QStringList& row : KindRows(out, QStringLiteral("Reminders"), QStringLiteral("RemindersDataStruct"), 7)) {
+        saved.push_back({row[0], row[6]});
+        if (row[0] == QStringLiteral("Buy milk")) milk = row;
+        if (row[0] == QStringLiteral("Pick up parcel")) parcel = row;
+    }
+    const QString live = DeletedText(false), deleted = DeletedText(true);
+    const std::vector<QStringList> expected = {
+        {"Renew passport", live}, {"Buy milk", live},         {"Pay rent", live},     {"Call the bank", deleted},
+        {"Water the plants", live}, {"Pick up parcel", live}, {"Book holiday", live}, {"Cancel gym membership", deleted},
+    };
+    QCOMPARE(Difference(saved, expected), QByteArray());
+    QCOMPARE(milk.mid(1, 3), (QStringList{"Groceries", "Corner shop", Localized("CompleteCell")}));
+    QCOMPARE(parcel.at(2), SavedText("Post office, 24th St"));
+}
+
+// Notes: the sample's six notes, each on one line with its text as title and text; the long
+// deleted recipe whole.
+void FullRunTest::CheckSavedNotes(const QString& out) {
+    std::vector<QStringList> saved;
+    for (const QStringList& row : KindRows(out, QStringLiteral("Memo"), QStringLiteral("MemoDataStruct"), 4)) {
+        QCOMPARE(row[0], row[2]);
+        // The recipe is long: its start and length stand for it.
+        if (row[0].startsWith(QStringLiteral("Grandma's apple pie"))) {
+            QVERIFY(row[2].size() > 8000);  // 9000 bytes and more, less its line breaks
+            saved.push_back({QStringLiteral("Grandma's apple pie"), row[3]});
+        } else {
+            saved.push_back({row[0], row[3]});
+        }
+    }
+    const QString live = DeletedText(false), deleted = DeletedText(true);
+    const std::vector<QStringList> expected = {
+        {SavedText("Shopping list\nMilk, eggs, bread, apples"), live},
+        {SavedText("Books to read\nThe Overstory\nKlara and the Sun"), live},
+        {SavedText("Wi-Fi at the cabin\nNetwork: Cabin5G\nPassword on the fridge"), live},
+        {SavedText("Gift ideas for Mum: scarf, tea set"), live},
+        {"Grandma's apple pie", deleted},
+        {SavedText("Old password hints\nfirst pet + year"), deleted},
+    };
+    QCOMPARE(Difference(saved, expected), QByteArray());
+}
+
+// Bookmarks: the six with an address (the folder has none), two of them deleted.
+void FullRunTest::CheckSavedBookmarks(const QString& out) {
+    std::vector<QStringList> saved;
+    for (const QStringList& row : KindRows(out, QStringLiteral("Bookmarks"), QStringLiteral("BookmarksDataStruct"), 3))
+        saved.push_back(row);
+    const QString live = DeletedText(false), deleted = DeletedText(true);
+    const std::vector<QStringList> expected = {
+        {"City News", "https://news.example.com/", live},
+        {"Weather", "https://weather.example.org/sf", live},
+        {"Train times", "https://trains.example.net/timetable", live},
+        {"Flight check-in", "https://air.example.com/checkin", deleted},
+        {"Flat listings", "https://flats.example.com/search?city=sf", deleted},
+        {"Library", "https://library.example.org/", live},
+    };
+    QCOMPARE(Difference(saved, expected), QByteArray());
 }
 
 // Media: the kind's folder holds one file per found file, under its name, with the bytes the

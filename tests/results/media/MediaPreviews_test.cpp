@@ -8,6 +8,7 @@
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
+#include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
 #include "PictureDecoder.h"
@@ -197,6 +198,25 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(VideoPreView::Current());
     QCOMPARE(VideoPreView::Current()->Title(), QStringLiteral("000001.mov"));
     VideoPreView::CloseCurrent();
+
+    // A second click on a video's image within 2 s opens nothing more.
+    NSRecoryVideoView view;
+    view.StartUpdateUI();
+    view.AddRecoryFile(Files({backup.Store("000002.mov", Movie(64, 48), "2025-05-18")}));
+    const NSFileData* file = view.Model()->AllFiles().front().get();
+    view.OpenItem(0, file);
+    VideoPreView* opened = VideoPreView::Current();
+    QVERIFY(opened);
+    view.OpenItem(0, file);
+    QCOMPARE(VideoPreView::Current(), opened);
+
+    // A change of language closes the open previews; the video stops.
+    QPointer<QMediaPlayer> player = opened->playView()->player();
+    MediaPreviews::CloseWindows();
+    QVERIFY(!VideoPreView::Current());
+    QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);
+    QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
+    QVERIFY(!TxtPreView::shareInstance().window()->isVisible());
 }
 
 QTEST_MAIN(MediaPreviewsTest)

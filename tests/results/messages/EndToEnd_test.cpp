@@ -127,7 +127,7 @@ void EndToEndTest::scanShowTickAllAndSave() {
     RecoryViewFactory factory;
     RegisterMessageViews(factory);
     RegisterPersonalViews(factory);
-    QCOMPARE(factory.KindsWithViews(), (std::vector<qint64>{5, 6, 7}));
+    QCOMPARE(factory.KindsWithViews(), (std::vector<qint64>{5, 6, 7, 8, 9, 10, 11}));
     RecoryScanEngineOf<ScanHandOver> engine(handOver);
     NSRecoryView page(engine, factory);
     page.view()->resize(1000, 640);

@@ -268,7 +268,7 @@ void CallLogViewTest::keepHiddenAndTickByText() {
 
     // Rows with the same text tick and untick together.
     view.TickRow(0, true);
-    QVERIFY(view.Model()->isTicked(4));
+    QCOMPARE(view.Model()->TickedRows(), (std::vector<int>{0, 4}));
     view.TickRow(4, false);
     QCOMPARE(view.Model()->TickedCount(), 0);
 

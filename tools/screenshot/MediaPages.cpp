@@ -1,0 +1,230 @@
+// Screenshot pages of the media views and the preview windows, fed by a scan of the sample
+// backup (written once into a temporary folder and scanned for its media kinds): the photos,
+// videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
+// picture, text and video previews of sample files.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <condition_variable>
+#include <mutex>
+
+#include "BackUpDelegate.h"
+#include "DeviceInfo.h"
+#include "FixedColorView.h"
+#include "MediaPreviews.h"
+#include "NSRecoryAttachmentView.h"
+#include "NSRecoryMusicView.h"
+#include "NSRecoryPhotoView.h"
+#include "NSRecoryVideoView.h"
+#include "PhotoPreView.h"
+#include "SampleBackup.h"
+#include "ScanFileDelegate.h"
+#include "ScanHandOver.h"
+#include "ScreenshotRegistry.h"
+#include "TxtPreView.h"
+#include "VideoPreView.h"
+
+namespace {
+constexpr QSize kSize(900, 560);
+
+// What the scan of the sample delivered, by kind; made once.
+class SampleMediaScan : public ScanFileDelegate, public BackUpDelegate {
+public:
+    static SampleMediaScan& Shared() {
+        static SampleMediaScan scan;
+        return scan;
+    }
+    RecoryResults Photos() const { return m_photos; }
+    RecoryResults Videos() const { return m_videos; }
+    RecoryResults Music() const { return m_music; }
+    RecoryResults SmsAttachments() const { return m_sms; }
+
+    void ScanPhoto(Delivered<NSDeletedFile> files) override { Keep(m_photos, files); }
+    void ScanVideo(Delivered<NSDeletedFile> files) override { Keep(m_videos, files); }
+    void ScanMusic(Delivered<NSDeletedFile> files) override { Keep(m_music, files); }
+    void ScanSMSAttachment(Delivered<NSDeletedFile> p, Delivered<NSDeletedFile> m) override {
+        Keep(m_sms, RecoryMedia{std::move(p), std::move(m)});
+    }
+    void ScanEnd() override { Done(m_ended); }
+    void AnalyzeFinish(const std::string&) override { Done(m_analyzed); }
+
+private:
+    SampleMediaScan() {
+        const std::filesystem::path folder = std::filesystem::path(m_dir.path().toStdString()) / "sample";
+        if (!WriteSampleBackup(folder, SampleLayout::ManifestDb).ok) return;
+        auto info = std::make_shared<DeviceInfo>();
+        info->BackUpPath = folder.string();
+        info->BackUpVersion = "14.8";
+        ScanHandOver handOver;  // no dispatcher: the delegate is called on the engine worker
+        handOver.InitScanFileSuffix(std::string(RECORY_EXC_DIR) + "/conf", std::string(RECORY_EXC_DIR) + "/Option");
+        handOver.setBackUpdelegate(this);
+        handOver.setScanFileDelegate(this);
+        handOver.StartAnalyze(info);
+        Wait(m_analyzed);
+        SelectionArray selection(kDataKindCount, "0");
+        for (int kind : {0, 1, 2, 4}) selection[size_t(kind)] = "1";
+        if (handOver.StartScan(info, selection)) Wait(m_ended);
+    }
+    template <class T>
+    void Keep(RecoryResults& slot, T value) {
+        std::lock_guard lock(m_mutex);
+        slot = std::move(value);
+    }
+    void Done(bool& flag) {
+        std::lock_guard lock(m_mutex);
+        flag = true;
+        m_changed.notify_all();
+    }
+    void Wait(bool& flag) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return flag; });
+    }
+
+    QTemporaryDir m_dir;  // lives as long as the tool: the previews read the files
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_analyzed = false, m_ended = false;
+    RecoryResults m_photos, m_videos, m_music, m_sms;
+};
+
+// Lets the program run for up to `ms` milliseconds, until `done` answers true.
+template <class Done>
+void RunUntil(int ms, Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+}
+
+template <class View, class... Args>
+std::unique_ptr<QWidget> Host(View*& made, const RecoryResults& results, Args... args) {
+    auto page = std::make_unique<NSWhiteAquaDark>();
+    page->resize(kSize);
+    made = new View(args..., page.get());
+    auto* layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(made->view());
+    made->StartUpdateUI();
+    struct Now : View {
+        static void Finish(View* v) { (v->*(&Now::UpdataUiFinish))(); }
+    };
+    made->AddRecoryFile(results);
+    Now::Finish(made);
+    made->UpdateLanguage();
+    return page;
+}
+
+// The page once the thumbnails on screen have arrived.
+std::unique_ptr<QWidget> WithThumbnails(std::unique_ptr<QWidget> page, NSRecoryMediaView* view) {
+    page->show();
+    RunUntil(5000, [&] { return view->Thumbnails()->DecodesStarted() > 0 && view->Thumbnails()->Pending() == 0; });
+    return page;
+}
+
+const NSFileData* First(NSRecoryMediaView* view, int tab = 0) {
+    const FileDataList files = view->Model(tab)->AllFiles();
+    return files.empty() ? nullptr : files.front().get();
+}
+
+const ScreenshotPage kPhotos("results.photos", kSize, [] {
+    NSRecoryPhotoView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().Photos());
+    view->TickDay(0, view->Model()->DayKey(0), true);
+    if (view->Model()->DayCount() > 2) view->TickFile(0, view->Model()->DayFiles(2).front().get(), true);
+    return WithThumbnails(std::move(page), view);
+});
+
+const ScreenshotPage kVideos("results.videos", kSize, [] {
+    NSRecoryVideoView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().Videos());
+    view->TickFile(0, First(view), true);
+    return page;
+});
+
+const ScreenshotPage kMusic("results.voicememos", kSize, [] {
+    NSRecoryMusicView* view = nullptr;
+    return Host(view, SampleMediaScan::Shared().Music());
+});
+
+const ScreenshotPage kAttachments("results.attachments", kSize, [] {
+    NSRecoryAttachmentView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().SmsAttachments(), qint64(2));
+    view->TickFile(0, First(view), true);
+    return WithThumbnails(std::move(page), view);
+});
+
+const ScreenshotPage kAttachmentsOther("results.attachments-other", kSize, [] {
+    NSRecoryAttachmentView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().SmsAttachments(), qint64(2));
+    view->SelectTabViewEvent(1);
+    view->TickDay(1, view->Model(1)->DayKey(0), true);
+    return page;
+});
+
+// A picture of a preview window as the page (the window itself stays with its controller).
+std::unique_ptr<QWidget> PreviewPage(PreviewWindow& preview) {
+    static const bool closedAtExit = (qAddPostRoutine(MediaPreviews::CloseAll), true);
+    (void)closedAtExit;
+    preview.showWindow();
+    RunUntil(100, [] { return false; });
+    auto page = std::make_unique<QLabel>();
+    page->setPixmap(preview.window()->grab());
+    page->setFixedSize(preview.window()->size());
+    return page;
+}
+
+const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
+    NSRecoryPhotoView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().Photos());
+    const NSFileData* file = First(view);
+    PhotoPreView& preview = PhotoPreView::shareInstance();
+    preview.SetTitle(file ? file->Name() : QString());
+    preview.ShowPhotoFilePreview(file ? file->StoredPath().value_or(QString()) : QString());
+    return PreviewPage(preview);
+});
+
+const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("Shopping list\n- bread\n- milk\n- 苹果 (apples)\n- قهوة (coffee)\n\nMeet Anna at 9:30 at the north exit.\n");
+    f.close();
+    TxtPreView& preview = TxtPreView::shareInstance();
+    preview.SetTitle(QStringLiteral("000001.txt"));
+    preview.ShowTxtPreview(path);
+    return PreviewPage(preview);
+});
+
+const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
+    NSRecoryVideoView* view = nullptr;
+    auto page = Host(view, SampleMediaScan::Shared().Videos());
+    const NSFileData* file = First(view);
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.SetTitle(file ? file->Name() : QString());
+    preview.ShowVideoFilePreView(file ? file->StoredPath().value_or(QString()) : QString());
+    preview.showWindow();
+    RunUntil(5000, [&] { return preview.playView() && preview.playView()->playButton()->isEnabled(); });
+    if (preview.playView()) {
+        preview.playView()->PlayButtonEvent();
+        RunUntil(1200, [] { return false; });
+        preview.playView()->PlayButtonEvent();  // paused on a frame
+    }
+    return PreviewPage(preview);
+});
+
+const ScreenshotPage kVideoMissing("preview.video-missing", {480, 298}, [] {
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.SetTitle(QStringLiteral("000009.mov"));
+    preview.ShowVideoFilePreView(QString());
+    return PreviewPage(preview);
+});
+
+}  // namespace
