@@ -2,7 +2,9 @@
 // messages (about 500 bytes each, 10 % deleted), scanned through the session and chat steps on
 // one thread: live reads, the dropped-table search, carving and the merges. Prints the time,
 // messages/s, the deleted messages recovered and the peak memory of the scan.
-// Usage: wechat_bench [conversations messages]   (default 200 200000, a tenth of the target)
+// With a third argument n, the account also has a full-text index of its first n messages (every
+// tenth of them deleted from the index), read after the chat tables.
+// Usage: wechat_bench [conversations messages [indexed]]   (default 200 200000, a tenth of the target)
 #include "BackupFileGroup.h"
 #include "CScanManager.h"
 #include "FakeManifest.h"
@@ -81,6 +83,24 @@ int main(int argc, char** argv) {
     auto account = std::make_shared<WxAccountRecord>();
     account->sUserName = account->sWxId = "wxid_owner";
     account->sMainDb = record.Location(10);
+    const int indexed = argc > 3 ? std::stoi(argv[3]) : 0;
+    if (indexed > 0) {
+        const BackupFileRecord& fts = manifest.Add(kGroupWeChat, "AppDomain-com.tencent.xin", folder + "fts/fts_message.db");
+        const auto ftsFile = dir.Path() / "backup" / fts.Location(10);
+        std::filesystem::create_directories(ftsFile.parent_path());
+        std::vector<wxdb::IndexUser> users;
+        for (int c = 0; c < conversations; ++c) users.push_back({c + 1, partner(c)});
+        std::vector<wxdb::IndexRow> rows;
+        for (int i = 0; i < indexed && i < messages; ++i)
+            rows.push_back({i % 10, i % conversations + 1, i / conversations + 1, 1500000000 + i,
+                            "message " + std::to_string(i) + " " + body, i % 10 == 5});
+        t0 = std::chrono::steady_clock::now();
+        if (!check(wxdb::WriteIndexStore(ftsFile, wxdb::IndexLayout::First, users, rows, {}))) return 1;
+        std::printf("generated fts_message.db: %d rows, %.1f MB in %.1f s\n", indexed,
+                    std::filesystem::file_size(ftsFile) / 1e6,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        account->sFtsDb = fts.Location(10);
+    }
     manifest.wxAccounts = {account};
     ResetPeakRss();
     CScanManager engine(0x3000, (dir.Path() / "backup").string(), dir.Path() / "cache", 10, nullptr, &manifest);

@@ -73,22 +73,45 @@ bool CWxFtsChat::Remember(const Entry& e) {
     return m_seen.insert(RowKey().Add(e.lTime).Add(e.nUserId).Add(e.nMesLocalID).Take()).second;
 }
 
-bool CWxFtsChat::HasTime(const WxChatNode& chat, int64_t time) const {
-    for (const WxMessageNode& m : chat.MessageList)
-        if (m.lTime == time) return true;
-    return false;
+const std::vector<const WxMessageNode*>& CWxFtsChat::MessagesAt(const WxChatNode& chat, int64_t time) {
+    static const std::vector<const WxMessageNode*> kNone;
+    auto [it, made] = m_times.try_emplace(&chat);
+    if (made)
+        for (const WxMessageNode& m : chat.MessageList) it->second[m.lTime].push_back(&m);
+    const auto at = it->second.find(time);
+    return at == it->second.end() ? kNone : at->second;
+}
+
+void CWxFtsChat::Insert(WxChatNode& chat, std::unique_ptr<WxMessageNode> m) {
+    const WxMessageNode* placed = m.get();
+    InsertBeforeSameTime(chat, std::move(m));
+    if (const auto it = m_times.find(&chat); it != m_times.end()) it->second[placed->lTime].push_back(placed);
 }
 
 WxChatNode* CWxFtsChat::FirstChatOf(const WxContactNode* partner) {
-    for (WxChatNode& c : Engine()->WxChatLists[m_accountIndex])
-        if (c.pContact == partner) return &c;
-    return nullptr;
+    const auto& chats = ChatsOf(partner);
+    return chats.empty() ? nullptr : chats.front();
 }
 
 WxChatNode& CWxFtsChat::NewChatAtHead(WxContactNode* partner) {
     auto made = std::make_unique<WxChatNode>();
     made->pContact = partner;
-    return *Engine()->WxChatLists[m_accountIndex].PushFront(std::move(made));
+    WxChatNode* chat = Engine()->WxChatLists[m_accountIndex].PushFront(std::move(made));
+    if (m_chatsIndexed) {
+        auto& chats = m_chatsOf[partner];
+        chats.insert(chats.begin(), chat);
+    }
+    return *chat;
+}
+
+const std::vector<WxChatNode*>& CWxFtsChat::ChatsOf(const WxContactNode* partner) {
+    static const std::vector<WxChatNode*> kNone;
+    if (!m_chatsIndexed) {
+        for (WxChatNode& c : Engine()->WxChatLists[m_accountIndex]) m_chatsOf[c.pContact].push_back(&c);
+        m_chatsIndexed = true;
+    }
+    const auto it = m_chatsOf.find(partner);
+    return it == m_chatsOf.end() ? kNone : it->second;
 }
 
 void CWxFtsChat::ReadIndexTables() {
@@ -130,7 +153,7 @@ void CWxFtsChat::ReadIndexTables() {
             bool add = false;
             if (user && user->nId == e.nUserId) {
                 e.pContact = user->pContact;
-                add = madeHere || listedDeleted || !HasTime(*chat, e.lTime);
+                add = madeHere || listedDeleted || MessagesAt(*chat, e.lTime).empty();
             } else {
                 WxIndexUser* u = m_users ? m_users->FindOrAddUser(e.nUserId) : nullptr;
                 if (!u || !u->pContact) continue;
@@ -147,7 +170,7 @@ void CWxFtsChat::ReadIndexTables() {
                 chat = FirstChatOf(e.pContact);
                 madeHere = chat == nullptr;
                 if (!chat) chat = &NewChatAtHead(e.pContact);
-                add = madeHere || listedDeleted || !HasTime(*chat, e.lTime);
+                add = madeHere || listedDeleted || MessagesAt(*chat, e.lTime).empty();
             }
             Remember(e);
             if (!add) continue;
@@ -173,7 +196,7 @@ std::unique_ptr<WxMessageNode> CWxFtsChat::BuildIndexMessage(const Entry& e) con
 
 void CWxFtsChat::AddIndexMessage(const Entry& e, WxChatNode& chat) {
     if (!e.pContact) return;
-    InsertBeforeSameTime(chat, BuildIndexMessage(e));
+    Insert(chat, BuildIndexMessage(e));
 }
 
 bool CWxFtsChat::BindColumns() {
@@ -239,25 +262,31 @@ bool CWxFtsChat::OnRecordRecovered(CarvedRecord& record, int64_t) {
 }
 
 void CWxFtsChat::AddCarvedIndexMessage(const Entry& e) {
-    const bool anyPartner = e.pContact->eType == wxcontact::kUnknown;
     const size_t comma = e.sText.find(',');
-    WxChatNode* last = nullptr;
-    for (WxChatNode& chat : Engine()->WxChatLists[m_accountIndex]) {
-        if (chat.pContact == e.pContact) last = &chat;
-        if (!anyPartner && chat.pContact != e.pContact) continue;
-        for (const WxMessageNode& m : chat.MessageList) {
-            if (m.lTime != e.lTime) continue;
+    auto repeats = [&](WxChatNode& chat) {
+        for (const WxMessageNode* found : MessagesAt(chat, e.lTime)) {
+            const WxMessageNode& m = *found;
             if (e.eType == wxkind::kRedPacket) {
-                if (m.eType == wxkind::kRedPacket) return;
+                if (m.eType == wxkind::kRedPacket) return true;
                 continue;
             }
-            if (m.eType == wxkind::kLink && LooseStringEqual(m.sContent, e.sText, 3)) return;
+            if (m.eType == wxkind::kLink && LooseStringEqual(m.sContent, e.sText, 3)) return true;
             if (m.eType == wxkind::kText &&
                 (LooseStringEqual(m.sContent, e.sText, 3) ||
                  (comma != std::string::npos && std::string_view(m.sContent).starts_with(std::string_view(e.sText).substr(0, comma)))))
-                return;
+                return true;
         }
+        return false;
+    };
+    // A placeholder partner may be anyone: every conversation is looked at.
+    if (e.pContact->eType == wxcontact::kUnknown) {
+        for (WxChatNode& chat : Engine()->WxChatLists[m_accountIndex])
+            if (repeats(chat)) return;
+    } else {
+        for (WxChatNode* chat : ChatsOf(e.pContact))
+            if (repeats(*chat)) return;
     }
-    if (!last) last = &NewChatAtHead(e.pContact);
-    InsertBeforeSameTime(*last, BuildIndexMessage(e));
+    const auto& own = ChatsOf(e.pContact);
+    WxChatNode& target = own.empty() ? NewChatAtHead(e.pContact) : *own.back();
+    Insert(target, BuildIndexMessage(e));
 }

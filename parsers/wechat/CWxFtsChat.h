@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 class CWxFtsUser;
@@ -48,7 +50,12 @@ private:
     void AddIndexMessage(const Entry& entry, WxChatNode& chat);
     void AddCarvedIndexMessage(const Entry& entry);
     std::unique_ptr<WxMessageNode> BuildIndexMessage(const Entry& entry) const;
-    bool HasTime(const WxChatNode& chat, int64_t time) const;
+    // The conversation's messages of that time (an index of the conversation made on first use
+    // and kept up to date with what this reader inserts: rows are many, conversations long).
+    const std::vector<const WxMessageNode*>& MessagesAt(const WxChatNode& chat, int64_t time);
+    void Insert(WxChatNode& chat, std::unique_ptr<WxMessageNode> m);
+    // The account's conversations of a partner in list order (made on first use, kept up to date).
+    const std::vector<WxChatNode*>& ChatsOf(const WxContactNode* partner);
     WxChatNode* FirstChatOf(const WxContactNode* partner);
     WxChatNode& NewChatAtHead(WxContactNode* partner);
     bool Remember(const Entry& e);
@@ -59,6 +66,9 @@ private:
     std::string m_ownerName;
     std::set<std::pair<int32_t, int32_t>> m_deleted;  // (user id, local id)
     std::unordered_set<std::string> m_seen;           // (time, user id, local id) of rows looked at
+    std::unordered_map<const WxChatNode*, std::unordered_map<int64_t, std::vector<const WxMessageNode*>>> m_times;
+    std::unordered_map<const WxContactNode*, std::vector<WxChatNode*>> m_chatsOf;
+    bool m_chatsIndexed = false;
     std::vector<Column> m_roles;
     int64_t m_now = 0;
 };

@@ -187,8 +187,8 @@ void NSRecoryTableView::TickRow(int shownRow, bool on) {
     if (row < 0) return;
     // Views that tick by a text tick and untick every shown record of that text together;
     // records of that text that the filter or search hides keep their state.
-    const std::vector<int> together =
-        m_model->TicksByText(row) ? m_model->TickTogether(row, m_proxy->ShownRows()) : std::vector<int>{row};
+    std::vector<int> together = m_model->TickTogether(row);
+    std::erase_if(together, [this](int r) { return !m_proxy->isShown(r); });
     if (on) {
         bool changed = false;
         for (int r : together) changed = m_model->Tick(r) || changed;

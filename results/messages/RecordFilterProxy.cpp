@@ -15,13 +15,19 @@ void RecordFilterProxy::setSourceModel(QAbstractItemModel* model) {
 void RecordFilterProxy::SetShowDeleteOnly(bool on) {
     if (on == m_showDeleteOnly) return;
     m_showDeleteOnly = on;
-    invalidateFilter();
+    Refilter();
 }
 
 void RecordFilterProxy::SetLowerKey(const QByteArray& lowerKey) {
     if (lowerKey == m_lowerKey) return;
     m_lowerKey = lowerKey;
-    invalidateFilter();
+    Refilter();
+}
+
+void RecordFilterProxy::Refilter() {
+    // A whole new mapping and one layout change: the shown rows of a large list are rarely one
+    // block, and a row removal per gap would cost the views a pass each.
+    invalidate();
 }
 
 std::vector<int> RecordFilterProxy::ShownRows() const {
@@ -34,6 +40,11 @@ std::vector<int> RecordFilterProxy::ShownRows() const {
 int RecordFilterProxy::SourceRow(int shownRow) const {
     if (shownRow < 0 || shownRow >= rowCount()) return -1;
     return mapToSource(index(shownRow, 0)).row();
+}
+
+bool RecordFilterProxy::isShown(int sourceRow) const {
+    if (!m_records || sourceRow < 0 || sourceRow >= m_records->rowCount()) return false;
+    return mapFromSource(m_records->index(sourceRow, 0)).isValid();
 }
 
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

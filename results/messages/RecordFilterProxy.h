@@ -27,11 +27,15 @@ public:
     std::vector<int> ShownRows() const;
     // The model row of a shown row, -1 outside the shown list.
     int SourceRow(int shownRow) const;
+    // True when the model row is on show.
+    bool isShown(int sourceRow) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    void Refilter();
+
     RecordTableModel* m_records = nullptr;
     bool m_showDeleteOnly = false;
     QByteArray m_lowerKey;

@@ -68,18 +68,27 @@ bool RecordTableModel::Untick(int row) {
     return true;
 }
 
-std::vector<int> RecordTableModel::TickTogether(int row, const std::vector<int>& candidates) const {
+std::vector<int> RecordTableModel::TickTogether(int row) const {
     if (row < 0 || row >= RecordCount()) return {};
     const QString key = TickKey(row);
     if (key.isEmpty()) return {row};
-    std::vector<int> rows;
-    for (int r : candidates)
-        if (r >= 0 && r < RecordCount() && TickKey(r) == key) rows.push_back(r);
-    return rows;
+    return RowsByTickKey().value(key);
+}
+
+const QHash<QString, std::vector<int>>& RecordTableModel::RowsByTickKey() const {
+    if (!m_rowsByKeyMade) {
+        m_rowsByKey.clear();
+        for (int r = 0; r < RecordCount(); ++r) {
+            const QString key = TickKey(r);
+            if (!key.isEmpty()) m_rowsByKey[key].push_back(r);
+        }
+        m_rowsByKeyMade = true;
+    }
+    return m_rowsByKey;
 }
 
 void RecordTableModel::SetTicked(const std::vector<int>& rows) {
-    ResetTicks();
+    ClearTickState();
     for (int row : rows) {
         if (row < 0 || row >= RecordCount() || m_rowTicked[size_t(row)]) continue;
         m_ticked.push_back(row);
@@ -93,6 +102,12 @@ void RecordTableModel::SetTicked(const std::vector<int>& rows) {
 void RecordTableModel::ClearTicks() { SetTicked({}); }
 
 void RecordTableModel::ResetTicks() {
+    ClearTickState();
+    m_rowsByKey.clear();
+    m_rowsByKeyMade = false;
+}
+
+void RecordTableModel::ClearTickState() {
     m_ticked.clear();
     m_keyTicks.clear();
     m_rowTicked.assign(size_t(std::max(0, RecordCount())), 0);
@@ -113,10 +128,6 @@ void RecordTableModel::Mark(int row, bool ticked) {
 }
 
 void RecordTableModel::EmitTicksChanged(int row) {
-    if (TickKey(row).isEmpty()) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1), kTickRoles);
-    } else {
-        // Every row of the same text shows the change.
-        emit dataChanged(index(0, 0), index(RecordCount() - 1, columnCount() - 1), kTickRoles);
-    }
+    // Every row of the same text shows the change.
+    for (int r : TickTogether(row)) emit dataChanged(index(r, 0), index(r, columnCount() - 1), kTickRoles);
 }

@@ -45,11 +45,9 @@ public:
     bool Tick(int row);
     // Removes the record; false when it was not in.
     bool Untick(int row);
-    // True when the row ticks by a text (its tick text is not empty).
-    bool TicksByText(int row) const { return row >= 0 && row < RecordCount() && !TickKey(row).isEmpty(); }
-    // The rows among `candidates` that tick together with `row`: those bearing its tick text,
-    // or the row alone where records tick each for itself.
-    std::vector<int> TickTogether(int row, const std::vector<int>& candidates) const;
+    // The rows that tick together with `row`: every row bearing its tick text (in row order), or
+    // the row alone where records tick each for itself.
+    std::vector<int> TickTogether(int row) const;
     // Replaces the ticks with these rows, in this order (duplicate records dropped).
     void SetTicked(const std::vector<int>& rows);
     void ClearTicks();
@@ -67,14 +65,20 @@ protected:
     // Further roles of a concrete model (FirstCustomRole and up).
     virtual QVariant CustomData(int row, int column, int role) const { return {}; }
 
-    // Drops the ticks; the concrete model calls this inside its reset.
+    // Drops the ticks (and what is known of the records' tick texts); the concrete model calls
+    // this inside its reset.
     void ResetTicks();
 
 private:
+    void ClearTickState();
     void Mark(int row, bool ticked);
     void EmitTicksChanged(int row);
+    // The rows of each tick text, made on first need after the records changed.
+    const QHash<QString, std::vector<int>>& RowsByTickKey() const;
 
     std::vector<int> m_ticked;        // rows, in ticking order
     std::vector<char> m_rowTicked;    // by row
     QHash<QString, int> m_keyTicks;   // ticked records per tick text (views that tick by text)
+    mutable QHash<QString, std::vector<int>> m_rowsByKey;
+    mutable bool m_rowsByKeyMade = false;
 };
