@@ -1,20 +1,9 @@
-// CWxChatTableReader: the one reader of WeChat chat-table stores ("Chat_" + Md5Hex of the
-// partner's user name, columns Type, MesLocalID, Des, CreateTime, MesSvrID, Message) shared by
-// the main message database, the migrated message databases and the official-account store,
-// which differ only in the WxChatTableOptions they pass. For one store it lists the chat tables,
-// finds dropped ones whose schema text still lies in the file, gives every table its partner,
-// reads the live rows into conversations and carves deleted rows from the free space, placing
-// each by its table, its page group, a matching session record or a placeholder.
-//
-// Usage: reader.OpenStore(location) then ReadStore() (per store; the duplicate keys of rows
-// already read stay across stores), then the caller merges the session records (WxChatMerge).
-// The newer store's reader builds on the same pieces: BuildMessage (WxMessageBuilder),
-// IsDuplicateWxMessage and WxChatMerge.
-//
-// Tables by name and by page are hash look-ups; carving is one pass over the file. A carved row
-// on a page that no table holds any more (the b-tree freed it while rebalancing) belongs to the
-// table whose live row left a copy on that page, when one did. Borrows the
-// engine and the session reader; owns its tables and row keys. Scan worker only.
+// CWxChatTableReader: the one reader of WeChat chat-table stores ("Chat_" + Md5Hex of the partner;
+// main, migrated and official-account stores differ only in their WxChatTableOptions): chat tables
+// live and dropped, their partners, live rows, and carved rows placed by table, page, session
+// record or placeholder. Usage: OpenStore(location), ReadStore() per store (row keys stay across
+// stores), then WxChatMerge for the session records. Borrows the engine and the session reader;
+// owns its tables and row keys. Scan worker only.
 #pragma once
 
 #include "CWxSession.h"
@@ -96,7 +85,6 @@ private:
     // The schema the carver reads: the first chat table that still has one, else the chat
     // layout declared as a temporary table under the first dropped table's name.
     std::optional<std::string> CarvingTable();
-    bool IsPageOfOtherTable(uint32_t page) const;
 
     CWxSession* m_session;
     int32_t m_accountIndex;

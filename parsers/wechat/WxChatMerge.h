@@ -1,17 +1,9 @@
-// WxChatMerge: how messages from a second source join one WeChat account's conversation list,
-// shared by every chat reader (older and newer store):
-//   - IsDuplicateWxMessage: whether a conversation already holds a message (same time and,
-//     by kind, same content);
-//   - the placement rules: a carved or side-source message goes after every message of an
-//     earlier or equal time (InsertAfterSameTime) or after the earlier ones (InsertBeforeSameTime);
-//     a conversation made for it goes to the head of the account's list, one for live rows to
-//     the tail;
-//   - MergeSessionMessage: a session file's last message, filed unless a duplicate is there;
-//   - MergeUnknownChats: conversations with a placeholder partner moved into the conversation
-//     that shares a message with them.
-// Usage (a chat reader, after all its sources): WxChatMerge merge(engine, account);
-//   merge.MergeSessions(session, consume); merge.MergeUnknownChats();
-// Borrows the engine's lists. Scan worker only.
+// WxChatMerge: how messages of a second source join a WeChat account's conversations, for every
+// chat reader: the duplicate test, placement by time, session messages filed unless repeated
+// (a conversation made for them goes to the head of the list), placeholder conversations moved
+// into the one that shares a message. Usage, after all sources: WxChatMerge merge(engine,
+// account); merge.MergeSessions(session, consume); merge.MergeUnknownChats(). Borrows the
+// engine's lists. Scan worker only.
 #pragma once
 
 #include "CWxSession.h"

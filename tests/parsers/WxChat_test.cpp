@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "CHandles.h"
+#include "PhoneDatabaseBuilder.h"
+#include "TempDir.h"
 #include "TextHelpers.h"
 
 #include <fstream>
@@ -257,6 +259,31 @@ TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
                                                   {true, false, 1, kT + 2, "ok", "wxid_anna"},
                                                   {true, true, 1, kT + 3, "see you", "wxid_owner"},
                                                   {false, false, 1, kT + 4, "bye", "wxid_anna"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    TempDir work("wx-wal");
+    const auto store = work.Path() / "MM.sqlite";
+    ASSERT_TRUE(wxdb::WriteMessageStore(store, {{"wxid_anna", {{201, 1, kT + 1, 1, 1, "in the file"}}}}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(
+        store, {"INSERT INTO " + wxdb::ChatTableName("wxid_anna") +
+                "(TableVer,MesLocalID,MesSvrID,CreateTime,Message,Status,ImgStatus,Type,Des) VALUES(1,202," +
+                std::to_string(wxdb::kSvrIdBase + 2) + "," + std::to_string(kT + 2) + ",'only in the log',2,1,1,1)"}));
+    std::filesystem::copy_file(store, scan.Place("DB/MM.sqlite", &scan.account->sMainDb));
+    std::filesystem::copy_file(store.string() + "-wal", scan.Place("DB/MM.sqlite-wal"));
+    const std::string backupBefore = ReadFileText(scan.Place("DB/MM.sqlite"));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), 2u);
+    EXPECT_EQ(anna->messages[1].content, "only in the log");
+    EXPECT_EQ(ReadFileText(scan.Place("DB/MM.sqlite")), backupBefore);  // the backup is only read
 }
 
 }  // namespace
