@@ -32,6 +32,7 @@
 #include "NSSelectRecoryFileTypeView.h"
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
+#include "PersonName.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
@@ -371,7 +372,7 @@ void FullRunTest::CheckSavedCalls(const QString& out) {
     QCOMPARE(Difference(saved, expected), QByteArray());
 }
 
-// Contacts: one row per number of each person (name as last and first name, or the
+// Contacts: one row per number of each person (name as last and first name joined, or the
 // organisation), deleted people marked; the two pictures copied unchanged, each named in its
 // person's row.
 void FullRunTest::CheckSavedContacts(const QString& out) {
@@ -386,7 +387,7 @@ void FullRunTest::CheckSavedContacts(const QString& out) {
     std::map<QString, std::string> pictureOf;  // by name
     for (const phonedb::Person& p : sample::AddressBook().persons) {
         const QString name = p.first.empty() && p.last.empty() ? QString::fromStdString(p.organization)
-                                                               : QString::fromStdString(p.last + p.first);
+                                                               : QString::fromStdString(JoinPersonName(p.last, p.first));
         for (const std::string& phone : p.phones) expected.push_back({name, SavedNumber(phone), DeletedText(p.deleted)});
         if (!p.image.empty()) pictureOf[name] = p.image;
     }
