@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BackupFileResolver.h"
 #include "BenchMeasure.h"
 #include "DeliveredResults.h"
 #include "NSLanguage.h"
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
     }
     std::printf("library: %d photos, %d days, written in %.1f s\n", items, (items + 49) / 50, bench::SecondsSince(write0));
     const Delivered<NSDeletedFile> delivery = Deliver(std::move(files));
+    // The backup folder's listing is read once, when the first file is looked up; timed apart.
+    const auto listed0 = std::chrono::steady_clock::now();
+    const auto resolver = BackupFileResolver::ForFolder(delivery->front()->BackUpPath);
+    resolver->Resolve(delivery->front()->SHA1);
+    std::printf("backup folder listed (one folder of %d files): %.1f ms\n", items, bench::SecondsSince(listed0) * 1000);
 
     BenchPhotoView view;
     QWidget* page = view.view();

@@ -1,11 +1,14 @@
 #include "NSFileData.h"
 
 #include <QDateTime>
+#include <map>
 
 #include "BackupFileResolver.h"
 
-std::shared_ptr<const NSFileData> NSFileData::From(const NSDeletedFile& file) {
+std::shared_ptr<const NSFileData> NSFileData::From(const NSDeletedFile& file, std::shared_ptr<BackupFileResolver> resolver) {
     auto data = std::make_shared<NSFileData>();
+    if (!resolver && !file.BackUpPath.empty()) resolver = BackupFileResolver::ForFolder(file.BackUpPath);
+    data->Resolver = std::move(resolver);
     data->FileName = file.FileName;
     data->BackUpPath = file.BackUpPath;
     data->SHA1 = file.SHA1;
@@ -17,14 +20,26 @@ std::shared_ptr<const NSFileData> NSFileData::From(const NSDeletedFile& file) {
     return data;
 }
 
+std::vector<std::shared_ptr<const NSFileData>> NSFileData::FromAll(const std::vector<std::shared_ptr<NSDeletedFile>>& files) {
+    std::vector<std::shared_ptr<const NSFileData>> out;
+    out.reserve(files.size());
+    std::map<std::string, std::shared_ptr<BackupFileResolver>> resolvers;  // a scan has one folder
+    for (const auto& file : files) {
+        if (!file) continue;
+        std::shared_ptr<BackupFileResolver>& resolver = resolvers[file->BackUpPath];
+        if (!resolver && !file->BackUpPath.empty()) resolver = BackupFileResolver::ForFolder(file->BackUpPath);
+        out.push_back(From(*file, resolver));
+    }
+    return out;
+}
+
 QString NSFileData::getTimeKey(int64_t mtime) {
     return QDateTime::fromSecsSinceEpoch(mtime).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 std::optional<QString> NSFileData::StoredPath() const {
-    if (BackUpPath.empty()) return std::nullopt;
-    const auto resolver = BackupFileResolver::ForFolder(BackUpPath);
-    const std::optional<std::string> path = resolver->Resolve(SHA1);
+    if (!Resolver) return std::nullopt;
+    const std::optional<std::string> path = Resolver->Resolve(SHA1);
     if (!path) return std::nullopt;
     return QString::fromStdString(*path);
 }

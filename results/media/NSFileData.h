@@ -12,6 +12,8 @@
 
 #include "NSDeletedFile.h"
 
+class BackupFileResolver;
+
 struct NSFileData {
     std::string FileName;    // shown and saved under this name
     std::string BackUpPath;  // backup folder, ending with "/"
@@ -21,8 +23,15 @@ struct NSFileData {
     int64_t atime = 0;
     int64_t ctime = 0;
     QString DayKey;          // "yyyy-MM-dd" of mtime in the user's time zone
+    // The resolver of BackUpPath, shared by the records of one folder (it keeps its listing
+    // cached while they live).
+    std::shared_ptr<BackupFileResolver> Resolver;
 
-    static std::shared_ptr<const NSFileData> From(const NSDeletedFile& file);
+    // The copy of a delivered file; `resolver` is that of its BackUpPath (found when null).
+    static std::shared_ptr<const NSFileData> From(const NSDeletedFile& file,
+                                                  std::shared_ptr<BackupFileResolver> resolver = nullptr);
+    // Copies of a delivery, one resolver per backup folder.
+    static std::vector<std::shared_ptr<const NSFileData>> FromAll(const std::vector<std::shared_ptr<NSDeletedFile>>& files);
     // The day key of a time: "yyyy-MM-dd" in local time.
     static QString getTimeKey(int64_t mtime);
     // The real path of the stored file, found without regard to case; nullopt when missing.

@@ -124,11 +124,7 @@ void NSRecoryMediaView::StartUpdateUI() {
 
 void NSRecoryMediaView::AddTo(int tab, const Delivered<NSDeletedFile>& files) {
     if (!files || tab >= int(m_tabs.size())) return;
-    FileDataList list;
-    list.reserve(files->size());
-    for (const auto& file : *files)
-        if (file) list.push_back(NSFileData::From(*file));
-    m_tabs[size_t(tab)].model->AddFiles(list);
+    m_tabs[size_t(tab)].model->AddFiles(NSFileData::FromAll(*files));
 }
 
 void NSRecoryMediaView::AddRecoryFile(const RecoryResults& results) {

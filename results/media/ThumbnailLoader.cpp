@@ -5,12 +5,12 @@
 #include "PictureDecoder.h"
 
 namespace {
-constexpr int kCacheThumbnails = 2000;  // cost is one per thumbnail (about 50 KB each at 2x)
+constexpr int kCacheKiB = 64 * 1024;  // thumbnails kept, by their size in KiB (about 1,200 at 1x)
 }
 
 ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads) : QObject(parent) {
     m_pool.setMaxThreadCount(std::max(1, threads));
-    m_cache.setMaxCost(kCacheThumbnails);
+    m_cache.setMaxCost(kCacheKiB);
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
@@ -87,6 +87,6 @@ void ThumbnailLoader::Deliver(const QString& key, quint64 generation, const QIma
     if (image.isNull())
         m_failed.insert(key);
     else
-        m_cache.insert(key, new QImage(image), 1);
+        m_cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
     emit Ready(key);
 }

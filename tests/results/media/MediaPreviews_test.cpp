@@ -138,6 +138,20 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     } times[] = {{0, "00:00"}, {65, "01:05"}, {3599, "59:59"}, {3600, "01:00:00"}, {3725, "01:02:05"}};
     for (const auto& t : times) QCOMPARE(XSMediaPlayer::convertTime(t.seconds), QString::fromLatin1(t.text));
 
+    // The control bar: play button first in reading order, the volume last.
+    for (const qint64 language : {NSLanguage::kEnglish, qint64(7) /* Arabic */}) {
+        NSLanguage::shareInstance().setLanguage(language);
+        XSMediaPlayer bar;
+        bar.resize(400, 300);
+        bar.show();
+        const bool rtl = language != NSLanguage::kEnglish;
+        QCOMPARE(bar.playButton()->x(), rtl ? 375 : 5);
+        QCOMPARE(bar.volumeSlider()->x(), rtl ? 5 : 340);
+        QCOMPARE(bar.videoSlider()->width(), rtl ? 210 : 220);
+        QVERIFY(!bar.playButton()->isEnabled());  // until the media is buffered
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+
     // A missing file shows the message in a window of the default size, without a player.
     VideoPreView& missing = VideoPreView::shareInstance();
     missing.showWindow();
