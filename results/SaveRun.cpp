@@ -30,24 +30,29 @@ std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QSt
 }
 
 bool SaveRun::CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix) {
+    return !CopyNewFile(source, folder, name, prefix).isEmpty();
+}
+
+QString SaveRun::CopyNewFile(const QString& source, const QString& folder, const QString& name,
+                             const QByteArray& prefix) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
-        return false;
+        return {};
     }
     std::unique_ptr<ExportFile> out = CreateFile(folder, name);
-    if (!out) return false;
-    if (!prefix.isEmpty() && !out->Write(prefix)) return false;
+    if (!out) return {};
+    if (!prefix.isEmpty() && !out->Write(prefix)) return {};
     constexpr qint64 kChunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
             out->MarkFailed();
-            return false;
+            return {};
         }
-        if (!out->Write(chunk)) return false;
+        if (!out->Write(chunk)) return {};
     }
-    return out->Close();
+    return out->Close() ? out->Path() : QString();
 }
 
 void SaveRun::CountFailure(const QString& path) {

@@ -32,6 +32,9 @@ public:
     // Copies `source` (streamed, after the bytes of `prefix`) to a new file `name` inside
     // `folder`; false, and counted, on failure.
     bool CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix = {});
+    // The same, answering the full path of the new file (its name may be numbered); empty on failure.
+    QString CopyNewFile(const QString& source, const QString& folder, const QString& name,
+                        const QByteArray& prefix = {});
     // Counts one item that could not be written, at `path` (the first one is kept for the report).
     void CountFailure(const QString& path);
 

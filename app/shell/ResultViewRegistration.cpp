@@ -5,12 +5,14 @@
 #include "RegisterMediaViews.h"
 #include "RegisterMessageViews.h"
 #include "RegisterPersonalViews.h"
+#include "RegisterWhatsAppViews.h"
 
 void RegisterResultViews() {
     static const bool registered = [] {
         RegisterMessageViews(RecoryViewFactory::shared());
         RegisterPersonalViews(RecoryViewFactory::shared());
         RegisterMediaViews(RecoryViewFactory::shared());
+        RegisterWhatsAppViews(RecoryViewFactory::shared());
         NSSelectRecoryFileTypeView::SetOfferedKinds(RecoryViewFactory::shared().OfferedKinds());
         return true;
     }();

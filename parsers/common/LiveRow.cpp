@@ -49,6 +49,12 @@ std::optional<double> LiveRow::Float(std::string_view name) const {
     return sqlite3_column_double(m_statement.get(), Column(name));
 }
 
+std::optional<double> LiveRow::Number(std::string_view name) const {
+    const int type = Type(name);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_double(m_statement.get(), Column(name));
+}
+
 std::optional<std::string> LiveRow::Bytes(std::string_view name) const {
     const int type = Type(name);
     if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;

@@ -27,6 +27,8 @@ public:
     std::optional<int32_t> Integer32(std::string_view name) const;
     // FLOAT only.
     std::optional<double> Float(std::string_view name) const;
+    // A FLOAT or an INTEGER (numeric columns keep whole values as integers) as a double.
+    std::optional<double> Number(std::string_view name) const;
     // TEXT or BLOB: a copy of the bytes.
     std::optional<std::string> Bytes(std::string_view name) const;
     // TEXT only.

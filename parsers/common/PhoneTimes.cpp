@@ -1,6 +1,7 @@
 #include "PhoneTimes.h"
 
 #include "LiveRow.h"
+#include "SqliteRecordFormat.h"
 #include "TextHelpers.h"
 
 #include <cmath>
@@ -52,4 +53,9 @@ std::optional<int64_t> LiveAppleDate(const LiveRow& row, std::string_view column
     const auto i = row.Integer(column);
     if (!i) return std::nullopt;
     return *i > 0 ? MacAbsoluteToUnixTime(*i) : *i;
+}
+
+bool IsStoredTimeKind(uint32_t kind) {
+    return kind == sqlitefmt::kKindReal || kind == sqlitefmt::kKindInt32 || kind == sqlitefmt::kKindInt48 ||
+           kind == sqlitefmt::kKindInt64;
 }

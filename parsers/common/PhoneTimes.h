@@ -43,6 +43,11 @@ std::optional<int64_t> AcceptCarvedFutureTime(int64_t stored);
 // The same for a column where a value of 0 or less means "none" and is kept as it is.
 std::optional<int64_t> AcceptCarvedOptionalTime(int64_t stored);
 
+// Whether a carved value of this kind can hold an Apple time of a column with real or numeric
+// affinity: a REAL, or, for a time at a whole second, which SQLite stores as an INTEGER, a 4-,
+// 6- or 8-byte integer (smaller ones cannot reach a plausible time).
+bool IsStoredTimeKind(uint32_t kind);
+
 // A live Apple date of the row's column: a FLOAT (and, with integerToo, an INTEGER) truncated to
 // whole seconds, a positive value turned into Unix seconds; nullopt for any other type.
 std::optional<int64_t> LiveAppleDate(const LiveRow& row, std::string_view column, bool integerToo);

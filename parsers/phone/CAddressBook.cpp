@@ -5,6 +5,7 @@
 #include "BackupFileGroup.h"
 #include "CScanManager.h"
 #include "CarvedField.h"
+#include "PersonName.h"
 #include "ScanCategory.h"
 #include "SqlHelpers.h"
 #include "TextHelpers.h"
@@ -32,13 +33,6 @@ constexpr FullTextLayout kFullTextLayouts[] = {
     {"SELECT c0First,c1Last,c16Phone,c17Email FROM %T", "c16Phone", "c17Email", ""},
     {"SELECT c0First,c1Last,c15Phone,c16Email FROM %T", "c15Phone", "c16Email", ""},
 };
-
-// Last name immediately followed by the first name.
-std::string JoinName(std::string_view last, std::string_view first) {
-    std::string name(last);
-    name.append(first);
-    return name;
-}
 
 }  // namespace
 
@@ -106,7 +100,7 @@ void CAddressBook::ReadPersons() {
                       const auto first = row.Text("First");
                       auto organization = row.Text("Organization");
                       if (!last && !first && !organization) return;
-                      ListPerson({0, *rowid, JoinName(last.value_or(""), first.value_or("")),
+                      ListPerson({0, *rowid, JoinPersonName(last.value_or(""), first.value_or("")),
                                   organization.value_or("")});
                   });
 }
@@ -157,7 +151,7 @@ void CAddressBook::ReadFullTextRows() {
         if (!phone) return;
         FullTextRow entry;
         entry.sPhoneText = std::move(*phone);
-        entry.sName = JoinName(row.Text("c1Last").value_or(""), row.Text("c0First").value_or(""));
+        entry.sName = JoinPersonName(row.Text("c1Last").value_or(""), row.Text("c0First").value_or(""));
         entry.sEmail = row.Text(layout.email).value_or("");
         if (!layout.organization.empty()) entry.sOrganization = row.Text(layout.organization).value_or("");
         ListFullText(std::move(entry));
@@ -269,7 +263,7 @@ bool CAddressBook::AddRecoveredPerson(const CarvedRecord& record, int64_t rowid)
     const CarvedField organization = FieldOf(record, nOrganizationIndex);
     PersonEntry person;
     person.bDelete = 1;
-    person.sName = JoinName(last.IsBytes() ? last.Bytes() : "", first.IsBytes() ? first.Bytes() : "");
+    person.sName = JoinPersonName(last.IsBytes() ? last.Bytes() : "", first.IsBytes() ? first.Bytes() : "");
     if (organization.HasBytes()) person.sOrganization = organization.Bytes();
     if (person.sName.empty() && person.sOrganization.empty()) return false;
     // Keyed by the carver's rowid (0 when unknown), so that a carved person still names the
@@ -290,7 +284,7 @@ bool CAddressBook::AddRecoveredFullTextRow(const CarvedRecord& record) {
     if (email.HasBytes()) row.sEmail = email.Bytes();
     const CarvedField last = FieldOf(record, nLastIndex);
     const CarvedField first = FieldOf(record, nFirstIndex);
-    row.sName = JoinName(last.IsBytes() ? last.Bytes() : "", first.IsBytes() ? first.Bytes() : "");
+    row.sName = JoinPersonName(last.IsBytes() ? last.Bytes() : "", first.IsBytes() ? first.Bytes() : "");
     if (nOrganizationIndex > 0) {
         const CarvedField organization = FieldOf(record, nOrganizationIndex);
         if (organization.HasBytes()) row.sOrganization = organization.Bytes();

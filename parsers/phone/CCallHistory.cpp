@@ -69,11 +69,11 @@ void CCallHistory::ReadCallRecords() {
                   "SELECT ZORIGINATED,ZDATE,ZDURATION,ZADDRESS FROM %T ORDER BY ZDATE DESC",
                   [this](const LiveRow& row) {
                       const auto originated = row.Integer("ZORIGINATED");
-                      const auto date = row.Float("ZDATE");
+                      // A date at a whole second is stored as an INTEGER (the column's affinity is numeric).
+                      const auto time = LiveAppleDate(row, "ZDATE", true);
                       const auto duration = row.Float("ZDURATION");
                       const auto address = row.Bytes("ZADDRESS");
-                      if (!originated || !date || !duration || !address) return;
-                      const auto time = LiveAppleSeconds(*date);
+                      if (!originated || !duration || !address) return;
                       const auto seconds = TruncateSeconds(*duration);
                       if (!time || !seconds) return;
                       std::string number = NormalizePhoneNumber(*address);
@@ -124,9 +124,10 @@ bool CCallHistory::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value
     const CarvedField field{kind, &value};
     switch (RoleAt(m_roles, index, Role::Other)) {
         case Role::Date: {
-            // Apple seconds as a real in ZCALLRECORD, Unix seconds as a 4-byte integer in call.
+            // Apple seconds in ZCALLRECORD (a real, or an integer at a whole second), Unix seconds
+            // as a 4-byte integer in call.
             std::optional<int64_t> t;
-            if (RecordLayout() && kind == sqlitefmt::kKindReal) t = AcceptCarvedTime(field.Number(), StoredTime::AppleSeconds);
+            if (RecordLayout() && IsStoredTimeKind(kind)) t = AcceptCarvedTime(field.Number(), StoredTime::AppleSeconds);
             if (!RecordLayout() && kind == sqlitefmt::kKindInt32) t = AcceptCarvedTime(field.Number(), StoredTime::UnixSeconds);
             if (!t) return false;
             value.SetInt64(*t);

@@ -80,7 +80,7 @@ void CMemo::ReadNotes() {
                       if (!body || *body == 0 || !title) return;
                       NoteRow r;
                       r.nBodyKey = *body;
-                      r.lTime = LiveAppleDate(row, "ZCREATIONDATE", false).value_or(0);
+                      r.lTime = LiveAppleDate(row, "ZCREATIONDATE", true).value_or(0);  // a whole second is an INTEGER
                       r.sTitle = std::move(*title);
                       r.sSummary = row.Text("ZSUMMARY").value_or(std::string());
                       ListNote(std::move(r));

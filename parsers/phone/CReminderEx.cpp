@@ -141,7 +141,8 @@ void CReminderEx::ReadRows(const char* table, std::span<const std::string_view> 
         r.nPriority = row.Integer32("ZPRIORITY").value_or(0);
         r.lCreation = LiveAppleDate(row, "ZCREATIONDATE", true).value_or(0);
         r.lDue = LiveAppleDate(row, "ZDUEDATE", true).value_or(0);
-        if (const auto done = row.Float("ZCOMPLETIONDATE")) r.bComplete = *done > 0.0;
+        // A completion at a whole second is stored as an INTEGER (numeric affinity).
+        if (const auto done = row.Number("ZCOMPLETIONDATE")) r.bComplete = *done > 0.0;
         r.nKey = row.Integer32("Z_PK").value_or(0);
         r.nReminderKey = row.Integer32("ZREMINDER").value_or(0);
         r.nTriggerKey = row.Integer32("ZTRIGGER").value_or(0);
@@ -209,7 +210,7 @@ bool CReminderEx::AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value,
             return p == 0 || p == 1 || p == 5 || p == 9;
         }
         case Role::CreationDate:
-            if (kind != sqlitefmt::kKindReal || field.Number() == 0) return false;
+            if (!IsStoredTimeKind(kind) || field.Number() == 0) return false;
             [[fallthrough]];
         case Role::DueDate: {
             if (!field.IsNumber()) return false;

@@ -216,9 +216,15 @@ void NSRecoryTableView::AllSelectEvent(bool on) {
 
 void NSRecoryTableView::SelectShown(bool on) {
     const std::vector<int> shown = m_proxy->ShownRows();
-    if (m_rules.headerClick == HeaderClickRule::KeepHidden) {
+    if (m_rules.headerClick != HeaderClickRule::ReplaceWithShown) {
         if (!on) {
-            m_model->ClearTicks();
+            if (m_rules.headerClick == HeaderClickRule::KeepHidden) {
+                m_model->ClearTicks();
+            } else {
+                std::vector<int> rows = m_model->TickedRows();
+                std::erase_if(rows, [&](int r) { return std::find(shown.begin(), shown.end(), r) != shown.end(); });
+                m_model->SetTicked(rows);
+            }
             return;
         }
         std::vector<int> rows = m_model->TickedRows();

@@ -28,6 +28,7 @@ public:
     enum class HeaderClickRule {
         ReplaceWithShown,  // the selection becomes the shown records (or nothing)
         KeepHidden,        // on adds the shown records to what is ticked; off unticks everything
+        ShownOnly,         // on adds the shown records to what is ticked; off unticks the shown ones
     };
     struct Rules {
         AllSelectScope allSelect = AllSelectScope::FullList;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BubblePath.h"
+#include "ChatBubbleLayout.h"
 #include "NSLanguage.h"
 #include "RecordTableModel.h"
 #include "SmsConversationColumns.h"
@@ -69,13 +70,8 @@ void NSSMSListCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QRectF bubble = left ? QRectF(10, 5, w + 10, H - 10) : QRectF(W - w - 25, 5, w + 15, H - 10);
         label = left ? QRectF(15, 10, w, H - 20) : QRectF(W - w - 20, 10, w, H - 20);
         const QColor fill = alignment == 1 ? kSentColor : kReceivedColor;
-        const QPainterPath path =
-            BubblePath::makeBubble(bubble, kCorner, left ? kBubbleLeftBottom : kBubbleRightBottom).Path();
-        painter->save();
-        painter->setTransform(BubblePath::CellTransform(cell), true);
-        painter->fillPath(path, fill);
-        painter->strokePath(path, QPen(fill, 1));
-        painter->restore();
+        ChatBubbleLayout::PaintBubble(painter, cell, BubblePath::TopDown(bubble, H), 0,
+                                      ChatBubbleLayout::TailPosition(left, false), fill, kCorner);
         textColor = deleted ? QColor(Qt::red) : (alignment == 1 ? QColor(Qt::white) : QColor(Qt::black));
         font.setPixelSize(kBubbleFontPixels);
     } else {

@@ -30,6 +30,11 @@ void RecordFilterProxy::Refilter() {
     invalidate();
 }
 
+void RecordFilterProxy::SetRowFilter(std::function<bool(int)> accepts) {
+    m_rowFilter = std::move(accepts);
+    Refilter();
+}
+
 std::vector<int> RecordFilterProxy::ShownRows() const {
     std::vector<int> rows;
     rows.reserve(size_t(rowCount()));
@@ -50,5 +55,6 @@ bool RecordFilterProxy::isShown(int sourceRow) const {
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!m_records || sourceParent.isValid()) return false;
     if (m_showDeleteOnly && !m_records->isDeleted(sourceRow)) return false;
+    if (m_rowFilter && !m_rowFilter(sourceRow)) return false;
     return m_lowerKey.isEmpty() || m_records->Matches(sourceRow, m_lowerKey);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QSortFilterProxyModel>
+#include <functional>
 #include <vector>
 
 class RecordTableModel;
@@ -22,6 +23,10 @@ public:
     // The lower-cased UTF-8 key; empty shows every record the deleted filter lets through.
     const QByteArray& LowerKey() const { return m_lowerKey; }
     void SetLowerKey(const QByteArray& lowerKey);
+    // A further rule a view adds (the WeChat view: the account on show); empty lets all through.
+    // Call Refilter after the rule's own state changed.
+    void SetRowFilter(std::function<bool(int sourceRow)> accepts);
+    void Refilter();
 
     // The model rows on show, in shown order.
     std::vector<int> ShownRows() const;
@@ -34,9 +39,8 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    void Refilter();
-
     RecordTableModel* m_records = nullptr;
     bool m_showDeleteOnly = false;
     QByteArray m_lowerKey;
+    std::function<bool(int)> m_rowFilter;
 };

@@ -83,16 +83,16 @@ TEST_P(AddressBookLayouts, ReadsCarvesMergesAndPublishes) {
         listed.push_back({c.bDelete != 0, c.sPhone, c.sName, c.sEmail, !c.sImagePath.empty()});
     // Deleted contacts first, the later published first; then the live ones.
     const std::vector<Contact> deleted = {
-        {true, "13700002222", "FrostEve", "eve@example.com", false},
-        {true, "13900001111", "DornCarl", "carl@example.com", false},
+        {true, "13700002222", "Frost Eve", "eve@example.com", false},
+        {true, "13900001111", "Dorn Carl", "carl@example.com", false},
     };
     ASSERT_EQ(listed.size(), 6u);
     EXPECT_EQ(std::vector<Contact>(listed.begin(), listed.begin() + 2), deleted);
     const std::set<Contact> live(listed.begin() + 2, listed.end());
     const std::set<Contact> expectedLive = {
-        {false, "13812345678", "LeeAnna", "anna@example.com", true},
-        {false, "01065551234", "LeeAnna", "anna@example.com", true},
-        {false, "14155550100", "StoneBob", "", false},
+        {false, "13812345678", "Lee Anna", "anna@example.com", true},
+        {false, "01065551234", "Lee Anna", "anna@example.com", true},
+        {false, "14155550100", "Stone Bob", "", false},
         {false, "02079460000", "Pizza Co", "", false},
     };
     EXPECT_EQ(live, expectedLive);
@@ -136,7 +136,7 @@ TEST(CAddressBook, FullTextRowsFillOnlyEmptyFieldsOfDeletedContacts) {
     // Carved e-mail rows are never recovered, so the second contact takes the full-text e-mail.
     const std::set<Contact> expected = {
         {true, "13900001111", "Night Bank", "", false},
-        {true, "13700002222", "HoGil", "other@example.com", false},
+        {true, "13700002222", "Ho Gil", "other@example.com", false},
     };
     EXPECT_EQ(listed, expected);
 }

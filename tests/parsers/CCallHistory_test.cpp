@@ -55,7 +55,7 @@ TEST_P(CallLayouts, ReadsCarvesAndPublishes) {
         {"+1 650 555 0188", at(50), 20, false, true},
     };
     if (c.layout == phonedb::CallLayout::Record) {
-        // A whole-number date is stored as an integer, not a real: neither read nor carved.
+        // A whole-number date is stored as an integer, not a real: read and carved all the same.
         db.calls.push_back({"+1 650 555 0199", double(c.base + 400), 20, false, true});
         db.calls.push_back({"+1 650 555 0198", double(c.base + 410), 20, false, false});
     }
@@ -70,12 +70,16 @@ TEST_P(CallLayouts, ReadsCarvesAndPublishes) {
     std::vector<Call> calls;
     for (const CallRecordNode& n : engine.CallHistoryList)
         calls.push_back({n.bDelete != 0, n.nType != 0, n.sPhone, n.sName, n.lDataTime, n.lDuration});
-    const std::vector<Call> expected = {
+    std::vector<Call> expected = {
         {true, true, "13900001111", "", kUnix0 + 150, 10},
         {true, false, "16505550188", "", kUnix0 + 50, 20},
-        {false, true, "14155550100", "StoneBob", kUnix0 + 200, 30},
-        {false, false, "13812345678", "LeeAnna", kUnix0 + 100, 60},
+        {false, true, "14155550100", "Stone Bob", kUnix0 + 200, 30},
+        {false, false, "13812345678", "Lee Anna", kUnix0 + 100, 60},
     };
+    if (c.layout == phonedb::CallLayout::Record) {
+        expected.insert(expected.begin(), {true, false, "16505550199", "", kUnix0 + 400, 20});
+        expected.insert(expected.begin() + 3, {false, false, "16505550198", "", kUnix0 + 410, 20});
+    }
     EXPECT_EQ(calls, expected);
 }
 

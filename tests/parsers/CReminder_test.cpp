@@ -92,6 +92,9 @@ TEST_P(ReminderStores, ReadsCarvesJoinsAndMerges) {
         {"Marked", "", a + 30, 0, 0, 0, true, "", "", false},
         {"Gone reminder", "was here", a + 40, a + 400, 0, 5, false, "", "", true},
         {"Bad priority", "", a + 50, 0, 0, 3, false, "", "", true},
+        // Whole seconds are stored as integers (numeric affinity): read and carved all the same.
+        {"Whole seconds", "", double(kApple0 + 70), 0, double(kApple0 + 75), 0, false, "", "", false},
+        {"Gone whole", "", double(kApple0 + 80), 0, 0, 0, false, "", "", true},
     };
     ASSERT_TRUE(phonedb::WriteReminderStore(scan.PlaceReminderStoreFile("Data-1.sqlite"), store));
     // A second store whose alarm keys collide with the first one's rows.
@@ -112,9 +115,11 @@ TEST_P(ReminderStores, ReadsCarvesJoinsAndMerges) {
     ASSERT_TRUE(CReminderEx(&engine).Run());
     const std::vector<Reminder> expected = {
         {true, "Gone reminder", "was here", "", "", false, kUnix0 + 40},
+        {true, "Gone whole", "", "", "", false, kUnix0 + 80},
         {true, "Marked", "", "", "", false, kUnix0 + 30},  // marked for deletion on the phone
         {false, "Water plants", "Balcony", "", "", false, kUnix0 + 10},
         {false, "Pick up parcel", "", "", "Post office, Main St", true, kUnix0 + 20},
+        {false, "Whole seconds", "", "", "", true, kUnix0 + 70},
         {false, "Second store", "", "", "Far away", false, kUnix0 + 60},
     };
     EXPECT_EQ(Reminders(engine), expected);

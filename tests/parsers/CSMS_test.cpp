@@ -118,7 +118,7 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
 
     // The conversations with deleted messages come first (their order follows the carver's).
     ASSERT_EQ(threads.size(), 7u);
-    const Thread anna{true, "13812345678", "LeeAnna", 1,
+    const Thread anna{true, "13812345678", "Lee Anna", 1,
                       {{true, false, "Deleted one", kUnix0 + 150},
                        {false, true, "Hi back", kUnix0 + 200},
                        {false, false, "Hello", kUnix0 + 100}}};
@@ -132,7 +132,7 @@ TEST(CSMS, HandleLayoutReadsCarvesJoinsAndOrders) {
         EXPECT_NE(std::find(threads.begin(), threads.begin() + 4, t), threads.begin() + 4) << t;
     // The live-only conversations keep their order; the old copy of "to bob" is not listed again.
     EXPECT_EQ(threads[4], (Thread{false, "friend@example.com", "", 2, {{false, false, "mail message", kUnix0 + 300}}}));
-    EXPECT_EQ(threads[5], (Thread{false, "14155550100", "StoneBob", 3, {{false, true, "to bob", kUnix0 + 400}}}));
+    EXPECT_EQ(threads[5], (Thread{false, "14155550100", "Stone Bob", 3, {{false, true, "to bob", kUnix0 + 400}}}));
     EXPECT_EQ(threads[6],
               (Thread{false, "anna1990@example.com", "", 4, {{false, false, "mail with digits", kUnix0 + 450}}}));
 }
@@ -153,11 +153,11 @@ TEST(CSMS, AddressLayoutReadsAndCarves) {
     ASSERT_TRUE(CSMS(&engine).Run());
     const std::vector<Thread> threads = Threads(engine);
     ASSERT_EQ(threads.size(), 2u);
-    const Thread anna{true, "13812345678", "LeeAnna", 0,
+    const Thread anna{true, "13812345678", "Lee Anna", 0,
                       {{true, true, "old gone too", kUnix0 + 5},
                        {false, true, "old reply", kUnix0 + 20},
                        {false, false, "old hello", kUnix0 + 10}}};
-    const Thread bob{true, "14155550100", "StoneBob", 0, {{true, false, "old gone", kUnix0 + 30}}};
+    const Thread bob{true, "14155550100", "Stone Bob", 0, {{true, false, "old gone", kUnix0 + 30}}};
     EXPECT_TRUE((threads == std::vector<Thread>{anna, bob}) || (threads == std::vector<Thread>{bob, anna}))
         << threads[0] << threads[1];
 }

@@ -98,8 +98,8 @@ inline std::map<std::string, std::string> FileDigestsBelow(const std::filesystem
     return digests;
 }
 
-// Contacts whose numbers the message and call tests name: "LeeAnna" at 13812345678 and
-// "StoneBob" at 14155550100, written the way a phone keeps them.
+// Contacts whose numbers the message and call tests name: "Lee Anna" at 13812345678 and
+// "Stone Bob" at 14155550100, written the way a phone keeps them.
 inline std::vector<phonedb::Person> NamedContacts() {
     std::vector<phonedb::Person> persons(2);
     persons[0].first = "Anna";

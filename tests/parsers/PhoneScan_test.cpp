@@ -100,9 +100,9 @@ TEST_P(PhoneScan, DeliversContactsCallsAndMessages) {
     const std::vector<RecordedResult> reports = {{0x4, 3}, {0x2, 2}, {0x1, 2}, {0, -1}};
     EXPECT_EQ(sink.results, reports);
     const std::vector<std::string> expected = {
-        "contact 1 13700002222 FrostEve", "contact 0 13812345678 LeeAnna", "contact 0 14155550100 StoneBob",
-        "call 1 14155550100 StoneBob",    "call 0 13812345678 LeeAnna",
-        "sms 1 StoneBob Gone",            "sms 0 StoneBob Later",          "sms 0 LeeAnna Hello",
+        "contact 1 13700002222 Frost Eve", "contact 0 13812345678 Lee Anna", "contact 0 14155550100 Stone Bob",
+        "call 1 14155550100 Stone Bob",    "call 0 13812345678 Lee Anna",
+        "sms 1 Stone Bob Gone",            "sms 0 Stone Bob Later",          "sms 0 Lee Anna Hello",
     };
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(FilesBelow(backup), backupBefore);

@@ -90,14 +90,14 @@ TEST_P(SampleScan, ContactsShowEveryNumberWithItsNameAndPicture) {
         const char* pictureStart;  // null: no picture
     };
     const Expected expected[] = {
-        {"14155550101", "ParkerEmma", false, "emma.parker@example.com", "\xFF\xD8\xFF"},
-        {"14155550102", "MillerJames", false, "", nullptr},
-        {"14155550112", "MillerJames", false, "", nullptr},
+        {"14155550101", "Parker Emma", false, "emma.parker@example.com", "\xFF\xD8\xFF"},
+        {"14155550102", "Miller James", false, "", nullptr},
+        {"14155550112", "Miller James", false, "", nullptr},
         {"13800138000", "陈伟", false, "", "\x89PNG"},
-        {"971501234567", "الحسنأحمد", false, "", nullptr},
+        {"971501234567", "الحسن أحمد", false, "", nullptr},
         {"14155550111", "Bay Dental Clinic", false, "", nullptr},
-        {"14155550114", "ClarkEthan", true, "", nullptr},
-        {"15105550115", "LewisAva", true, "", nullptr},
+        {"14155550114", "Clark Ethan", true, "", nullptr},
+        {"15105550115", "Lewis Ava", true, "", nullptr},
         {"13700002222", "王芳", true, "", nullptr},
     };
     for (const Expected& e : expected) {
@@ -137,12 +137,12 @@ TEST_P(SampleScan, CallsCarryTheirContactsNames) {
         int64_t duration;
     };
     const Expected expected[] = {
-        {"14155550112", "MillerJames", false, sample::DaysBefore(28, 10, 15), 180},  // the second number
+        {"14155550112", "Miller James", false, sample::DaysBefore(28, 10, 15), 180},  // the second number
         {"13800138000", "陈伟", false, sample::DaysBefore(40, 2, 0), 420},
         {"14155550199", "", false, sample::DaysBefore(8, 10, 0), 0},
         {"14155550111", "Bay Dental Clinic", false, sample::DaysBefore(10, 9, 15), 60},
-        {"14155550114", "ClarkEthan", true, sample::DaysBefore(74, 8, 50), 180},  // a deleted contact too
-        {"16285550103", "BrownOlivia", true, sample::DaysBefore(12, 20, 0), 540},
+        {"14155550114", "Clark Ethan", true, sample::DaysBefore(74, 8, 50), 180},  // a deleted contact too
+        {"16285550103", "Brown Olivia", true, sample::DaysBefore(12, 20, 0), 540},
     };
     for (const Expected& e : expected) {
         const auto found = std::find_if(calls.begin(), calls.end(), [&](const auto& c) {
@@ -195,13 +195,13 @@ TEST_P(SampleScan, ConversationsShowNamesTextsAndDeletedMessages) {
         const char* newestLive;  // the first live message shown
     };
     const Expected expected[] = {
-        {"14155550101", "ParkerEmma", 7, 2, "No worries, we just sat down."},
-        {"14155550102", "MillerJames", 6, 1, "See you there."},
+        {"14155550101", "Parker Emma", 7, 2, "No worries, we just sat down."},
+        {"14155550102", "Miller James", 6, 1, "See you there."},
         {"13800138000", "陈伟", 4, 1, "Sure, I'll bring two copies."},
-        {"971501234567", "الحسنأحمد", 3, 0, "أهلا وسهلا. See you at the office tomorrow."},
+        {"971501234567", "الحسن أحمد", 3, 0, "أهلا وسهلا. See you at the office tomorrow."},
         {"14155550199", "", 2, 0, "Your verification code is 482913."},
         {"olivia.brown84@example.com", "", 4, 0, "Thank you so much!"},  // digits stay in an address
-        {"14155550114", "ClarkEthan", 4, 4, nullptr},  // the whole conversation was deleted
+        {"14155550114", "Clark Ethan", 4, 4, nullptr},  // the whole conversation was deleted
         {"13912345678", "李娜", 2, 0, "谢谢娜娜！"},
     };
     for (const Expected& e : expected) {

@@ -32,6 +32,7 @@
 #include "NSSelectRecoryFileTypeView.h"
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
+#include "PersonName.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
@@ -44,7 +45,7 @@ namespace {
 constexpr int kWait = 60000;
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
-                                  RecoryDataType::Calendar};
+                                  RecoryDataType::Calendar,  RecoryDataType::WhatsApp};
 // The media kinds of the sample and how many files each holds.
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
@@ -154,6 +155,7 @@ private:
     void CheckSavedNotes(const QString& out);
     void CheckSavedBookmarks(const QString& out);
     void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
+    void CheckSavedWhatsApp(const QString& out);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -346,7 +348,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
-    QStringList expectedEntries{Localized("SMS"), Localized("联系人")};
+    QStringList expectedEntries{Localized("SMS"), Localized("联系人"), QStringLiteral("WhatsApp")};
     for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks"})
         expectedEntries << Localized(QString::fromLatin1(file)) + QStringLiteral(".csv");
     for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
@@ -355,6 +357,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     CheckSavedCalls(out.path());
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
+    CheckSavedWhatsApp(out.path());
     CheckSavedCalendar(out.path());
     CheckSavedReminders(out.path());
     CheckSavedNotes(out.path());
@@ -371,7 +374,7 @@ void FullRunTest::CheckSavedCalls(const QString& out) {
     QCOMPARE(Difference(saved, expected), QByteArray());
 }
 
-// Contacts: one row per number of each person (name as last and first name, or the
+// Contacts: one row per number of each person (name as last and first name joined, or the
 // organisation), deleted people marked; the two pictures copied unchanged, each named in its
 // person's row.
 void FullRunTest::CheckSavedContacts(const QString& out) {
@@ -386,7 +389,7 @@ void FullRunTest::CheckSavedContacts(const QString& out) {
     std::map<QString, std::string> pictureOf;  // by name
     for (const phonedb::Person& p : sample::AddressBook().persons) {
         const QString name = p.first.empty() && p.last.empty() ? QString::fromStdString(p.organization)
-                                                               : QString::fromStdString(p.last + p.first);
+                                                               : QString::fromStdString(JoinPersonName(p.last, p.first));
         for (const std::string& phone : p.phones) expected.push_back({name, SavedNumber(phone), DeletedText(p.deleted)});
         if (!p.image.empty()) pictureOf[name] = p.image;
     }
@@ -419,6 +422,31 @@ void FullRunTest::CheckSavedMessages(const QString& out) {
     for (const phonedb::SmsMessage& m : sample.messages) expected.push_back({SavedText(m.text), DeletedText(m.deleted)});
     QCOMPARE(Difference(saved, expected), QByteArray());
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), int(sample.handles.size()));
+}
+
+// WhatsApp: a folder per conversation holding its CSV file; every text of the sample's chats with
+// its deleted mark; the photo copied into the conversation's picture folder as the picture it is.
+void FullRunTest::CheckSavedWhatsApp(const QString& out) {
+    const QString folder = out + QStringLiteral("/WhatsApp");
+    QCOMPARE(FilesIn(folder), QStringList({QStringLiteral("Emma Parker"), QStringLiteral("Hiking club"), QStringLiteral("陈伟")}));
+    std::vector<QStringList> saved;
+    for (const QString& chat : FilesIn(folder)) {
+        for (const auto& [file, row] : CsvRows(folder + u'/' + chat, QStringLiteral("昵称,时间,类型,内容类型,内容,是否删除"))) {
+            QCOMPARE(file, chat + QStringLiteral(".csv"));
+            QCOMPARE(row.size(), 6);
+            if (row[3] == Localized("WXChatRecordText")) saved.push_back({row[4], row[5]});
+        }
+    }
+    std::vector<QStringList> expected;
+    for (const auto& [text, deleted] : std::vector<std::pair<std::string, bool>>{
+             {"Did you get home safely?", false}, {"Yes, thanks for the lift!", false},
+             {"Delete this, wrong chat", true}, {"明天上午十点开会。", false}, {"好的，我会准时到。", false},
+             {"Saturday: Golden Gate, 8am", false}, {"Count me in", false}, {"Forget it, the trail is closed", true}})
+        expected.push_back({SavedText(text), DeletedText(deleted)});
+    QCOMPARE(Difference(saved, expected), QByteArray());
+    const QString pictures = folder + QStringLiteral("/Emma Parker/") + Localized("WXChatRecordPhoto");
+    QCOMPARE(FilesIn(pictures), QStringList({QStringLiteral("4f1a9c2e-beach.jpg")}));
+    QCOMPARE(QImage(pictures + QStringLiteral("/4f1a9c2e-beach.jpg")).size(), QSize(200, 150));
 }
 
 // Calendar: the sample's six events with their places (an event without one: "Unknown"), the

@@ -164,9 +164,9 @@ void EndToEndTest::scanShowTickAllAndSave() {
     const std::vector<QStringList> calls = ReadCsv(out.filePath(Localized("CallLog") + ".csv"));
     QCOMPARE(calls.size(), size_t(3));
     QCOMPARE(calls[0], Localized("CallLogDataStruct").split(','));
-    QCOMPARE(calls[1], (QStringList{"StoneBob", "14155550100", CsvFile::TimeText(kUnix0 + 50), Localized("TypeOut"),
+    QCOMPARE(calls[1], (QStringList{"Stone Bob", "14155550100", CsvFile::TimeText(kUnix0 + 50), Localized("TypeOut"),
                                     "00:00:09", del}));
-    QCOMPARE(calls[2], (QStringList{"LeeAnna", "13812345678", CsvFile::TimeText(kUnix0 + 100), Localized("TypeInto"),
+    QCOMPARE(calls[2], (QStringList{"Lee Anna", "13812345678", CsvFile::TimeText(kUnix0 + 100), Localized("TypeInto"),
                                     "00:01:00", live}));
 
     // Contacts: a folder with the CSV and Anna's picture, copied as the PNG it is.
@@ -176,9 +176,9 @@ void EndToEndTest::scanShowTickAllAndSave() {
     QStringList pictures = QDir(contactsFolder).entryList({"*.png"}, QDir::Files);
     QCOMPARE(pictures.size(), 1);
     QVERIFY(pictures[0].endsWith("13812345678.png"));
-    QCOMPARE(contacts[1], (QStringList{"FrostEve", "13700002222", "eve@example.com", "", del}));
-    QCOMPARE(contacts[2], (QStringList{"LeeAnna", "13812345678", "anna@example.com", pictures[0], live}));
-    QCOMPARE(contacts[3], (QStringList{"StoneBob", "14155550100", "", "", live}));
+    QCOMPARE(contacts[1], (QStringList{"Frost Eve", "13700002222", "eve@example.com", "", del}));
+    QCOMPARE(contacts[2], (QStringList{"Lee Anna", "13812345678", "anna@example.com", pictures[0], live}));
+    QCOMPARE(contacts[3], (QStringList{"Stone Bob", "14155550100", "", "", live}));
     QCOMPARE(QImage(contactsFolder + "/" + pictures[0]).size(), QSize(40, 80));
 
     // Messages: one file per conversation; the text's comma and line break are cleaned.
@@ -197,9 +197,9 @@ void EndToEndTest::scanShowTickAllAndSave() {
     }
     std::sort(rows.begin(), rows.end());
     const std::vector<QStringList> expected = {
-        {"LeeAnna", Localized("SMSState1"), live, "Hello， are you there?Call me"},
-        {"StoneBob", Localized("SMSState1"), live, "Later"},
-        {"StoneBob", Localized("SMSState2"), del, "Gone"},
+        {"Lee Anna", Localized("SMSState1"), live, "Hello， are you there?Call me"},
+        {"Stone Bob", Localized("SMSState1"), live, "Later"},
+        {"Stone Bob", Localized("SMSState2"), del, "Gone"},
     };
     QCOMPARE(rows, expected);
 }

@@ -1,0 +1,216 @@
+#include "NSWhatsAppChatRecordChatCell.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Alert.h"
+#include "Appearance.h"
+#include "ChatBubbleLayout.h"
+#include "ChatImages.h"
+#include "ChatMessageModel.h"
+#include "ChatPreviews.h"
+#include "CsvFile.h"
+#include "MyExtensions.h"
+#include "NSLanguage.h"
+#include "WhatsAppChatImages.h"
+#include "WhatsAppMessageType.h"
+
+namespace {
+using namespace WhatsAppMessageType;
+
+constexpr int kFont = 13;
+constexpr double kTimeTop = 5, kTimeHeight = 18;
+const QColor kGrey(128, 128, 128);
+const QColor kCardGrey(200, 200, 200);
+const QColor kLineGrey(220, 220, 220);
+const QColor kLightBubble(235, 235, 235);
+
+const ChatRowMetrics kMetrics = [] {
+    ChatRowMetrics m;
+    m.headSize = 25;
+    m.headEdge = 10;
+    m.headTop = kTimeTop + kTimeHeight + 10;
+    m.nameTop = kTimeTop + kTimeHeight;
+    m.nameHeight = 18;
+    m.nameGap = 10;
+    m.contentTop = 10;
+    m.contentGap = 25;
+    return m;
+}();
+
+QString Text(const std::string& s) { return CsvFile::Text(s); }
+
+// The content size of a message of the given width, and its text width limit.
+QSizeF ContentSize(const NSWhatsAppChatModel& m, double width, bool onLeft) {
+    const ChatRowLayout probe = ChatBubbleLayout::Layout(width, kMetrics, onLeft, {});
+    switch (m.eType) {
+    case kPicture:
+    case kAnimation: return WhatsAppChatImages::ShownThumbSize(WhatsAppChatImages::ChatImageThumSize(m));
+    case kSticker: return WhatsAppChatImages::ShownThumbSize(WhatsAppChatImages::ChatExpThumSize(m));
+    case kVideo: return WhatsAppChatImages::ShownThumbSize(WhatsAppChatImages::ChatVideoThumSize(m));
+    case kVoice: return {35, 20};
+    case kContactCard: return {220, 90};
+    case kLocation: {
+        const double limit = onLeft ? width - (probe.head.right() + 25 + 10) : probe.head.left() - 25 - 10;
+        const QSizeF text = MyExtensions::FontPixelSize(Text(m.sLocation), kFont, float(std::max(20.0, limit)));
+        return {std::ceil(text.width()) + 16 + 5, std::max(16.0, std::ceil(text.height()))};
+    }
+    case kFile: return QSizeF(ChatImages::BundleImageSize(QStringLiteral("WxFileIcon")));
+    case kCall: {
+        const QString text = Localized(m.bIsVoice ? QStringLiteral("未接通语音通话") : QStringLiteral("未接通视频通话"));
+        return {std::ceil(MyExtensions::WidthForString(text, kFont)) + 25, 20};
+    }
+    case kNotice:
+    case kSystem: return {};
+    default: {
+        const QString text = Text(m.ChatTXT());
+        if (text.isEmpty()) return {};
+        const double limit = onLeft ? width - (probe.head.right() + 25 + 100) : probe.head.left() - 100;
+        const QSizeF size = MyExtensions::FontPixelSize(text, kFont, float(std::max(20.0, limit)));
+        return {std::max(20.0, std::ceil(size.width()) + 10), std::ceil(size.height())};
+    }
+    }
+}
+}  // namespace
+
+int NSWhatsAppChatRecordChatCell::RowHeight(const NSWhatsAppChatModel& message) {
+    return int(std::ceil(WhatsAppChatImages::ShowCellHeight(message))) + kRowMargin;
+}
+
+ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, double W, double H, bool dark) {
+    ChatCellScene scene;
+    const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor nameColor = m.bDelete ? QColor(Qt::red) : (dark ? QColor(Qt::white) : QColor(Qt::black));
+    if (!m.DateTime.empty())
+        scene.AddText(QStringLiteral("time"), QRectF(0, kTimeTop, W, kTimeHeight), Text(m.DateTime), kGrey, kFont,
+                      Qt::AlignCenter);
+    if (m.eType == kNotice || m.eType == kSystem) {
+        scene.AddText(QStringLiteral("system"), QRectF(0, kTimeTop + kTimeHeight + 20, W, 20), Text(m.ChatTXT()), kGrey,
+                      kFont, Qt::AlignCenter);
+        return scene;
+    }
+    const bool onLeft = !m.bFromMe;
+    const QSizeF size = ContentSize(m, W, onLeft);
+    const ChatRowLayout row = ChatBubbleLayout::Layout(W, kMetrics, onLeft, size);
+    const QRectF c = row.content;
+    scene.AddImage(QStringLiteral("head"), row.head, ChatImages::BundleImage(QStringLiteral("WhatsAppHeadIcon")));
+    scene.AddText(QStringLiteral("name"), row.name, Text(m.sNickname), nameColor, kFont,
+                  (onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
+    scene.bubbleColor = (m.eType == kContactCard || dark) ? QColor(Qt::white) : kLightBubble;
+    if (!size.isEmpty()) scene.bubble = c;
+    switch (m.eType) {
+    case kPicture:
+    case kAnimation:
+        scene.AddImage(QStringLiteral("content"), c, WhatsAppChatImages::ChatImageThum(m));
+        scene.button = c;
+        break;
+    case kSticker:
+        scene.AddImage(QStringLiteral("content"), c, WhatsAppChatImages::ChatExpThum(m));
+        scene.button = c;
+        break;
+    case kVideo:
+        scene.AddImage(QStringLiteral("content"), c, WhatsAppChatImages::ChatVideoThum(m));
+        scene.AddImage(QStringLiteral("play"), QRectF(c.center() - QPointF(12, 12), QSizeF(24, 24)),
+                       ChatImages::BundleImage(QStringLiteral("play_bt_nor")));
+        scene.button = c;
+        break;
+    case kVoice:
+        scene.AddImage(QStringLiteral("content"), c, ChatImages::BundleImage(QStringLiteral("wx_voice_1")));
+        scene.button = c;
+        break;
+    case kContactCard:
+        scene.AddImage(QStringLiteral("icon"), QRectF(c.x() + 5, c.y() + 20, 30, 30),
+                       ChatImages::BundleImage(QStringLiteral("contact_logo")));
+        scene.AddText(QStringLiteral("content"), QRectF(c.x() + 40, c.y() + 25, c.width() - 45, 20),
+                      Text(m.sBCardNickname), textColor, kFont, Qt::AlignCenter);
+        scene.AddLine(QRectF(c.x() - 5, c.y() + 62, 230, 1), kLineGrey);
+        scene.AddText(QStringLiteral("card"), QRectF(c.x() + 5, c.y() + 68, 210, 18),
+                      Localized(QStringLiteral("WxTypeBcard")), kCardGrey, kFont, Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    case kLocation:
+        scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 16, 16),
+                       ChatImages::BundleImage(QStringLiteral("wx_pos")));
+        scene.AddText(QStringLiteral("content"), QRectF(c.x() + 21, c.y(), c.width() - 21, c.height()),
+                      Text(m.sLocation), textColor, kFont, Qt::AlignLeft | Qt::AlignTop, true);
+        break;
+    case kFile:
+        scene.AddImage(QStringLiteral("content"), c, ChatImages::BundleImage(QStringLiteral("WxFileIcon")));
+        scene.button = c;
+        break;
+    case kCall:
+        scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 20, 20),
+                       ChatImages::BundleImage(m.bIsVoice ? QStringLiteral("wx_voicecall_2")
+                                                          : QStringLiteral("wx_video_2")));
+        scene.AddText(QStringLiteral("content"), QRectF(c.x() + 25, c.y(), c.width() - 25, 20),
+                      Localized(m.bIsVoice ? QStringLiteral("未接通语音通话") : QStringLiteral("未接通视频通话")),
+                      textColor, kFont, Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    default:
+        if (!size.isEmpty())
+            scene.AddText(QStringLiteral("content"), c.adjusted(5, 0, 0, 0), Text(m.ChatTXT()), textColor, kFont,
+                          Qt::AlignLeft | Qt::AlignTop, true);
+        break;
+    }
+    (void)H;
+    return scene;
+}
+
+NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(const NSWhatsAppChatModel& m) {
+    const QString extension = QFileInfo(Text(m.sFile)).suffix();
+    if (m.sFile.empty() || extension.isEmpty()) return OpenAction::NotFound;
+    if (extension == u"jpg" || extension == u"png" || extension == u"webp" || extension == u"thumb")
+        return OpenAction::Picture;
+    if (extension == u"mp4") return m.ChatVideoFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Video;
+    if (extension == u"aud") return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
+    return OpenAction::Unsupported;
+}
+
+void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWidget* window) {
+    const OpenAction action = Action(m);
+    switch (action) {
+    case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
+    case OpenAction::Video: ChatPreviews::OpenVideo(Text(m.ChatVideoFilePath().value_or(""))); return;
+    case OpenAction::Audio: ChatPreviews::OpenAudio(Text(m.ChatAudioFilePath().value_or(""))); return;
+    case OpenAction::NotFound:
+    case OpenAction::Unsupported: break;
+    }
+    auto alert = std::make_unique<Alert>();
+    alert->setAlertStyle(Alert::Style::Informational);
+    alert->setMessageText(Localized(QStringLiteral("提示")));
+    alert->setInformativeText(Localized(action == OpenAction::NotFound ? QStringLiteral("找不到资源")
+                                                                        : QStringLiteral("文件暂时不支持预览")));
+    alert->addButtonWithTitle(Localized(QStringLiteral("OK")));
+    Alert::beginSheetModalForWindow(std::move(alert), window ? window->window() : nullptr, {});
+}
+
+const NSWhatsAppChatModel* NSWhatsAppChatRecordChatCell::MessageAt(const QModelIndex& index) {
+    const auto* model = dynamic_cast<const ChatMessageModel<NSWhatsAppChatModel>*>(index.model());
+    return model ? model->At(index.row()) : nullptr;
+}
+
+QSize NSWhatsAppChatRecordChatCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {option.rect.width(), index.data(Qt::SizeHintRole).toSize().height()};
+}
+
+void NSWhatsAppChatRecordChatCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    const NSWhatsAppChatModel* m = MessageAt(index);
+    if (!m) return;
+    const QRectF cell(option.rect);
+    PaintScene(painter, cell, Scene(*m, cell.width(), cell.height(), Appearance::IsDark(option.widget)));
+}
+
+bool NSWhatsAppChatRecordChatCell::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                               const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    const NSWhatsAppChatModel* m = MessageAt(index);
+    if (!m) return false;
+    const QRectF cell(option.rect);
+    const ChatCellScene scene = Scene(*m, cell.width(), cell.height(), false);
+    const QPointF at = static_cast<QMouseEvent*>(event)->position() - cell.topLeft();
+    if (scene.button.isEmpty() || !scene.button.contains(at)) return false;
+    OpenBtEvent(*m, const_cast<QWidget*>(option.widget));
+    return true;
+}

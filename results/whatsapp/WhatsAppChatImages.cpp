@@ -1,0 +1,67 @@
+#include "WhatsAppChatImages.h"
+
+#include "ChatImages.h"
+#include "CsvFile.h"
+#include "MyExtensions.h"
+#include "WhatsAppMessageType.h"
+
+namespace {
+const QString kDamage = QStringLiteral("Damage");
+const QString kDamageVideo = QStringLiteral("DamageVideo");
+
+QString Path(const std::optional<std::string>& path) { return path ? CsvFile::Text(*path) : QString(); }
+QString ThumbPath(const NSWhatsAppChatModel& m) { return Path(m.ChatThumbFilePath()); }
+QString FilePath(const NSWhatsAppChatModel& m) { return Path(m.ChatImageFilePath()); }
+
+QImage OrBundle(const QImage& image, const QString& name) {
+    return image.isNull() ? ChatImages::BundleImage(name) : image;
+}
+QSize OrBundleSize(QSize size, const QString& name) {
+    return size.isValid() ? size : ChatImages::BundleImageSize(name);
+}
+}  // namespace
+
+namespace WhatsAppChatImages {
+
+QImage ChatImageThum(const NSWhatsAppChatModel& m) { return OrBundle(ChatImages::FileImage(ThumbPath(m)), kDamage); }
+QImage ChatVideoThum(const NSWhatsAppChatModel& m) {
+    return OrBundle(ChatImages::FileImage(ThumbPath(m)), kDamageVideo);
+}
+QImage ChatExpThum(const NSWhatsAppChatModel& m) { return OrBundle(ChatImages::FileImage(FilePath(m)), kDamage); }
+QImage ChatImage(const NSWhatsAppChatModel& m) { return ChatImages::FileImage(FilePath(m)); }
+
+QSize ChatImageThumSize(const NSWhatsAppChatModel& m) {
+    return OrBundleSize(ChatImages::FileImageSize(ThumbPath(m)), kDamage);
+}
+QSize ChatVideoThumSize(const NSWhatsAppChatModel& m) {
+    return OrBundleSize(ChatImages::FileImageSize(ThumbPath(m)), kDamageVideo);
+}
+QSize ChatExpThumSize(const NSWhatsAppChatModel& m) {
+    return OrBundleSize(ChatImages::FileImageSize(FilePath(m)), kDamage);
+}
+
+QSizeF ShownThumbSize(QSize size) {
+    if (size.width() <= kThumbWidth) return QSizeF(size);
+    const float scale = float(kThumbWidth) / float(size.width());
+    return QSizeF(kThumbWidth, double(size.height()) * double(scale));
+}
+
+float ShowCellHeight(const NSWhatsAppChatModel& m) {
+    using namespace WhatsAppMessageType;
+    switch (m.eType) {
+    case kPicture:
+    case kAnimation: return float(ShownThumbSize(ChatImageThumSize(m)).height());
+    case kVideo: return float(ShownThumbSize(ChatVideoThumSize(m)).height());
+    case kVoice: return 30;
+    case kContactCard: return 90;
+    case kLocation: return 35;
+    case kFile: return 64;
+    case kSystem:
+    case kNotice: return 20;
+    case kSticker: return float(ShownThumbSize(ChatExpThumSize(m)).height());
+    case kCall: return 20;
+    default: return MyExtensions::FontPixelHight(CsvFile::Text(m.sMsg), 14, 250);
+    }
+}
+
+}  // namespace WhatsAppChatImages

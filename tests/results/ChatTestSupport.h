@@ -1,0 +1,50 @@
+// ChatTestSupport: what the chat view tests share: a resource lookup over a temporary folder
+// (device path -> file written there) and pictures of a given size written as files.
+// Test thread only.
+#pragma once
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "IResourceLookup.h"
+
+class FolderLookup : public IResourceLookup {
+public:
+    explicit FolderLookup(QString folder) : m_folder(std::move(folder)) {}
+
+    // Stores `bytes` as the backed-up file of `devicePath`; answers its full path.
+    QString Add(const std::string& devicePath, const QByteArray& bytes) {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("f%1").arg(m_files.size()));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        m_files[devicePath] = path.toStdString();
+        return path;
+    }
+    std::string SearchWXResources(std::string_view devicePath) const override { return Find(devicePath); }
+    std::string SearchWhatsAppResources(std::string_view devicePath) const override { return Find(devicePath); }
+
+private:
+    std::string Find(std::string_view devicePath) const {
+        const auto it = m_files.find(std::string(devicePath));
+        return it == m_files.end() ? std::string() : it->second;
+    }
+    QString m_folder;
+    std::map<std::string, std::string> m_files;
+};
+
+// A PNG picture of that size in one colour.
+inline QByteArray PictureBytes(int width, int height, QColor color = Qt::darkCyan) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
