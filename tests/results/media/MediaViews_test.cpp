@@ -339,7 +339,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 
     // A part ticked: in ticking order; a failing converter is counted and leaves no file.
-    MediaExport::SetSilkToMp3({});
+    MediaExport::SetSilkToMp3([](const QString&, const QString&) { return false; });
     view.ClearSelect();
     view.TickFile(1, Named(*view.Model(1), "000001.aud"), true);
     view.TickFile(0, Named(*view.Model(0), "000002.png"), true);
