@@ -153,9 +153,22 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
     std::vector<uint8_t> head(size_t(std::min<std::streamoff>(size, 16)));
     if (!file.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) return false;
     if (MbdbReader::HasSignature(head)) {
-        std::vector<uint8_t> image(size_t(size), 0);
+        // The whole image is read at once, up to a limit far above any real manifest's size, so
+        // that a damaged or foreign file cannot ask for more memory than that.
+        const uint64_t read = std::min<uint64_t>(uint64_t(size), m_mbdbByteLimit);
+        if (read < uint64_t(size)) {
+            EngineLog("Manifest.mbdb is larger than " + std::to_string(m_mbdbByteLimit) + " bytes; only the first " +
+                      std::to_string(read) + " are read");
+        }
+        std::vector<uint8_t> image;
+        try {
+            image.resize(size_t(read));
+        } catch (const std::bad_alloc&) {
+            EngineLog("Manifest.mbdb (" + std::to_string(read) + " bytes) does not fit in memory");
+            return false;
+        }
         file.seekg(0);
-        if (!file.read(reinterpret_cast<char*>(image.data()), size)) return false;
+        if (!file.read(reinterpret_cast<char*>(image.data()), std::streamsize(read))) return false;
         ParseMbdb(image, progress);
         return true;
     }
@@ -178,6 +191,10 @@ bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzePro
                                   entry->nCtime);
         Classify(record);
         mark.Report(double(reader.Position()), double(reader.Size()));
+    }
+    if (const auto at = reader.DamageAt()) {
+        EngineLog("Manifest.mbdb is damaged in the record at byte " + std::to_string(*at) +
+                  "; the records before it are kept");
     }
     return true;
 }

@@ -45,6 +45,10 @@ public:
               const AnalyzeProgressFn& progress = {});
     // Ends a Manifest.mbdb parse in progress after the record in hand.
     void Stop() { bStop = true; }
+    // At most this many bytes of a Manifest.mbdb are read (the rest is reported as damage);
+    // by default kMbdbByteLimit. Before Load.
+    static constexpr uint64_t kMbdbByteLimit = uint64_t{512} << 20;
+    void SetMbdbByteLimit(uint64_t bytes) { m_mbdbByteLimit = bytes; }
 
     // Every kept record: from Manifest.mbdb in manifest order, from Manifest.db in the order
     // the table stores them (the group lists are in fileID order).
@@ -71,4 +75,5 @@ private:
     int nIosMajor = 0;
     std::string sBackupDir;
     std::shared_ptr<BackupFileResolver> m_resolver;
+    uint64_t m_mbdbByteLimit = kMbdbByteLimit;
 };

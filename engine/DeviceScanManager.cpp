@@ -32,11 +32,19 @@ int Percentage(float current, float total) {
     return static_cast<int>(p);
 }
 
+// The system's temporary folder, or an empty path (the work folder falls back to it again, or
+// fails and says so) when it cannot be told: the constructor must not throw.
+std::filesystem::path TempFolder() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : folder;
+}
+
 }  // namespace
 
 DeviceScanManager::DeviceScanManager(std::shared_ptr<DelegateChannel<ScanFileDelegate>> channel,
                                      const ScanFileSuffix& suffix)
-    : m_channel(std::move(channel)), m_suffix(suffix), m_workParent(std::filesystem::temp_directory_path()) {}
+    : m_channel(std::move(channel)), m_suffix(suffix), m_workParent(TempFolder()) {}
 
 DeviceScanManager::~DeviceScanManager() = default;
 
@@ -104,28 +112,40 @@ const std::string& DeviceScanManager::ProgressFormat(uint32_t code) {
 
 void DeviceScanManager::OnScanProgress(uint32_t nCategory, int32_t nPhase, int64_t nCurrent, int64_t nTotal,
                                        int32_t nFinishedSteps, int32_t nStepCount) {
-    const std::string& format = ProgressFormat(nCategory);
     m_control.WaitWhilePaused();
-    // Reports come per file and per row; only those the throttle lets through are formatted,
-    // kept as the last progress and sent.
-    if (!m_throttle.Allow()) return;
-    const float current = float(nCurrent);
-    const float total = float(nTotal);
-    // The translated format is filled, never interpreted: finished steps, step count, percentage.
-    std::string text = FillPlaceholders(
-        format, {std::to_string(nFinishedSteps), std::to_string(nStepCount), std::to_string(Percentage(current, total))});
-    CutUtf8(text, kMaxScanText);
+    // Reports come per file and per row. Every report's values are kept, so that a message
+    // sent later (the one at the end of a pass) shows the last of them; only the reports the
+    // throttle lets through are formatted and sent at once.
     {
         std::lock_guard lock(m_progressMutex);
-        fCurrent = current;
-        fTotal = total;
-        szScanText = std::move(text);
+        fCurrent = float(nCurrent);
+        fTotal = float(nTotal);
+        m_progressSteps = {nCategory, nFinishedSteps, nStepCount, true};
     }
+    if (!m_throttle.Allow()) return;
     ReportProgress(true);
 }
 
 void DeviceScanManager::ReportProgress(bool force) {
     if (!force && !m_throttle.Allow()) return;
+    ProgressSteps steps;
+    float current = 0, total = 0;
+    {
+        std::lock_guard lock(m_progressMutex);
+        steps = m_progressSteps;
+        current = fCurrent;
+        total = fTotal;
+    }
+    if (steps.textStale) {
+        // The translated format is filled, never interpreted: finished steps, step count, percentage.
+        std::string text = FillPlaceholders(ProgressFormat(steps.category),
+                                            {std::to_string(steps.finished), std::to_string(steps.count),
+                                             std::to_string(Percentage(current, total))});
+        CutUtf8(text, kMaxScanText);
+        std::lock_guard lock(m_progressMutex);
+        szScanText = std::move(text);
+        m_progressSteps.textStale = false;
+    }
     int percent = 0;
     std::string text;
     {
@@ -140,6 +160,7 @@ void DeviceScanManager::ReportComplete() {
     {
         std::lock_guard lock(m_progressMutex);
         fCurrent = fTotal;
+        m_progressSteps.textStale = false;
         szScanText = LocalizedText("ScanComplete");
         CutUtf8(szScanText, kMaxScanText);
     }

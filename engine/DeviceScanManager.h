@@ -101,10 +101,17 @@ private:
     std::mutex m_engineMutex;  // guards m_engine against Stop from other threads
     std::unique_ptr<CScanManager> m_engine;
 
-    std::mutex m_progressMutex;  // guards the three progress values
+    std::mutex m_progressMutex;  // guards the three progress values and m_progressSteps
     float fCurrent = 0;
     float fTotal = 100;
     std::string szScanText;
+    struct ProgressSteps {
+        uint32_t category = 0;
+        int32_t finished = 0;
+        int32_t count = 0;
+        bool textStale = false;  // szScanText does not show these yet
+    };
+    ProgressSteps m_progressSteps;  // of the last report
     ProgressThrottle m_throttle;                     // worker only
     std::map<uint32_t, std::string> m_formatCache;   // worker only; kept for the whole run
 

@@ -24,14 +24,15 @@ std::optional<std::string_view> MbdbReader::ReadString() {
 }
 
 std::optional<MbdbEntry> MbdbReader::Next() {
-    if (m_reader.AtEnd()) return std::nullopt;
+    if (m_reader.AtEnd() || m_damageAt) return std::nullopt;
+    m_recordStart = m_reader.Position();
     std::array<std::string_view, 5> strings;
     for (auto& s : strings) {
         auto text = ReadString();
-        if (!text) return std::nullopt;  // rule 2
+        if (!text) return Damage();  // rule 2
         s = *text;
     }
-    if (m_reader.Remaining() < kFixedSize) return std::nullopt;  // rule 3
+    if (m_reader.Remaining() < kFixedSize) return Damage();  // rule 3
     m_reader.Skip(18);
     MbdbEntry entry;
     entry.nMtime = *m_reader.U32();
@@ -41,7 +42,7 @@ std::optional<MbdbEntry> MbdbReader::Next() {
     m_reader.Skip(1);
     const uint8_t properties = *m_reader.U8();
     for (int i = 0; i < properties * 2; ++i)
-        if (!ReadString()) return std::nullopt;  // rule 4
+        if (!ReadString()) return Damage();  // rule 4
     entry.sDomain = strings[0];
     entry.sRelativePath = strings[1];
     return entry;

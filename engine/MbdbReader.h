@@ -60,10 +60,18 @@ public:
     std::optional<MbdbEntry> Next();
     size_t Position() const { return m_reader.Position(); }
     size_t Size() const { return m_reader.Size(); }
+    // Where a rule ended the parse (the start of the record dropped); nullopt while none did.
+    std::optional<size_t> DamageAt() const { return m_damageAt; }
 
 private:
+    std::nullopt_t Damage() {
+        if (!m_damageAt) m_damageAt = m_recordStart;
+        return std::nullopt;
+    }
     // One string (rules 2 and 4): nullopt when it runs past the end.
     std::optional<std::string_view> ReadString();
 
     ByteReader m_reader;
+    size_t m_recordStart = 0;
+    std::optional<size_t> m_damageAt;
 };

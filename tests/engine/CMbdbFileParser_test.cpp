@@ -1,6 +1,7 @@
 #include "BackupBuilder.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
+#include "EngineLog.h"
 #include "KeyedArchiveWriter.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
@@ -236,14 +237,35 @@ TEST(CMbdbFileParser, TruncatedMbdbKeepsWholeRecordsOnly) {
     }
     TempDir dir;
     const auto path = dir / "Manifest.mbdb";
+    std::vector<std::string> log;
+    auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
     for (size_t cut = 0; cut <= image.size(); ++cut) {
         ASSERT_TRUE(WriteFileBytes(path, image.data(), cut));
         CMbdbFileParser parser;
+        log.clear();
         const bool loaded = parser.Load(path.string(), dir.Path().string(), 9, {});
         EXPECT_EQ(loaded, cut >= 6) << "cut " << cut;
         const size_t whole = size_t(std::count_if(recordEnds.begin(), recordEnds.end(), [&](size_t e) { return e <= cut; }));
         EXPECT_EQ(parser.Files().size(), whole) << "cut " << cut;
+        // A record cut short is reported with the place where it starts.
+        const bool cutInRecord = cut > 6 && std::find(recordEnds.begin(), recordEnds.end(), cut) == recordEnds.end();
+        const size_t recordStart = whole ? recordEnds[whole - 1] : 6;
+        const std::string damage = "Manifest.mbdb is damaged in the record at byte " + std::to_string(recordStart);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(damage) != std::string::npos; }),
+                  cutInRecord ? 1 : 0)
+            << "cut " << cut;
     }
+    // A manifest larger than the byte limit is read up to the limit, and that is reported.
+    ASSERT_TRUE(WriteFileBytes(path, image.data(), image.size()));
+    CMbdbFileParser limited;
+    limited.SetMbdbByteLimit(recordEnds[1]);
+    log.clear();
+    EXPECT_TRUE(limited.Load(path.string(), dir.Path().string(), 9, {}));
+    EXPECT_EQ(limited.Files().size(), 2u);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find("Manifest.mbdb is larger than " + std::to_string(recordEnds[1]) + " bytes") != std::string::npos;
+    }));
+    SetEngineLogSink(previous);
 }
 
 // Strings written by hand: 0xFFFF stands for no string and takes two bytes; properties are

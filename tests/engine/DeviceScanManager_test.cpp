@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -85,6 +87,31 @@ TEST_F(DriverTest, CompleteIsAlwaysSentAtOneHundredPercent) {
     ASSERT_FALSE(rec.progress.empty());
     EXPECT_EQ(rec.progress.back().nProgress, 100);
     EXPECT_EQ(rec.progress.back().text, "<ScanComplete>");
+}
+
+// A temporary folder that cannot be told (TMPDIR names no folder) leaves the driver made.
+TEST(DeviceScanManagerSetUp, ConstructsWhenTheTemporaryFolderIsMissing) {
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ASSERT_EQ(setenv("TMPDIR", "/nonexistent/recory-tmp", 1), 0);
+    auto channel = std::make_shared<DelegateChannel<ScanFileDelegate>>();
+    ScanFileSuffix suffix;
+    EXPECT_NO_THROW(DeviceScanManager(channel, suffix));
+    if (before) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+// A report held back by the throttle is still the one that the end of a pass sends.
+TEST_F(DriverTest, TheEndOfAPassSendsTheLastReportNotTheLastSent) {
+    SetTextLookup([](std::string_view key) { return key.starts_with("PROGRESSTXT") ? "%d/%d %.0f%%" : std::string(key); });
+    driver.OnScanProgress(0x1, 2, 1, 4, 0, 2);  // sent: the first of the interval
+    driver.OnScanProgress(0x1, 2, 3, 4, 1, 2);  // held back
+    ASSERT_EQ(rec.progress.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));  // past the throttle interval
+    driver.OnScanResult(0, std::monostate{});
+    ASSERT_EQ(rec.progress.size(), 2u);
+    EXPECT_EQ(rec.progress[1].nProgress, 75);
+    EXPECT_EQ(rec.progress[1].text, "1/2 75%");
 }
 
 TEST_F(DriverTest, PauseHoldsTheWorkerUntilResumeOrStop) {
