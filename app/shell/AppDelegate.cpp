@@ -18,7 +18,11 @@
 #include "LogFile.h"
 #include "MediaPreviews.h"
 #include "NSLanguage.h"
+#include "NSDownloadPackageView.h"
 #include "NSPermissionsWindow.h"
+#include "NSWindowControllerCheckUpdateApp.h"
+#include "NSWindowControllerFeedback.h"
+#include "NSWindowControllerNewFeedback.h"
 #include "NSUserAnalysis.h"
 #include "ServiceSettings.h"
 #include "UserActionAnalysis.h"
@@ -28,6 +32,13 @@
 #include "WebWindowController.h"
 
 namespace {
+template <class Window>
+void CloseAndReset() {
+    if (!Window::HasShareInstance() || !Window::shareInstance().isWindowLoaded()) return;
+    Window::shareInstance().close();
+    Window::ResetShareInstance();
+}
+
 void OpenFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void Log(const QString& line) { EngineLog(line.toStdString()); }
@@ -50,9 +61,8 @@ AppDelegate::AppDelegate(NSHomeWindowController::Options homeOptions, QObject* p
     connect(m_menus.OutAppMenu(), &QAction::triggered, this, &AppDelegate::QuitApplication);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::lastWindowClosed, this, &AppDelegate::LastWindowClosed);
-    // The update check and the feedback windows are not part of this program yet.
-    m_menus.CheckUpdateMenu()->setVisible(false);
-    m_menus.FeedbackMenu()->setVisible(false);
+    connect(m_menus.CheckUpdateMenu(), &QAction::triggered, this, &AppDelegate::CheckUpdateMenuEvent);
+    connect(m_menus.FeedbackMenu(), &QAction::triggered, this, &AppDelegate::FeedbackMenuEvent);
 }
 
 AppDelegate::~AppDelegate() {
@@ -160,11 +170,15 @@ void AppDelegate::setLanguage(qint64 code) {
 
 void AppDelegate::ApplyLanguageChange(qint64 code) {
     NSLanguage::shareInstance().setLanguage(code);
+    if (NSDownloadPackageView::HasShareInstance()) NSDownloadPackageView::shareInstance().setLanguage(code);
     if (m_guide) m_guide->UpdateLanguage();
     if (m_home) m_home->UpdateLanguage();
     if (DeviceAuthorizationMessageWindow::HasShareInstance() &&
         DeviceAuthorizationMessageWindow::shareInstance().isWindowLoaded())
         DeviceAuthorizationMessageWindow::shareInstance().UpdateLanguage();
+    // The update and feedback windows load again in the new language at their next opening.
+    CloseAndReset<NSWindowControllerCheckUpdateApp>();
+    CloseAndReset<NSWindowControllerFeedback>();
     if (NSPermissionsWindow::HasShareInstance() && NSPermissionsWindow::shareInstance().isWindowLoaded())
         NSPermissionsWindow::shareInstance().UpdateLanguage();
     if (m_advancedSettings) m_advancedSettings->UpdateLanguage();
@@ -194,6 +208,13 @@ void AppDelegate::RetitleMenus() {
     };
     for (const auto& title : kTitles) (m_menus.*title.item)()->setText(Localized(QString::fromUtf8(title.key)));
     m_menus.MainHelpMenu()->setTitle(Localized(QStringLiteral("DebugMenu")));
+}
+
+void AppDelegate::CheckUpdateMenuEvent() { NSWindowControllerCheckUpdateApp::shareInstance().Show(); }
+
+void AppDelegate::FeedbackMenuEvent() {
+    if (NSLanguage::shareInstance().International() != 0) NSWindowControllerFeedback::shareInstance().Show();
+    else NSWindowControllerNewFeedback::shareInstance().Show();
 }
 
 void AppDelegate::AboutMenuEvent() { NSWindowsAbout::shareInstance().Show(); }

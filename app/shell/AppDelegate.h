@@ -37,6 +37,9 @@ public:
     // menus and shows or hides the items of the edition.
     void setLanguage(qint64 code);
 
+    void CheckUpdateMenuEvent();
+    // The feedback window of the edition.
+    void FeedbackMenuEvent();
     void AboutMenuEvent();
     void PrivacyMenuEvent();
     void AdvancedSettingsMenuEvent();

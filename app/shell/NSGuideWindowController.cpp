@@ -4,7 +4,6 @@
 
 #include "ColorHex.h"
 #include "Configuration.h"
-#include "DownloadPackageOffer.h"
 #include "PageFrames.h"
 #include "NSLanguage.h"
 #include "NSTextFieldExpansion.h"
@@ -82,17 +81,6 @@ void NSGuideWindowController::windowDidLoad() {
     connect(m_pcButton, &QPushButton::clicked, this, &NSGuideWindowController::GuidePC_Bt_Event);
     connect(m_iosButton, &QPushButton::clicked, this, &NSGuideWindowController::GuideIOS_Bt_Event);
 
-    // Without an offer window the computer choice has nowhere to lead: only the phone choice is
-    // shown, in the middle.
-    if (!DownloadPackageOffer::Available()) {
-        for (QWidget* part : std::initializer_list<QWidget*>{m_pcButton, m_guidePCImage, m_guidePCTitle, m_guidePCText})
-            part->hide();
-        const double shift = (kPCRowY - kIOSRowY) / 2;
-        for (QWidget* part : std::initializer_list<QWidget*>{m_iosButton, m_guideIOSImage, m_guideIOSTitle, m_guideIOSText}) {
-            const NSRect f = UnflippedFrame::Frame(part);
-            UnflippedFrame::SetOrigin(part, f.x, f.y + shift);
-        }
-    }
     UpdateLanguage();
     PageFrames::OnAppearanceChange(this, [this] { UpdateLanguage(); });  // the pictures have dark variants
 }
@@ -132,7 +120,9 @@ void NSGuideWindowController::GuideIOS_Bt_Event() {
 }
 
 void NSGuideWindowController::GuidePC_Bt_Event() {
-    DownloadPackageOffer::DownloadPackage(this, [this] { NSDownloadPackageView_CloseEvent(); });
+    NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
+    product.DownloadPackage(this);
+    product.setDelegate(this);
 }
 
 void NSGuideWindowController::NSDownloadPackageView_CloseEvent() { Finish(); }

@@ -1,7 +1,7 @@
 // NSGuideWindowController: the first-run guide. It offers recovery from an iPhone (this program)
 // or from a computer (the maker's desktop product, through its offer window). The phone choice
 // records that the guide is done, runs the completion (which opens the home window) and then
-// closes the guide; the computer choice shows the offer and, once that closed, runs the
+// closes the guide; the computer choice shows the download window and, once that closed, runs the
 // completion and closes the guide without recording anything, so the guide comes again at the
 // next launch. The application delegate keeps the controller while the guide is shown.
 // Main thread only.
@@ -11,9 +11,10 @@
 #include <QPushButton>
 #include <functional>
 
+#include "NSDownloadPackageView.h"
 #include "ShellWindowController.h"
 
-class NSGuideWindowController : public ShellWindowController {
+class NSGuideWindowController : public ShellWindowController, public NSDownloadPackageViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kWidth = 640;
@@ -28,8 +29,8 @@ public:
     void UpdateLanguage();
     void GuideIOS_Bt_Event();
     void GuidePC_Bt_Event();
-    // The offer window closed.
-    void NSDownloadPackageView_CloseEvent();
+    // The product window closed itself.
+    void NSDownloadPackageView_CloseEvent() override;
 
     QLabel* GuideTitle() const { return m_guideTitle; }
     QLabel* GuidePCTitle() const { return m_guidePCTitle; }

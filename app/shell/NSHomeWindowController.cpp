@@ -5,7 +5,7 @@
 
 #include "Alert.h"
 #include "DeviceManage.h"
-#include "DownloadPackageOffer.h"
+#include "NSDownloadPackageView.h"
 #include "LogFile.h"
 #include "MyExtensions.h"
 #include "NSBackUpView.h"
@@ -138,7 +138,11 @@ void NSHomeWindowController::GoHome() {
     else m_deviceLinkView->RemoveDevice();
 }
 
-void NSHomeWindowController::RecoryMacEvent() { DownloadPackageOffer::DownloadPackage(this); }
+void NSHomeWindowController::RecoryMacEvent() {
+    NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
+    product.DownloadPackage(this);
+    product.setDelegate(nullptr);
+}
 
 void NSHomeWindowController::QQEvent() {
     if (NSLanguage::shareInstance().International() != 0) {

@@ -10,7 +10,6 @@
 #include "NSNavigationSwichView.h"
 #include "NSTextFieldExpansion.h"
 #include "PageFrames.h"
-#include "DownloadPackageOffer.h"
 #include "ShellTexts.h"
 #include "UnflippedFrame.h"
 
@@ -69,7 +68,6 @@ void NSHomeWindowController::BuildViews(ShellWindow* window) {
     m_corvanMacBt->setImage(PageFrames::AppearanceImage(QStringLiteral("home_corvan"), window));
     m_corvanMacBt->setCursor(Qt::PointingHandCursor);
     UnflippedFrame::SetFrame(m_corvanMacBt, {5, 8, 180, 18});
-    m_corvanMacBt->setVisible(DownloadPackageOffer::Available());
     connect(m_corvanMacBt, &QAbstractButton::clicked, this, &NSHomeWindowController::RecoryMacEvent);
 }
 

@@ -66,7 +66,7 @@ private:
     enum class Column { Type, Des, CreateTime, Message, MesLocalID, MesSvrID, Status, Other };
     struct RowKeyHash {
         size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-            return std::hash<int64_t>{}(k.first * 1000003 ^ k.second);
+            return std::hash<uint64_t>{}(static_cast<uint64_t>(k.first) * 1000003u ^ static_cast<uint64_t>(k.second));
         }
     };
 

@@ -47,6 +47,8 @@ public:
     // Answers in order; once they are used up, every request gets `fallback`.
     void Script(std::deque<ScriptedAnswer> answers) { m_answers = std::move(answers); }
     void SetFallback(ScriptedAnswer answer) { m_fallback = std::move(answer); }
+    // Every request for this path (query aside) gets this answer, before the script.
+    void AnswerPath(const QByteArray& path, ScriptedAnswer answer) { m_byPath[path] = std::move(answer); }
     static ScriptedAnswer Body(QByteArray body, int status = 200) { return {ScriptedAnswer::Kind::Reply, std::move(body), status}; }
 
     const std::vector<RecordedRequest>& Requests() const { return m_requests; }
@@ -75,7 +77,9 @@ private:
         buffer.remove(0, headEnd + 4 + length);
         m_requests.push_back(request);
         ScriptedAnswer answer = m_fallback;
-        if (!m_answers.empty()) {
+        if (m_byPath.contains(request.Path())) {
+            answer = m_byPath.value(request.Path());
+        } else if (!m_answers.empty()) {
             answer = m_answers.front();
             m_answers.pop_front();
         }
@@ -94,6 +98,7 @@ private:
     QTcpServer m_server;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     std::deque<ScriptedAnswer> m_answers;
+    QMap<QByteArray, ScriptedAnswer> m_byPath;
     ScriptedAnswer m_fallback = Body("1");
     std::vector<RecordedRequest> m_requests;
 };

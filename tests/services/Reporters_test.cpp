@@ -9,27 +9,16 @@
 
 #include <json/json.h>
 
-#include "Base64Text.h"
 #include "Configuration.h"
 #include "EngineLog.h"
 #include "LocalHttpServer.h"
 #include "MyExtensions.h"
 #include "NSUserAnalysis.h"
-#include "ReportCipher.h"
 #include "ServiceJson.h"
 #include "ServiceTestSupport.h"
 #include "UserActionAnalysis.h"
 
 namespace {
-
-// The JSON text inside a report body.
-std::string Decrypted(const QByteArray& body) {
-    const std::vector<uint8_t> cipher = Base64Decode(body.toStdString());
-    std::vector<uint8_t> plain;
-    const std::string key = kTestReportKey;
-    if (DecryptTelemetryBuffer(cipher, plain, {reinterpret_cast<const uint8_t*>(key.data()), key.size()}) != 0) return {};
-    return {plain.begin(), plain.end()};
-}
 
 struct Outcome {
     bool called = false;
@@ -63,20 +52,11 @@ class ReportersTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        UseScratchServiceSettings(m_scratch);
-        UseEditionBundle(m_scratch, true);
+        UseScratchServices(m_scratch);
     }
     void init() {
-        m_server = std::make_unique<LocalHttpServer>();
-        PointServicesAt(m_server->Address());
-        UserActionAnalysis& reporter = UserActionAnalysis::shareInstance();
-        reporter.SetDomainName(m_server->Address());
-        reporter.SetAppId(9);
-        reporter.SetVersion(QStringLiteral("2.5.1"));
-        reporter.SetOS(QStringLiteral("Linux-12"));
-        reporter.SetChannelCode(QStringLiteral("7"));
-        reporter.SetMachineCode(QStringLiteral("0123456789abcdef"));
-        reporter.ClearLogs();
+        m_server = StartServicesServer();
+        UserActionAnalysis::shareInstance().ClearLogs();
     }
 
     void productActionSendsTheEncryptedStyledJson();
@@ -109,7 +89,7 @@ void ReportersTest::productActionSendsTheEncryptedStyledJson() {
     QCOMPARE(request.target, QByteArray("/action.ashx"));
     QCOMPARE(request.headers.value("content-length"), QByteArray::number(request.body.size()));
     // Members in name order, three-blank indent, as the styled writer makes them.
-    QCOMPARE(QString::fromStdString(Decrypted(request.body)),
+    QCOMPARE(QString::fromStdString(DecryptedReport(request.body)),
              QStringLiteral("{\n   \"AppId\" : 9,\n   \"ChannelCode\" : \"7\",\n   \"MachineCode\" : \"0123456789abcdef\",\n"
                             "   \"Os\" : \"Linux-12\",\n   \"OsBit\" : 0,\n   \"TypeId\" : 1,\n   \"Version\" : \"2.5.1\"\n}\n"));
 }
@@ -145,7 +125,7 @@ void ReportersTest::userActionReplyRule() {
     QVERIFY(outcome.Wait());
     QCOMPARE(outcome.value, delivered);
     QCOMPARE(log.lines, logLine.isEmpty() ? QStringList() : QStringList{logLine});
-    const auto json = ServiceJson::Parse(QByteArray::fromStdString(Decrypted(m_server->Requests().at(0).body)));
+    const auto json = ServiceJson::Parse(QByteArray::fromStdString(DecryptedReport(m_server->Requests().at(0).body)));
     QVERIFY(json);
     QCOMPARE(QString::fromStdString((*json)["Content"].asString()), QStringLiteral("disk full"));
     QCOMPARE(m_server->Requests().at(0).target, QByteArray("/error.ashx"));
@@ -173,7 +153,7 @@ void ReportersTest::eventRecordsGoWhateverTheOutcome() {
     QVERIFY(outcome.Wait());
     QVERIFY(!outcome.value);
     QVERIFY(!reporter.EventAction());
-    const auto json = ServiceJson::Parse(QByteArray::fromStdString(Decrypted(m_server->Requests().at(0).body)));
+    const auto json = ServiceJson::Parse(QByteArray::fromStdString(DecryptedReport(m_server->Requests().at(0).body)));
     QVERIFY(json);
     QCOMPARE(m_server->Requests().at(0).target, QByteArray("/event.ashx"));
     const Json::Value& logs = (*json)["Logs"];
@@ -200,7 +180,7 @@ void ReportersTest::feedbackLeavesOutMissingTexts() {
         UserActionAnalysis::shareInstance().Feedback(c.content, c.contact, outcome.Handler());
         QVERIFY(outcome.Wait());
         QVERIFY(outcome.value);
-        const auto json = ServiceJson::Parse(QByteArray::fromStdString(Decrypted(m_server->Requests().back().body)));
+        const auto json = ServiceJson::Parse(QByteArray::fromStdString(DecryptedReport(m_server->Requests().back().body)));
         QVERIFY(json);
         QStringList members;
         for (const std::string& name : json->getMemberNames()) members << QString::fromStdString(name);

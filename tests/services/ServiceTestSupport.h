@@ -4,16 +4,29 @@
 // Main thread only.
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AlertTestSupport.h"
+#include "Base64Text.h"
 #include "Bundle.h"
+#include "LocalHttpServer.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "ReportCipher.h"
+#include "ServiceJson.h"
 #include "ServiceNetwork.h"
 #include "ServiceSettings.h"
+#include "UserActionAnalysis.h"
 
 constexpr const char* kTestReportKey = "0123456789abcdef";
 constexpr const char* kTestFeedbackKey = "abcdefghijklmnopqrstuvwxyz012345";
@@ -32,9 +45,14 @@ inline void UseEditionBundle(const QTemporaryDir& dir, bool international) {
                     .arg(international ? 1 : 0)
                     .toUtf8());
     plist.close();
+    // The program's own texts and images beside it.
+    static const QString original = Bundle::ResourceRoot();
+    for (const QString& entry : QDir(original).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("Configuration.plist")) QFile::link(original + u'/' + entry, root + u'/' + entry);
     Bundle::SetResourceRoot(root);
+    NSLanguage::SetPreferredLanguages(QStringList{QStringLiteral("en-US")});
     NSLanguage::ResetShareInstance();
-    NSLanguage::shareInstance();
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 inline void UseScratchServiceSettings(const QTemporaryDir& dir) {
@@ -54,3 +72,53 @@ inline void PointServicesAt(const QString& address) {
     d.setString(QString::fromLatin1(ServiceSettings::kFeedbackKey), QString::fromLatin1(kTestFeedbackKey));
     d.setString(QString::fromLatin1(ServiceSettings::kUploadServiceKey), QStringLiteral("demopublickey"));
 }
+
+// The user-action reporter's identity, its reports going to the address.
+inline void PointReporterAt(const QString& address) {
+    UserActionAnalysis& reporter = UserActionAnalysis::shareInstance();
+    reporter.SetDomainName(address);
+    reporter.SetAppId(9);
+    reporter.SetVersion(QStringLiteral("2.5.1"));
+    reporter.SetOS(QStringLiteral("Linux-12"));
+    reporter.SetChannelCode(QStringLiteral("7"));
+    reporter.SetMachineCode(QStringLiteral("0123456789abcdef"));
+}
+
+// Scratch settings, the international edition, and a local server that every service and the
+// user-action reporter point at.
+inline void UseScratchServices(const QTemporaryDir& dir) {
+    UseScratchServiceSettings(dir);
+    UseEditionBundle(dir, true);
+}
+inline std::unique_ptr<LocalHttpServer> StartServicesServer() {
+    auto server = std::make_unique<LocalHttpServer>();
+    PointServicesAt(server->Address());
+    PointReporterAt(server->Address());
+    return server;
+}
+
+// The JSON text inside a user-action report's body (decrypted with the tests' report key).
+inline std::string DecryptedReport(const QByteArray& body) {
+    const std::vector<uint8_t> cipher = Base64Decode(body.toStdString());
+    std::vector<uint8_t> plain;
+    const std::string key = kTestReportKey;
+    if (DecryptTelemetryBuffer(cipher, plain, {reinterpret_cast<const uint8_t*>(key.data()), key.size()}) != 0) return {};
+    return {plain.begin(), plain.end()};
+}
+
+inline std::optional<Json::Value> ReportJson(const QByteArray& body) {
+    return ServiceJson::Parse(QByteArray::fromStdString(DecryptedReport(body)));
+}
+
+// Answers the next modal alert (within 10 s) with its only button and keeps its informative text.
+inline void AnswerNextModal(QString* seen, QDeadlineTimer deadline = QDeadlineTimer(10000)) {
+    QTimer::singleShot(10, [seen, deadline] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *seen = box->informativeText();
+            box->buttons().back()->click();
+            return;
+        }
+        if (!deadline.hasExpired()) AnswerNextModal(seen, deadline);
+    });
+}
+

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "AlertTestSupport.h"
 #include "DeviceManage.h"
 #include "FakeDeviceBackend.h"
 #include "NSLanguage.h"
@@ -61,26 +62,6 @@ public:
 inline void UseScratchSettings(QTemporaryDir& dir) {
     NSUserDefaults::SetStorageFile(dir.filePath(QStringLiteral("defaults.ini")));
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
-}
-
-// The alert boxes shown right now (sheets and modal alerts).
-inline std::vector<QMessageBox*> ShownAlerts() {
-    std::vector<QMessageBox*> shown;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown.push_back(box);
-    return shown;
-}
-
-// Informative text of the one alert shown (empty when there is none), then closes it with its
-// last button.
-inline QString TakeShownAlert() {
-    const auto shown = ShownAlerts();
-    if (shown.size() != 1) return shown.empty() ? QString() : QStringLiteral("<several alerts>");
-    QMessageBox* box = shown.front();
-    const QString text = box->informativeText().isEmpty() ? box->text() : box->informativeText();
-    box->buttons().back()->click();
-    QCoreApplication::processEvents();
-    return text;
 }
 
 // Presses the button with that title on the modal alert about to run, and keeps the alert's

@@ -9,11 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <condition_variable>
-#include <mutex>
 
-#include "BackUpDelegate.h"
-#include "DeviceInfo.h"
 #include "FixedColorView.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
@@ -21,75 +17,13 @@
 #include "NSRecoryPhotoView.h"
 #include "NSRecoryVideoView.h"
 #include "PhotoPreView.h"
-#include "SampleBackup.h"
-#include "ScanFileDelegate.h"
-#include "ScanHandOver.h"
+#include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
 
 namespace {
 constexpr QSize kSize(900, 560);
-
-// What the scan of the sample delivered, by kind; made once.
-class SampleMediaScan : public ScanFileDelegate, public BackUpDelegate {
-public:
-    static SampleMediaScan& Shared() {
-        static SampleMediaScan scan;
-        return scan;
-    }
-    RecoryResults Photos() const { return m_photos; }
-    RecoryResults Videos() const { return m_videos; }
-    RecoryResults Music() const { return m_music; }
-    RecoryResults SmsAttachments() const { return m_sms; }
-
-    void ScanPhoto(Delivered<NSDeletedFile> files) override { Keep(m_photos, files); }
-    void ScanVideo(Delivered<NSDeletedFile> files) override { Keep(m_videos, files); }
-    void ScanMusic(Delivered<NSDeletedFile> files) override { Keep(m_music, files); }
-    void ScanSMSAttachment(Delivered<NSDeletedFile> p, Delivered<NSDeletedFile> m) override {
-        Keep(m_sms, RecoryMedia{std::move(p), std::move(m)});
-    }
-    void ScanEnd() override { Done(m_ended); }
-    void AnalyzeFinish(const std::string&) override { Done(m_analyzed); }
-
-private:
-    SampleMediaScan() {
-        const std::filesystem::path folder = std::filesystem::path(m_dir.path().toStdString()) / "sample";
-        if (!WriteSampleBackup(folder, SampleLayout::ManifestDb).ok) return;
-        auto info = std::make_shared<DeviceInfo>();
-        info->BackUpPath = folder.string();
-        info->BackUpVersion = "14.8";
-        ScanHandOver handOver;  // no dispatcher: the delegate is called on the engine worker
-        handOver.InitScanFileSuffix(std::string(RECORY_EXC_DIR) + "/conf", std::string(RECORY_EXC_DIR) + "/Option");
-        handOver.setBackUpdelegate(this);
-        handOver.setScanFileDelegate(this);
-        handOver.StartAnalyze(info);
-        Wait(m_analyzed);
-        SelectionArray selection(kDataKindCount, "0");
-        for (int kind : {0, 1, 2, 4}) selection[size_t(kind)] = "1";
-        if (handOver.StartScan(info, selection)) Wait(m_ended);
-    }
-    template <class T>
-    void Keep(RecoryResults& slot, T value) {
-        std::lock_guard lock(m_mutex);
-        slot = std::move(value);
-    }
-    void Done(bool& flag) {
-        std::lock_guard lock(m_mutex);
-        flag = true;
-        m_changed.notify_all();
-    }
-    void Wait(bool& flag) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return flag; });
-    }
-
-    QTemporaryDir m_dir;  // lives as long as the tool: the previews read the files
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_analyzed = false, m_ended = false;
-    RecoryResults m_photos, m_videos, m_music, m_sms;
-};
 
 // Lets the program run for up to `ms` milliseconds, until `done` answers true.
 template <class Done>
@@ -135,7 +69,7 @@ const NSFileData* First(NSRecoryMediaView* view, int tab = 0) {
 
 const ScreenshotPage kPhotos("results.photos", kSize, [] {
     NSRecoryPhotoView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().Photos());
+    auto page = Host(view, SampleScan::Shared().Photos());
     view->TickDay(0, view->Model()->DayKey(0), true);
     if (view->Model()->DayCount() > 2) view->TickFile(0, view->Model()->DayFiles(2).front().get(), true);
     return WithThumbnails(std::move(page), view);
@@ -143,26 +77,26 @@ const ScreenshotPage kPhotos("results.photos", kSize, [] {
 
 const ScreenshotPage kVideos("results.videos", kSize, [] {
     NSRecoryVideoView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().Videos());
+    auto page = Host(view, SampleScan::Shared().Videos());
     view->TickFile(0, First(view), true);
     return page;
 });
 
 const ScreenshotPage kMusic("results.voicememos", kSize, [] {
     NSRecoryMusicView* view = nullptr;
-    return Host(view, SampleMediaScan::Shared().Music());
+    return Host(view, SampleScan::Shared().Music());
 });
 
 const ScreenshotPage kAttachments("results.attachments", kSize, [] {
     NSRecoryAttachmentView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().SmsAttachments(), qint64(2));
+    auto page = Host(view, SampleScan::Shared().SmsAttachments(), qint64(2));
     view->TickFile(0, First(view), true);
     return WithThumbnails(std::move(page), view);
 });
 
 const ScreenshotPage kAttachmentsOther("results.attachments-other", kSize, [] {
     NSRecoryAttachmentView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().SmsAttachments(), qint64(2));
+    auto page = Host(view, SampleScan::Shared().SmsAttachments(), qint64(2));
     view->SelectTabViewEvent(1);
     view->TickDay(1, view->Model(1)->DayKey(0), true);
     return page;
@@ -182,7 +116,7 @@ std::unique_ptr<QWidget> PreviewPage(PreviewWindow& preview) {
 
 const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     NSRecoryPhotoView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().Photos());
+    auto page = Host(view, SampleScan::Shared().Photos());
     const NSFileData* file = First(view);
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
@@ -205,7 +139,7 @@ const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
 
 const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
     NSRecoryVideoView* view = nullptr;
-    auto page = Host(view, SampleMediaScan::Shared().Videos());
+    auto page = Host(view, SampleScan::Shared().Videos());
     const NSFileData* file = First(view);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());

@@ -1,6 +1,7 @@
-// Screenshot pages of the message, call history, contacts, calendar, reminders, notes and
-// bookmarks result views, filled with a small made-up scan: some records deleted (red), some
-// ticked, one conversation, contact, event, reminder or note opened.
+// Screenshot pages of the message, call history and contacts result views, filled with a small
+// made-up scan, and of the calendar, reminders, notes and bookmarks views, filled by a scan of
+// the sample backup: some records deleted (red), some ticked, one conversation, contact, event,
+// reminder or note opened.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,8 @@
 #include "NSRecoryMemoView.h"
 #include "NSRecoryRemindersView.h"
 #include "NSRecorySMSView.h"
+#include "RecoryDataType.h"
+#include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 
 namespace {
@@ -145,60 +148,6 @@ Delivered<NSContactData> Contacts() {
     return Deliver(std::move(list));
 }
 
-template <class T>
-Delivered<T> List(std::initializer_list<T> records) {
-    std::vector<std::shared_ptr<T>> list;
-    for (const T& r : records) list.push_back(std::make_shared<T>(r));
-    return Deliver(std::move(list));
-}
-
-Delivered<NSCalendarData> Events() {
-    return List<NSCalendarData>({
-        {false, "Team meeting", "Room 4, 2nd floor", "Agenda:\n- budget for Q3\n- holiday plan", kT0, kT0 + 5400},
-        {true, "Dentist", "", "Bring the insurance card.", kT0 + 86400, kT0 + 88200},
-        {false, "Trip to Paris", "Gare de Lyon", "Train at 7:12, seats 41 and 42.", kT0 + 172800, kT0 + 432000},
-        {true, "与李安娜午餐", "北京 国贸", "", kT0 + 200000, kT0 + 203600},
-        {false, "Mum's birthday", "", "Order the cake!", kT0 + 604800, kT0 + 691200},
-    });
-}
-
-Delivered<NSMemoData> Reminders() {
-    return List<NSMemoData>({
-        {false, "Buy milk and eggs", "Home", "2 litres, organic if they have it.", "Corner shop", false, 0, kT0},
-        {true, "Call Anna about the offer", "Work", "She is free after 3 pm.", "Office", true, 0, kT0 + 3600},
-        {false, "Pay rent", "Home", "", "", true, 0, kT0 + 7200},
-        {true, "给植物浇水", "家", "", "", false, 0, kT0 + 10800},
-        {false, "Renew passport", "Errands", "Photos, old passport, form.", "Town hall", false, 0, kT0 + 14400},
-    });
-}
-
-NSRemindersData Note(bool deleted, const char* text, int64_t t) { return {deleted, text, text, t}; }
-
-constexpr const char* kShopping =
-    "Shopping list for the weekend trip\nmilk, eggs, bread\ncoffee beans (the dark roast)\napples, pears\n"
-    "sun cream\nbatteries for the torch\nrain jackets\nmaps of the valley\nsnacks for the train\n"
-    "a present for Grandma\nstamps\nnew walking socks\nfirst-aid kit\ncamera charger\nbook for the evening";
-
-Delivered<NSRemindersData> Notes() {
-    return List<NSRemindersData>({
-        Note(false, kShopping, kT0),
-        Note(false, "Meeting notes 14 Nov\nBudget approved. Next review in January.", kT0 + 61),
-        Note(true, kShopping, kT0 + 3000),
-        Note(true, "Wi-Fi at the cottage: cottage-5G / \"sunny-day-42\"", kT0 + 9000),
-        Note(false, "读书笔记：第三章讲的是记忆与遗忘。", kT0 + 20000),
-    });
-}
-
-Delivered<NSBookmarksData> Bookmarks() {
-    return List<NSBookmarksData>({
-        {false, "News / World", "https://news.example.com/world"},
-        {false, "Train timetable", "https://rail.example.org/timetable?from=paris"},
-        {true, "News / World", "https://old.example.net/world"},
-        {false, "天气预报", "https://weather.example.cn/beijing"},
-        {true, "Recipes: the best pancakes", "https://food.example/recipes/pancakes"},
-    });
-}
-
 const ScreenshotPage kSms("results.sms", kSize, [] {
     NSRecorySMSView* view = nullptr;
     auto page = Host(view);
@@ -233,7 +182,7 @@ const ScreenshotPage kContacts("results.contacts", kSize, [] {
 const ScreenshotPage kCalendar("results.calendar", kSize, [] {
     NSRecoryCalendarView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Events());
+    ShowNow(view, SampleScan::Shared().Of(RecoryDataType::Calendar));
     view->TickRow(0, true);
     view->TickRow(3, true);
     view->SelectClickEvent(0);
@@ -244,19 +193,19 @@ const ScreenshotPage kCalendar("results.calendar", kSize, [] {
 const ScreenshotPage kReminders("results.reminders", kSize, [] {
     NSRecoryMemoView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Reminders());
+    ShowNow(view, SampleScan::Shared().Of(RecoryDataType::Reminders));
     view->TickRow(1, true);
-    view->SelectClickEvent(1);
-    view->Table()->selectRow(1);
+    view->SelectClickEvent(4);  // "Buy milk", completed, in its list at its place
+    view->Table()->selectRow(4);
     return page;
 });
 
 const ScreenshotPage kNotes("results.notes", kSize, [] {
     NSRecoryRemindersView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Notes());
-    view->TickRow(0, true);  // and its deleted copy
-    view->SelectClickEvent(0);
+    ShowNow(view, SampleScan::Shared().Of(RecoryDataType::Memo));
+    view->TickRow(2, true);
+    view->SelectClickEvent(0);  // the long deleted recipe
     view->Table()->selectRow(0);
     return page;
 });
@@ -264,8 +213,9 @@ const ScreenshotPage kNotes("results.notes", kSize, [] {
 const ScreenshotPage kBookmarks("results.bookmarks", kSize, [] {
     NSRecoryBookmarksView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Bookmarks());
-    view->TickRow(0, true);  // both of the title
+    ShowNow(view, SampleScan::Shared().Of(RecoryDataType::Bookmarks));
+    view->TickRow(0, true);
+    view->TickRow(3, true);
     view->Table()->selectRow(1);
     return page;
 });

@@ -5,6 +5,8 @@
 // Registration happens before main; the tool runs on the main thread only.
 #pragma once
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -27,3 +29,14 @@ struct ScreenshotPage {
         ScreenshotRegistry::Pages()[QString::fromUtf8(name)] = {size, std::move(make)};
     }
 };
+
+// A window stays with its controller: the page is a picture of it, taken once it has been shown
+// and laid out; the window is hidden again.
+inline std::unique_ptr<QWidget> PictureOf(QWidget* window) {
+    window->show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(window->grab());
+    window->hide();
+    return picture;
+}

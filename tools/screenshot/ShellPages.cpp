@@ -42,15 +42,6 @@ AppDelegate& Delegate(bool guideDone) {
     return *delegate;
 }
 
-std::unique_ptr<QWidget> PictureOf(QWidget* window) {
-    window->show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    auto picture = std::make_unique<QLabel>();
-    picture->setPixmap(window->grab());
-    window->hide();
-    return picture;
-}
-
 std::shared_ptr<DeviceInfo> Phone() {
     auto info = std::make_shared<DeviceInfo>();
     info->SaveDeviceInfo("Anna's iPhone", "00008030-001A2B3C4D5E6F70", "F17ZK2ABCD12", "iPhone12,1", "00008030", "17.2");

@@ -138,16 +138,6 @@ const ScreenshotPage kProgress("sources.progress", {900, 600}, [] {
     return Keep(std::move(page), view);
 });
 
-// A window stays with its controller: the page is a picture of it.
-std::unique_ptr<QWidget> PictureOf(QWidget* window) {
-    window->show();
-    QCoreApplication::processEvents();
-    auto picture = std::make_unique<QLabel>();
-    picture->setPixmap(window->grab());
-    window->hide();
-    return picture;
-}
-
 const ScreenshotPage kTrust("sources.trust-prompt", {700, 470}, [] {
     return PictureOf(DeviceAuthorizationMessageWindow::shareInstance().window());
 });

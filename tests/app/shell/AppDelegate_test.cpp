@@ -10,7 +10,11 @@
 
 #include "AppDelegate.h"
 #include "Configuration.h"
-#include "DownloadPackageOffer.h"
+#include "LocalHttpServer.h"
+#include "NSDownloadPackageView.h"
+#include "NSWindowControllerCheckUpdateApp.h"
+#include "NSWindowControllerFeedback.h"
+#include "ServiceSettings.h"
 #include "NSNavigationSwichView.h"
 #include "NSPermissionsWindow.h"
 #include "NSWindowsAbout.h"
@@ -81,7 +85,7 @@ private slots:
         DeviceManage::shareInstance().StopIDeviceBackUp();
         NSWindowsAbout::ResetShareInstance();
         NSPermissionsWindow::ResetShareInstance();
-        DownloadPackageOffer::SetProvider({});
+        NSDownloadPackageView::ResetShareInstance();
         m_manager.reset();
     }
 
@@ -95,6 +99,8 @@ private slots:
     void advancedSettingsStoreTheAccountFilter_data();
     void advancedSettingsStoreTheAccountFilter();
     void quitItemStopsBackupScanAndSave();
+    void startUpReportsGoUntilDelivered();
+    void serviceItemsOpenTheirWindows();
     void systemBackupFolderItem_data();
     void systemBackupFolderItem();
 
@@ -128,7 +134,7 @@ void AppDelegateTest::languageMenuTicks() {
     QVERIFY(menus.LanguageMenu()->isVisible());
     QVERIFY(!menus.PrivacyMenu()->isVisible());
     QVERIFY(!menus.AdvancedSettingsMenu()->isVisible());
-    QVERIFY(!menus.FeedbackMenu()->isVisible() && !menus.CheckUpdateMenu()->isVisible());
+    QVERIFY(menus.FeedbackMenu()->isVisible() && menus.CheckUpdateMenu()->isVisible());
 }
 
 void AppDelegateTest::startUpTicksTheLanguageInUse_data() {
@@ -222,8 +228,6 @@ void AppDelegateTest::guideChoiceOpensTheHomeWindowBeforeTheGuideCloses_data() {
 
 void AppDelegateTest::guideChoiceOpensTheHomeWindowBeforeTheGuideCloses() {
     QFETCH(bool, phone);
-    std::function<void()> offerClosed;
-    DownloadPackageOffer::SetProvider([&](QObject*, std::function<void()> closed) { offerClosed = std::move(closed); });
     DelegateRig rig(false);
     AppDelegate& delegate = *rig.delegate;
     NSGuideWindowController* guide = delegate.GuideWindowController();
@@ -236,9 +240,11 @@ void AppDelegateTest::guideChoiceOpensTheHomeWindowBeforeTheGuideCloses() {
     } else {
         QVERIFY(guide->GuidePCButton()->isVisible());
         guide->GuidePCButton()->click();
-        QVERIFY(offerClosed);
-        QVERIFY(!delegate.HomeWindowController());  // the guide waits behind the offer
-        offerClosed();
+        NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
+        QVERIFY(product.Window()->isVisible());
+        QVERIFY(!delegate.HomeWindowController());  // the guide waits behind the product's window
+        product.Window()->PressCloseButton();
+        QVERIFY(!product.Window()->isVisible());
     }
     // Right after the choice: the home window is shown and the guide still open.
     QVERIFY(delegate.HomeWindowController());
@@ -247,6 +253,63 @@ void AppDelegateTest::guideChoiceOpensTheHomeWindowBeforeTheGuideCloses() {
     QTRY_VERIFY(!guideWindow || !guideWindow->isVisible());
     QTRY_VERIFY(!delegate.GuideWindowController());
     QCOMPARE(Configuration::shareInstance().isGuide(), phone);
+}
+
+void AppDelegateTest::startUpReportsGoUntilDelivered() {
+    LocalHttpServer server;
+    server.AnswerPath("/action.ashx", LocalHttpServer::Body("1"));
+    server.AnswerPath("/api/tolvane/softInstallData", LocalHttpServer::Body("1"));
+    server.SetFallback(LocalHttpServer::Body(R"({"code":1})"));
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    for (const char* key : {ServiceSettings::kUserActionAddress, ServiceSettings::kStatisticsAddress})
+        defaults.setString(QString::fromLatin1(key), server.Address());
+    for (const char* key : {"StatInstallation_Key", "SoftInstallData_Installation_Key", "SoftInstallData_Active_Key"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+    {
+        DelegateRig rig(true);
+        QVERIFY(server.WaitForRequests(6));
+    }
+    QMap<QByteArray, int> paths;
+    for (const RecordedRequest& request : server.Requests()) ++paths[request.Path()];
+    QCOMPARE(paths, (QMap<QByteArray, int>{{"/action.ashx", 2},
+                                          {"/api/mac/installationQuantity", 1},
+                                          {"/api/mac/activityLog", 1},
+                                          {"/api/tolvane/softInstallData", 2}}));
+    // Delivered: recorded, so the next launch sends nothing (the activity report until tomorrow).
+    Configuration& configuration = Configuration::shareInstance();
+    QTRY_VERIFY(configuration.isStatActive() && configuration.isSoftInstallData_Installation() &&
+                configuration.isSoftInstallData_Active());
+    QVERIFY(configuration.isStatInstallation());
+    {
+        DelegateRig rig(true);
+        QTest::qWait(300);
+    }
+    QCOMPARE(server.Requests().size(), size_t(6));
+    for (const char* key : {ServiceSettings::kUserActionAddress, ServiceSettings::kStatisticsAddress})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+void AppDelegateTest::serviceItemsOpenTheirWindows() {
+    DelegateRig rig(true);
+    AppMenus& menus = rig.delegate->Menus();
+    menus.CheckUpdateMenu()->trigger();
+    menus.FeedbackMenu()->trigger();  // the international edition's window
+    QVERIFY(NSWindowControllerCheckUpdateApp::shareInstance().Window()->isVisible());
+    QVERIFY(NSWindowControllerFeedback::shareInstance().Window()->isVisible());
+    QCOMPARE(NSWindowControllerFeedback::shareInstance().TitleText()->text(), Localized("TitleText"));
+    // The home window's product button opens the product's window without a delegate.
+    rig.delegate->HomeWindowController()->CorvanMacBt()->click();
+    QVERIFY(NSDownloadPackageView::shareInstance().Window()->isVisible());
+    // A change of language closes the update and feedback windows; they load again in the new one.
+    menus.LanguageAction(1)->trigger();
+    QVERIFY(!NSWindowControllerCheckUpdateApp::HasShareInstance());
+    QVERIFY(!NSWindowControllerFeedback::HasShareInstance());
+    QCOMPARE(NSDownloadPackageView::shareInstance().RunButton()->title().isEmpty(), false);
+    QCOMPARE(NSDownloadPackageView::shareInstance().iPhoneRecoveryInstructions()->text(), Localized("iPhoneRecoveryInstructions"));
+    menus.FeedbackMenu()->trigger();
+    QCOMPARE(NSWindowControllerFeedback::shareInstance().TitleText()->text(), Localized("TitleText"));
+    NSWindowControllerFeedback::ResetShareInstance();
+    NSWindowControllerCheckUpdateApp::ResetShareInstance();
 }
 
 void AppDelegateTest::advancedSettingsStoreTheAccountFilter_data() {

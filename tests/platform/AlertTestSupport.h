@@ -1,0 +1,28 @@
+// Reading and answering the alerts a window shows, for the interface tests of every layer.
+// Main thread only.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <vector>
+
+// The alert boxes shown right now (sheets and modal alerts).
+inline std::vector<QMessageBox*> ShownAlerts() {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown.push_back(box);
+    return shown;
+}
+
+// Informative text of the one alert shown (empty when there is none), then closes it with its
+// last button.
+inline QString TakeShownAlert() {
+    const auto shown = ShownAlerts();
+    if (shown.size() != 1) return shown.empty() ? QString() : QStringLiteral("<several alerts>");
+    QMessageBox* box = shown.front();
+    const QString text = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+    box->buttons().back()->click();
+    QCoreApplication::processEvents();
+    return text;
+}
