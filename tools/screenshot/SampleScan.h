@@ -33,6 +33,8 @@ public:
     void ScanReminders(Delivered<NSMemoData> reminders) override;
     void ScanMemo(Delivered<NSRemindersData> notes) override;
     void ScanCalendar(Delivered<NSCalendarData> events) override;
+    void ScanWXChat(Delivered<NSWxChatAccount> accounts) override;
+    void ScanWhatsApp(Delivered<NSWhatsAppAccount> accounts) override;
     void ScanEnd() override;
     void AnalyzeFinish(const std::string&) override;
 
