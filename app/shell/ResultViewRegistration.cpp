@@ -5,6 +5,7 @@
 #include "RegisterMediaViews.h"
 #include "RegisterMessageViews.h"
 #include "RegisterPersonalViews.h"
+#include "RegisterWeChatViews.h"
 #include "RegisterWhatsAppViews.h"
 
 void RegisterResultViews() {
@@ -13,6 +14,7 @@ void RegisterResultViews() {
         RegisterPersonalViews(RecoryViewFactory::shared());
         RegisterMediaViews(RecoryViewFactory::shared());
         RegisterWhatsAppViews(RecoryViewFactory::shared());
+        RegisterWeChatViews(RecoryViewFactory::shared());
         NSSelectRecoryFileTypeView::SetOfferedKinds(RecoryViewFactory::shared().OfferedKinds());
         return true;
     }();

@@ -1,0 +1,9 @@
+#include "RegisterWeChatViews.h"
+
+#include "NSRecoryWXAddressBookView.h"
+#include "RecoryDataType.h"
+#include "RecoryViewFactory.h"
+
+void RegisterWeChatViews(RecoryViewFactory& factory) {
+    factory.Register(RecoryDataType::WXAddressBook, [](qint64) { return std::make_unique<NSRecoryWXAddressBookView>(); });
+}

@@ -1,0 +1,7 @@
+// RegisterWeChatViews: registers the WeChat contacts view with the results container's view
+// factory. Main thread, at start-up.
+#pragma once
+
+class RecoryViewFactory;
+
+void RegisterWeChatViews(RecoryViewFactory& factory);
