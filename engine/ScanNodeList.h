@@ -79,6 +79,14 @@ public:
         return true;
     }
 
+    // Places the node just before `before`, a node of this list (null: at the tail), and returns
+    // it. A `before` that is not linked into this list, or a null node, inserts nothing and gives
+    // null, the node staying with the caller.
+    Node* InsertBefore(Node* before, std::unique_ptr<Node>& node) {
+        if (!node || (before && !IsLinkedHere(before))) return nullptr;
+        return LinkBefore(before, std::move(node));
+    }
+
     // Takes a node of this list out of it and returns the node that followed it (null for a
     // null node or the last node). The node is freed, or handed to *keep when keep is given.
     // A node that is not linked into this list is refused: nothing changes and null is returned.

@@ -30,6 +30,9 @@ void TableHeadrView::paintEvent(QPaintEvent* event) {
         if (!dark.isNull()) image = dark;
     }
     const QSizeF size = image.deviceIndependentSize();
+    // On the first section, at its reading-side edge (the right one when the table is mirrored).
+    const double start = sectionViewportPosition(0);
+    const double x = isRightToLeft() ? start + sectionSize(0) - 5 - size.width() : start + 5;
     QPainter p(viewport());
-    p.drawPixmap(QPointF(5, (viewport()->height() - size.height()) / 2), image);
+    p.drawPixmap(QPointF(x, (viewport()->height() - size.height()) / 2), image);
 }

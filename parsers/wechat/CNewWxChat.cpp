@@ -6,6 +6,7 @@
 #include "MD5_CTX.h"
 #include "ScanCategory.h"
 #include "WxAccountRecord.h"
+#include "WxDatabasePath.h"
 #include "WxMessageContent.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ WxChatNode* CNewWxChat::AppendChat(WxContactNode* contact) {
 
 bool CNewWxChat::OpenStore(const std::string& location) {
     if (Stopped() || location.empty()) return false;
-    const std::string path = Engine()->BackupFilePath(location);
+    const std::string path = WxDatabasePath(*Engine(), location);
     return !path.empty() && OpenDatabase(path, false);
 }
 

@@ -13,6 +13,7 @@
 #include "WxMessageBuilder.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,12 @@ private:
     int32_t nAccountIndex;
     std::vector<ChatTableEntry> lstChatTables;
     WxMessageBuilder m_builder;
+    // A conversation's messages by time, in list order among equal times (conversations are in
+    // time order), made on the first message filed into it and kept up to date afterwards.
+    using TimeIndex = std::multimap<int64_t, WxMessageNode*>;
+    TimeIndex& TimeIndexOf(WxChatNode& chat);
+
     // Each partner's conversations in list order.
     std::unordered_map<const WxContactNode*, std::vector<WxChatNode*>> m_chatsOf;
+    std::unordered_map<const WxChatNode*, TimeIndex> m_timeIndexes;
 };

@@ -29,11 +29,17 @@ size_t FindNextRecordHead(std::span<const uint8_t> file, size_t pos, ChatHeadByt
                           const std::atomic<bool>* stop) {
     if (pos > file.size() || file.size() - pos < kRecordHeadSize || IsStopSet(stop)) return 0;
     const size_t last = file.size() - kRecordHeadSize;
-    for (size_t p = pos; p <= last; ++p) {
-        // The time's high byte is the cheapest test and rejects almost every position.
+    constexpr size_t kZeroRunEnd = kZeroRunAt + kZeroRunSize - 1;  // last byte of the zero run
+    for (size_t p = pos; p <= last;) {
+        // A byte that is not zero at p + 35 lies in the zero run of every position from p to
+        // p + 31: none of them is a head.
+        if (file[p + kZeroRunEnd] != 0) {
+            p += kZeroRunSize;
+            continue;
+        }
         const uint8_t high = file[p + kTimeHighByte];
-        if (high < range.low || high > range.high) continue;
-        if (LooksLikeRecordHead(file, p, range)) return file.size() - p;
+        if (high >= range.low && high <= range.high && LooksLikeRecordHead(file, p, range)) return file.size() - p;
+        ++p;
     }
     return 0;
 }

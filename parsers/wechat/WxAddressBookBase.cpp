@@ -3,6 +3,7 @@
 #include "CScanManager.h"
 #include "ScanCategory.h"
 #include "WxAccountRecord.h"
+#include "WxDatabasePath.h"
 
 #include <sqlite3.h>
 
@@ -13,7 +14,7 @@ const WxAccountRecord* WxAddressBookBase::OpenAccount() {
     if (Stopped()) return nullptr;
     const WxAccountRecord* account = Engine()->FindWxAccount(nAccountIndex);
     if (!account || account->sContactDb.empty()) return nullptr;
-    const std::string path = Engine()->BackupFilePath(account->sContactDb);
+    const std::string path = WxDatabasePath(*Engine(), account->sContactDb);
     if (path.empty() || !OpenDatabase(path, false)) return nullptr;
     if (!AddOwnerContact(*Engine(), *account, nAccountIndex, lstFriends)) return nullptr;
     return account;

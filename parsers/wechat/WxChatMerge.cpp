@@ -38,28 +38,24 @@ bool MatchesUnknown(const WxMessageNode& c, const WxMessageNode& u) {
 
 }  // namespace
 
-WxMessageNode* FindDuplicateWxMessage(const WxMessageNode& m, WxChatNode& chat) {
-    for (WxMessageNode& s : chat.MessageList) {
-        if (s.lTime != m.lTime) continue;
-        switch (m.eType) {
-            case wxkind::kRedPacket:
-                if (s.eType == wxkind::kText && s.bDelete && std::string_view(s.sContent).starts_with(kRedPacketTitle)) {
-                    s.eType = wxkind::kRedPacket;
-                    return &s;
-                }
-                if (s.eType == wxkind::kRedPacket) return &s;
-                break;
-            case wxkind::kLink:
-                if (s.eType == wxkind::kLink && s.sContent == m.sContent) return &s;
-                break;
-            case wxkind::kText:
-                if (LooseStringEqual(m.sContent, s.sContent, 3)) return &s;
-                break;
-            default:
-                if (s.eType == m.eType) return &s;
-                break;
-        }
+bool IsSameWxMessage(const WxMessageNode& m, WxMessageNode& s) {
+    if (s.lTime != m.lTime) return false;
+    switch (m.eType) {
+        case wxkind::kRedPacket:
+            if (s.eType == wxkind::kText && s.bDelete && std::string_view(s.sContent).starts_with(kRedPacketTitle)) {
+                s.eType = wxkind::kRedPacket;
+                return true;
+            }
+            return s.eType == wxkind::kRedPacket;
+        case wxkind::kLink: return s.eType == wxkind::kLink && s.sContent == m.sContent;
+        case wxkind::kText: return LooseStringEqual(m.sContent, s.sContent, 3);
+        default: return s.eType == m.eType;
     }
+}
+
+WxMessageNode* FindDuplicateWxMessage(const WxMessageNode& m, WxChatNode& chat) {
+    for (WxMessageNode& s : chat.MessageList)
+        if (IsSameWxMessage(m, s)) return &s;
     return nullptr;
 }
 

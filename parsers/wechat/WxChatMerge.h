@@ -18,6 +18,9 @@
 // first match decides). A deleted text of the same time starting with "微信红包" takes the kind
 // of a red-packet m.
 bool IsDuplicateWxMessage(const WxMessageNode& m, WxChatNode& chat);
+// Whether s (already filed) makes m a duplicate: the same time and, by m's kind, the same
+// content. A deleted text starting with "微信红包" takes the kind of a red-packet m.
+bool IsSameWxMessage(const WxMessageNode& m, WxMessageNode& s);
 // The message of the conversation that makes m a duplicate, or null.
 WxMessageNode* FindDuplicateWxMessage(const WxMessageNode& m, WxChatNode& chat);
 

@@ -299,6 +299,10 @@ void NSRecoryTableView::UpdateLanguage() {
     view();
     if (!LoadingKey().isEmpty()) ShowLoadingInfo(LoadingKey());
     emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+    // The table reads in the language's direction: tick column first on the reading side,
+    // columns in reading order, texts and headers aligned to the reading side.
+    m_table->setLayoutDirection(RightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    m_header->setDefaultAlignment((RightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     ApplyTableColours(m_table);
     FitColumns();  // texts of another language may want other widths
     UpdateTexts();

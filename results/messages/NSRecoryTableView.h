@@ -117,6 +117,8 @@ protected:
     void SetPreferredWidths(std::vector<ColumnWidth> widths);
 
     static bool RightToLeft();
+    // The header box against the shown list.
+    void ReevaluateHeader();
     // The table background of the appearance in use, for the table and any list beside it.
     static void ApplyTableColours(QAbstractItemView* view);
 
@@ -124,7 +126,6 @@ private:
     void SetDetailRow(int row);
     void FitColumns();
     void SelectShown(bool on);
-    void ReevaluateHeader();  // the header box against the shown list
     void TellDelegate();      // whether everything is ticked, to the container
 
     Rules m_rules;

@@ -27,6 +27,11 @@ void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     // A cell is one line: the line breaks of a text (a note, a title) show as spaces.
     for (QChar brk : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
         option->text.replace(brk, u' ');
+    // Each text keeps its own direction (a phone number or a date stays in its order in a
+    // mirrored table); it stays aligned to the table's reading side.
+    option->direction = option->text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    if (option->widget && option->widget->isRightToLeft())
+        option->displayAlignment = (option->displayAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute;
     const QColor text = TextColor(index.data(RecordTableModel::DeletedRole).toBool(), Appearance::IsLight(option->widget));
     option->palette.setColor(QPalette::Text, text);
     option->palette.setColor(QPalette::HighlightedText, text);
@@ -40,6 +45,7 @@ void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (mark.isNull()) mark = NSImageNamed(CheckImageName(ticked, false));
     if (mark.isNull()) return;
     const QSizeF size = mark.deviceIndependentSize();
-    painter->drawPixmap(QPointF(option.rect.x() + kCheckX, option.rect.y() + (option.rect.height() - size.height()) / 2),
-                        mark);
+    const bool mirrored = option.widget && option.widget->isRightToLeft();
+    const double x = mirrored ? option.rect.right() + 1 - kCheckX - size.width() : option.rect.x() + kCheckX;
+    painter->drawPixmap(QPointF(x, option.rect.y() + (option.rect.height() - size.height()) / 2), mark);
 }

@@ -84,14 +84,12 @@ void WhatsAppChatExport::SaveConversation(SaveRun& run, const QString& folder,
                 if (it == subFolders.end())
                     it = subFolders.insert(c.folderKey, run.MakeFolder(own, Localized(c.folderKey)));
                 if (!it->isEmpty()) {
-                    const QString fileName = QFileInfo(CsvFile::Text(message->sFile)).fileName();
+                    // Cleaned as the CSV field is, so the content column names the file as it is.
+                    const QString fileName = CsvFile::Clean(QFileInfo(CsvFile::Text(message->sFile)).fileName());
                     const QString copy = run.CopyNewFile(c.sourcePath, *it, fileName);
                     if (!copy.isEmpty())
                         content = QFileInfo(*it).fileName() + u'/' + QFileInfo(copy).fileName();
                 }
-            } else if (message->ChatImageFilePath()) {
-                // The message names a file the backup does not hold: told as a failure.
-                run.CountFailure(QDir(own).filePath(QFileInfo(CsvFile::Text(message->sFile)).fileName()));
             }
         }
         csv->WriteRow(Row(*message, content, c.typeKey.isEmpty() ? QString() : Localized(c.typeKey)));

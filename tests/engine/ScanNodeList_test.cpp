@@ -80,6 +80,24 @@ TEST_F(ScanNodeListTest, InsertNodeAtPositions) {
     EXPECT_EQ(Values(empty), std::vector<int>{5});
 }
 
+TEST_F(ScanNodeListTest, InsertBeforeANodeOrAtTheTail) {
+    for (int before : {0, 1, 2, -1}) {
+        TestList list = Make({0, 1, 2});
+        auto node = std::make_unique<TestNode>(9);
+        TestNode* at = before < 0 ? nullptr : list.NodeAt(before);
+        ASSERT_NE(list.InsertBefore(at, node), nullptr) << before;
+        EXPECT_EQ(node, nullptr);
+        std::vector<int> want = {0, 1, 2};
+        want.insert(before < 0 ? want.end() : want.begin() + before, 9);
+        EXPECT_EQ(Values(list), want) << before;
+    }
+    TestList list = Make({0, 1}), other = Make({5});
+    auto node = std::make_unique<TestNode>(9);
+    EXPECT_EQ(list.InsertBefore(other.pHead(), node), nullptr);  // a node of another list is refused
+    EXPECT_NE(node, nullptr);
+    EXPECT_EQ(Values(list), (std::vector<int>{0, 1}));
+}
+
 TEST_F(ScanNodeListTest, UnlinkMovesEndsAndReturnsFollower) {
     {
         TestList list = Make({7});

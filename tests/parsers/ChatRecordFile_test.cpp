@@ -86,7 +86,7 @@ TEST(ChatRecordFile, GroupRecordsNameTheMember) {
     }
 }
 
-// Rules H1 to H4 and the time limits of the head.
+// Rules H1 to H4 of the record head (each case names the rule it breaks).
 TEST(ChatRecordFile, HeadRules) {
     const std::string good = chatrec::MessageRecord(Msg(kTime2025), Layout::ContentThenTime);
     struct Case {
@@ -96,14 +96,14 @@ TEST(ChatRecordFile, HeadRules) {
         size_t expected;
     } cases[] = {
         {"record at offset 0", good, kNow, 1},
-        {"time 1577807999", chatrec::MessageRecord(Msg(1577807999), Layout::ContentThenTime), kNow, 0},
-        {"time equal to now", good, int64_t(kTime2025), 0},
+        {"H2: time 1577807999", chatrec::MessageRecord(Msg(1577807999), Layout::ContentThenTime), kNow, 0},
+        {"H2: time equal to now", good, int64_t(kTime2025), 0},
         {"time one second before now", good, int64_t(kTime2025) + 1, 1},
-        {"value begins 0x22", chatrec::Head(kTime2025, "wxid_partner01") + chatrec::Bytes(0x22, "x") +
+        {"H4: value begins 0x22", chatrec::Head(kTime2025, "wxid_partner01") + chatrec::Bytes(0x22, "x") +
                                   chatrec::MessageValue(Msg(kTime2025), Layout::ContentThenTime).substr(1),
          kNow, 0},
-        {"key length 0", chatrec::Head(kTime2025, "") + "\x0a\x00", kNow, 0},
-        {"key past the end", good.substr(0, 60), kNow, 0},
+        {"H3: key length 0", chatrec::Head(kTime2025, "") + "\x0a\x00", kNow, 0},
+        {"H3: key past the end", good.substr(0, 60), kNow, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

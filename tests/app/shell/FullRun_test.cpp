@@ -45,7 +45,7 @@ namespace {
 constexpr int kWait = 60000;
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
-                                  RecoryDataType::Calendar,  RecoryDataType::WhatsApp};
+                                  RecoryDataType::Calendar,  RecoryDataType::WhatsApp,  RecoryDataType::WXChat};
 // The media kinds of the sample and how many files each holds.
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
@@ -156,6 +156,7 @@ private:
     void CheckSavedBookmarks(const QString& out);
     void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
     void CheckSavedWhatsApp(const QString& out);
+    void CheckSavedWeChat(const QString& out);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -348,7 +349,8 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
-    QStringList expectedEntries{Localized("SMS"), Localized("联系人"), QStringLiteral("WhatsApp")};
+    QStringList expectedEntries{Localized("SMS"), Localized("联系人"), QStringLiteral("WhatsApp"),
+                                Localized("WXChatRecord")};
     for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks"})
         expectedEntries << Localized(QString::fromLatin1(file)) + QStringLiteral(".csv");
     for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
@@ -358,6 +360,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     CheckSavedContacts(out.path());
     CheckSavedMessages(out.path());
     CheckSavedWhatsApp(out.path());
+    CheckSavedWeChat(out.path());
     CheckSavedCalendar(out.path());
     CheckSavedReminders(out.path());
     CheckSavedNotes(out.path());
@@ -447,6 +450,33 @@ void FullRunTest::CheckSavedWhatsApp(const QString& out) {
     const QString pictures = folder + QStringLiteral("/Emma Parker/") + Localized("WXChatRecordPhoto");
     QCOMPARE(FilesIn(pictures), QStringList({QStringLiteral("4f1a9c2e-beach.jpg")}));
     QCOMPARE(QImage(pictures + QStringLiteral("/4f1a9c2e-beach.jpg")).size(), QSize(200, 150));
+}
+
+// WeChat: a folder per account of the sample with a CSV file per conversation; texts of their
+// messages each on one line with their deleted marks.
+void FullRunTest::CheckSavedWeChat(const QString& out) {
+    const QString folder = out + u'/' + Localized("WXChatRecord");
+    QCOMPARE(FilesIn(folder), QStringList({QStringLiteral("Leo Wang"), QStringLiteral("Mia Chen")}));
+    const std::map<QString, QStringList> chats = {
+        {QStringLiteral("Mia Chen"), {"Li Wei.csv", "City News.csv", "Old Friend.csv"}},
+        {QStringLiteral("Leo Wang"), {"Sun Mei.csv"}}};
+    std::vector<QStringList> saved;
+    for (const auto& [nick, expectedFiles] : chats) {
+        const QString account = folder + u'/' + nick;
+        const QStringList files = QDir(account).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+        for (const QString& chat : expectedFiles) QVERIFY2(files.contains(chat), qPrintable(files.join(u'|')));
+        for (const auto& [file, row] : CsvRows(account, QStringLiteral("WXChatRecordDataStruct"))) {
+            QCOMPARE(row.size(), 7);
+            saved.push_back({row[4], row[5]});
+        }
+    }
+    for (const QStringList& expected : std::vector<QStringList>{
+             {QStringLiteral("Are we still on for dinner tonight?"), DeletedText(false)},
+             {QStringLiteral("Yes! 7 pm at the noodle place."), DeletedText(false)},
+             {QStringLiteral("I will."), DeletedText(false)},
+             {QStringLiteral("Have you started the new novel?"), DeletedText(false)},
+             {QStringLiteral("Did you like the ending?"), DeletedText(true)}})
+        QVERIFY2(std::find(saved.begin(), saved.end(), expected) != saved.end(), qPrintable(expected.join(u'|')));
 }
 
 // Calendar: the sample's six events with their places (an event without one: "Unknown"), the

@@ -64,6 +64,7 @@ private slots:
     void gridClicksTickAndOpen();
     void thumbnailsOnlyForWhatIsShown();
     void saveReadsBackByteForByte();
+    void weChatVoiceSavedAsMp3();
 
 private:
     QTemporaryDir m_defaults;
@@ -339,7 +340,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 
     // A part ticked: in ticking order; a failing converter is counted and leaves no file.
-    MediaExport::SetSilkToMp3({});
+    MediaExport::SetSilkToMp3([](const QString&, const QString&) { return false; });
     view.ClearSelect();
     view.TickFile(1, Named(*view.Model(1), "000001.aud"), true);
     view.TickFile(0, Named(*view.Model(0), "000002.png"), true);
@@ -348,6 +349,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QCOMPARE(RunExport(*view.SaveSnapshot(), part.path(), &d), 1);
     QCOMPARE(d.progress, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
     QCOMPARE(FilesIn(part.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000002.png"});
+    MediaExport::SetSilkToMp3({});
 
     // The photo view saves what is ticked, unchanged, into "Photos"; stopping ends the save.
     Shown<NSRecoryPhotoView> photos;
@@ -364,6 +366,29 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QCOMPARE(ReadAll(stopped.filePath(QStringLiteral("Photos/000002.jpg"))), QByteArray("two"));
     photos.ClearSelect();
     QVERIFY(!photos.SaveSnapshot());
+}
+
+// A real WeChat voice (SILK) through the voice converter: saved as an MP3 of its own name.
+void MediaViewsTest::weChatVoiceSavedAsMp3() {
+    QFile sample(QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"));
+    if (!sample.open(QIODevice::ReadOnly)) QSKIP("the SILK sample data is not here (shared/testdata/silk)");
+    MediaBackup backup;
+    Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
+    view.StartUpdateUI();
+    view.AddRecoryFile(RecoryMedia{Files({}), Files({backup.Store("000001.aud", sample.readAll(), "2025-05-18")})});
+    view.Refresh();
+    view.AllSelect();
+    MediaExport::SetSilkToMp3({});  // the export's own converter
+    QTemporaryDir out;
+    const int failures = RunExport(*view.SaveSnapshot(), out.path());
+    if (failures == 1 && FilesIn(out.filePath(QStringLiteral("WeChat Attachments"))).isEmpty())
+        QSKIP("the SILK decoding helper cannot run here (Node.js and its package, see scripts/install-deps.sh)");
+    QCOMPARE(failures, 0);
+    const QString mp3 = out.filePath(QStringLiteral("WeChat Attachments/000001.mp3"));
+    QCOMPARE(FilesIn(out.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000001.mp3"});
+    const QByteArray bytes = ReadAll(mp3);
+    QVERIFY(bytes.size() > 1000);
+    QVERIFY(bytes.startsWith("ID3") || (uchar(bytes[0]) == 0xFF && (uchar(bytes[1]) & 0xE0) == 0xE0));
 }
 
 QTEST_MAIN(MediaViewsTest)

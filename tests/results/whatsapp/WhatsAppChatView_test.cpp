@@ -302,7 +302,7 @@ void WhatsAppChatViewTest::exportReadBack() {
     WhatsAppChatExport exported({first, twin, Group("empty", {})});
     QTemporaryDir out;
     RecordingUpdateDelegate delegate;
-    QCOMPARE(RunExport(exported, out.path(), &delegate), 1);  // the picture the backup lacks
+    QCOMPARE(RunExport(exported, out.path(), &delegate), 0);  // a file the backup lacks reads "null"
     QCOMPARE(delegate.progress, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
     const QString root = out.filePath("WhatsApp");
     // Same-named conversations get two folders; "/" stays out of the path.
@@ -343,7 +343,7 @@ void WhatsAppChatViewTest::exportReadBack() {
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("video bytes"));
     // A second save into the same folder writes new files beside the first ones.
-    QCOMPARE(RunExport(exported, out.path()), 1);
+    QCOMPARE(RunExport(exported, out.path()), 0);
     QCOMPARE(FilesIn(out.path()), QStringList({"WhatsApp", "WhatsApp (2)"}));
     QCOMPARE(FilesIn(out.filePath("WhatsApp (2)")).size(), 2);
 }

@@ -1,0 +1,239 @@
+#include "NSWXChatRecordContentCell.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ChatBubbleLayout.h"
+#include "ChatImages.h"
+#include "ChatMessageModel.h"
+#include "ChatPreviews.h"
+#include "CsvFile.h"
+#include "MyExtensions.h"
+#include "NSLanguage.h"
+#include "RemoteImageLoader.h"
+#include "WxChatImages.h"
+#include "WxMessageKind.h"
+
+namespace {
+using namespace WxMessageKind;
+
+constexpr int kFont = 14;
+const QColor kTextGrey(70, 70, 70);
+const QColor kLightGrey(Qt::lightGray);
+
+const ChatRowMetrics kMetrics = [] {
+    ChatRowMetrics m;
+    m.headSize = 40;
+    m.headEdge = 5;
+    m.headTop = 0;
+    m.nameTop = 0;
+    m.nameHeight = 30;
+    m.nameGap = 5;
+    m.contentTop = 5;
+    m.contentGap = 25;
+    return m;
+}();
+
+QString Text(const std::string& s) { return CsvFile::Text(s); }
+
+// A remote picture from the loader's cache, else the bundle image; the address is wanted.
+QImage Remote(const std::string& address, const QString& bundle, QStringList* wanted) {
+    const QString url = Text(address);
+    if (!url.isEmpty()) {
+        const QImage cached = RemoteImageLoader::shared().Cached(url);
+        if (!cached.isNull()) return cached;
+        if (wanted) wanted->push_back(url);
+    }
+    return ChatImages::BundleImage(bundle);
+}
+
+struct Card {
+    QString type, upper, lower, imageUrl, bundle;
+};
+
+void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, QStringList* wanted) {
+    scene.AddText(QStringLiteral("card"), QRectF(c.x() + 10, c.bottom() - 20, 230, 20), card.type, kLightGrey, 13,
+                  Qt::AlignLeft | Qt::AlignVCenter);
+    scene.AddLine(QRectF(c.x() + 10, c.bottom() - 22, 220, 1), QColor(220, 220, 220));
+    const double textWidth = c.width() - 80;
+    scene.AddText(QStringLiteral("upper"), QRectF(c.x() + 10, c.y() + 10, textWidth, 35), card.upper, kTextGrey, 13,
+                  Qt::AlignLeft | Qt::AlignTop, true);
+    scene.AddText(QStringLiteral("lower"), QRectF(c.x() + 10, c.y() + 55, textWidth, 35), card.lower, kTextGrey, 13,
+                  Qt::AlignLeft | Qt::AlignTop, true);
+    scene.AddImage(QStringLiteral("icon"), QRectF(c.x() + 20 + textWidth, c.y() + 10, 50, 50),
+                   Remote(card.imageUrl.toStdString(), card.bundle, wanted));
+}
+}  // namespace
+
+int NSWXChatRecordContentCell::RowHeight(const NSWxChatModel& m) { return int(std::ceil(WxChatImages::CellShowHeight(m))); }
+
+ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W, QStringList* wanted) {
+    ChatCellScene scene;
+    const bool onLeft = !m.bFromMe;
+    const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
+    const QString time = CsvFile::TimeText(m.lTime);
+    const QString nick = Text(m.csNicek);
+    const QString nameLine = m.bFromMe ? time + QStringLiteral("  ") + nick : nick + QStringLiteral("  ") + time;
+    const ChatRowLayout probe = ChatBubbleLayout::Layout(W, kMetrics, onLeft, {});
+
+    QSizeF size;
+    QString text;
+    switch (m.eType) {
+    case kPicture: size = WxChatImages::PicThumSize(m); break;
+    case kVideo:
+    case kVideo2: size = WxChatImages::ShownVideoSize(m); break;
+    case kVoice: size = {25, 16}; break;
+    case kCall: {
+        m.AnalysisCall([&](const std::string&, const std::string& callText) { text = Text(callText); });
+        const double t = std::floor(std::min(200.f, MyExtensions::FontPixelWidth(text, kFont, 200)) + 10);
+        size = {t + 25, 16};
+        break;
+    }
+    case kLink:
+    case kCard: size = {240, 120}; break;
+    case kRedPacket: size = ChatImages::BundleImageSize(WxChatImages::RedPacketImageName()); break;
+    case kLocation: {
+        text = Text(m.Content);
+        const QSizeF t = MyExtensions::FontPixelSize(text, kFont, float(std::max(40.0, W - 106)));
+        size = {std::ceil(t.width()) + 16 + 5, std::max(16.0, std::ceil(t.height()))};
+        break;
+    }
+    case kFile: size = ChatImages::BundleImageSize(QStringLiteral("WxFileIcon")); break;
+    default: {
+        text = Text(m.AnalysisTXT());
+        if (text.isEmpty()) break;
+        const double max = onLeft ? W - (probe.head.right() + 35) - 90 : probe.head.left() - 120;
+        const QSizeF t = MyExtensions::FontPixelSize(text, kFont, float(std::max(250.0, max)));
+        size = {std::max(16.0, std::ceil(t.width()) + 5), std::ceil(t.height())};
+        break;
+    }
+    }
+    const ChatRowLayout row = ChatBubbleLayout::Layout(W, kMetrics, onLeft, size);
+    QRectF c = row.content;
+    c.moveLeft(std::floor(c.left()));
+    scene.AddImage(QStringLiteral("head"), row.head,
+                   Remote(m.WxHeadImageUrl, QStringLiteral("AddressBookInfo_logo"), wanted));
+    scene.AddText(QStringLiteral("name"), row.name, nameLine, m.bDelete ? QColor(Qt::red) : QColor(Qt::gray), 13,
+                  (onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
+    scene.bubbleColor = Qt::white;
+    scene.grow = (m.eType == kLink || m.eType == kRedPacket) ? 0 : 5;
+    if (!size.isEmpty()) scene.bubble = c;
+
+    switch (m.eType) {
+    case kPicture:
+        scene.AddImage(QStringLiteral("content"), c, WxChatImages::PicThum(m));
+        scene.button = c;
+        break;
+    case kVideo:
+    case kVideo2:
+        scene.AddImage(QStringLiteral("content"), c, WxChatImages::VideoThum(m));
+        scene.AddImage(QStringLiteral("play"), QRectF(c.center() - QPointF(12, 12), QSizeF(24, 24)),
+                       ChatImages::BundleImage(QStringLiteral("play_bt_nor")));
+        scene.button = c;
+        break;
+    case kVoice:
+        scene.AddImage(QStringLiteral("content"), c,
+                       ChatImages::BundleImage(m.bFromMe ? QStringLiteral("wx_voice_2") : QStringLiteral("wx_voice_1")));
+        scene.button = c;
+        break;
+    case kCall: {
+        bool voice = false;
+        m.AnalysisCall([&](const std::string& invite, const std::string&) { voice = QString::fromStdString(invite).toInt() != 0; });
+        scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 25, 16),
+                       ChatImages::BundleImage(voice ? QStringLiteral("wx_voicecall_2") : QStringLiteral("wx_video_2")));
+        scene.AddText(QStringLiteral("content"), QRectF(c.x() + 30, c.y(), c.width() - 25, 16), text, textColor, kFont,
+                      Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    }
+    case kLink: {
+        Card card{Localized(QStringLiteral("WxTypeUrl")), {}, {}, {}, QStringLiteral("wx_url_logo")};
+        m.AnalysisURL([&](const std::string& description, const std::string& title, const std::string&,
+                          const std::string& thumb) {
+            card.upper = Text(description);
+            card.lower = Text(title);
+            card.imageUrl = Text(thumb);
+        });
+        AddCard(scene, c, card, wanted);
+        break;
+    }
+    case kCard: {
+        Card card{Localized(QStringLiteral("WxTypeBcard")), {}, {}, {}, QStringLiteral("contact_logo")};
+        m.AnalysisBcard([&](const std::string& nickname, const std::string& idLine, const std::string& head) {
+            card.upper = Text(idLine);
+            card.lower = Text(nickname);
+            card.imageUrl = Text(head);
+        });
+        AddCard(scene, c, card, wanted);
+        break;
+    }
+    case kRedPacket:
+        scene.AddImage(QStringLiteral("content"), c, ChatImages::BundleImage(WxChatImages::RedPacketImageName()));
+        scene.button = c;
+        break;
+    case kLocation:
+        scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 16, 16), ChatImages::BundleImage(QStringLiteral("wx_pos")));
+        scene.AddText(QStringLiteral("content"), QRectF(c.x() + 21, c.y(), c.width() - 21, c.height()), text, textColor,
+                      kFont, Qt::AlignLeft | Qt::AlignTop, true);
+        break;
+    case kFile:
+        scene.AddImage(QStringLiteral("content"), c, ChatImages::BundleImage(QStringLiteral("WxFileIcon")));
+        scene.button = c;
+        break;
+    default:
+        if (!size.isEmpty())
+            scene.AddText(QStringLiteral("content"), c, text, textColor, kFont, Qt::AlignLeft | Qt::AlignTop, true);
+        break;
+    }
+    return scene;
+}
+
+bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
+    switch (m.eType) {
+    case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
+    case kVoice: ChatPreviews::OpenAudio(Text(m.AudioFilePath())); return true;
+    case kVideo:
+    case kVideo2: ChatPreviews::OpenVideo(Text(m.VideoFilePath())); return true;
+    default: return false;
+    }
+}
+
+const NSWxChatModel* NSWXChatRecordContentCell::MessageAt(const QModelIndex& index) {
+    const auto* model = dynamic_cast<const ChatMessageModel<NSWxChatModel>*>(index.model());
+    return model ? model->At(index.row()) : nullptr;
+}
+
+QSize NSWXChatRecordContentCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {option.rect.width(), index.data(Qt::SizeHintRole).toSize().height()};
+}
+
+void NSWXChatRecordContentCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    const NSWxChatModel* m = MessageAt(index);
+    if (!m) return;
+    QStringList wanted;
+    const QRectF cell(option.rect);
+    PaintScene(painter, cell, Scene(*m, cell.width(), &wanted));
+    // Pictures not there yet are asked for once (the loader keeps one request per address and
+    // does not ask again after a failure); the list repaints when one arrives.
+    if (wanted.isEmpty()) return;
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if (!view) return;
+    QWidget* viewport = view->viewport();
+    for (const QString& url : wanted)
+        RemoteImageLoader::shared().Fetch(url, viewport, [viewport](const QImage&) { viewport->update(); });
+}
+
+bool NSWXChatRecordContentCell::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    const NSWxChatModel* m = MessageAt(index);
+    if (!m) return false;
+    const QRectF cell(option.rect);
+    const ChatCellScene scene = Scene(*m, cell.width());
+    const QPointF at = static_cast<QMouseEvent*>(event)->position() - cell.topLeft();
+    if (scene.button.isEmpty() || !scene.button.contains(at)) return false;
+    if (!SelectEvent(*m)) qInfo("【日志】预览其他");
+    return true;
+}

@@ -1,0 +1,33 @@
+// NSWXChatRecordContentCell: paints one WeChat message as a chat row: the sender's picture and
+// a name line (time and nick) at the top, the message below in a white bubble, on the right for
+// the account's own messages and on the left for received ones, laid out by message kind
+// (picture, video, voice, call, link and contact cards, red packet, location, file, text).
+// Deleted messages in red. Remote pictures (head images, link and card pictures) come through
+// the shared RemoteImageLoader: asked once per address, never per paint, painted when they are
+// there. A click on a picture, voice or video opens its preview. Main thread.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include "ChatCellScene.h"
+#include "NSWxChatModel.h"
+
+class NSWXChatRecordContentCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The row of a message in a cell `width` wide. Remote pictures are taken from the loader's
+    // cache; the addresses the row would show are added to `wanted` when given.
+    static ChatCellScene Scene(const NSWxChatModel& message, double width, QStringList* wanted = nullptr);
+    static int RowHeight(const NSWxChatModel& message);
+    // Opens the message's preview (pictures, voice, videos); false for other kinds.
+    static bool SelectEvent(const NSWxChatModel& message);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    static const NSWxChatModel* MessageAt(const QModelIndex& index);
+};

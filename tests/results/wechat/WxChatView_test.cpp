@@ -1,0 +1,377 @@
+// The WeChat chats view: a row per message kind laid out and drawn offscreen (thumbnail and
+// video sizes, card and red-packet bubbles, call icons, locations of both sides, empty texts,
+// deleted colours), remote pictures asked once however often a row paints, accounts and their
+// conversations, the message search (media never match), name search, ticks across accounts and
+// the header box, and the save read back field by field and file by file (same-nick accounts,
+// same-named conversations, a name with "/" and ",", media named apart within a millisecond, a
+// missing picture reported, a SILK voice message as MP3, everything with show-deleted on).
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+
+#include "BubblePath.h"
+#include "ChatImages.h"
+#include "ChatTestSupport.h"
+#include "CsvFile.h"
+#include "NSLanguage.h"
+#include "NSRecoryWXChatRecordView.h"
+#include "NSUserDefaults.h"
+#include "NSWXChatRecordContentCell.h"
+#include "RemoteImageLoader.h"
+#include "ViewTestSupport.h"
+#include "WxChatExport.h"
+#include "WxChatImages.h"
+
+namespace {
+constexpr double kW = 600;
+const std::string kRoot = "/var/mobile/Containers/Data/Application/W/Documents/abc";
+using Cell = NSWXChatRecordContentCell;
+
+struct Sample {
+    QTemporaryDir dir;
+    std::shared_ptr<FolderLookup> lookup = std::make_shared<FolderLookup>(dir.path());
+
+    std::shared_ptr<NSWxChatModel> Message(int64_t kind, bool fromMe, const std::string& content, bool deleted = false) {
+        auto m = std::make_shared<NSWxChatModel>();
+        m->eType = kind;
+        m->bFromMe = fromMe;
+        m->bDelete = deleted;
+        m->Content = content;
+        m->csNicek = fromMe ? "Mia" : "Leo, /x";
+        m->lTime = 1700000000;
+        m->sRoot = kRoot;
+        m->Resources = lookup;
+        return m;
+    }
+    void AddMedia(const std::string& content, const std::string& ending, const QByteArray& bytes) {
+        lookup->Add(kRoot + "/" + content + ending, bytes);
+    }
+};
+
+std::shared_ptr<NSWxChatGroup> Group(const std::string& name, std::vector<std::shared_ptr<NSWxChatModel>> messages,
+                                     bool deleted = false) {
+    auto g = std::make_shared<NSWxChatGroup>();
+    g->FrinedWxNicek = name;
+    g->Time = "2023-11-14";
+    g->bDelete = deleted;
+    for (auto& m : messages) g->AddWXSMSContent(m);
+    return g;
+}
+
+std::shared_ptr<NSWxChatAccount> Account(const std::string& nick,
+                                         std::vector<std::pair<std::string, std::shared_ptr<NSWxChatGroup>>> groups) {
+    auto a = std::make_shared<NSWxChatAccount>();
+    a->sWxNicek = nick;
+    for (auto& [key, g] : groups) {
+        g->WxNicek = nick;
+        a->AddWXChatFriendObj(g, key);
+    }
+    return a;
+}
+
+}  // namespace
+
+class WxChatViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyKindDrawn();
+    void videoSizes_data();
+    void videoSizes();
+    void remotePicturesAskedOnce();
+    void accountsSearchesTicks();
+    void exportReadBack();
+    void exportEverythingWithShowDeleted();
+    void voiceAsMp3();
+
+private:
+    QTemporaryDir m_defaults;
+};
+
+void WxChatViewTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    RemoteImageLoader::SetEnabled(true);
+}
+
+void WxChatViewTest::everyKindDrawn() {
+    Sample s;
+    s.AddMedia("Img/leo/1", ".pic_thum", PictureBytes(120, 90));
+    s.AddMedia("Video/leo/2", ".video_thum", PictureBytes(250, 100));
+    struct Row {
+        int64_t kind;
+        bool fromMe;
+        std::string content;
+        QSizeF bubble;  // expected; empty: none
+        double grow;
+        const char* icon;  // bundle image of the "icon" part, when it has one
+    };
+    const QSize redPacket = ChatImages::BundleImageSize(WxChatImages::RedPacketImageName());
+    const std::vector<Row> rows = {
+        {1, false, "Hello", {}, 5, nullptr},
+        {1, true, "", {}, 5, nullptr},
+        {3, false, "Img/leo/1", {120, 90}, 5, nullptr},
+        {43, true, "Video/leo/2", {125, 50}, 5, nullptr},
+        {62, false, "Video/none/3", QSizeF(ChatImages::BundleImageSize("DamageVideo")), 5, nullptr},
+        {34, false, "Audio/leo/4", {25, 16}, 5, nullptr},
+        {49, false, "http://a^^Title^Description", {240, 120}, 0, nullptr},
+        {42, true, "leo_id^Leo^", {240, 120}, 5, nullptr},
+        {100001, false, "", QSizeF(redPacket), 0, nullptr},
+        {100002, false, "", QSizeF(ChatImages::BundleImageSize("WxFileIcon")), 5, nullptr},
+        {10000, false, "joined", {}, 5, nullptr},
+        {47, false, "", {}, 5, nullptr},
+    };
+    QImage canvas(int(kW), 240, QImage::Format_ARGB32);
+    for (const Row& r : rows) {
+        auto m = s.Message(r.kind, r.fromMe, r.content);
+        const int height = Cell::RowHeight(*m);
+        const ChatCellScene scene = Cell::Scene(*m, kW);
+        const QByteArray what = QByteArray::number(qlonglong(r.kind));
+        if (!r.bubble.isEmpty()) QCOMPARE(scene.bubble.size(), r.bubble);
+        if (r.kind == 1 && r.content.empty()) QVERIFY(scene.bubble.isEmpty());
+        if (r.kind == 10000 || r.kind == 47 || (r.kind == 1 && !r.content.empty())) QVERIFY2(!scene.bubble.isEmpty(), what);
+        QCOMPARE(scene.grow, r.grow);
+        const QRectF head = scene.Part("head")->rect;
+        QCOMPARE(head.size(), QSizeF(40, 40));
+        if (!scene.bubble.isEmpty()) {
+            if (r.fromMe) {
+                QCOMPARE(head.right(), kW - 5);
+                QVERIFY2(qAbs(scene.bubble.right() - (head.left() - 25)) < 1, what);
+                QCOMPARE(scene.tail, qint64(kBubbleRightTop));
+            } else {
+                QCOMPARE(head.left(), 5.0);
+                QCOMPARE(scene.bubble.left(), head.right() + 25);
+                QCOMPARE(scene.tail, qint64(kBubbleLeftTop));
+            }
+            QVERIFY2(scene.bubble.bottom() + scene.grow <= height, what);
+        }
+        canvas.fill(QColor(246, 246, 246));
+        QPainter p(&canvas);
+        PaintScene(&p, QRectF(0, 0, kW, height), scene);
+        p.end();
+        if (r.kind == 1 && !scene.bubble.isEmpty())
+            QCOMPARE(canvas.pixelColor(scene.bubble.bottomRight().toPoint() - QPoint(2, 2)), QColor(Qt::white));
+    }
+    // The name line: time first for a sent message, nick first for a received one.
+    const QString time = CsvFile::TimeText(1700000000);
+    QCOMPARE(Cell::Scene(*s.Message(1, true, "x"), kW).Part("name")->text, time + "  Mia");
+    QCOMPARE(Cell::Scene(*s.Message(1, false, "x"), kW).Part("name")->text, "Leo, /x  " + time);
+    // A deleted message: name line and text red.
+    const ChatCellScene gone = Cell::Scene(*s.Message(1, false, "gone", true), kW);
+    QCOMPARE(gone.Part("name")->color, QColor(Qt::red));
+    QCOMPARE(gone.Part("content")->color, QColor(Qt::red));
+    // A call: voice or video icon by the invite type; the duration's text.
+    const ChatCellScene voiceCall = Cell::Scene(*s.Message(50, false, "1^75"), kW);
+    QCOMPARE(voiceCall.Part("icon")->image, ChatImages::BundleImage("wx_voicecall_2"));
+    QCOMPARE(voiceCall.Part("content")->text, Localized("CallFormat2") + ":1:15");
+    QCOMPARE(Cell::Scene(*s.Message(50, false, "0^0"), kW).Part("icon")->image, ChatImages::BundleImage("wx_video_2"));
+    // A sent and a received location of one text: bubbles of one size.
+    QCOMPARE(Cell::Scene(*s.Message(48, true, "Main St 5"), kW).bubble.size(),
+             Cell::Scene(*s.Message(48, false, "Main St 5"), kW).bubble.size());
+    // A link card: description above, title below.
+    const ChatCellScene link = Cell::Scene(*s.Message(49, false, "http://a^^Title^Description"), kW);
+    QCOMPARE(link.Part("upper")->text, QString("Description"));
+    QCOMPARE(link.Part("lower")->text, QString("Title"));
+    QCOMPARE(link.Part("card")->text, Localized("WxTypeUrl"));
+}
+
+void WxChatViewTest::videoSizes_data() {
+    QTest::addColumn<QSize>("thumb");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("250x100 shown 125x50") << QSize(250, 100) << 110;
+    QTest::newRow("100x100 keeps") << QSize(100, 100) << 160;
+}
+
+void WxChatViewTest::videoSizes() {
+    QFETCH(QSize, thumb);
+    QFETCH(int, rowHeight);
+    Sample s;
+    s.AddMedia("Video/a/1", ".video_thum", PictureBytes(thumb.width(), thumb.height()));
+    const int decodes = ChatImages::Decodes();
+    QCOMPARE(Cell::RowHeight(*s.Message(43, false, "Video/a/1")), rowHeight);
+    QCOMPARE(ChatImages::Decodes(), decodes);  // the height decoded nothing
+}
+
+void WxChatViewTest::remotePicturesAskedOnce() {
+    Sample s;
+    RemoteImageLoader::shared().Reset();
+    // Nothing listens on the discard port: the fetch fails and is not made again.
+    auto m = s.Message(1, false, "hi");
+    m->WxHeadImageUrl = "http://127.0.0.1:9/head.png";
+    auto link = s.Message(49, false, "http://a^http://127.0.0.1:9/thumb.png^T^D");
+    link->WxHeadImageUrl = m->WxHeadImageUrl;
+    NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
+    model.SetRecords({m, link, m});
+    QListView list;
+    list.resize(600, 500);
+    list.setItemDelegate(new Cell(&list));
+    list.setModel(&model);
+    const int before = RemoteImageLoader::shared().RequestCount();
+    for (int i = 0; i < 5; ++i) list.grab();
+    QTRY_COMPARE(RemoteImageLoader::shared().RequestCount() - before, 2);  // head image and link picture
+    QTest::qWait(200);
+    for (int i = 0; i < 5; ++i) list.grab();
+    QCOMPARE(RemoteImageLoader::shared().RequestCount() - before, 2);
+}
+
+void WxChatViewTest::accountsSearchesTicks() {
+    Sample s;
+    NSRecoryWXChatRecordView view;
+    RecordingUpdateDelegate delegate;
+    view.setDelegate(&delegate);
+    QAbstractItemModelTester tester(view.Proxy());
+    view.StartUpdateUI();
+    view.AddRecoryFile(Delivered<NSWxChatAccount>(Deliver(RecordList<NSWxChatAccount>{})));
+    QCOMPARE(delegate.counts.back(), std::make_pair(qint64(13), quint64(0)));
+    auto leo = Group("Leo", {s.Message(1, false, "Hello Img world"), s.Message(3, false, "Img/leo/1"),
+                            s.Message(49, false, "u^^Trip photos^Our trip")});
+    auto amy = Group("Amy", {s.Message(1, false, "hi")}, true);
+    auto zoe = Group("Zoe", {s.Message(1, false, "z")});
+    auto team = Group("Team", {s.Message(1, true, "t"), s.Message(1, true, "u")});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", leo}, {"b", amy}, {"c", zoe}}),
+                                                             Account("", {{"t", team}})}));
+    QCOMPARE(delegate.counts.back(), std::make_pair(qint64(13), quint64(7)));
+    QCOMPARE(view.Account()->count(), 2);
+    QCOMPARE(view.Account()->itemText(1), Localized("未知昵称"));
+    QCOMPARE(view.Proxy()->rowCount(), 3);
+    QCOMPARE(view.AllSelectNum(), quint64(4));
+    // The message search matches what a message says: not a picture's path, a link's title.
+    view.SelectClickEvent(0);
+    QCOMPARE(view.Messages()->rowCount(), 3);
+    view.SearchKey("IMG");
+    QCOMPARE(view.Messages()->rowCount(), 1);
+    view.SearchKey("trip");
+    QCOMPARE(view.Messages()->rowCount(), 1);
+    view.SearchKey("");
+    // Ticks: the header box is the account's; the container's all-selected is every account's.
+    view.TickRow(0, true);
+    view.TickRow(1, true);
+    view.TickRow(2, true);
+    QVERIFY(view.TableHeadr()->isSelect());
+    QCOMPARE(delegate.allSelect.back(), false);
+    view.SelectAccountEvent(1);
+    QCOMPARE(view.Proxy()->rowCount(), 1);
+    QVERIFY(!view.TableHeadr()->isSelect());
+    view.HeaderClicked(RecordTableModel::kSelectColumn);
+    QCOMPARE(delegate.allSelect.back(), true);
+    view.HeaderClicked(RecordTableModel::kSelectColumn);  // off: only this account's ticks go
+    QCOMPARE(view.Model()->TickedCount(), 3);
+    // The show-deleted filter and the name search work within the account on show.
+    view.SelectAccountEvent(0);
+    view.SetShowDeleteFile(true);
+    QCOMPARE(view.Proxy()->rowCount(), 1);
+    view.SetShowDeleteFile(false);
+    view.SearchFriendsEvent("o");  // a new name search starts without the account's ticks
+    QCOMPARE(view.Proxy()->rowCount(), 2);
+    QCOMPARE(view.Model()->TickedCount(), 0);
+    // Leaving the page drops everything, the search keys too.
+    view.SearchKey("x");
+    view.ClearData();
+    QCOMPARE(view.GetSearchKey(), QString());
+    QCOMPARE(view.Proxy()->LowerKey(), QByteArray());
+    QCOMPARE(view.Account()->count(), 0);
+}
+
+void WxChatViewTest::exportReadBack() {
+    Sample s;
+    s.AddMedia("Img/leo/1", ".pic", "picture one");
+    s.AddMedia("Img/leo/2", ".pic", "picture two");
+    s.AddMedia("Video/leo/3", ".mp4", "video bytes");
+    s.AddMedia("Audio/leo/4", ".aud", QByteArray("#!AMR\n") + QByteArray(20, '\x3c'));
+    // Held by the backup but not readable (a folder where the file should be): a failure to tell.
+    const QString unreadable = s.lookup->Add(kRoot + "/Video/leo/5.mp4", "x");
+    QFile::remove(unreadable);
+    QDir().mkdir(unreadable);
+    auto text = s.Message(1, false, "one, two\nthree", true);
+    text->WxHeadImageUrl = "http://h/1.png";
+    auto leo = Group("Leo/Lee, Jr",
+                     {text, s.Message(3, false, "Img/leo/1"), s.Message(3, true, "Img/leo/2"), s.Message(3, false, "Img/gone/9"),
+                      s.Message(43, false, "Video/leo/3"), s.Message(34, false, "Audio/leo/4"), s.Message(42, false, "leo_id^Leo^"),
+                      s.Message(50, true, "1^75"), s.Message(49, false, "http://a^^Title^Desc"), s.Message(100001, false, ""),
+                      s.Message(47, false, ""), s.Message(48, false, "Main St, 5"), s.Message(10000, false, "x"), s.Message(62, false, "Video/leo/5")});
+    auto twin = Group("Leo/Lee, Jr", {s.Message(1, false, "twin")});
+    WxChatExport exported({{0, "Mia", leo}, {0, "Mia", twin}, {1, "Mia", Group("Other", {s.Message(1, false, "o")})}});
+    QTemporaryDir out;
+    RecordingUpdateDelegate delegate;
+    QCOMPARE(RunExport(exported, out.path(), &delegate), 1);  // the unreadable video
+    QCOMPARE(delegate.progress, (std::vector<std::pair<int, int>>{{3, 1}, {3, 2}, {3, 3}}));
+    const QString main = out.filePath(Localized("WXChatRecord"));
+    QCOMPARE(FilesIn(main), QStringList({"Mia", "Mia (2)"}));  // two accounts of one nick
+    const QString mia = QDir(main).filePath("Mia");
+    QStringList files = FilesIn(mia);
+    QCOMPARE(files.size(), 3);  // two conversation files of one name and the resource folder
+    QVERIFY(files.contains(Localized("WXChatRecordRes")));
+    files.removeAll(Localized("WXChatRecordRes"));
+    QCOMPARE(files, QStringList({"Leo_Lee, Jr (2).csv", "Leo_Lee, Jr.csv"}));
+    const auto lines = ReadCsv(QDir(mia).filePath(files[1]));
+    QCOMPARE(lines.size(), size_t(15));
+    QCOMPARE(lines[0].join(','), Localized("WXChatRecordDataStruct"));
+    const QString time = CsvFile::TimeText(1700000000);
+    QCOMPARE(lines[1], QStringList({"Leo， /x", time, Localized("WXChatRecordReceiveState1"), Localized("WXChatRecordText"),
+                                    "one， twothree", Localized("Delete"), "http://h/1.png"}));
+    auto field = [&](int line, int f) { return lines[size_t(line)][f]; };
+    const QString photos = Localized("WXChatRecordRes") + "/" + Localized("WXChatRecordPhoto") + "/";
+    // Two pictures saved within one millisecond still get two names of the same form.
+    QVERIFY(QRegularExpression("^" + QRegularExpression::escape(photos) + "\\d+\\.jpg$").match(field(2, 4)).hasMatch());
+    QVERIFY(field(3, 4) != field(2, 4));
+    QCOMPARE(field(4, 4), QString("null"));
+    QFile picture(QDir(mia).filePath(field(3, 4)));
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), QByteArray("picture two"));
+    QVERIFY(field(5, 4).endsWith(".mp4"));
+    // Voice that is not SILK keeps what it is: AMR with its header.
+    QVERIFY2(field(6, 4).startsWith(Localized("WXChatRecordRes") + "/" + Localized("WXChatRecordAudio") + "/Leo， _x_"),
+             qPrintable(field(6, 4)));
+    QVERIFY(field(6, 4).endsWith(".amr"));
+    QCOMPARE(field(7, 4), Localized("WXChatRecordMPName") + ":Leo ，" + Localized("WXChatRecordMPWX") + ":" +
+                              Localized("WXSMSNum") + ":leo_id");
+    QCOMPARE(field(8, 3), Localized("WXChatRecordYuYin"));
+    QCOMPARE(field(9, 4), QString("Title http://a"));
+    QCOMPARE(field(10, 3), Localized("WXChatRecordHongBao"));
+    QCOMPARE(field(11, 4), "[" + Localized("WXChatRecordBQ") + "]");
+    QCOMPARE(field(12, 4), QString("Main St， 5"));
+    QCOMPARE(field(13, 4), Localized("WXChatRecordSys"));
+    QCOMPARE(field(14, 4), QString("null"));
+    // A second save writes new files beside the first.
+    RunExport(exported, out.path());
+    QCOMPARE(FilesIn(out.path()).size(), 2);
+}
+
+void WxChatViewTest::exportEverythingWithShowDeleted() {
+    Sample s;
+    NSRecoryWXChatRecordView view;
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{
+        Account("Mia", {{"a", Group("Live", {s.Message(1, false, "a")})}, {"b", Group("Gone", {s.Message(1, false, "b")}, true)}})}));
+    view.SetShowDeleteFile(true);
+    view.AllSelect();
+    auto exported = view.SaveSnapshot();
+    QTemporaryDir out;
+    QCOMPARE(RunExport(*exported, out.path()), 0);
+    QCOMPARE(FilesIn(out.filePath(Localized("WXChatRecord") + "/Mia")), QStringList({"Gone.csv", "Live.csv"}));
+}
+
+void WxChatViewTest::voiceAsMp3() {
+    const QString silk = QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk");
+    QFile source(silk);
+    if (!source.open(QIODevice::ReadOnly)) QSKIP("SILK sample data not found");
+    Sample s;
+    s.AddMedia("Audio/leo/1", ".aud", source.readAll());
+    WxChatExport exported({{0, "Mia", Group("Leo", {s.Message(34, false, "Audio/leo/1")})}});
+    QTemporaryDir out;
+    QCOMPARE(RunExport(exported, out.path()), 0);
+    const QString mia = out.filePath(Localized("WXChatRecord") + "/Mia");
+    const auto lines = ReadCsv(mia + "/Leo.csv");
+    QVERIFY(lines[1][4].endsWith(".mp3"));
+    QFile mp3(mia + "/" + lines[1][4]);
+    QVERIFY(mp3.open(QIODevice::ReadOnly));
+    const QByteArray head = mp3.read(3);
+    // An MP3 file: an ID3 tag or a frame sync.
+    QVERIFY2(head.startsWith("ID3") || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0), head.toHex().constData());
+    QVERIFY(mp3.size() > 1000);
+}
+
+QTEST_MAIN(WxChatViewTest)
+#include "WxChatView_test.moc"
