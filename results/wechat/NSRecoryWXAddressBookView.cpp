@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "Appearance.h"
 #include "CsvFile.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
@@ -343,6 +344,13 @@ void NSRecoryWXAddressBookView::UpdateTexts() {
     m_Search->setPlaceholderText(Localized(QStringLiteral("WXAddressBookSearchTitle")));
     FillAccounts();
     ApplyTableColours(m_AddressBookTableView);
+    // The branch area of a chosen row takes the rows' own selection colour.
+    QPalette p = m_AddressBookTableView->palette();
+    const auto* cell = static_cast<const BDTableRowView*>(m_AddressBookTableView->itemDelegate());
+    if (const auto colour = cell->SelectionColor(Appearance::IsLight(m_AddressBookTableView))) {
+        p.setColor(QPalette::Highlight, *colour);
+        m_AddressBookTableView->setPalette(p);
+    }
     m_AddressBookTableView->viewport()->update();  // group names are read in the language in use
 }
 
@@ -362,7 +370,6 @@ void NSRecoryWXAddressBookView::RefreshUI() {
     m_AccountBox->move(boxX, kTopGap + (kAccountImageSize - kAccountBoxHeight) / 2);
     const int searchY = kTopGap + kAccountImageSize + kTopGap;
     m_Search->setGeometry(0, searchY, leftW, kSearchHeight);
-    m_Search->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
     // Groups and contacts side by side below, the groups first in the reading direction.
     const int listY = searchY + kSearchHeight;
     const int half = leftW / 2;
@@ -371,4 +378,5 @@ void NSRecoryWXAddressBookView::RefreshUI() {
     const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
     m_AddressBookTableView->setLayoutDirection(direction);
     Table()->setLayoutDirection(direction);
+    m_Search->setLayoutDirection(direction);
 }

@@ -11,10 +11,9 @@ namespace {
 constexpr int kHeadNameWidth = 150;
 constexpr int kPairGap = 10;
 constexpr int kLineHeight = 24;
-constexpr int kTitleWidth = 96;
-constexpr int kValueWidth = 184;
+constexpr int kMinTitleWidth = 60;
 constexpr int kTitleGap = 2;
-constexpr int kInfoWidth = kTitleWidth + kTitleGap + kValueWidth;
+constexpr int kInfoWidth = 290;
 constexpr int kInfoHeight = kLineHeight * WxContactInfoPane::LineCount;
 constexpr int kTextPixels = 13;
 constexpr int kNamePixels = 16;
@@ -48,9 +47,9 @@ WxContactInfoPane::WxContactInfoPane(QWidget* parent) : NSViewColor(parent) {
     m_InfoView->resize(kInfoWidth, kInfoHeight);
     for (int i = 0; i < LineCount; ++i) {
         m_titles[size_t(i)] = PlainTextLabel(m_InfoView, kTextPixels);
-        m_titles[size_t(i)]->setGeometry(0, i * kLineHeight, kTitleWidth, kLineHeight);
+        m_titles[size_t(i)]->setGeometry(0, i * kLineHeight, kMinTitleWidth, kLineHeight);
         m_values[size_t(i)] = PlainTextLabel(m_InfoView, kTextPixels);
-        m_values[size_t(i)]->setGeometry(0, i * kLineHeight, kValueWidth, kLineHeight);
+        m_values[size_t(i)]->setGeometry(0, i * kLineHeight, kInfoWidth - kMinTitleWidth - kTitleGap, kLineHeight);
         m_values[size_t(i)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     ShowWxAddressInfo(nullptr);
@@ -78,7 +77,18 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
 void WxContactInfoPane::SetHeadImage(const QPixmap& picture) { m_HeadImage->setPixmap(picture); }
 
 void WxContactInfoPane::UpdateTexts() {
-    for (int i = 0; i < LineCount; ++i) m_titles[size_t(i)]->setText(Localized(kTitleKeys[i]) + QStringLiteral("："));
+    // The captions are as wide as the widest of them in this language; the values take the rest.
+    int titleWidth = kMinTitleWidth;
+    for (int i = 0; i < LineCount; ++i) {
+        QLabel* t = m_titles[size_t(i)];
+        t->setText(Localized(kTitleKeys[i]) + QStringLiteral("："));
+        titleWidth = std::max(titleWidth, t->fontMetrics().horizontalAdvance(t->text()) + 4);
+    }
+    titleWidth = std::min(titleWidth, kInfoWidth / 2);
+    for (int i = 0; i < LineCount; ++i) {
+        m_titles[size_t(i)]->resize(titleWidth, kLineHeight);
+        m_values[size_t(i)]->resize(kInfoWidth - titleWidth - kTitleGap, kLineHeight);
+    }
     const QColor text = Appearance::IsLight(this) ? Qt::black : Qt::white;
     for (QLabel* l : findChildren<QLabel*>()) {
         QPalette p = l->palette();
