@@ -11,6 +11,10 @@
 #include "MediaPreviews.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
+#include "NSDownloadPackageView.h"
+#include "NSWindowControllerCheckUpdateApp.h"
+#include "NSWindowControllerFeedback.h"
+#include "NSWindowControllerNewFeedback.h"
 #include "ServiceNetwork.h"
 #include "NSTextFieldExpansion.h"
 #include "ShellTexts.h"
@@ -49,9 +53,13 @@ int main(int argc, char** argv) {
     }
     // Reports still on their way get a short moment; nothing waits longer for a server.
     ServiceNetwork::WaitForPending(2000);
-    // The device and engine workers end, and the preview windows close, while the application
-    // object still exists.
+    // The device and engine workers end, and the preview and service windows close, while the
+    // application object still exists.
     MediaPreviews::CloseAll();
+    NSWindowControllerCheckUpdateApp::ResetShareInstance();
+    NSWindowControllerFeedback::ResetShareInstance();
+    NSWindowControllerNewFeedback::ResetShareInstance();
+    NSDownloadPackageView::ResetShareInstance();
     DeviceManage::ResetShareInstance();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,13 +1,10 @@
 #include "MediaPreviews.h"
 
-#include <QFile>
-
 #include "DeviceManage.h"
 #include "MediaCellDelegate.h"
 #include "PhotoPreView.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
-#include "VoiceFile.h"
 
 namespace {
 QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }

@@ -69,6 +69,7 @@ private slots:
     void statisticsReplyRules_data();
     void statisticsReplyRules();
     void uploadsAreByteExactForms();
+    void logUploadSendsTheLogAsAnErrorText();
     void refusedAddressesReachNothing_data();
     void refusedAddressesReachNothing();
     void offlineSwitchKeepsBundleAddressesUnused();
@@ -313,6 +314,28 @@ void ReportersTest::uploadsAreByteExactForms() {
     NSUserAnalysis::shareInstance().AppCrashFile(QStringLiteral("report.txt"), dump, large.Handler());
     QVERIFY(large.Wait());
     QVERIFY(!m_server->Requests().at(2).body.contains("name=file"));
+}
+
+void ReportersTest::logUploadSendsTheLogAsAnErrorText() {
+    qputenv("XDG_DATA_HOME", m_scratch.filePath(QStringLiteral("data")).toUtf8());
+    const QString folder = m_scratch.filePath(QStringLiteral("data/Vizuvu-Dur"));
+    QDir().mkpath(folder);
+    QFile log(folder + QStringLiteral("/Corvan.log"));
+    UserActionAnalysis& reporter = UserActionAnalysis::shareInstance();
+    QVERIFY(!reporter.UploadLogAction());  // no file
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.close();
+    QVERIFY(!reporter.UploadLogAction());  // empty
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("scan ended: 12 records\n");
+    log.close();
+    QVERIFY(reporter.UploadLogAction());
+    QVERIFY(m_server->WaitForRequests(1));
+    QCOMPARE(m_server->Requests().size(), size_t(1));
+    QCOMPARE(m_server->Requests().at(0).target, QByteArray("/error.ashx"));
+    const auto json = ReportJson(m_server->Requests().at(0).body);
+    QVERIFY(json);
+    QCOMPARE((*json)["Content"].asString(), std::string("scan ended: 12 records\n"));
 }
 
 void ReportersTest::refusedAddressesReachNothing_data() {

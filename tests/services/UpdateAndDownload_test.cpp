@@ -78,6 +78,7 @@ private slots:
     void downloadOpensOnlyAVerifiedImage();
     void failedDownloadLeavesNothing_data();
     void failedDownloadLeavesNothing();
+    void chineseEditionAddressesAndNames();
 
 private:
     QTemporaryDir m_scratch;
@@ -264,6 +265,26 @@ void UpdateAndDownloadTest::failedDownloadLeavesNothing() {
     m_server->SetFallback(LocalHttpServer::Body(kImage));
     product.RunButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded), 5000);
+}
+
+void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
+    UseEditionBundle(m_scratch, false);
+    m_server->Script({LocalHttpServer::Body(R"({"version":"1.0"})"), LocalHttpServer::Body(kImage)});
+    NSWindowControllerCheckUpdateApp& update = NSWindowControllerCheckUpdateApp::shareInstance();
+    update.Show();
+    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::UpToDate, 5000);
+    QCOMPARE(m_server->Requests().at(0).target, QByteArray("/update6/iphone/newversionex.htm"));
+    NSUserDefaults::standardUserDefaults().setString(QString::fromLatin1(ServiceSettings::kProductSha256), Sha256(kImage));
+    NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
+    product.DownloadPackage(nullptr);
+    QCOMPARE(product.iPhoenRecoveryTitle()->text(), QStringLiteral("墨岚石数据恢复"));
+    QCOMPARE(product.strRunAppName(), QStringLiteral("墨岚石数据恢复.app"));
+    product.RunButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded), 5000);
+    QCOMPARE(m_server->Requests().at(1).target, QByteArray("/download/DodAvovuduVuzuv.dmg"));
+    QCOMPARE(product.strOpenAddress(), NSDownloadPackageView::DownloadFolder() + QStringLiteral("/墨岚石数据恢复.dmg"));
+    QVERIFY(QFile::exists(product.strOpenAddress()));
+    UseEditionBundle(m_scratch, true);
 }
 
 QTEST_MAIN(UpdateAndDownloadTest)

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "MediaExport.h"
@@ -288,11 +289,16 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     QTRY_COMPARE(loader->Lookup(*last.back(), nullptr), ThumbnailLoader::State::Ready);
     QTRY_VERIFY(loader->Pending() == 0);
     QVERIFY(loader->DecodesStarted() <= shown.size() + last.size());
-    view.Grid()->verticalScrollBar()->setValue(0);
-    loader->SetWanted(view.Grid()->VisibleFiles());
+    // Results of requests withdrawn by a new scan are dropped, also those already decoding.
+    view.view()->hide();  // no paint asks for thumbnails now
+    loader->Clear();
+    QSignalSpy ready(loader, &ThumbnailLoader::Ready);
+    loader->SetWanted(shown);
+    QCOMPARE(loader->Pending(), int(shown.size()));
     loader->Clear();
     QVERIFY(loader->WaitForDone(10000));
     QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 0);
     QCOMPARE(loader->Lookup(*shown.at(2), nullptr), ThumbnailLoader::State::Loading);
 }
 
