@@ -25,6 +25,7 @@
 //      byte matching where it survives, the end as in S4) to reach the cells after it.
 #include "CCommonInterFace.h"
 
+#include "ByteReader.h"
 #include "ColumnAffinity.h"
 #include "FreeBlocks.h"
 #include "RecordRowid.h"
@@ -98,11 +99,15 @@ uint32_t CCommonInterFace::IntactCellEnd(uint32_t start, uint32_t limit) const {
         for (int32_t i = 0; i < nColumnCount && readable; ++i) {
             const auto type = sqlitefmt::ReadSerialType(bytes, at + header);
             readable = type.length && type.info && at + header + type.length <= limit;
-            if (readable) header += type.length, body += type.info->size;
+            if (!readable) break;
+            header += type.length;
+            body += type.info->size;
         }
         const uint64_t end = at + header + body;
         if (!readable || end > limit) continue;
-        if (at > start + 4 && bytes[at - 1] != HeaderLengthVarintSize(header) + header) continue;
+        // The header length byte just before the types survives when it lies past the 4 bytes.
+        const auto headerLength = ByteReader(bytes, at - 1).U8();
+        if (at > start + 4 && headerLength != HeaderLengthVarintSize(header) + header) continue;
         if (FreedCellEndsAt(static_cast<uint32_t>(end), limit)) return static_cast<uint32_t>(end);
     }
     return 0;
@@ -128,9 +133,9 @@ uint32_t CCommonInterFace::ReconstructAt(uint32_t page, uint32_t start, uint32_t
         }
         if (!readable) continue;
         // The one two-byte type whose second byte survives: its first byte was 0x81.
-        const uint32_t wide = 0x80u | bytes[start + 4];
-        if (typeBytes == 2 && (bytes[start + 4] >= 0x80 || !FirstColumnTakes(sqlitefmt::SerialTypeKind(wide)->kind, affinity)))
-            continue;
+        const uint8_t low = *ByteReader(bytes, start + 4).U8();
+        const uint32_t wide = 0x80u | low;
+        if (typeBytes == 2 && (low >= 0x80 || !FirstColumnTakes(sqlitefmt::SerialTypeKind(wide)->kind, affinity))) continue;
         const size_t tries = typeBytes == 1 ? m_lostTypes.size() : 1;
         for (size_t k = 0; k < tries; ++k) {
             const auto info = sqlitefmt::SerialTypeKind(typeBytes == 1 ? m_lostTypes[k] : wide);

@@ -1,14 +1,18 @@
 #include "NSRecoryChatView.h"
 
 #include <QScrollBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Appearance.h"
 #include "NSLanguage.h"
 #include "SearchText.h"
 
 namespace {
 constexpr int kConversationRowHeight = 40;
 constexpr int kLayoutBatch = 200;  // message rows laid out per step, so a long list shows at once
+const QColor kChatLight(246, 246, 246);
+const QColor kChatDark(33, 34, 35);
 }  // namespace
 
 NSRecoryChatView::NSRecoryChatView(qint64 kind, Rules rules, int paneWidth, QObject* parent)
@@ -18,13 +22,16 @@ void NSRecoryChatView::viewDidLoad() {
     NSRecoryTableView::viewDidLoad();
     m_LeftView = new QWidget(RecoryView());
     auto* column = new QVBoxLayout(m_LeftView);
-    column->setContentsMargins(0, 2, 0, 0);
+    column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(2);
     m_accountBar = MakeAccountBar(m_LeftView);
     if (m_accountBar) column->addWidget(m_accountBar);
     m_Search = new QLineEdit(m_LeftView);
     m_Search->setClearButtonEnabled(true);
-    column->addWidget(m_Search);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(4, 0, 4, 0);
+    searchRow->addWidget(m_Search);
+    column->addLayout(searchRow);
     Table()->setParent(m_LeftView);
     column->addWidget(Table(), 1);
     Table()->verticalHeader()->setDefaultSectionSize(kConversationRowHeight);
@@ -37,8 +44,8 @@ void NSRecoryChatView::viewDidLoad() {
     m_ChatTableView->setResizeMode(QListView::Adjust);
     m_ChatTableView->setLayoutMode(QListView::Batched);
     m_ChatTableView->setBatchSize(kLayoutBatch);
-    m_ChatTableView->setMouseTracking(true);
-    ApplyTableColours(m_ChatTableView);
+    m_ChatTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ApplyChatColours();
     UpdateTexts();
 }
 
@@ -105,7 +112,18 @@ void NSRecoryChatView::ShowDetail(int row) {
 
 void NSRecoryChatView::UpdateTexts() {
     if (m_Search) m_Search->setPlaceholderText(Localized(QStringLiteral("WXAddressBookSearchTitle")));
-    if (m_ChatTableView) ApplyTableColours(m_ChatTableView);
+    if (m_ChatTableView) ApplyChatColours();
+    // The account bar mirrors in a right-to-left language (picture at the outer edge).
+    if (m_accountBar) m_accountBar->setLayoutDirection(RightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void NSRecoryChatView::ApplyChatColours() {
+    QPalette p = m_ChatTableView->palette();
+    const QColor back = Appearance::IsLight(m_ChatTableView) ? kChatLight : kChatDark;
+    p.setColor(QPalette::Base, back);
+    p.setColor(QPalette::Window, back);
+    m_ChatTableView->setPalette(p);
+    m_ChatTableView->viewport()->update();
 }
 
 void NSRecoryChatView::RefreshUI() {

@@ -56,6 +56,8 @@ protected:
     virtual void NameSearchTyped() {}
 
 private:
+    void ApplyChatColours();
+
     int m_paneWidth;
     QPointer<QWidget> m_LeftView;
     QPointer<QWidget> m_accountBar;

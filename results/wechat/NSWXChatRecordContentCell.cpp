@@ -1,6 +1,7 @@
 #include "NSWXChatRecordContentCell.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,6 +20,7 @@ namespace {
 using namespace WxMessageKind;
 
 constexpr int kFont = 14;
+constexpr double kTextWidth = 250;  // the width text heights are measured at
 const QColor kTextGrey(70, 70, 70);
 const QColor kLightGrey(Qt::lightGray);
 
@@ -103,8 +105,9 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
     default: {
         text = Text(m.AnalysisTXT());
         if (text.isEmpty()) break;
+        // At most the width the row height was measured at, so the text always fits its row.
         const double max = onLeft ? W - (probe.head.right() + 35) - 90 : probe.head.left() - 120;
-        const QSizeF t = MyExtensions::FontPixelSize(text, kFont, float(std::max(250.0, max)));
+        const QSizeF t = MyExtensions::FontPixelSize(text, kFont, float(std::clamp(max, 20.0, kTextWidth)));
         size = {std::max(16.0, std::ceil(t.width()) + 5), std::ceil(t.height())};
         break;
     }
@@ -205,7 +208,8 @@ const NSWxChatModel* NSWXChatRecordContentCell::MessageAt(const QModelIndex& ind
 }
 
 QSize NSWXChatRecordContentCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return {option.rect.width(), index.data(Qt::SizeHintRole).toSize().height()};
+    // Rows take the list's width; the height is the message's own.
+    return {1, index.data(Qt::SizeHintRole).toSize().height()};
 }
 
 void NSWXChatRecordContentCell::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -10,7 +10,8 @@
 
 namespace {
 constexpr int kPaneWidth = 400;
-constexpr int kTimeColumnWidth = 150;
+constexpr int kTimeColumnWidth = 140;
+constexpr int kNumColumnWidth = 80;
 
 NSRecoryTableView::Rules WhatsAppRules() {
     NSRecoryTableView::Rules rules;
@@ -38,7 +39,7 @@ void NSRecoryWhatsAppChatRecordView::SetColumnWidths() {
     header->setSectionResizeMode(WhatsAppConversationColumns::Friends, QHeaderView::Stretch);
     header->setStretchLastSection(false);
     header->resizeSection(WhatsAppConversationColumns::Time, kTimeColumnWidth);
-    header->resizeSection(WhatsAppConversationColumns::Num, 50);
+    header->resizeSection(WhatsAppConversationColumns::Num, kNumColumnWidth);
 }
 
 void NSRecoryWhatsAppChatRecordView::AddRecoryFile(const RecoryResults& results) {

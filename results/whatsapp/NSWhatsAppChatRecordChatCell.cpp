@@ -1,6 +1,7 @@
 #include "NSWhatsAppChatRecordChatCell.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -20,6 +21,7 @@ namespace {
 using namespace WhatsAppMessageType;
 
 constexpr int kFont = 13;
+constexpr double kTextWidth = 250;  // the width text heights are measured at
 constexpr double kTimeTop = 5, kTimeHeight = 18;
 const QColor kGrey(128, 128, 128);
 const QColor kCardGrey(200, 200, 200);
@@ -66,8 +68,9 @@ QSizeF ContentSize(const NSWhatsAppChatModel& m, double width, bool onLeft) {
     default: {
         const QString text = Text(m.ChatTXT());
         if (text.isEmpty()) return {};
+        // At most the width the row height was measured at, so the text always fits its row.
         const double limit = onLeft ? width - (probe.head.right() + 25 + 100) : probe.head.left() - 100;
-        const QSizeF size = MyExtensions::FontPixelSize(text, kFont, float(std::max(20.0, limit)));
+        const QSizeF size = MyExtensions::FontPixelSize(text, kFont, float(std::clamp(limit, 20.0, kTextWidth)));
         return {std::max(20.0, std::ceil(size.width()) + 10), std::ceil(size.height())};
     }
     }
@@ -191,7 +194,8 @@ const NSWhatsAppChatModel* NSWhatsAppChatRecordChatCell::MessageAt(const QModelI
 }
 
 QSize NSWhatsAppChatRecordChatCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return {option.rect.width(), index.data(Qt::SizeHintRole).toSize().height()};
+    // Rows take the list's width; the height is the message's own.
+    return {1, index.data(Qt::SizeHintRole).toSize().height()};
 }
 
 void NSWhatsAppChatRecordChatCell::paint(QPainter* painter, const QStyleOptionViewItem& option,

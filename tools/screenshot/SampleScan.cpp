@@ -27,7 +27,7 @@ SampleScan::SampleScan() {
     SelectionArray selection(kDataKindCount, "0");
     for (qint64 kind : {RecoryDataType::Photo, RecoryDataType::Video, RecoryDataType::SMSAttachment, RecoryDataType::Music,
                         RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo, RecoryDataType::Calendar,
-                        RecoryDataType::WXAddressBook})
+                        RecoryDataType::WXAddressBook, RecoryDataType::WXChat, RecoryDataType::WhatsApp})
         selection[size_t(kind)] = "1";
     if (handOver.StartScan(info, selection)) Wait(m_ended);
 }
@@ -56,6 +56,8 @@ void SampleScan::ScanCalendar(Delivered<NSCalendarData> events) { Keep(RecoryDat
 void SampleScan::ScanWXAddressBook(Delivered<NSWxChatAddressBookAccount> accounts) {
     Keep(RecoryDataType::WXAddressBook, accounts);
 }
+void SampleScan::ScanWXChat(Delivered<NSWxChatAccount> accounts) { Keep(RecoryDataType::WXChat, accounts); }
+void SampleScan::ScanWhatsApp(Delivered<NSWhatsAppAccount> accounts) { Keep(RecoryDataType::WhatsApp, accounts); }
 void SampleScan::ScanEnd() { Done(m_ended); }
 void SampleScan::AnalyzeFinish(const std::string&) { Done(m_analyzed); }
 
