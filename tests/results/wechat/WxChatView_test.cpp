@@ -18,6 +18,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
@@ -81,6 +82,7 @@ private slots:
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
+    void clickOpensPreview();
     void accountsSearchesTicks();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
@@ -214,6 +216,32 @@ void WxChatViewTest::remotePicturesAskedOnce() {
     QTest::qWait(200);
     for (int i = 0; i < 5; ++i) list.grab();
     QCOMPARE(RemoteImageLoader::shared().RequestCount() - before, 2);
+}
+
+void WxChatViewTest::clickOpensPreview() {
+    Sample s;
+    s.AddMedia("Img/leo/1", ".pic_thum", PictureBytes(120, 90));
+    s.AddMedia("Img/leo/1", ".pic", PictureBytes(640, 480));
+    NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
+    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1")});
+    QListView list;
+    list.resize(600, 500);
+    list.setItemDelegate(new Cell(&list));
+    list.setModel(&model);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto clickButton = [&](int row) {
+        const QRect rect = list.visualRect(model.index(row));
+        const QRectF button = Cell::Scene(*model.At(row), rect.width()).button;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.topLeft() + button.center().toPoint());
+    };
+    PhotoPreView::ResetShareInstance();
+    clickButton(0);  // a file opens nothing
+    QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
+    clickButton(1);  // a picture opens the full picture in the picture window
+    QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
+    QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
+    PhotoPreView::ResetShareInstance();
 }
 
 void WxChatViewTest::accountsSearchesTicks() {
