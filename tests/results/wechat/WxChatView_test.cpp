@@ -250,6 +250,7 @@ void WxChatViewTest::accountsSearchesTicks() {
     RecordingUpdateDelegate delegate;
     view.setDelegate(&delegate);
     QAbstractItemModelTester tester(view.Proxy());
+    QAbstractItemModelTester messagesTester(view.Messages());
     view.StartUpdateUI();
     view.AddRecoryFile(Delivered<NSWxChatAccount>(Deliver(RecordList<NSWxChatAccount>{})));
     QCOMPARE(delegate.counts.back(), std::make_pair(qint64(13), quint64(0)));
