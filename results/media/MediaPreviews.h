@@ -11,7 +11,8 @@ namespace MediaPreviews {
 void OpenPicture(const NSFileData& file);
 void OpenVideo(const NSFileData& file);
 void OpenText(const NSFileData& file);
-// Audio: SILK voice by its path, any other voice as its bytes (headerless AMR with its header).
+// Audio: SILK voice by its path and AMR voice as its bytes (headerless AMR with its header) in
+// the audio preview; other audio containers (m4a, mp3, wav, ogg) in the media player window.
 void OpenAudio(const NSFileData& file);
 // True when the scan's audio list holds the suffix (voice memos, voice attachments).
 bool isAudioSuffix(const std::string& suffix);
