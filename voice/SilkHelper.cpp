@@ -51,6 +51,13 @@ std::filesystem::path SilkHelper::HelperFolder() {
     }
     const char* fromEnv = std::getenv("RECORY_SILK_HELPER");
     if (fromEnv && *fromEnv) return fromEnv;
+    // Installed: beside the program's resources, <program>/../share/recory/silk-helper.
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = program.parent_path().parent_path() / "share" / "recory" / "silk-helper";
+        if (std::filesystem::is_regular_file(installed / kScript, ec)) return installed;
+    }
     return RECORY_SILK_HELPER_SOURCE;
 }
 

@@ -21,7 +21,8 @@ public:
     SilkHelper& operator=(const SilkHelper&) = delete;
 
     // Folder holding silk-helper.js and its node_modules. Chosen in this order: the folder set
-    // here, the environment variable RECORY_SILK_HELPER, the source tree's voice/silk-helper.
+    // here, the environment variable RECORY_SILK_HELPER, the installed one beside the program's
+    // resources (<program>/../share/recory/silk-helper), the source tree's voice/silk-helper.
     static void SetHelperFolder(const std::filesystem::path& folder);
     static std::filesystem::path HelperFolder();
 

@@ -1,10 +1,15 @@
 #include "MediaPreviews.h"
 
+#include <QFile>
+
+#include "AudioPreView.h"
 #include "DeviceManage.h"
 #include "MediaCellDelegate.h"
 #include "PhotoPreView.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
+#include "VoiceConverter.h"
+#include "VoiceFile.h"
 
 namespace {
 QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }
@@ -19,11 +24,13 @@ void OpenPicture(const NSFileData& file) {
     preview.ShowPhotoFilePreview(PathOf(file));
 }
 
-void OpenVideo(const NSFileData& file) {
+void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
+
+void OpenVideoFile(const QString& path, const QString& title) {
     VideoPreView& preview = VideoPreView::shareInstance();
-    preview.SetTitle(file.Name());
+    preview.SetTitle(title);
     preview.showWindow();
-    preview.ShowVideoFilePreView(PathOf(file));
+    preview.ShowVideoFilePreView(path);
 }
 
 void OpenText(const NSFileData& file) {
@@ -33,10 +40,28 @@ void OpenText(const NSFileData& file) {
     preview.ShowTxtPreview(PathOf(file));
 }
 
-void OpenAudio(const NSFileData& file) {
-    // The audio preview window comes with the voice conversion; until it is wired here, audio
-    // plays in the media player window (it says "FileIsNoExists" for what it cannot play).
-    OpenVideo(file);
+void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name()); }
+
+void OpenAudioFile(const QString& path, const QString& title) {
+    QFile in(path);
+    const bool readable = !path.isEmpty() && in.open(QIODevice::ReadOnly);
+    const QByteArray head = readable ? in.peek(16) : QByteArray();
+    const bool silk = IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())});
+    // Containers that only the media player reads (m4a, mp3, wav, ogg) play in its window.
+    if (readable && !silk && VoiceFile::RealExtension(head) != QStringLiteral("amr")) {
+        OpenVideoFile(path, title);
+        return;
+    }
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.showWindow();
+    if (!readable) {
+        preview.ShowAudioPreview(QString());  // says "FileIsNoExists"
+    } else if (silk) {
+        preview.ShowAudFilePreview(path);
+    } else {
+        const QByteArray bytes = in.readAll();
+        preview.ShowAmrFilePreview(VoiceFile::NeedsAmrHeader(head) ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes);
+    }
 }
 
 bool isAudioSuffix(const std::string& suffix) { return DeviceManage::shareInstance().Suffixes().isAudioSuffix(suffix); }
@@ -73,10 +98,12 @@ void CloseWindows() {
     VideoPreView::CloseCurrent();
     if (PhotoPreView::HasShareInstance() && PhotoPreView::shareInstance().isWindowLoaded()) PhotoPreView::shareInstance().close();
     if (TxtPreView::HasShareInstance() && TxtPreView::shareInstance().isWindowLoaded()) TxtPreView::shareInstance().close();
+    if (AudioPreView::HasShareInstance() && AudioPreView::shareInstance().isWindowLoaded()) AudioPreView::shareInstance().close();
 }
 
 void CloseAll() {
     VideoPreView::CloseCurrent();
+    AudioPreView::ResetShareInstance();
     PhotoPreView::ResetShareInstance();
     TxtPreView::ResetShareInstance();
 }

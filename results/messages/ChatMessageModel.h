@@ -42,6 +42,9 @@ public:
         return it->second;
     }
 
+    // How many messages have their height worked out (benchmarks, tests).
+    size_t KnownHeights() const { return m_heights.size(); }
+
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(m_records.size());
     }

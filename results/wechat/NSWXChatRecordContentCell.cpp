@@ -2,12 +2,9 @@
 
 #include <QAbstractItemView>
 #include <algorithm>
-#include <QMouseEvent>
-#include <QPainter>
 
 #include "ChatBubbleLayout.h"
 #include "ChatImages.h"
-#include "ChatMessageModel.h"
 #include "ChatPreviews.h"
 #include "CsvFile.h"
 #include "MyExtensions.h"
@@ -202,42 +199,23 @@ bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     }
 }
 
-const NSWxChatModel* NSWXChatRecordContentCell::MessageAt(const QModelIndex& index) {
-    const auto* model = dynamic_cast<const ChatMessageModel<NSWxChatModel>*>(index.model());
-    return model ? model->At(index.row()) : nullptr;
-}
-
-QSize NSWXChatRecordContentCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    // Rows take the list's width; the height is the message's own.
-    return {1, index.data(Qt::SizeHintRole).toSize().height()};
-}
-
-void NSWXChatRecordContentCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) const {
-    const NSWxChatModel* m = MessageAt(index);
-    if (!m) return;
+bool NSWXChatRecordContentCell::SceneAt(const QModelIndex& index, const QStyleOptionViewItem& option, bool painting,
+                                        ChatCellScene& scene) const {
+    const NSWxChatModel* m = MessageAt<NSWxChatModel>(index);
+    if (!m) return false;
     QStringList wanted;
-    const QRectF cell(option.rect);
-    PaintScene(painter, cell, Scene(*m, cell.width(), &wanted));
+    scene = Scene(*m, option.rect.width(), painting ? &wanted : nullptr);
     // Pictures not there yet are asked for once (the loader keeps one request per address and
     // does not ask again after a failure); the list repaints when one arrives.
-    if (wanted.isEmpty()) return;
     auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
-    if (!view) return;
+    if (wanted.isEmpty() || !view) return true;
     QWidget* viewport = view->viewport();
     for (const QString& url : wanted)
         RemoteImageLoader::shared().Fetch(url, viewport, [viewport](const QImage&) { viewport->update(); });
+    return true;
 }
 
-bool NSWXChatRecordContentCell::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                            const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    const NSWxChatModel* m = MessageAt(index);
-    if (!m) return false;
-    const QRectF cell(option.rect);
-    const ChatCellScene scene = Scene(*m, cell.width());
-    const QPointF at = static_cast<QMouseEvent*>(event)->position() - cell.topLeft();
-    if (scene.button.isEmpty() || !scene.button.contains(at)) return false;
-    if (!SelectEvent(*m)) qInfo("【日志】预览其他");
-    return true;
+void NSWXChatRecordContentCell::OpenAt(const QModelIndex& index, QWidget*) {
+    const NSWxChatModel* m = MessageAt<NSWxChatModel>(index);
+    if (m && !SelectEvent(*m)) qInfo("【日志】预览其他");
 }

@@ -7,15 +7,13 @@
 // there. A click on a picture, voice or video opens its preview. Main thread.
 #pragma once
 
-#include <QStyledItemDelegate>
-
-#include "ChatCellScene.h"
+#include "ChatCellDelegate.h"
 #include "NSWxChatModel.h"
 
-class NSWXChatRecordContentCell : public QStyledItemDelegate {
+class NSWXChatRecordContentCell : public ChatCellDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ChatCellDelegate::ChatCellDelegate;
 
     // The row of a message in a cell `width` wide. Remote pictures are taken from the loader's
     // cache; the addresses the row would show are added to `wanted` when given.
@@ -24,10 +22,8 @@ public:
     // Opens the message's preview (pictures, voice, videos); false for other kinds.
     static bool SelectEvent(const NSWxChatModel& message);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-    static const NSWxChatModel* MessageAt(const QModelIndex& index);
+protected:
+    bool SceneAt(const QModelIndex& index, const QStyleOptionViewItem& option, bool painting,
+                 ChatCellScene& scene) const override;
+    void OpenAt(const QModelIndex& index, QWidget* widget) override;
 };

@@ -2,14 +2,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <QMouseEvent>
-#include <QPainter>
 
 #include "Alert.h"
 #include "Appearance.h"
 #include "ChatBubbleLayout.h"
 #include "ChatImages.h"
-#include "ChatMessageModel.h"
 #include "ChatPreviews.h"
 #include "CsvFile.h"
 #include "MyExtensions.h"
@@ -188,33 +185,14 @@ void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWi
     Alert::beginSheetModalForWindow(std::move(alert), window ? window->window() : nullptr, {});
 }
 
-const NSWhatsAppChatModel* NSWhatsAppChatRecordChatCell::MessageAt(const QModelIndex& index) {
-    const auto* model = dynamic_cast<const ChatMessageModel<NSWhatsAppChatModel>*>(index.model());
-    return model ? model->At(index.row()) : nullptr;
-}
-
-QSize NSWhatsAppChatRecordChatCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    // Rows take the list's width; the height is the message's own.
-    return {1, index.data(Qt::SizeHintRole).toSize().height()};
-}
-
-void NSWhatsAppChatRecordChatCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) const {
-    const NSWhatsAppChatModel* m = MessageAt(index);
-    if (!m) return;
-    const QRectF cell(option.rect);
-    PaintScene(painter, cell, Scene(*m, cell.width(), cell.height(), Appearance::IsDark(option.widget)));
-}
-
-bool NSWhatsAppChatRecordChatCell::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                               const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    const NSWhatsAppChatModel* m = MessageAt(index);
+bool NSWhatsAppChatRecordChatCell::SceneAt(const QModelIndex& index, const QStyleOptionViewItem& option, bool,
+                                           ChatCellScene& scene) const {
+    const NSWhatsAppChatModel* m = MessageAt<NSWhatsAppChatModel>(index);
     if (!m) return false;
-    const QRectF cell(option.rect);
-    const ChatCellScene scene = Scene(*m, cell.width(), cell.height(), false);
-    const QPointF at = static_cast<QMouseEvent*>(event)->position() - cell.topLeft();
-    if (scene.button.isEmpty() || !scene.button.contains(at)) return false;
-    OpenBtEvent(*m, const_cast<QWidget*>(option.widget));
+    scene = Scene(*m, option.rect.width(), option.rect.height(), Appearance::IsDark(option.widget));
     return true;
+}
+
+void NSWhatsAppChatRecordChatCell::OpenAt(const QModelIndex& index, QWidget* widget) {
+    if (const NSWhatsAppChatModel* m = MessageAt<NSWhatsAppChatModel>(index)) OpenBtEvent(*m, widget);
 }

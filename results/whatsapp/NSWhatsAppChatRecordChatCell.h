@@ -6,15 +6,13 @@
 // Paints only from the message; main thread.
 #pragma once
 
-#include <QStyledItemDelegate>
-
-#include "ChatCellScene.h"
+#include "ChatCellDelegate.h"
 #include "NSWhatsAppChatModel.h"
 
-class NSWhatsAppChatRecordChatCell : public QStyledItemDelegate {
+class NSWhatsAppChatRecordChatCell : public ChatCellDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ChatCellDelegate::ChatCellDelegate;
 
     static constexpr int kRowMargin = 60;  // the row's height beyond its content
 
@@ -29,11 +27,8 @@ public:
     // The row height of a message.
     static int RowHeight(const NSWhatsAppChatModel& message);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-    // The message of a row of the view's message list.
-    static const NSWhatsAppChatModel* MessageAt(const QModelIndex& index);
+protected:
+    bool SceneAt(const QModelIndex& index, const QStyleOptionViewItem& option, bool painting,
+                 ChatCellScene& scene) const override;
+    void OpenAt(const QModelIndex& index, QWidget* widget) override;
 };

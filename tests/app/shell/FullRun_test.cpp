@@ -26,6 +26,7 @@
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
 #include "NSLanguage.h"
+#include "NSRecoryChatView.h"
 #include "NSRecoryMediaView.h"
 #include "NSRecoryPage.h"
 #include "NSRecorySMSView.h"
@@ -283,6 +284,18 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(sms->DetailRow() >= 0);
     QVERIFY(sms->ShownMessages()->rowCount() > 0);
     shots.Take(QStringLiteral("messages"), home.MainWindow());
+
+    // The WhatsApp and WeChat chats: the first conversation's bubbles.
+    for (const auto& [kind, stage] : {std::pair{RecoryDataType::WhatsApp, QStringLiteral("whatsapp")},
+                                      std::pair{RecoryDataType::WXChat, QStringLiteral("wechat")}}) {
+        openKind(kind);
+        if (QTest::currentTestFailed()) return;
+        auto* chats = static_cast<NSRecoryChatView*>(view(kind));
+        ClickItem(chats->Table(), chats->Table()->model()->index(0, 1));
+        QTRY_VERIFY(chats->ShownConversation() >= 0);
+        QVERIFY(chats->ChatTableView()->model()->rowCount() > 0);
+        shots.Take(stage, home.MainWindow());
+    }
 
     // The photos: a grid of thumbnails under their days.
     const auto& rows = page.TypeListModel()->Rows();

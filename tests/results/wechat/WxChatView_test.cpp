@@ -18,6 +18,8 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "AudioPreView.h"
+#include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
@@ -81,6 +83,7 @@ private slots:
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
+    void clickOpensPreview();
     void accountsSearchesTicks();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
@@ -216,12 +219,43 @@ void WxChatViewTest::remotePicturesAskedOnce() {
     QCOMPARE(RemoteImageLoader::shared().RequestCount() - before, 2);
 }
 
+void WxChatViewTest::clickOpensPreview() {
+    Sample s;
+    s.AddMedia("Img/leo/1", ".pic_thum", PictureBytes(120, 90));
+    s.AddMedia("Img/leo/1", ".pic", PictureBytes(640, 480));
+    NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
+    s.AddMedia("Audio/leo/2", ".aud", QByteArray("#!AMR\n") + QByteArray(64, '\x3c'));
+    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2")});
+    QListView list;
+    list.resize(600, 500);
+    list.setItemDelegate(new Cell(&list));
+    list.setModel(&model);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto clickButton = [&](int row) {
+        const QRect rect = list.visualRect(model.index(row));
+        const QRectF button = Cell::Scene(*model.At(row), rect.width()).button;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.topLeft() + button.center().toPoint());
+    };
+    PhotoPreView::ResetShareInstance();
+    clickButton(0);  // a file opens nothing
+    QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
+    clickButton(1);  // a picture opens the full picture in the picture window
+    QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
+    QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
+    PhotoPreView::ResetShareInstance();
+    clickButton(2);  // a voice message plays in the audio preview
+    QTRY_VERIFY(AudioPreView::shareInstance().window()->isVisible());
+    AudioPreView::ResetShareInstance();
+}
+
 void WxChatViewTest::accountsSearchesTicks() {
     Sample s;
     NSRecoryWXChatRecordView view;
     RecordingUpdateDelegate delegate;
     view.setDelegate(&delegate);
     QAbstractItemModelTester tester(view.Proxy());
+    QAbstractItemModelTester messagesTester(view.Messages());
     view.StartUpdateUI();
     view.AddRecoryFile(Delivered<NSWxChatAccount>(Deliver(RecordList<NSWxChatAccount>{})));
     QCOMPARE(delegate.counts.back(), std::make_pair(qint64(13), quint64(0)));

@@ -224,6 +224,7 @@ void WhatsAppChatViewTest::firstStoreCountAndSearches() {
     RecordingUpdateDelegate delegate;
     view.setDelegate(&delegate);
     QAbstractItemModelTester tester(view.Conversations());
+    QAbstractItemModelTester messagesTester(view.Messages());
     view.StartUpdateUI();
     view.AddRecoryFile(Accounts({}));
     QCOMPARE(delegate.counts.back(), std::make_pair(qint64(15), quint64(0)));

@@ -1,0 +1,114 @@
+#include "AudPlay.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "EngineLog.h"
+#include "VoiceConverter.h"
+
+namespace {
+
+std::filesystem::path WorkParent() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return {};
+    return QFile::encodeName(QDir(cache).filePath(QStringLiteral("Recory-IOS"))).toStdString();
+}
+
+std::filesystem::path Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+AudPlay& AudPlay::shareInstance() {
+    // Made once (thread-safe); its helper ends and its work folder goes when the program ends.
+    static const std::unique_ptr<AudPlay> instance = [] {
+        auto made = std::make_unique<AudPlay>();
+        // Exports call from the save thread; the object belongs to the main thread all the same.
+        if (QCoreApplication::instance()) made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return *instance;
+}
+
+AudPlay::AudPlay(QObject* parent) : QObject(parent) {
+    m_converter = std::make_unique<VoiceConverter>(WorkParent());
+    // Children, so that they follow the driver to its thread.
+    m_player.setParent(this);
+    m_sendDataTimer.setParent(this);
+    m_sendDataTimer.setInterval(kFeedIntervalMs);
+    m_sendDataTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_sendDataTimer, &QTimer::timeout, this, &AudPlay::readNextPCMData);
+}
+
+AudPlay::~AudPlay() { Stop(); }
+
+float AudPlay::getPlayAllLeng() const { return m_converter->PlayAllLeng(); }
+
+QString AudPlay::LastError() const { return QString::fromStdString(m_converter->LastError()); }
+
+QString AudPlay::SILK_Decoder(const QString& voicePath) {
+    Stop();
+    if (!m_lastPcm.isEmpty()) m_converter->RemovePcmFile(Native(m_lastPcm));
+    const auto pcm = m_converter->ConvertToPcmFile(Native(voicePath));
+    m_lastPcm = pcm.empty() ? QString() : QFile::decodeName(pcm.c_str());
+    return m_lastPcm;
+}
+
+bool AudPlay::SaveMP3(const QString& voicePath, const QString& mp3Path) {
+    return m_converter->SaveMp3(Native(voicePath), Native(mp3Path));
+}
+
+int AudPlay::APlay(const QString& pcmPath) {
+    m_isPlay = true;
+    if (m_sendDataTimer.isActive()) {
+        m_sendDataTimer.start();  // feeding goes on where it is
+        return 1;
+    }
+    auto file = std::make_unique<QFile>(pcmPath);
+    if (pcmPath.isEmpty() || !file->open(QIODevice::ReadOnly)) {
+        EngineLog("PlayerViewController PCM文件打开错误...");
+        return -1;
+    }
+    m_pcmFile = std::move(file);
+    m_pcmDataBuffer.clear();
+    m_sendDataTimer.start();
+    return 1;
+}
+
+// One tick: offer the player the next piece; a piece it cannot take yet is kept for the next tick.
+void AudPlay::readNextPCMData() {
+    if (!m_pcmFile) return;
+    if (m_pcmDataBuffer.isEmpty()) m_pcmDataBuffer = m_pcmFile->read(kPieceBytes);
+    if (m_pcmDataBuffer.isEmpty()) {  // end of the file
+        m_sendDataTimer.stop();
+        CloseFeed();
+        return;  // the player plays out what it holds
+    }
+    switch (m_player.play(m_pcmDataBuffer.constData(), static_cast<quint32>(m_pcmDataBuffer.size()))) {
+    case PCMDataPlayer::PlayResult::Queued:
+        m_pcmDataBuffer.clear();
+        break;
+    case PCMDataPlayer::PlayResult::Full:
+        break;
+    case PCMDataPlayer::PlayResult::NoOutput: {
+        const QString reason = m_player.LastError();
+        EngineLog("AudPlay: " + reason.toStdString());
+        m_sendDataTimer.stop();
+        CloseFeed();
+        emit PlaybackFailed(reason);
+        break;
+    }
+    }
+}
+
+void AudPlay::CloseFeed() {
+    m_pcmFile.reset();
+    m_pcmDataBuffer.clear();
+}
+
+void AudPlay::Stop() {
+    m_isPlay = false;
+    m_sendDataTimer.stop();
+    m_player.stop();
+    CloseFeed();
+}

@@ -1,0 +1,63 @@
+// AudPlay: the voice driver. Decodes SILK voice into a PCM file of its own work folder and keeps
+// the voice's length, writes SILK voice as MP3 for the exports, and plays a PCM file by feeding
+// it in 640-byte pieces on a 12 ms timer to its PCMDataPlayer. shareInstance() serves the exports
+// (SaveMP3 from any thread, one helper process for the whole run); the audio preview owns one
+// of its own for playback (APlay, Stop and the feed on the main thread).
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "PCMDataPlayer.h"
+
+class VoiceConverter;
+
+class AudPlay : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPieceBytes = 640;
+    static constexpr int kFeedIntervalMs = 12;
+
+    // The shared driver of the exports; made once, thread-safe.
+    static AudPlay& shareInstance();
+
+    explicit AudPlay(QObject* parent = nullptr);
+    ~AudPlay() override;
+
+    // Decodes the SILK voice file into a new PCM file of the work folder (the previous one of this
+    // driver is removed) and answers its path; empty when nothing could be decoded (LastError).
+    // The length goes into getPlayAllLeng(). Main thread.
+    QString SILK_Decoder(const QString& voicePath);
+    // Writes the SILK voice file as an MP3 file; false when it cannot (LastError). Any thread.
+    bool SaveMP3(const QString& voicePath, const QString& mp3Path);
+    // Starts the feed of a PCM file: 1 started (or restarted where it was), -1 the file cannot be
+    // opened. Main thread.
+    int APlay(const QString& pcmPath);
+    // Stops feeding and playing. Main thread.
+    void Stop();
+    bool isPlay() const { return m_isPlay; }
+    float getPlayAllLeng() const;
+    QString LastError() const;
+    // True while the feed timer runs (tests).
+    bool isFeeding() const { return m_sendDataTimer.isActive(); }
+    PCMDataPlayer& Player() { return m_player; }
+
+signals:
+    // Playback could not go on (no audio output); the feed has stopped.
+    void PlaybackFailed(const QString& reason);
+
+private:
+    void readNextPCMData();
+    void CloseFeed();
+
+    std::unique_ptr<VoiceConverter> m_converter;
+    PCMDataPlayer m_player;
+    std::unique_ptr<QFile> m_pcmFile;
+    QByteArray m_pcmDataBuffer;  // the piece read but not yet taken by the player
+    QTimer m_sendDataTimer;
+    QString m_lastPcm;           // the PCM file this driver made last
+    bool m_isPlay = false;
+};

@@ -1,0 +1,335 @@
+#include "AudioPreView.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHideEvent>
+#include <QProgressBar>
+
+#include "AmrDataPlayer.h"
+#include "AudPlay.h"
+#include "NSImageNamed.h"
+#include "NSLanguage.h"
+#include "VoiceConverter.h"
+#include "ZLImage.h"
+
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr double kTick = 0.1;
+constexpr int kSliderSteps = 10;  // slider units per second
+const QByteArray kAmrHeader = QByteArrayLiteral("#!AMR\n");
+
+QIcon Icon(const QString& name, bool mirrored) {
+    QPixmap pixmap = NSImageNamed(name);
+    if (mirrored && !pixmap.isNull()) pixmap = QPixmap::fromImage(ZLImage::flipImage(pixmap.toImage()));
+    return QIcon(pixmap);
+}
+
+QPushButton* ImageButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(32, 32));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    return button;
+}
+
+}  // namespace
+
+AudioPreView::AudioPreView()
+    : ShellWindowController("AudioPreView", QSize(kPlayViewWidth, kPlayViewHeight + ShellWindow::kTitleBarHeight)) {
+    m_timer.setInterval(kTickMs);
+    m_audFilePlayUpdateTimer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &AudioPreView::playProgress);
+    connect(&m_audFilePlayUpdateTimer, &QTimer::timeout, this, &AudioPreView::AudFilePlayUpdate);
+}
+
+AudioPreView::~AudioPreView() {
+    m_timer.stop();
+    m_audFilePlayUpdateTimer.stop();
+}
+
+void AudioPreView::windowDidLoad() {
+    ShellWindow* shell = Window();
+    shell->KeepOnlyCloseButton();
+    shell->SetBackgroundColors(QColor(0x3c, 0x3f, 0x41), QColor(0x2b, 0x2d, 0x2f));
+    shell->SetCloseButtonAction([this] { CloesButtonEvent(); });
+    shell->installEventFilter(this);
+
+    m_view = new QWidget(shell);
+    m_loadingText = new QLabel(m_view);
+    m_loadingText->setAlignment(Qt::AlignCenter);
+    m_loadingText->setWordWrap(true);
+    m_loadingText->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    m_loadAnimation = new QProgressBar(m_view);
+    m_loadAnimation->setRange(0, 0);
+    m_loadAnimation->hide();
+
+    m_playView = new QWidget(shell);
+    m_imageView = new QLabel(m_playView);
+    m_imageView->setPixmap(NSImageNamed(QStringLiteral("Audio_picture")));
+    m_imageView->resize(100, 90);
+    m_videoSlider = new QSlider(Qt::Horizontal, m_playView);
+    m_videoSlider->setFocusPolicy(Qt::NoFocus);
+    m_videoSlider->resize(380, 20);
+    m_timerBeginText = new QLabel(QStringLiteral("00:00:00"), m_playView);
+    m_timerBeginText->resize(100, 18);
+    m_timerEndText = new QLabel(QStringLiteral("00:00:00"), m_playView);
+    m_timerEndText->resize(152, 18);
+    m_timerEndText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* text : {m_timerBeginText.data(), m_timerEndText.data()})
+        text->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    m_playButton = ImageButton(m_playView);
+    m_playButton->resize(32, 32);
+    m_stopButton = ImageButton(m_playView);
+    m_stopButton->resize(32, 32);
+    m_stopButton->setIcon(Icon(QStringLiteral("Audio_stop_bt"), false));
+    m_iamgeVolumeLogo = new QLabel(m_playView);
+    m_iamgeVolumeLogo->resize(20, 20);
+    m_volumeSlider = new QSlider(Qt::Horizontal, m_playView);
+    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
+    m_volumeSlider->setRange(0, 100);
+    m_volumeSlider->resize(145, 20);
+
+    connect(m_playButton, &QPushButton::clicked, this, &AudioPreView::playEvent);
+    connect(m_stopButton, &QPushButton::clicked, this, &AudioPreView::StopEvent);
+    connect(m_videoSlider, &QSlider::sliderReleased, this, &AudioPreView::videoSlierChangeValue);
+    connect(m_volumeSlider, &QSlider::valueChanged, this, &AudioPreView::volumeSlierChangeValue);
+
+    m_audPlay = std::make_unique<AudPlay>();
+    connect(m_audPlay.get(), &AudPlay::PlaybackFailed, this, [this](const QString& reason) {
+        StopEvent();
+        ShowMessage(reason);
+    });
+    connect(shell, &ShellWindow::Resized, this, &AudioPreView::Place);
+    Place();
+    ShowMessage(QString());
+}
+
+void AudioPreView::Place() {
+    ShellWindow* shell = Window();
+    const QRect content(0, ShellWindow::kTitleBarHeight, shell->width(), shell->height() - ShellWindow::kTitleBarHeight);
+    m_view->setGeometry(content);
+    m_loadingText->setGeometry(20, 0, content.width() - 40, content.height());
+    m_loadAnimation->setGeometry(content.width() / 2 - 60, content.height() - 20, 120, 8);
+    m_playView->setGeometry(content);
+    // Vertical places; the horizontal ones follow the language direction (RefreshUI).
+    m_imageView->move(0, 20);
+    m_videoSlider->move(0, 24);
+    m_timerBeginText->move(0, 48);
+    m_timerEndText->move(0, 48);
+    m_playButton->move(0, 78);
+    m_stopButton->move(0, 78);
+    m_iamgeVolumeLogo->move(0, 84);
+    m_volumeSlider->move(0, 84);
+    RefreshUI();
+    UpdateWindowsBt();
+}
+
+void AudioPreView::RefreshUI() {
+    if (!isWindowLoaded()) return;
+    const bool rtl = NSLanguage::shareInstance().Direction() == 1;
+    const int w = m_playView->width();
+    const struct {
+        QWidget* control;
+        int x;
+    } places[] = {
+        {m_imageView, 30},       {m_videoSlider, 160}, {m_timerBeginText, 160}, {m_playButton, 160},
+        {m_stopButton, 270},     {m_iamgeVolumeLogo, 365}, {m_volumeSlider, 395}, {m_timerEndText, 388},
+    };
+    for (const auto& p : places)
+        p.control->move(rtl ? w - (p.control->width() + p.x) : p.x, p.control->y());
+    m_iamgeVolumeLogo->setPixmap(Icon(QStringLiteral("Audio_volume"), rtl).pixmap(20, 20));
+    SetPlayImage(!m_isPlay);
+}
+
+void AudioPreView::SetPlayImage(bool playing) {
+    if (!m_playButton) return;
+    const bool rtl = NSLanguage::shareInstance().Direction() == 1 ||
+                     (Window() && Window()->layoutDirection() == Qt::RightToLeft);
+    m_playButton->setIcon(playing ? Icon(QStringLiteral("Audio_pause_bt"), false)
+                                  : Icon(QStringLiteral("Audio_play_bt"), rtl));
+}
+
+void AudioPreView::ShowMessage(const QString& text) {
+    m_loadingText->setText(text);
+    m_view->setVisible(!text.isEmpty());
+    m_playView->setVisible(text.isEmpty() ? m_playView->isVisible() : false);
+    m_loadAnimation->hide();
+}
+
+void AudioPreView::ShowPlayer() {
+    m_view->hide();
+    m_playView->show();
+}
+
+bool AudioPreView::isMessageShown() const { return m_view && !m_view->isHidden(); }
+QString AudioPreView::MessageText() const { return m_loadingText ? m_loadingText->text() : QString(); }
+QString AudioPreView::TimerBeginText() const { return m_timerBeginText ? m_timerBeginText->text() : QString(); }
+QString AudioPreView::TimerEndText() const { return m_timerEndText ? m_timerEndText->text() : QString(); }
+
+void AudioPreView::ShowAudioPreview(const QString& path) {
+    window();
+    const QString missing = Localized(QStringLiteral("FileIsNoExists"));
+    if (path.isEmpty()) {
+        ShowMessage(missing);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        StopEvent();
+        ShowMessage(missing);
+        RefreshUI();
+        UpdateWindowsBt();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto head = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                               static_cast<size_t>(std::min<qsizetype>(bytes.size(), 10)));
+    if (IsSilkVoiceData(head)) ShowAudFilePreview(path);
+    else ShowAmrFilePreview(kAmrHeader + bytes);
+}
+
+void AudioPreView::ShowAudFilePreview(const QString& path) {
+    window();
+    StopEvent();
+    m_player.reset();
+    m_audioAmrDta.clear();
+    m_audioFile = m_audPlay->SILK_Decoder(path);
+    if (m_audioFile.isEmpty()) {
+        // The voice item says why it cannot play (for instance the decoder is not installed).
+        ShowMessage(m_audPlay->LastError().trimmed());
+        return;
+    }
+    m_volumeSlider->setValue(100);
+    ShowReady(m_audPlay->getPlayAllLeng());
+}
+
+void AudioPreView::ShowAmrFilePreview(const QByteArray& data) {
+    window();
+    StopEvent();
+    m_audioFile.clear();
+    m_audioAmrDta = data;
+    auto player = std::make_unique<AmrDataPlayer>(data);
+    if (player->isValid()) {
+        m_player = std::move(player);
+        m_volumeSlider->setValue(static_cast<int>(m_player->volume() * 100));
+    } else {
+        m_player.reset();  // no player: both times read 00:00:00 and play makes no sound
+    }
+    ShowReady(m_player ? m_player->duration() : 0.0);
+}
+
+// The player pane at the start of a voice of `duration` seconds, offering play.
+void AudioPreView::ShowReady(double duration) {
+    ShowPlayer();
+    m_duration = duration;
+    m_currentTime = 0;
+    m_videoSlider->setRange(0, static_cast<int>(m_duration * kSliderSteps));
+    m_videoSlider->setValue(0);
+    m_timerBeginText->setText(QStringLiteral("00:00:00"));
+    m_timerEndText->setText(stringFromTime(m_duration));
+    m_isPlay = true;
+    RefreshUI();
+    UpdateWindowsBt();
+}
+
+void AudioPreView::playEvent() {
+    if (m_isPlay) {
+        if (m_audioFile.isEmpty() && !m_player) return;  // nothing that can play
+        m_isPlay = false;
+        SetPlayImage(true);
+        if (m_player) {
+            if (!m_player->play()) {
+                const QString reason = m_player->LastError();
+                StopEvent();
+                ShowMessage(reason);
+                return;
+            }
+            if (!m_timer.isActive()) m_timer.start();
+        } else {
+            m_audPlay->APlay(m_audioFile);
+            m_audFilePlayUpdateTimer.start();
+        }
+        return;
+    }
+    // Pause: the AMR player only; a SILK voice plays on until it ends or is stopped.
+    if (m_player) {
+        m_player->pause();
+        m_timer.stop();
+        m_isPlay = true;
+        SetPlayImage(false);
+    }
+}
+
+void AudioPreView::AudFilePlayUpdate() {
+    m_currentTime += kTick;
+    m_videoSlider->setValue(static_cast<int>(m_currentTime * kSliderSteps));
+    m_timerBeginText->setText(stringFromTime(m_currentTime));
+    if (m_duration <= m_videoSlider->value() / double(kSliderSteps) + kTick) ResetToStart();
+}
+
+void AudioPreView::playProgress() {
+    if (!m_player) return;
+    m_currentTime = m_player->currentTime();
+    m_videoSlider->setValue(static_cast<int>(m_currentTime * kSliderSteps));
+    m_timerBeginText->setText(stringFromTime(m_currentTime));
+    if (m_duration <= m_videoSlider->value() / double(kSliderSteps) + kTick) {
+        m_player->stop();
+        m_player->setCurrentTime(0);
+        ResetToStart();
+    }
+}
+
+void AudioPreView::ResetToStart() {
+    m_videoSlider->setValue(0);
+    m_timerBeginText->setText(QStringLiteral("00:00:00"));
+    m_isPlay = true;
+    SetPlayImage(false);
+    m_currentTime = 0;
+    m_timer.stop();
+    m_audFilePlayUpdateTimer.stop();
+}
+
+void AudioPreView::StopPlayback() {
+    if (m_player) {
+        m_player->stop();
+        m_player->setCurrentTime(0);
+    } else if (m_audPlay) {
+        m_audPlay->Stop();
+    }
+}
+
+void AudioPreView::StopEvent() {
+    if (!isWindowLoaded()) return;
+    StopPlayback();
+    ResetToStart();
+}
+
+void AudioPreView::videoSlierChangeValue() {
+    if (m_player) m_player->setCurrentTime(m_videoSlider->value() / double(kSliderSteps));
+}
+
+void AudioPreView::volumeSlierChangeValue() {
+    if (m_player) m_player->setVolume(m_volumeSlider->value() / 100.0);
+}
+
+void AudioPreView::CloesButtonEvent() {
+    close();  // the window's hide stops playback and both timers
+}
+
+bool AudioPreView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Window() && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        StopEvent();
+        if (m_audPlay) m_audPlay->Stop();
+    }
+    return ShellWindowController::eventFilter(watched, event);
+}
+
+QString AudioPreView::stringFromTime(double seconds) {
+    const long long t = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    const auto part = [](long long v) {
+        return v < 10 ? QStringLiteral("0%1").arg(v) : QString::number(v);
+    };
+    return QStringLiteral("%1:%2:%3").arg(part(t / 3600), part(t % 3600 / 60), part(t % 60));
+}
