@@ -51,6 +51,7 @@ void OpenAudio(const NSFileData& file) {
     }
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
+    preview.SetTitle(file.Name());
     if (!readable) {
         preview.ShowAudioPreview(QString());  // says "FileIsNoExists"
     } else if (silk) {
