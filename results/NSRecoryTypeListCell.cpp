@@ -1,5 +1,7 @@
 #include "NSRecoryTypeListCell.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -37,7 +39,9 @@ NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool
             layout.icon = TopDown(labelX, 2, kIcon, kIcon);
             labelX += kIcon + kGap;
         }
-        layout.label = TopDown(labelX, 4, kLabelWidth, kLabelHeight);
+        // The label takes the row's room beyond the design's 200 points, so long titles are
+        // shortened only when the row has no room left for them.
+        layout.label = TopDown(labelX, 4, std::max(kLabelWidth, width - labelX - kGap), kLabelHeight);
         layout.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     } else {
         const double x = width - boxX - kBox - 2;  // 26 (heads) or 46 (kinds) from the right edge
@@ -47,10 +51,25 @@ NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool
             layout.icon = TopDown(x - kIcon - kGap, 2, kIcon, kIcon);
             labelRight = layout.icon.x();
         }
-        layout.label = TopDown(labelRight - kGap - kLabelWidth, 4, kLabelWidth, kLabelHeight);
+        const double labelWidth = std::max(kLabelWidth, labelRight - 2 * kGap);
+        layout.label = TopDown(labelRight - kGap - labelWidth, 4, labelWidth, kLabelHeight);
         layout.alignment = Qt::AlignRight | Qt::AlignVCenter;
     }
     return layout;
+}
+
+double NSRecoryTypeListCell::WidthForLabels(const QAbstractItemModel& model, const QFont& base) {
+    double widest = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const bool isHead = index.data(RecoryTypeListModel::IsHeadRole).toBool();
+        QFont font = base;
+        font.setPixelSize(kFontPixels);
+        font.setBold(isHead);
+        const double labelX = (isHead ? kHeadBoxX : kKindBoxX) + kBox + kGap + (isHead ? 0 : kIcon + kGap);
+        widest = std::max(widest, labelX + QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kGap);
+    }
+    return widest;
 }
 
 void NSRecoryTypeListCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -25,6 +25,8 @@ public:
     };
     // Where box, icon and label stand in a cell of the given width (top-down, in the cell).
     static Layout CellLayout(double width, bool isHead, bool rightToLeft);
+    // The row width that shows every row's label of the model whole (box, icon and gaps included).
+    static double WidthForLabels(const QAbstractItemModel& model, const QFont& font);
 
     using BDTableRowView::BDTableRowView;
     void setDelegate(NSRecoryTypeListCellDelegate* delegate) { m_delegate.Set(delegate); }

@@ -14,6 +14,7 @@
 namespace {
 constexpr double kTopBarHeight = 50;
 constexpr double kTypeViewWidth = 250;
+constexpr double kTypeViewMaxWidth = 340;
 constexpr double kBottomButtonHeight = 40;
 constexpr double kBackHeight = 24;
 constexpr double kScanButton = 26;
@@ -153,9 +154,13 @@ void NSRecoryView::RefreshUI() {
     const double columnsY = 15 + kBottomButtonHeight + 10;
     UnflippedFrame::SetFrame(m_NavigationBackground, {0, 0, W, columnsY});
     const double columnsHeight = std::max(0.0, (H - kTopBarHeight) - columnsY);
-    UnflippedFrame::SetFrame(m_RecoryTypeList, {rtl ? W - kTypeViewWidth : 0, columnsY, kTypeViewWidth, columnsHeight});
+    // The sidebar is the design's 250 points wide, wider (up to 340) where a language's labels
+    // need it, so they are not shortened while the window has room.
+    const double typeWidth = std::clamp(NSRecoryTypeListCell::WidthForLabels(*m_RecoryTypeList->model(), m_RecoryTypeList->font()),
+                                        kTypeViewWidth, std::max(kTypeViewWidth, std::min(kTypeViewMaxWidth, W / 3)));
+    UnflippedFrame::SetFrame(m_RecoryTypeList, {rtl ? W - typeWidth : 0, columnsY, typeWidth, columnsHeight});
     UnflippedFrame::SetFrame(m_ViewFileTypeTab,
-                             {rtl ? 0 : kTypeViewWidth, columnsY, std::max(0.0, W - kTypeViewWidth), columnsHeight});
+                             {rtl ? 0 : typeWidth, columnsY, std::max(0.0, W - typeWidth), columnsHeight});
     ViewLayer::Of(m_RecoryAllButton)->setCornerRadius(kBottomButtonHeight / 2);
     m_RecoryTypeList->viewport()->update();
 }

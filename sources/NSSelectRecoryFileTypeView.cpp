@@ -1,5 +1,9 @@
 #include "NSSelectRecoryFileTypeView.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "Appearance.h"
 #include "ColorHex.h"
 #include "DeviceManage.h"
@@ -309,16 +313,28 @@ void NSSelectRecoryFileTypeView::LayOutPanels(double W, double aboveY) {
 }
 
 // Each box is as wide as its title (at most 500) plus 30; the row runs from the leading edge
-// and never wraps.
+// and never wraps. Boxes stand 20 apart; when a language's titles make the row longer than its
+// panel, the gaps narrow (down to 6), and only then do the boxes share what is left, so the last
+// box never runs past the panel's edge.
 void NSSelectRecoryFileTypeView::LayOutBoxes(const DataKindPanel& panel, QWidget* content) {
+    constexpr double kMargin = 20, kGap = 20, kMinGap = 6;
     const double panelWidth = UnflippedFrame::Frame(content).width;
-    double x = 20;
+    std::vector<double> widths;
+    for (int id : panel.rowOrder) widths.push_back(MyExtensions::FontPixelWidth(TypeBox(id)->text(), kBoxFontSize, 500) + 30);
+    const double boxes = std::accumulate(widths.begin(), widths.end(), 0.0);
+    const double room = panelWidth - 2 * kMargin;
+    const double gaps = widths.size() > 1 ? double(widths.size() - 1) : 1.0;
+    double gap = kGap;
+    if (boxes + gap * gaps > room) gap = std::max(kMinGap, (room - boxes) / gaps);
+    const double scale = boxes + gap * gaps > room && boxes > 0 ? std::max(0.0, room - gap * gaps) / boxes : 1.0;
+    double x = kMargin;
+    size_t i = 0;
     for (int id : panel.rowOrder) {
         QCheckBox* box = TypeBox(id);
         const NSRect frame = UnflippedFrame::Frame(box);
-        const double width = MyExtensions::FontPixelWidth(box->text(), kBoxFontSize, 500) + 30;
+        const double width = widths[i++] * scale;
         PageFrames::Place(box, {x, frame.y, width, frame.height}, panelWidth);
         SetBoxDirection(box);
-        x += width + 20;
+        x += width + gap;
     }
 }

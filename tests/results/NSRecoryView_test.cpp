@@ -288,6 +288,13 @@ void NSRecoryViewTest::rowLayoutMirrorsRightToLeft() {
         QCOMPARE(layout.icon.isEmpty(), !c.hasIcon);
         QCOMPARE(bool(layout.alignment & Qt::AlignRight), c.rtl);
     }
+    // A wider sidebar (long labels of a language) gives the label the row's room, inside the row.
+    for (bool rtl : {false, true}) {
+        const auto wide = NSRecoryTypeListCell::CellLayout(330, false, rtl);
+        QVERIFY(wide.label.width() > 240);
+        QVERIFY(wide.label.left() >= 0 && wide.label.right() <= 330);
+        QVERIFY(rtl ? wide.label.right() <= wide.icon.left() : wide.label.left() >= wide.icon.right());
+    }
 }
 
 void NSRecoryViewTest::selectionPropagatesBetweenRowsHeadsAndDeviceBox() {

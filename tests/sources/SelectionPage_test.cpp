@@ -67,6 +67,7 @@ private slots:
     void backButtonOnlyForwards();
     void kindsWithoutAViewAreNeverChosen();
     void rightToLeftRowsGrowFromTheRight();
+    void everyLanguageKeepsItsRowsInsideThePanels();
 
 private:
     QTemporaryDir m_scratch;
@@ -224,6 +225,36 @@ void SelectionPageTest::rightToLeftRowsGrowFromTheRight() {
     QCOMPARE(back.x + back.width, W - 20);
     const NSRect all = UnflippedFrame::Frame(page.AllSelect());
     QCOMPARE(all.x + all.width, W - 20);
+}
+
+// Long titles (Russian "Календарь" at the end of its row) narrow the gaps instead of running
+// past the panel's edge; boxes never overlap.
+void SelectionPageTest::everyLanguageKeepsItsRowsInsideThePanels() {
+    ManagerRig rig;
+    int languages = 0;
+    for (qint64 language = 0; language < 40; ++language) {
+        if (NSLanguage::FolderForCode(language).isEmpty()) continue;
+        ++languages;
+        NSLanguage::shareInstance().setLanguage(language);
+        NSSelectRecoryFileTypeView page;
+        page.view()->resize(900, 600);
+        page.SetDeviceInfo("phone");
+        page.UpdateLanguage();
+        for (const DataKindPanel& panel : DataKindPanels()) {
+            const double panelWidth = page.TypeBox(panel.rowOrder.front())->parentWidget()->width();
+            double lastEnd = 0;
+            for (int id : panel.rowOrder) {
+                const NSRect box = UnflippedFrame::Frame(page.TypeBox(id));
+                const QString where = NSLanguage::FolderForCode(language) + ": kind " + QString::number(id);
+                QVERIFY2(box.x >= 0 && box.x + box.width <= panelWidth, qPrintable(where));
+                if (NSLanguage::shareInstance().Direction() == 0) {  // left to right: each after the previous
+                    QVERIFY2(box.x >= lastEnd, qPrintable(where));
+                    lastEnd = box.x + box.width;
+                }
+            }
+        }
+    }
+    QCOMPARE(languages, 23);
 }
 
 QTEST_MAIN(SelectionPageTest)
