@@ -1,7 +1,7 @@
 #include "ChatPreviews.h"
 
+#include "MediaPreviews.h"
 #include "PhotoPreView.h"
-#include "VideoPreView.h"
 
 namespace ChatPreviews {
 
@@ -12,17 +12,8 @@ void OpenPicture(const QImage& image) {
     preview.ShowPhotoPreview(image);
 }
 
-void OpenVideo(const QString& path) {
-    VideoPreView& preview = VideoPreView::shareInstance();
-    preview.SetTitle(QString());
-    preview.showWindow();
-    preview.ShowVideoFilePreView(path);
-}
+void OpenVideo(const QString& path) { MediaPreviews::OpenVideoFile(path); }
 
-void OpenAudio(const QString& path) {
-    // The audio preview window comes with the voice playback; until it is wired here, voice
-    // plays in the media player window (which says what it cannot play).
-    OpenVideo(path);
-}
+void OpenAudio(const QString& path) { MediaPreviews::OpenAudioFile(path); }
 
 }  // namespace ChatPreviews

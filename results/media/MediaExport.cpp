@@ -8,7 +8,6 @@
 #include "ExportEach.h"
 #include "ExportPaths.h"
 #include "SaveRun.h"
-#include "VoiceConverter.h"
 #include "VoiceFile.h"
 #include "VoiceSave.h"
 
@@ -41,5 +40,5 @@ void MediaExport::SaveOne(SaveRun& run, const QString& folder, const NSFileData&
 }
 
 void MediaExport::SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file, const QString& source) const {
-    VoiceSave::Save(run, folder, file.Name(), source, m_converter);
+    VoiceSave::Save(run, folder, file.Name(), source);
 }

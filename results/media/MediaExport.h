@@ -1,8 +1,7 @@
 // MediaExport: the save of a media view: the frozen list of ticked records, written into one
 // folder of the kind (its localised name), each file under the name the scan gave it. Files are
-// copied by streaming; WeChat voice ("*.aud;") is converted when the kind asks for it: SILK voice
-// to MP3 through a voice converter of the save's own, any other voice file keeps the extension of what it really
-// is (headerless AMR gets its header and ".amr"). Every failure (a file missing from the backup,
+// copied by streaming; WeChat voice ("*.aud;") is converted when the kind asks for it (VoiceSave:
+// SILK voice to MP3, any other voice file under the extension of what it really is). Every failure (a file missing from the backup,
 // a failed copy, a failed conversion) is counted in the run. Made on the main thread, run on the
 // save thread.
 #pragma once
@@ -13,8 +12,6 @@
 
 #include "NSFileData.h"
 #include "RecoryExport.h"
-
-class VoiceConverter;
 
 class MediaExport : public RecoryExport {
 public:
@@ -38,5 +35,4 @@ private:
     FileDataList m_files;
     QString m_folderName;
     bool m_convertVoice;
-    mutable std::unique_ptr<VoiceConverter> m_converter;  // save thread only
 };

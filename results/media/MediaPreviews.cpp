@@ -24,11 +24,13 @@ void OpenPicture(const NSFileData& file) {
     preview.ShowPhotoFilePreview(PathOf(file));
 }
 
-void OpenVideo(const NSFileData& file) {
+void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
+
+void OpenVideoFile(const QString& path, const QString& title) {
     VideoPreView& preview = VideoPreView::shareInstance();
-    preview.SetTitle(file.Name());
+    preview.SetTitle(title);
     preview.showWindow();
-    preview.ShowVideoFilePreView(PathOf(file));
+    preview.ShowVideoFilePreView(path);
 }
 
 void OpenText(const NSFileData& file) {
@@ -38,15 +40,16 @@ void OpenText(const NSFileData& file) {
     preview.ShowTxtPreview(PathOf(file));
 }
 
-void OpenAudio(const NSFileData& file) {
-    const QString path = PathOf(file);
+void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name()); }
+
+void OpenAudioFile(const QString& path, const QString& title) {
     QFile in(path);
     const bool readable = !path.isEmpty() && in.open(QIODevice::ReadOnly);
     const QByteArray head = readable ? in.peek(16) : QByteArray();
     const bool silk = IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())});
     // Containers that only the media player reads (m4a, mp3, wav, ogg) play in its window.
     if (readable && !silk && VoiceFile::RealExtension(head) != QStringLiteral("amr")) {
-        OpenVideo(file);
+        OpenVideoFile(path, title);
         return;
     }
     AudioPreView& preview = AudioPreView::shareInstance();

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <mutex>
 
+#include "AudPlay.h"
 #include "ExportPaths.h"
 #include "SaveRun.h"
 #include "VoiceConverter.h"
@@ -27,8 +27,7 @@ void SetSilkToMp3(SilkToMp3 converter) {
     g_silkToMp3 = std::move(converter);
 }
 
-QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source,
-             std::unique_ptr<VoiceConverter>& converter) {
+QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source) {
     QFile in(source);
     if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         run.CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
@@ -46,10 +45,7 @@ QString Save(SaveRun& run, const QString& folder, const QString& name, const QSt
             if (const SilkToMp3 convert = Converter()) {
                 converted = convert(source, target);
             } else {
-                if (!converter)
-                    converter = std::make_unique<VoiceConverter>(
-                        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString());
-                converted = converter->SaveMp3(source.toStdString(), target.toStdString());
+                converted = AudPlay::shareInstance().SaveMP3(source, target);
             }
         }
         if (!converted) {

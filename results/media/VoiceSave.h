@@ -1,16 +1,13 @@
 // VoiceSave: how a save writes a voice file of the backup: SILK voice converted to MP3 (through
-// the converter the caller keeps for its save, made at the first SILK file, or the converter set
-// for tests), any other voice under the extension of what it really is (headerless AMR gets its
-// header and ".amr"). The name is made new (never overwriting); a failure is counted in the run.
-// Save thread.
+// the shared voice driver, AudPlay, or the converter set for tests), any other voice under the
+// extension of what it really is (headerless AMR gets its header and ".amr"). The name is made
+// new (never overwriting); a failure is counted in the run. Save thread.
 #pragma once
 
 #include <QString>
 #include <functional>
-#include <memory>
 
 class SaveRun;
-class VoiceConverter;
 
 namespace VoiceSave {
 // Converts a SILK voice file to an MP3 file at the target path; false on failure.
@@ -18,8 +15,7 @@ using SilkToMp3 = std::function<bool(const QString& source, const QString& targe
 
 // Writes the voice file `source` into `folder` as `name` (its extension replaced as above);
 // answers the written file's full path, empty on failure.
-QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source,
-             std::unique_ptr<VoiceConverter>& converter);
-// Replaces the SILK converter of every save (tests); empty: the caller's converter is used.
+QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source);
+// Replaces the SILK converter of every save (tests); empty: the shared voice driver is used.
 void SetSilkToMp3(SilkToMp3 converter);
 }  // namespace VoiceSave

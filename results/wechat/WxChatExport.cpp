@@ -9,7 +9,6 @@
 #include "ExportEach.h"
 #include "NSLanguage.h"
 #include "SaveRun.h"
-#include "VoiceConverter.h"
 #include "VoiceSave.h"
 #include "WxMessageKind.h"
 
@@ -27,7 +26,6 @@ struct WxChatExport::AccountFolders {
 };
 
 WxChatExport::WxChatExport(std::vector<Conversation> conversations) : m_conversations(std::move(conversations)) {}
-WxChatExport::~WxChatExport() = default;
 
 QString WxChatExport::TypeKey(const NSWxChatModel& m) {
     switch (m.eType) {
@@ -163,7 +161,7 @@ QString WxChatExport::SaveMedia(SaveRun& run, AccountFolders& folders, const NSW
     } else if (voice) {
         // Cleaned as the CSV field is, so the content column names the file as it is.
         const QString sender = CsvFile::Clean(CsvFile::Text(m.csNicek, kNull));
-        written = VoiceSave::Save(run, sub, QStringLiteral("%1_%2.mp3").arg(sender).arg(time), source, m_converter);
+        written = VoiceSave::Save(run, sub, QStringLiteral("%1_%2.mp3").arg(sender).arg(time), source);
     } else {
         written = run.CopyNewFile(source, sub, QStringLiteral("%1.mp4").arg(time));
     }

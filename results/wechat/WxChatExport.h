@@ -16,7 +16,6 @@
 #include "RecoryExport.h"
 
 class SaveRun;
-class VoiceConverter;
 
 class WxChatExport : public RecoryExport {
 public:
@@ -27,7 +26,6 @@ public:
     };
 
     explicit WxChatExport(std::vector<Conversation> conversations);
-    ~WxChatExport() override;
 
     void RecoryData(SaveRun& run) override;
 
@@ -43,6 +41,5 @@ private:
     quint64 NextTimeNumber();
 
     std::vector<Conversation> m_conversations;
-    std::unique_ptr<VoiceConverter> m_converter;  // save thread only
     quint64 m_lastTime = 0;
 };

@@ -18,6 +18,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "AudioPreView.h"
 #include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "RemoteImageLoader.h"
@@ -223,7 +224,8 @@ void WxChatViewTest::clickOpensPreview() {
     s.AddMedia("Img/leo/1", ".pic_thum", PictureBytes(120, 90));
     s.AddMedia("Img/leo/1", ".pic", PictureBytes(640, 480));
     NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
-    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1")});
+    s.AddMedia("Audio/leo/2", ".aud", QByteArray("#!AMR\n") + QByteArray(64, '\x3c'));
+    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2")});
     QListView list;
     list.resize(600, 500);
     list.setItemDelegate(new Cell(&list));
@@ -242,6 +244,9 @@ void WxChatViewTest::clickOpensPreview() {
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
     QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
     PhotoPreView::ResetShareInstance();
+    clickButton(2);  // a voice message plays in the audio preview
+    QTRY_VERIFY(AudioPreView::shareInstance().window()->isVisible());
+    AudioPreView::ResetShareInstance();
 }
 
 void WxChatViewTest::accountsSearchesTicks() {
