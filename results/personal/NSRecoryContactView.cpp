@@ -6,6 +6,7 @@
 #include "CsvFile.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
+#include "PlainTextLabel.h"
 #include "RecoryDataType.h"
 
 namespace {
@@ -21,16 +22,6 @@ constexpr int kCaptionWidth = 110;
 constexpr int kValueWidth = 260;
 constexpr int kNamePixels = 17;
 constexpr int kTextPixels = 13;
-
-QLabel* MakeLabel(QWidget* parent, int pixels, bool bold = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);  // backup text is never read as markup
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
 }  // namespace
 
 NSRecoryContactView::NSRecoryContactView(QObject* parent) : NSRecoryTableView(RecoryDataType::Contact, {}, parent) {
@@ -45,13 +36,13 @@ void NSRecoryContactView::viewDidLoad() {
     m_ContactImage = new QLabel(m_InfoView);
     m_ContactImage->setAlignment(Qt::AlignCenter);
     m_ContactImage->setGeometry(0, 0, kPaneWidth, ContactPicture::kHeight);
-    m_ContactName = MakeLabel(m_InfoView, kNamePixels, true);
+    m_ContactName = PlainTextLabel(m_InfoView, kNamePixels, true);
     m_ContactName->setAlignment(Qt::AlignCenter);
     m_ContactName->setGeometry(0, kNameY, kPaneWidth, kLineHeight + 4);
-    m_ShowInfoPhoneTitle = MakeLabel(m_InfoView, kTextPixels);
-    m_ContactPhone = MakeLabel(m_InfoView, kTextPixels);
-    m_ShowInfoEmailTitle = MakeLabel(m_InfoView, kTextPixels);
-    m_ContactEmail = MakeLabel(m_InfoView, kTextPixels);
+    m_ShowInfoPhoneTitle = PlainTextLabel(m_InfoView, kTextPixels);
+    m_ContactPhone = PlainTextLabel(m_InfoView, kTextPixels);
+    m_ShowInfoEmailTitle = PlainTextLabel(m_InfoView, kTextPixels);
+    m_ContactEmail = PlainTextLabel(m_InfoView, kTextPixels);
     for (QLabel* l : {m_ShowInfoPhoneTitle.data(), m_ContactPhone.data(), m_ShowInfoEmailTitle.data(),
                       m_ContactEmail.data()}) {
         l->resize(l == m_ShowInfoPhoneTitle || l == m_ShowInfoEmailTitle ? kCaptionWidth : kValueWidth, kLineHeight);

@@ -1,5 +1,5 @@
-// RegisterWeChatViews: registers the WeChat chats view with the results container's view
-// factory. Main thread, at start-up.
+// RegisterWeChatViews: registers the WeChat chats view and the WeChat contacts view with the
+// results container's view factory. Main thread, at start-up.
 #pragma once
 
 class RecoryViewFactory;

@@ -1,7 +1,7 @@
 // Screenshot pages of the message, call history and contacts result views, filled with a small
-// made-up scan, and of the calendar, reminders, notes and bookmarks views, filled by a scan of
-// the sample backup: some records deleted (red), some ticked, one conversation, contact, event,
-// reminder or note opened.
+// made-up scan, and of the calendar, reminders, notes, bookmarks and WeChat contacts views,
+// filled by a scan of the sample backup: some records deleted (red), some ticked, one
+// conversation, contact, event, reminder or note opened.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +16,7 @@
 #include "NSRecoryMemoView.h"
 #include "NSRecoryRemindersView.h"
 #include "NSRecorySMSView.h"
+#include "NSRecoryWXAddressBookView.h"
 #include "RecoryDataType.h"
 #include "SampleScan.h"
 #include "ScreenshotRegistry.h"
@@ -217,6 +218,25 @@ const ScreenshotPage kBookmarks("results.bookmarks", kSize, [] {
     view->TickRow(0, true);
     view->TickRow(3, true);
     view->Table()->selectRow(1);
+    return page;
+});
+
+// The second account of the sample: its friends (three deleted) with Sun Mei opened, and the
+// members of its group chat ticked.
+const ScreenshotPage kWxContacts("results.wxcontacts", kSize, [] {
+    NSRecoryWXAddressBookView* view = nullptr;
+    auto page = Host(view);
+    ShowNow(view, SampleScan::Shared().Of(RecoryDataType::WXAddressBook));
+    view->SelectAccountIndex(1);
+    const WxGroupTreeModel& groups = *view->Groups();
+    view->TickGroup(groups.index(0, 0, groups.index(2, 0)), true);
+    view->SelectOutlineViewCell(groups.index(0, 0));
+    view->AddressBookTableView()->setCurrentIndex(groups.index(0, 0));
+    for (int row = 0; row < view->Proxy()->rowCount(); ++row)
+        if (view->Proxy()->index(row, WxContactColumns::NickName).data().toString() == QStringLiteral("Sun Mei")) {
+            view->SelectClickEvent(row);
+            view->Table()->selectRow(row);
+        }
     return page;
 });
 

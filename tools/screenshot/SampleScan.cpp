@@ -27,7 +27,7 @@ SampleScan::SampleScan() {
     SelectionArray selection(kDataKindCount, "0");
     for (qint64 kind : {RecoryDataType::Photo, RecoryDataType::Video, RecoryDataType::SMSAttachment, RecoryDataType::Music,
                         RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo, RecoryDataType::Calendar,
-                        RecoryDataType::WXChat, RecoryDataType::WhatsApp})
+                        RecoryDataType::WXAddressBook, RecoryDataType::WXChat, RecoryDataType::WhatsApp})
         selection[size_t(kind)] = "1";
     if (handOver.StartScan(info, selection)) Wait(m_ended);
 }
@@ -53,6 +53,9 @@ void SampleScan::ScanBookmarks(Delivered<NSBookmarksData> bookmarks) { Keep(Reco
 void SampleScan::ScanReminders(Delivered<NSMemoData> reminders) { Keep(RecoryDataType::Reminders, reminders); }
 void SampleScan::ScanMemo(Delivered<NSRemindersData> notes) { Keep(RecoryDataType::Memo, notes); }
 void SampleScan::ScanCalendar(Delivered<NSCalendarData> events) { Keep(RecoryDataType::Calendar, events); }
+void SampleScan::ScanWXAddressBook(Delivered<NSWxChatAddressBookAccount> accounts) {
+    Keep(RecoryDataType::WXAddressBook, accounts);
+}
 void SampleScan::ScanWXChat(Delivered<NSWxChatAccount> accounts) { Keep(RecoryDataType::WXChat, accounts); }
 void SampleScan::ScanWhatsApp(Delivered<NSWhatsAppAccount> accounts) { Keep(RecoryDataType::WhatsApp, accounts); }
 void SampleScan::ScanEnd() { Done(m_ended); }

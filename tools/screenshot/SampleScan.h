@@ -1,8 +1,9 @@
 // SampleScan: what a scan of the sample backup delivers, for the screenshot pages: the backup is
 // written once into a temporary folder (kept as long as the tool runs, since previews read its
-// files), analysed and scanned with the real parsers for the media kinds and the personal table
-// kinds; each kind's delivery is kept. Made on first use on the main thread, which waits for
-// the scan; the engine worker calls the delegate.
+// files), analysed and scanned with the real parsers for the media kinds, the personal table
+// kinds, the WeChat contacts and chats and the WhatsApp chats; each kind's delivery is kept.
+// Made on first use on the main thread, which waits for the scan; the engine worker calls the
+// delegate.
 #pragma once
 
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ public:
     void ScanReminders(Delivered<NSMemoData> reminders) override;
     void ScanMemo(Delivered<NSRemindersData> notes) override;
     void ScanCalendar(Delivered<NSCalendarData> events) override;
+    void ScanWXAddressBook(Delivered<NSWxChatAddressBookAccount> accounts) override;
     void ScanWXChat(Delivered<NSWxChatAccount> accounts) override;
     void ScanWhatsApp(Delivered<NSWhatsAppAccount> accounts) override;
     void ScanEnd() override;

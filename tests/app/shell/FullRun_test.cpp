@@ -1,11 +1,9 @@
 // One whole recovery through the real program, driven as a person would: the first-run guide,
 // the backups side of the home window, the sample backup picked from the list, every offered
-// One whole recovery through the real program, driven as a person would: the first-run guide,
-// the backups side of the home window, the sample backup picked from the list, every offered
 // kind ticked and the scan started, the results page waited for, the messages, photos, calendar,
 // reminders, notes and bookmarks opened, everything ticked and saved into a folder chosen in the
-// folder panel. The saved CSV files hold the sample's calls, contacts, every conversation's texts,
-// its events, reminders, notes and bookmarks (deleted ones marked), and the contact pictures
+// folder panel. The saved CSV files hold the sample's calls, contacts, WeChat contacts, every
+// conversation's texts, its events, reminders, notes and bookmarks (deleted ones marked), and the contact pictures
 // arrive as the pictures they are; the photos, the video, the voice memo and the message and
 // WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's folder.
 // With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
@@ -46,7 +44,8 @@ namespace {
 constexpr int kWait = 60000;
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
-                                  RecoryDataType::Calendar,  RecoryDataType::WhatsApp,  RecoryDataType::WXChat};
+                                  RecoryDataType::Calendar,  RecoryDataType::WhatsApp,  RecoryDataType::WXChat,
+                                  RecoryDataType::WXAddressBook};
 // The media kinds of the sample and how many files each holds.
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
@@ -158,6 +157,7 @@ private:
     void CheckSavedMedia(const QString& out, NSRecoryMediaView* view);
     void CheckSavedWhatsApp(const QString& out);
     void CheckSavedWeChat(const QString& out);
+    void CheckSavedWeChatContacts(const QString& out);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<ManagerRig> m_manager;
@@ -364,7 +364,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
 
     QStringList expectedEntries{Localized("SMS"), Localized("联系人"), QStringLiteral("WhatsApp"),
                                 Localized("WXChatRecord")};
-    for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks"})
+    for (const char* file : {"CallLog", "Calendar", "Reminders", "Memo", "Bookmarks", "WXAddressBook"})
         expectedEntries << Localized(QString::fromLatin1(file)) + QStringLiteral(".csv");
     for (const auto& [kind, files] : kMediaKinds) expectedEntries << Localized(NSRecoryMediaView::FolderKey(kind));
     expectedEntries.sort();
@@ -374,6 +374,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     CheckSavedMessages(out.path());
     CheckSavedWhatsApp(out.path());
     CheckSavedWeChat(out.path());
+    CheckSavedWeChatContacts(out.path());
     CheckSavedCalendar(out.path());
     CheckSavedReminders(out.path());
     CheckSavedNotes(out.path());
@@ -490,6 +491,23 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
              {QStringLiteral("Have you started the new novel?"), DeletedText(false)},
              {QStringLiteral("Did you like the ending?"), DeletedText(true)}})
         QVERIFY2(std::find(saved.begin(), saved.end(), expected) != saved.end(), qPrintable(expected.join(u'|')));
+}
+
+// WeChat contacts, everything ticked: one file with every contact entry of both accounts of the
+// sample, nine fields each; a person who is also a member of a group chat is written twice.
+void FullRunTest::CheckSavedWeChatContacts(const QString& out) {
+    const std::vector<QStringList> rows =
+        KindRows(out, QStringLiteral("WXAddressBook"), QStringLiteral("WXAddressBookDataStruct"), 9);
+    QCOMPARE(int(rows.size()), 16);
+    const QString live = DeletedText(false), deleted = DeletedText(true);
+    const QStringList sunMei = {"Sun Mei", "Mei", "wxid_sunmei22", "sunmei", "CN/Guangdong/Shenzhen", "13712345678",
+                                "Reading every day", live, "https://img.example/sunmei.jpg"};
+    QCOMPARE(std::count(rows.begin(), rows.end(), sunMei), 2);
+    for (const QStringList& expected : std::vector<QStringList>{
+             {"Li Wei", "Wei", "wxid_liwei88", "liwei", "Shanghai/Huangpu/", "", "", deleted, ""},
+             {"City News", "", "gh_citynews", "citynews", "", "", "", deleted, ""},
+             {"Weather Daily", "", "gh_weatherdaily", "weatherdaily", "", "", "Forecasts every morning", live, ""}})
+        QVERIFY2(std::find(rows.begin(), rows.end(), expected) != rows.end(), qPrintable(expected.join(u'|')));
 }
 
 // Calendar: the sample's six events with their places (an event without one: "Unknown"), the
