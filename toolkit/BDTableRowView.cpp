@@ -10,6 +10,12 @@ std::optional<QColor> BDTableRowView::SelectionColor(bool light) const {
     return m_colorDarkAqua.value_or(QColor(100, 100, 100));
 }
 
+QColor BDTableRowView::RowBackground(const QStyleOptionViewItem& option) const {
+    if (option.state & QStyle::State_Selected)
+        if (const auto c = SelectionColor(Appearance::IsLight(option.widget))) return *c;
+    return option.palette.color(QPalette::Base);
+}
+
 void BDTableRowView::PaintRowBackground(QPainter& painter, const QStyleOptionViewItem& option, const QRectF&,
                                         const QRectF& cell) const {
     if (!(option.state & QStyle::State_Selected)) return;

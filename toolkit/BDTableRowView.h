@@ -25,6 +25,8 @@ public:
 
     // The colour a selected row gets in the given appearance (none when the style is none).
     std::optional<QColor> SelectionColor(bool light) const;
+    // What a row shows under its texts: the selection colour on a selected row, else the view's base.
+    QColor RowBackground(const QStyleOptionViewItem& option) const;
 
 protected:
     void PaintRowBackground(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& row,

@@ -46,9 +46,7 @@ void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // A selected row shows its selection colour under the text: hand that on as the row's
     // background, for the text colour (the row background paints it anyway).
     QStyleOptionViewItem shown = option;
-    if (option.state & QStyle::State_Selected)
-        if (const auto selection = SelectionColor(Appearance::IsLight(option.widget)))
-            shown.palette.setColor(QPalette::Base, *selection);
+    shown.palette.setColor(QPalette::Base, RowBackground(option));
     BDTableRowView::paint(painter, shown, index);
     if (index.column() != RecordTableModel::kSelectColumn) return;
     const bool ticked = index.data(RecordTableModel::TickedRole).toBool();

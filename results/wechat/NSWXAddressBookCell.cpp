@@ -6,6 +6,7 @@
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "RecordCellDelegate.h"
+#include "TextContrast.h"
 #include "WxGroupTreeModel.h"
 #include "WxRowLayout.h"
 
@@ -35,7 +36,8 @@ void NSWXAddressBookCell::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (parts.box.isNull()) parts.box = NSImageNamed(RecordCellDelegate::CheckImageName(ticked, false));
     parts.icon = NSImageNamed(index.data(WxGroupTreeModel::IconRole).toString());
     parts.name = index.data(Qt::DisplayRole).toString();
-    parts.nameColor = RecordCellDelegate::TextColor(index.data(WxGroupTreeModel::DeletedRole).toBool(), !dark);
+    parts.nameColor = TextContrast::Readable(
+        RecordCellDelegate::TextColor(index.data(WxGroupTreeModel::DeletedRole).toBool(), !dark), RowBackground(option));
     WxRowLayout::Paint(*painter, option, parts, kBoxWidth, kIconSize, RightToLeft());
 }
 

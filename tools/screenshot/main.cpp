@@ -45,6 +45,7 @@ QPalette PaletteFor(bool dark) {
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));  // as a dark system theme: 5:1 on the base
     p.setColor(QPalette::Highlight, QColor(0, 122, 204));
     return p;
 }

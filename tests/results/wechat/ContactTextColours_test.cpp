@@ -1,0 +1,56 @@
+// The contacts view's group list keeps a deleted group's name readable on the chosen row of the
+// dark appearance (the design's red on its grey selection reads at 1.5:1): the painted name
+// pixels reach 4.5:1 there and the red stays on an unchosen row.
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include "Appearance.h"
+#include "NSWXAddressBookCell.h"
+#include "PaintedContrast.h"
+#include "WxGroupTreeModel.h"
+#include "WxRowLayout.h"
+
+class ContactTextColoursTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Appearance::shared().SetForcedName(QString()); }
+    void deletedGroupNameStaysReadableWhenChosen();
+};
+
+void ContactTextColoursTest::deletedGroupNameStaysReadableWhenChosen() {
+    Appearance::shared().SetForcedName(Appearance::kDarkAqua);
+    QStandardItemModel model(2, 1);
+    for (int row = 0; row < 2; ++row) {
+        model.setData(model.index(row, 0), QStringLiteral("WWWWWWWW group"));
+        model.setData(model.index(row, 0), true, WxGroupTreeModel::DeletedRole);
+    }
+    QTableView table;
+    QPalette palette = table.palette();
+    palette.setColor(QPalette::Base, QColor(33, 34, 35));
+    table.setPalette(palette);
+    table.setModel(&model);
+    table.setItemDelegate(new NSWXAddressBookCell(&table));
+    table.setColumnWidth(0, 300);
+    table.verticalHeader()->setDefaultSectionSize(NSWXAddressBookCell::kRowHeight);
+    table.resize(340, 120);
+    table.selectRow(0);
+    table.show();
+    const QImage picture = table.viewport()->grab().toImage();
+    for (int row = 0; row < 2; ++row) {
+        const QRect cell = table.visualRect(model.index(row, 0));
+        const QRect name = WxRowLayout::Layout(cell, NSWXAddressBookCell::kBoxWidth, NSWXAddressBookCell::kIconSize,
+                                               false)
+                               .name;
+        const QColor background = picture.pixelColor(cell.right() - 2, cell.center().y());
+        const double ratio = PaintedContrast(picture, name, background);
+        QVERIFY2(ratio >= (row == 0 ? 4.5 : 3.0), qPrintable(QStringLiteral("row %1 on %2: %3")
+                                                                  .arg(row)
+                                                                  .arg(background.name())
+                                                                  .arg(ratio)));
+    }
+}
+
+QTEST_MAIN(ContactTextColoursTest)
+#include "ContactTextColours_test.moc"
