@@ -1,5 +1,7 @@
 #include "NSRecoryNull.h"
 
+#include <QFontMetricsF>
+
 #include <QEvent>
 
 #include "FixedColorView.h"
@@ -141,8 +143,11 @@ void NSRecoryNull::Layout() {
     double heights[3];
     double used = 0;
     for (int i = 0; i < 3; ++i) {
-        heights[i] = std::ceil(MyExtensions::HeightForString(lines[i]->text(), lines[i]->font().pixelSize(),
-                                                             textWidth - 20));
+        // Measured with the label's own font (the headline is bold), so a line that wraps in
+        // the bold face gets its second line.
+        heights[i] = std::ceil(QFontMetricsF(lines[i]->font())
+                                   .boundingRect(QRectF(0, 0, textWidth - 20, 1e6), Qt::TextWordWrap, lines[i]->text())
+                                   .height());
         used += heights[i];
     }
     const double gap = (ch - used) / 4;

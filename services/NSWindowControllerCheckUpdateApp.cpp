@@ -1,5 +1,7 @@
 #include "NSWindowControllerCheckUpdateApp.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
@@ -17,6 +19,11 @@ namespace {
 constexpr double kLogoX = 30;
 constexpr double kLogoSize = 64;
 constexpr double kTextWidth = 336;
+// The title's box: bottom edge, height for two lines, and the lowest bottom edge it may reach when no
+// release notes are shown below it (the notes' own bottom edge).
+constexpr double kTitleY = 182;
+constexpr double kTitleHeight = 40;
+constexpr double kTitleLowestY = 62;
 }  // namespace
 
 QUrl NSWindowControllerCheckUpdateApp::DocumentUrl() {
@@ -49,7 +56,7 @@ void NSWindowControllerCheckUpdateApp::windowDidLoad() {
     m_logoImage->setPixmap(NSImageNamed(QStringLiteral("about_logo")));
     m_logoImage->setScaledContents(true);
     UnflippedFrame::SetFrame(m_logoImage, {kLogoX, 150, kLogoSize, kLogoSize});
-    m_newVersionTitle = ServiceWindowParts::Label({kLogoX + kLogoSize + 10, 182, kTextWidth, 40}, 15, window);
+    m_newVersionTitle = ServiceWindowParts::Label({kLogoX + kLogoSize + 10, kTitleY, kTextWidth, kTitleHeight}, 15, window);
     m_newVersionTitle->setWordWrap(true);
     m_updateInfo = new QTextEdit(window);
     m_updateInfo->setReadOnly(true);
@@ -125,7 +132,19 @@ void NSWindowControllerCheckUpdateApp::Finish(State state, const QString& titleK
     m_newVersionTitle->setText(Localized(titleKey));
     m_newVersionTitle->show();
     m_updateInfo->setVisible(state != State::CheckFailed);
+    FitTitle();
     m_updateAppButton->setVisible(state == State::UpdateAvailable);
+}
+
+void NSWindowControllerCheckUpdateApp::FitTitle() {
+    // A message longer than two lines (most languages' network failure) grows downwards, keeping its
+    // top edge, into the room the hidden release notes leave; beside the notes it keeps two lines.
+    const double top = kTitleY + kTitleHeight;
+    const double lowest = m_updateInfo->isVisibleTo(Window()) ? kTitleY : kTitleLowestY;
+    const double needed = m_newVersionTitle->heightForWidth(int(kTextWidth));
+    const double height = std::clamp(needed, kTitleHeight, top - lowest);
+    const NSRect f = UnflippedFrame::Frame(m_newVersionTitle);
+    UnflippedFrame::SetFrame(m_newVersionTitle, {f.x, top - height, f.width, height});
 }
 
 void NSWindowControllerCheckUpdateApp::UpdateButtonEvent() {

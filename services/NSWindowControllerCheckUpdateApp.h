@@ -53,6 +53,7 @@ private:
     friend class SharedInstance<NSWindowControllerCheckUpdateApp>;
     NSWindowControllerCheckUpdateApp() : ShellWindowController("NSWindowControllerCheckUpdateApp", {kWidth, kHeight}) {}
     void Finish(State state, const QString& titleKey);
+    void FitTitle();
 
     State m_state = State::Checking;
     quint64 m_generation = 0;

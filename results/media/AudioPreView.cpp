@@ -36,8 +36,7 @@ QPushButton* ImageButton(QWidget* parent) {
 
 }  // namespace
 
-AudioPreView::AudioPreView()
-    : ShellWindowController("AudioPreView", QSize(kPlayViewWidth, kPlayViewHeight + ShellWindow::kTitleBarHeight)) {
+AudioPreView::AudioPreView() : PreviewWindow("AudioPreView", QSize(kPlayViewWidth, kPlayViewHeight)) {
     m_timer.setInterval(kTickMs);
     m_audFilePlayUpdateTimer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &AudioPreView::playProgress);
@@ -50,22 +49,20 @@ AudioPreView::~AudioPreView() {
 }
 
 void AudioPreView::windowDidLoad() {
+    PreviewWindow::windowDidLoad();
     ShellWindow* shell = Window();
-    shell->KeepOnlyCloseButton();
-    shell->SetBackgroundColors(QColor(0x3c, 0x3f, 0x41), QColor(0x2b, 0x2d, 0x2f));
     shell->SetCloseButtonAction([this] { CloesButtonEvent(); });
     shell->installEventFilter(this);
 
-    m_view = new QWidget(shell);
+    m_view = new QWidget(Content());
     m_loadingText = new QLabel(m_view);
     m_loadingText->setAlignment(Qt::AlignCenter);
     m_loadingText->setWordWrap(true);
-    m_loadingText->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
     m_loadAnimation = new QProgressBar(m_view);
     m_loadAnimation->setRange(0, 0);
     m_loadAnimation->hide();
 
-    m_playView = new QWidget(shell);
+    m_playView = new QWidget(Content());
     m_imageView = new QLabel(m_playView);
     m_imageView->setPixmap(NSImageNamed(QStringLiteral("Audio_picture")));
     m_imageView->resize(100, 90);
@@ -76,9 +73,6 @@ void AudioPreView::windowDidLoad() {
     m_timerBeginText->resize(100, 18);
     m_timerEndText = new QLabel(QStringLiteral("00:00:00"), m_playView);
     m_timerEndText->resize(152, 18);
-    m_timerEndText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* text : {m_timerBeginText.data(), m_timerEndText.data()})
-        text->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
     m_playButton = ImageButton(m_playView);
     m_playButton->resize(32, 32);
     m_stopButton = ImageButton(m_playView);
@@ -101,14 +95,13 @@ void AudioPreView::windowDidLoad() {
         StopEvent();
         ShowMessage(reason);
     });
-    connect(shell, &ShellWindow::Resized, this, &AudioPreView::Place);
-    Place();
+    ContentResized();
     ShowMessage(QString());
 }
 
-void AudioPreView::Place() {
-    ShellWindow* shell = Window();
-    const QRect content(0, ShellWindow::kTitleBarHeight, shell->width(), shell->height() - ShellWindow::kTitleBarHeight);
+void AudioPreView::ContentResized() {
+    if (!m_playView) return;  // the base lays out before the panes exist
+    const QRect content = Content()->rect();
     m_view->setGeometry(content);
     m_loadingText->setGeometry(20, 0, content.width() - 40, content.height());
     m_loadAnimation->setGeometry(content.width() / 2 - 60, content.height() - 20, 120, 8);
@@ -123,7 +116,6 @@ void AudioPreView::Place() {
     m_iamgeVolumeLogo->move(0, 84);
     m_volumeSlider->move(0, 84);
     RefreshUI();
-    UpdateWindowsBt();
 }
 
 void AudioPreView::RefreshUI() {
@@ -139,6 +131,9 @@ void AudioPreView::RefreshUI() {
     };
     for (const auto& p : places)
         p.control->move(rtl ? w - (p.control->width() + p.x) : p.x, p.control->y());
+    // The times stand at the slider's ends: elapsed at its start, total at its end.
+    m_timerBeginText->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    m_timerEndText->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     m_iamgeVolumeLogo->setPixmap(Icon(QStringLiteral("Audio_volume"), rtl).pixmap(20, 20));
     SetPlayImage(!m_isPlay);
 }
@@ -323,7 +318,7 @@ bool AudioPreView::eventFilter(QObject* watched, QEvent* event) {
         StopEvent();
         if (m_audPlay) m_audPlay->Stop();
     }
-    return ShellWindowController::eventFilter(watched, event);
+    return PreviewWindow::eventFilter(watched, event);
 }
 
 QString AudioPreView::stringFromTime(double seconds) {

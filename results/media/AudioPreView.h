@@ -13,14 +13,14 @@
 #include <QTimer>
 #include <memory>
 
+#include "PreviewWindow.h"
 #include "SharedInstance.h"
-#include "ShellWindowController.h"
 
 class AudPlay;
 class AmrDataPlayer;
 class QProgressBar;
 
-class AudioPreView : public ShellWindowController, public SharedInstance<AudioPreView> {
+class AudioPreView : public PreviewWindow, public SharedInstance<AudioPreView> {
     Q_OBJECT
 public:
     static constexpr int kPlayViewWidth = 570;
@@ -57,6 +57,7 @@ public:
 
 protected:
     void windowDidLoad() override;
+    void ContentResized() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -71,7 +72,6 @@ private:
     void StopPlayback();
     void ResetToStart();
     void SetPlayImage(bool playing);
-    void Place();
 
     QPointer<QWidget> m_view;  // message pane
     QPointer<QLabel> m_loadingText;

@@ -54,6 +54,7 @@ void OpenAudioFile(const QString& path, const QString& title) {
     }
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
+    preview.SetTitle(title);
     if (!readable) {
         preview.ShowAudioPreview(QString());  // says "FileIsNoExists"
     } else if (silk) {

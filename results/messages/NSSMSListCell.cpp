@@ -9,6 +9,7 @@
 #include "NSLanguage.h"
 #include "RecordTableModel.h"
 #include "SmsConversationColumns.h"
+#include "TextContrast.h"
 
 namespace {
 constexpr double kCorner = 5;
@@ -46,6 +47,11 @@ bool NSSMSListCell::BubbleOnLeft(qint64 alignment, bool rightToLeft) {
     return rightToLeft ? !received : received;
 }
 
+QColor NSSMSListCell::BubbleTextColor(bool sent, bool deleted) {
+    if (deleted) return Qt::red;
+    return sent ? Qt::white : Qt::black;
+}
+
 QSize NSSMSListCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return {option.rect.width(), int(RowHeight(index.data(Qt::DisplayRole).toString()))};
 }
@@ -72,7 +78,7 @@ void NSSMSListCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QColor fill = alignment == 1 ? kSentColor : kReceivedColor;
         ChatBubbleLayout::PaintBubble(painter, cell, BubblePath::TopDown(bubble, H), 0,
                                       ChatBubbleLayout::TailPosition(left, false), fill, kCorner);
-        textColor = deleted ? QColor(Qt::red) : (alignment == 1 ? QColor(Qt::white) : QColor(Qt::black));
+        textColor = TextContrast::Readable(BubbleTextColor(alignment == 1, deleted), fill);
         font.setPixelSize(kBubbleFontPixels);
     } else {
         // A note: no bubble, grey text at the sender's side.

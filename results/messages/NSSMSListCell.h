@@ -1,7 +1,8 @@
 // NSSMSListCell: paints one message of the messages view as a chat bubble: received messages in
 // grey-blue with black text on one side, sent ones in green with white text on the other (the
 // sides swap in right-to-left languages), red text for a deleted message, and rows of any other
-// alignment as grey notes without a bubble. Row heights and bubble widths follow the fixed
+// alignment as grey notes without a bubble. A text colour that reads below 3:1 on its bubble is
+// darkened (TextContrast). Row heights and bubble widths follow the fixed
 // character widths below, so a row is as tall as its text needs. Paints only; main thread.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
     static float RowHeight(const QString& text);
     // Which side a message's bubble takes: true for the left.
     static bool BubbleOnLeft(qint64 alignment, bool rightToLeft);
+    // The design's text colour in a bubble (before the readability rule is applied on its fill).
+    static QColor BubbleTextColor(bool sent, bool deleted);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

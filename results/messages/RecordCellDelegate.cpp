@@ -5,6 +5,7 @@
 #include "Appearance.h"
 #include "NSImageNamed.h"
 #include "RecordTableModel.h"
+#include "TextContrast.h"
 
 namespace {
 constexpr double kCheckX = 5;  // as the header's mark, so both line up
@@ -32,13 +33,23 @@ void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     option->direction = option->text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     if (option->widget && option->widget->isRightToLeft())
         option->displayAlignment = (option->displayAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute;
-    const QColor text = TextColor(index.data(RecordTableModel::DeletedRole).toBool(), Appearance::IsLight(option->widget));
+    // The text must stay readable on what the row shows (Base is the selection colour on a
+    // selected row, see paint): the dark grey selection would leave the red at 1.5:1.
+    const bool light = Appearance::IsLight(option->widget);
+    const QColor text = TextContrast::Readable(TextColor(index.data(RecordTableModel::DeletedRole).toBool(), light),
+                                               option->palette.color(QPalette::Base));
     option->palette.setColor(QPalette::Text, text);
     option->palette.setColor(QPalette::HighlightedText, text);
 }
 
 void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    BDTableRowView::paint(painter, option, index);
+    // A selected row shows its selection colour under the text: hand that on as the row's
+    // background, for the text colour (the row background paints it anyway).
+    QStyleOptionViewItem shown = option;
+    if (option.state & QStyle::State_Selected)
+        if (const auto selection = SelectionColor(Appearance::IsLight(option.widget)))
+            shown.palette.setColor(QPalette::Base, *selection);
+    BDTableRowView::paint(painter, shown, index);
     if (index.column() != RecordTableModel::kSelectColumn) return;
     const bool ticked = index.data(RecordTableModel::TickedRole).toBool();
     QPixmap mark = NSImageNamed(CheckImageName(ticked, Appearance::IsDark(option.widget)));

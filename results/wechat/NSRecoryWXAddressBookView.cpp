@@ -224,7 +224,10 @@ void NSRecoryWXAddressBookView::SelectOutlineViewCell(const QModelIndex& index) 
     FetchAvatars();
     // The group's first contact is shown; a group without contacts of its own shows none.
     SelectClickEvent(Proxy()->rowCount() > 0 ? 0 : -1);
-    if (Proxy()->rowCount() > 0) Table()->selectRow(0);
+    // Marked through the selection model: a mirrored table's selectRow picks no row.
+    if (Proxy()->rowCount() > 0)
+        Table()->selectionModel()->setCurrentIndex(Proxy()->index(0, WxContactColumns::NickName),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void NSRecoryWXAddressBookView::OutlineViewSelectRowEvent(OutlineViewEvent* outline) {
@@ -376,7 +379,6 @@ void NSRecoryWXAddressBookView::RefreshUI() {
     m_AddressBookTableView->setGeometry(rtl ? half : 0, listY, half, std::max(0, box.height() - listY));
     Table()->setGeometry(rtl ? 0 : half, listY, leftW - half, std::max(0, box.height() - listY));
     const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
-    m_AddressBookTableView->setLayoutDirection(direction);
-    Table()->setLayoutDirection(direction);
+    m_AddressBookTableView->setLayoutDirection(direction);  // the table is mirrored by the base
     m_Search->setLayoutDirection(direction);
 }

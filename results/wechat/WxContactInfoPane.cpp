@@ -63,6 +63,7 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
     if (!contact) return;
     const QString nick = CsvFile::Text(contact->NickName);
     m_HeadName->setText(nick);
+    m_HeadName->setLayoutDirection(nick.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const std::string* fields[LineCount] = {&contact->NickName, &contact->RemarkName, &contact->WxId,
                                             &contact->WxDefaultId, &contact->Address, &contact->Phone,
                                             &contact->Signature};
@@ -70,6 +71,9 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
         QLabel* v = m_values[size_t(i)];
         const QString text = CsvFile::Text(*fields[i]);
         v->setText(QString(text).replace(u'\n', u' '));
+        // Each value in its own direction ("Shanghai/Huangpu/" keeps its slash at the end in a
+        // right-to-left pane); the alignment stays on the pane's reading side.
+        v->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         v->setToolTip(text);  // a long value is cut at the pane's edge; the tip shows it whole
     }
 }

@@ -74,6 +74,7 @@ void WhatsAppChatExport::SaveConversation(SaveRun& run, const QString& folder,
     if (!csv) return;
     QHash<QString, QString> subFolders;  // folder key -> the made sub-folder (empty: could not be made)
     for (const auto& message : conversation.ChatModelList) {
+        if (run.isStopSave()) break;  // a stop is looked at between files
         if (!message) continue;
         const Content c = ContentOf(*message);
         QString content = c.text;

@@ -2,7 +2,8 @@
 // and in it a folder per conversation (named by the conversation, numbered when two share a
 // name) holding its CSV file and the media copied out of the backup into sub-folders for
 // pictures, voice, videos and other files. A media file that the backup holds but that cannot be
-// copied is counted as a failure; its row, like that of a file the backup lacks, reads "null". Made on the main thread; RecoryData runs on the save thread
+// copied is counted as a failure; its row, like that of a file the backup lacks, reads "null".
+// The stop is asked before each conversation and each message. Made on the main thread; RecoryData runs on the save thread
 // over the frozen conversations.
 #pragma once
 

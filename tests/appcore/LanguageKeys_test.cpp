@@ -21,7 +21,7 @@ std::map<QString, QString> KeysInSources() {
     static const QRegularExpression call(
         QStringLiteral("\\bLocalized(?:Text)?\\(\\s*(?:QStringLiteral\\(\\s*)?\"((?:[^\"\\\\]|\\\\.)*)\""));
     std::map<QString, QString> keys;
-    for (const char* folder : {"engine", "parsers", "platform", "appcore", "toolkit", "app", "sources", "results", "services"}) {
+    for (const char* folder : {"engine", "parsers", "voice", "platform", "appcore", "toolkit", "app", "sources", "results", "services"}) {
         QDirIterator it(kSource + u'/' + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -70,11 +70,13 @@ private slots:
 void LanguageKeysTest::everyLookedUpKeyHasItsTexts() {
     const auto keys = KeysInSources();
     QVERIFY2(keys.size() >= 2, "the scan found no lookups; is the source folder right?");
-    for (const QString folder : {"en", "zh-Hans", "ar", "he"}) {
+    QStringList missing;
+    for (const QString& folder : NSLanguage::AllFolders()) {
         const StringsTable table = Load(folder);
         for (const auto& [key, file] : keys)
-            QVERIFY2(table.contains(key), qPrintable(folder + ": no text for \"" + key + "\" (looked up in " + file + ")"));
+            if (!table.contains(key)) missing << folder + ": \"" + key + "\" (looked up in " + file + ")";
     }
+    QVERIFY2(missing.isEmpty(), qPrintable(QString::number(missing.size()) + " texts missing:\n" + missing.join(u'\n')));
 }
 
 void LanguageKeysTest::translationsKeepTheEnglishPlaceholders() {

@@ -1,6 +1,7 @@
 // The update check and the desktop product's window against a local server: a newer version
 // offers its download address, the same version is up to date, no reply or no version document
-// says the check could not be made, and an older check's late answer is dropped; versions compare
+// says the check could not be made (shown whole, however many lines it takes in the language), and
+// an older check's late answer is dropped; versions compare
 // part by part as integers. The product window finds an installed product, downloads the image
 // into the Downloads folder, opens it only when its SHA-256 matches the checksum of the setting or
 // of the update document (else it shows the folder and says why), and ends a failed or silent
@@ -12,6 +13,7 @@
 
 #include "LocalHttpServer.h"
 #include "NSDownloadPackageView.h"
+#include "NSLanguage.h"
 #include "NSWindowControllerCheckUpdateApp.h"
 #include "ServiceTestSupport.h"
 
@@ -72,6 +74,7 @@ private slots:
     void versionsCompareAsIntegers();
     void updateCheckTellsItsOutcome_data();
     void updateCheckTellsItsOutcome();
+    void failureMessageIsShownWhole();
     void olderCheckAnswerIsDropped();
     void productFoundInTheApplicationsFolder();
     void downloadOpensOnlyAVerifiedImage_data();
@@ -151,6 +154,24 @@ void UpdateAndDownloadTest::updateCheckTellsItsOutcome() {
         update.UpdateAppButton()->click();
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.corvan.com/x"))});
     }
+}
+
+void UpdateAndDownloadTest::failureMessageIsShownWhole() {
+    // German needs three lines for the failure; the title grows into the room the hidden notes leave.
+    qint64 german = -1;
+    for (qint64 code = 0; code < 40 && german < 0; ++code)
+        if (NSLanguage::FolderForCode(code) == QLatin1String("de")) german = code;
+    QVERIFY(german >= 0);
+    NSLanguage::shareInstance().setLanguage(german);
+    m_server->Script({{ScriptedAnswer::Kind::Reply, QByteArray("<html>busy</html>")}});
+    NSWindowControllerCheckUpdateApp& update = NSWindowControllerCheckUpdateApp::shareInstance();
+    update.Show();
+    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::CheckFailed, 5000);
+    const QLabel* title = update.NewVersionTitle();
+    const int needed = title->heightForWidth(title->width());
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    QVERIFY2(needed > 40, "the German failure message should take more than two lines");
+    QVERIFY2(title->height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(title->height()).arg(needed)));
 }
 
 void UpdateAndDownloadTest::olderCheckAnswerIsDropped() {

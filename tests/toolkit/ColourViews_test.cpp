@@ -10,10 +10,9 @@
 #include "FixedColorView.h"
 #include "NSViewColor.h"
 #include "TableRowStyleDelegate.h"
+#include "TextContrast.h"
 #include "ViewLayer.h"
 #include "ZZProgressView.h"
-
-#include <cmath>
 
 namespace {
 QColor PixelAt(QWidget& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
@@ -21,15 +20,6 @@ QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 void UseAppearance(const QString& name) { Appearance::shared().SetForcedName(name); }
 
-// The contrast ratio of two colours as the accessibility guidelines define it (1 to 21).
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 }  // namespace
 
 class ColourViewsTest : public QObject {
@@ -37,6 +27,7 @@ class ColourViewsTest : public QObject {
 private slots:
     void cleanup() { UseAppearance(QString()); }
     void colorFromHexText();
+    void unreadableTextTakesAReadableColourOfItsHue();
     void fixedViewsFollowTheAppearance();
     void configurableViewUsesTheDarkNameTest();
     void rowsPaintTheirLookAndSelection();
@@ -190,8 +181,34 @@ void ColourViewsTest::progressBarKeepsItsWhiteTextsReadableInTheDark() {
     const QColor filled = picture.pixelColor(100, 25);
     const QColor empty = picture.pixelColor(900, 25);
     QVERIFY(filled != empty);  // the fill still shows
-    QVERIFY2(ContrastRatio(Qt::white, filled) >= 4.5, qPrintable(filled.name()));
-    QVERIFY2(ContrastRatio(Qt::white, empty) >= 4.5, qPrintable(empty.name()));
+    QVERIFY2(TextContrast::Ratio(Qt::white, filled) >= 4.5, qPrintable(filled.name()));
+    QVERIFY2(TextContrast::Ratio(Qt::white, empty) >= 4.5, qPrintable(empty.name()));
+}
+
+// A text colour under 3:1 on its background is replaced by one of the same hue reaching 4.5:1
+// (lighter on dark, darker on light); a readable one is kept as it is.
+void ColourViewsTest::unreadableTextTakesAReadableColourOfItsHue() {
+    QCOMPARE(qRound(TextContrast::Ratio(Qt::white, Qt::black)), 21);
+    QCOMPARE(qRound(TextContrast::Ratio(Qt::red, Rgb(33, 34, 35)) * 100), 399);  // the tables' dark back
+    struct Case {
+        QColor text, background;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Qt::red, Rgb(33, 34, 35), true},      // deleted record on the dark table
+        {Qt::red, Qt::white, true},            // deleted record on the light table
+        {Qt::red, Rgb(100, 100, 100), false},  // deleted record on the dark selection
+        {Qt::red, Rgb(0, 240, 81), false},     // deleted message in a sent bubble
+        {Qt::white, Rgb(0, 240, 81), false},   // sent bubble text
+        {Qt::blue, Rgb(30, 31, 32), false},    // a dark hue on a dark back
+    };
+    for (const Case& c : cases) {
+        const QColor shown = TextContrast::Readable(c.text, c.background);
+        const QString what = c.text.name() + " on " + c.background.name() + " -> " + shown.name();
+        QVERIFY2((shown == c.text) == c.kept, qPrintable(what));
+        QVERIFY2(TextContrast::Ratio(shown, c.background) >= (c.kept ? 3.0 : 4.5), qPrintable(what));
+        if (c.text.hslSaturation() > 0) QVERIFY2(shown.hslHue() == c.text.hslHue(), qPrintable(what));
+    }
 }
 
 QTEST_MAIN(ColourViewsTest)

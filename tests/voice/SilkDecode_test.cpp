@@ -99,7 +99,7 @@ TEST_F(SilkDecodeTest, LostPacketIsFilledInWithoutChangingTheLength) {
     EXPECT_EQ(decoded.samples.size(), 6u * 480u);
 }
 
-TEST_F(SilkDecodeTest, InputOrHeaderFailureLeavesNoOutputAndTheDurationAlone) {
+TEST_F(SilkDecodeTest, InputHeaderOrOutputFailureLeavesNoFileAndTheDurationAlone) {
     const auto pcm = m_folder / "out.pcm";
     const auto wrong = m_folder / "wrong.silk";
     std::vector<uint8_t> bytes = {0x02, '!', 'S', 'I', 'L', 'K', '_', 'V', '3', 0, 0};
@@ -108,12 +108,28 @@ TEST_F(SilkDecodeTest, InputOrHeaderFailureLeavesNoOutputAndTheDurationAlone) {
     float duration = 7.5f;
     EXPECT_EQ(ConvertSilkFileToPcm(wrong, pcm, &duration, m_helper), 0);
     EXPECT_EQ(ConvertSilkFileToPcm(m_folder / "missing.silk", pcm, &duration, m_helper), 0);
+    if (HasSilkTestData()) {  // decodes, but the output cannot be made
+        EXPECT_EQ(ConvertSilkFileToPcm(SilkTestData() / "wechat-voice.silk", m_folder / "no-folder" / "out.pcm",
+                                       &duration, m_helper), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "no-folder"));
+    }
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Error: Wrong Header !SILK_V3\n"), std::string::npos) << printed;
+    if (HasSilkTestData()) {
+        EXPECT_NE(printed.find("Error: could not open output file "), std::string::npos) << printed;
+    }
     EXPECT_NE(printed.find("Error: could not open input file "), std::string::npos) << printed;
     EXPECT_FLOAT_EQ(duration, 7.5f);
     EXPECT_FALSE(std::filesystem::exists(pcm));
-    EXPECT_EQ(m_helper.ProcessId(), 0);  // nothing was decoded: the helper was never started
+}
+
+TEST_F(SilkDecodeTest, HelperStartsOnlyWhenSomethingIsDecoded) {
+    const auto wrong = m_folder / "wrong.silk";
+    Write(wrong, {'#', '!', 'A', 'M', 'R', '\n'});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DecodeSilkFile(wrong, m_helper).bDecoded);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m_helper.ProcessId(), 0);
 }
 
 TEST_F(SilkDecodeTest, OneHelperProcessServesTheSessionAndIsRestartedIfItDies) {

@@ -1,7 +1,7 @@
 // Screenshot pages of the media views and the preview windows, fed by a scan of the sample
 // backup (written once into a temporary folder and scanned for its media kinds): the photos,
 // videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
-// picture, text and video previews of sample files.
+// picture, text, video and audio previews of sample files.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <opencore-amrnb/interf_enc.h>
 
+#include "AudioPreView.h"
 #include "FixedColorView.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
@@ -17,6 +19,7 @@
 #include "NSRecoryPhotoView.h"
 #include "NSRecoryVideoView.h"
 #include "PhotoPreView.h"
+#include "SampleDocuments.h"
 #include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 #include "TxtPreView.h"
@@ -158,6 +161,34 @@ const ScreenshotPage kVideoMissing("preview.video-missing", {480, 298}, [] {
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000009.mov"));
     preview.ShowVideoFilePreView(QString());
+    return PreviewPage(preview);
+});
+
+// A four-second tune as AMR voice (what WeChat keeps when it is not SILK).
+QByteArray SampleAmrVoice() {
+    QByteArray voice("#!AMR\n");
+    const std::vector<int16_t> tune = MakeTune(8000, 4.0);
+    void* encoder = Encoder_Interface_init(0);
+    unsigned char frame[64];
+    for (size_t at = 0; at + 160 <= tune.size(); at += 160) {
+        const int n = Encoder_Interface_Encode(encoder, MR122, tune.data() + at, frame, 0);
+        voice.append(reinterpret_cast<const char*>(frame), n);
+    }
+    Encoder_Interface_exit(encoder);
+    return voice;
+}
+
+const ScreenshotPage kAudioPreview("preview.audio", {570, 158}, [] {
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.SetTitle(QStringLiteral("000002.aud"));
+    preview.ShowAmrFilePreview(SampleAmrVoice());
+    return PreviewPage(preview);
+});
+
+const ScreenshotPage kAudioMissing("preview.audio-missing", {570, 158}, [] {
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.SetTitle(QStringLiteral("000009.aud"));
+    preview.ShowAudioPreview(QString());
     return PreviewPage(preview);
 });
 

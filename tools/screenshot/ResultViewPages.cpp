@@ -235,7 +235,9 @@ const ScreenshotPage kWxContacts("results.wxcontacts", kSize, [] {
     for (int row = 0; row < view->Proxy()->rowCount(); ++row)
         if (view->Proxy()->index(row, WxContactColumns::NickName).data().toString() == QStringLiteral("Sun Mei")) {
             view->SelectClickEvent(row);
-            view->Table()->selectRow(row);
+            view->Table()->selectionModel()->setCurrentIndex(
+                view->Proxy()->index(row, WxContactColumns::NickName),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
     return page;
 });

@@ -1,11 +1,12 @@
 // One whole recovery through the real program, driven as a person would: the first-run guide,
 // the backups side of the home window, the sample backup picked from the list, every offered
 // kind ticked and the scan started, the results page waited for, the messages, photos, calendar,
-// reminders, notes and bookmarks opened, everything ticked and saved into a folder chosen in the
-// folder panel. The saved CSV files hold the sample's calls, contacts, WeChat contacts, every
-// conversation's texts, its events, reminders, notes and bookmarks (deleted ones marked), and the contact pictures
-// arrive as the pictures they are; the photos, the video, the voice memo and the message and
-// WhatsApp attachments arrive byte for byte as the backup stores them, each in its kind's folder.
+// reminders, notes, bookmarks and WeChat contacts opened, everything ticked and saved into a
+// folder chosen in the folder panel. The saved CSV files hold the sample's calls, contacts,
+// WeChat contacts, every conversation's texts, its events, reminders, notes and bookmarks
+// (deleted ones marked), and the contact pictures arrive as the pictures they are; the photos,
+// the video, the voice memo and the message and WhatsApp attachments arrive byte for byte as the
+// backup stores them, each in its kind's folder.
 // With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
 // RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs the program in that language.
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "NSRecoryMediaView.h"
 #include "NSRecoryPage.h"
 #include "NSRecorySMSView.h"
+#include "NSRecoryWXAddressBookView.h"
 #include "NSSelectRecoryFileTypeView.h"
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
@@ -266,7 +268,8 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     shots.Take(QStringLiteral("scan-finished"), home.MainWindow());
 
     // The messages in the sidebar, then the first conversation's bubbles.
-    const auto openKind = [&](qint64 kind) {
+    // Opens a kind from the sidebar; `filled`: its table shows rows at once.
+    const auto openKind = [&](qint64 kind, bool filled = true) {
         const auto& rows = page.TypeListModel()->Rows();
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const NSSelectRecoryTypeListData& r) {
             return !r.isTypeHead && r.Type == kind;
@@ -275,7 +278,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(row - rows.begin()), 0));
         QCOMPARE(page.eThumbnailPreviewType(), kind);
         QVERIFY(view(kind)->view()->isVisible());
-        QVERIFY(view(kind)->Table()->model()->rowCount() > 0);
+        if (filled) QVERIFY(view(kind)->Table()->model()->rowCount() > 0);
     };
     openKind(RecoryDataType::SMS);
     if (QTest::currentTestFailed()) return;
@@ -322,6 +325,16 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         if (kind != RecoryDataType::Bookmarks) QTRY_VERIFY(table->DetailRow() >= 0);  // the bookmarks have no pane
         shots.Take(stage, home.MainWindow());
     }
+
+    // The WeChat contacts: a click on the first group shows its contacts and the first one's detail.
+    openKind(RecoryDataType::WXAddressBook, false);
+    if (QTest::currentTestFailed()) return;
+    auto* wxContacts = static_cast<NSRecoryWXAddressBookView*>(view(RecoryDataType::WXAddressBook));
+    ClickItem(wxContacts->AddressBookTableView(), wxContacts->Groups()->index(0, 0));
+    QTRY_VERIFY(wxContacts->DetailRow() >= 0);
+    QVERIFY(wxContacts->Table()->model()->rowCount() > 0);
+    QVERIFY(wxContacts->RightView()->InfoView()->isVisible());
+    shots.Take(QStringLiteral("wechat-contacts"), home.MainWindow());
 
     // Everything ticked by the device's box.
     QVERIFY(!page.DeviceNameButton()->isChecked());

@@ -87,6 +87,7 @@ private slots:
     void accountsSearchesTicks();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
+    void exportStops();
     void voiceAsMp3();
 
 private:
@@ -385,6 +386,22 @@ void WxChatViewTest::exportEverythingWithShowDeleted() {
     QTemporaryDir out;
     QCOMPARE(RunExport(*exported, out.path()), 0);
     QCOMPARE(FilesIn(out.filePath(Localized("WXChatRecord") + "/Mia")), QStringList({"Gone.csv", "Live.csv"}));
+}
+
+// A stop asked while the second conversation is written ends it after the rows written so far.
+void WxChatViewTest::exportStops() {
+    Sample s;
+    WxChatExport exported({{0, "Mia", Group("A", {s.Message(1, false, "a1"), s.Message(1, false, "a2")})},
+                           {0, "Mia", Group("B", {s.Message(1, false, "b1")})},
+                           {0, "Mia", Group("C", {s.Message(1, false, "c1")})}});
+    QTemporaryDir out;
+    RecordingUpdateDelegate delegate;
+    delegate.stopAfter = 2;
+    RunExport(exported, out.path(), &delegate);
+    const QString mia = out.filePath(Localized("WXChatRecord") + "/Mia");
+    QCOMPARE(FilesIn(mia), QStringList({"A.csv", "B.csv"}));
+    QCOMPARE(ReadCsv(mia + "/A.csv").size(), size_t(3));
+    QCOMPARE(ReadCsv(mia + "/B.csv").size(), size_t(1));
 }
 
 void WxChatViewTest::voiceAsMp3() {

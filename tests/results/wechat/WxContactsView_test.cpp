@@ -417,6 +417,9 @@ void WxContactsViewTest::layoutBothDirections() {
         const QLabel* title = view.RightView()->Title(WxContactInfoPane::Phone);
         const QLabel* value = view.RightView()->Value(WxContactInfoPane::Phone);
         QCOMPARE(title->x() < value->x(), !rightToLeft);
+        // The chosen group's first contact is marked in the (mirrored) table too.
+        view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+        QVERIFY(view.Table()->selectionModel()->isRowSelected(0));
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }

@@ -92,6 +92,7 @@ private slots:
     void firstStoreCountAndSearches();
     void ticks();
     void exportReadBack();
+    void exportStops();
 
 private:
     QTemporaryDir m_defaults;
@@ -347,6 +348,21 @@ void WhatsAppChatViewTest::exportReadBack() {
     QCOMPARE(RunExport(exported, out.path()), 0);
     QCOMPARE(FilesIn(out.path()), QStringList({"WhatsApp", "WhatsApp (2)"}));
     QCOMPARE(FilesIn(out.filePath("WhatsApp (2)")).size(), 2);
+}
+
+// A stop asked while the second conversation is written ends it after the files written so far;
+// the third is not begun.
+void WhatsAppChatViewTest::exportStops() {
+    Sample s;
+    WhatsAppChatExport exported({Group("A", {s.Message(0, false, "a1"), s.Message(0, false, "a2")}),
+                                 Group("B", {s.Message(0, false, "b1")}), Group("C", {s.Message(0, false, "c1")})});
+    QTemporaryDir out;
+    RecordingUpdateDelegate delegate;
+    delegate.stopAfter = 2;
+    RunExport(exported, out.path(), &delegate);
+    QCOMPARE(FilesIn(out.filePath("WhatsApp")), QStringList({"A", "B"}));
+    QCOMPARE(ReadCsv(out.filePath("WhatsApp/A/A.csv")).size(), size_t(3));
+    QCOMPARE(ReadCsv(out.filePath("WhatsApp/B/B.csv")).size(), size_t(1));  // the header only
 }
 
 QTEST_MAIN(WhatsAppChatViewTest)
