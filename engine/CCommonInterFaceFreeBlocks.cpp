@@ -65,8 +65,9 @@ const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const Ce
     if (live) m_liveAndHeaders.assign(live->begin(), live->end());
     const auto middle = static_cast<std::ptrdiff_t>(m_liveAndHeaders.size());
     for (uint32_t h : m_freeBlockHeaders) m_liveAndHeaders.emplace_back(h, h + 4);
+    // Both lists ascend, so one merge sorts them; ScanPage's walk of the ranges needs no more
+    // (it passes over overlapping ranges as over one).
     std::inplace_merge(m_liveAndHeaders.begin(), m_liveAndHeaders.begin() + middle, m_liveAndHeaders.end());
-    MergeCellRanges(m_liveAndHeaders);
     return &m_liveAndHeaders;
 }
 
