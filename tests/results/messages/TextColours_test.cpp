@@ -3,7 +3,6 @@
 // selection, texts on the green sent bubble), and the design's colours stay where they read.
 #include <QPainter>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 
 #include "Appearance.h"
@@ -33,16 +32,8 @@ void TextColoursTest::deletedRecordStaysReadableOnTheSelectedRow() {
         }
         QTableView table;
         const bool dark = appearance == Appearance::kDarkAqua;
-        QPalette palette = table.palette();
-        palette.setColor(QPalette::Base, dark ? QColor(33, 34, 35) : QColor(Qt::white));
-        table.setPalette(palette);
-        table.setModel(&model);
-        table.setItemDelegate(new RecordCellDelegate(&table));
-        table.setColumnWidth(0, 300);
-        table.resize(340, 120);
-        table.selectRow(0);
-        table.show();
-        const QImage picture = table.viewport()->grab().toImage();
+        const QImage picture = PaintedTable(table, model, new RecordCellDelegate,
+                                            dark ? QColor(33, 34, 35) : QColor(Qt::white));
         for (int row = 0; row < 2; ++row) {
             const QRect cell = table.visualRect(model.index(row, 0));
             const QColor background = picture.pixelColor(cell.left() + 1, cell.center().y());

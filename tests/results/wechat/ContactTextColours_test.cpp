@@ -3,7 +3,6 @@
 // pixels reach 4.5:1 there and the red stays on an unchosen row.
 #include <QHeaderView>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 
 #include "Appearance.h"
@@ -27,17 +26,8 @@ void ContactTextColoursTest::deletedGroupNameStaysReadableWhenChosen() {
         model.setData(model.index(row, 0), true, WxGroupTreeModel::DeletedRole);
     }
     QTableView table;
-    QPalette palette = table.palette();
-    palette.setColor(QPalette::Base, QColor(33, 34, 35));
-    table.setPalette(palette);
-    table.setModel(&model);
-    table.setItemDelegate(new NSWXAddressBookCell(&table));
-    table.setColumnWidth(0, 300);
     table.verticalHeader()->setDefaultSectionSize(NSWXAddressBookCell::kRowHeight);
-    table.resize(340, 120);
-    table.selectRow(0);
-    table.show();
-    const QImage picture = table.viewport()->grab().toImage();
+    const QImage picture = PaintedTable(table, model, new NSWXAddressBookCell, QColor(33, 34, 35));
     for (int row = 0; row < 2; ++row) {
         const QRect cell = table.visualRect(model.index(row, 0));
         const QRect name = WxRowLayout::Layout(cell, NSWXAddressBookCell::kBoxWidth, NSWXAddressBookCell::kIconSize,
