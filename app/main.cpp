@@ -9,6 +9,7 @@
 #include "AppDelegate.h"
 #include "DataLocation.h"
 #include "MediaPreviews.h"
+#include "MirroredMenuStyle.h"
 #include "DeviceManage.h"
 #include "ResultViewRegistration.h"
 #include "NSDownloadPackageView.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication::setQuitOnLastWindowClosed(true);
+    MirroredMenuStyle::Install();  // menu texts read from the right in Arabic and Hebrew
     NSTextFieldExpansion::InstallCopyPasteKeys();
     RegisterResultViews();
     int result = 0;

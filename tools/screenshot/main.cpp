@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "Appearance.h"
+#include "MirroredMenuStyle.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "ScreenshotRegistry.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     qputenv("RECORY_SERVICES_OFFLINE", "1");  // the pictures' start-ups send no reports
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
+    MirroredMenuStyle::Install();
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOptions({{"list", "List the pages."},
