@@ -2,6 +2,10 @@
 
 #include <QPushButton>
 
+namespace {
+Qt::LayoutDirection g_direction = Qt::LeftToRight;
+}  // namespace
+
 Alert::Alert() = default;
 
 Alert::~Alert() {
@@ -13,11 +17,13 @@ void Alert::addButtonWithTitle(const QString& title) { m_titles.push_back(title)
 void Alert::setMessageText(const QString& text) { m_message = text; }
 void Alert::setInformativeText(const QString& text) { m_informative = text; }
 void Alert::setAlertStyle(Style style) { m_style = style; }
+void Alert::SetLayoutDirection(Qt::LayoutDirection direction) { g_direction = direction; }
 QStringList Alert::buttonTitles() const { return m_titles; }
 
 void Alert::Build(QWidget* parent) {
     delete m_box.data();
     m_box = new QMessageBox(parent);
+    m_box->setLayoutDirection(g_direction);
     switch (m_style) {
         case Style::Informational: m_box->setIcon(QMessageBox::Information); break;
         case Style::Critical: m_box->setIcon(QMessageBox::Critical); break;

@@ -38,6 +38,10 @@ public:
     // Application-modal; returns 1000 + the clicked button's index.
     int runModal();
 
+    // The reading direction of every alert built from now on (the language's: right to left for
+    // Arabic and Hebrew, so the icon, the texts and the buttons' order mirror).
+    static void SetLayoutDirection(Qt::LayoutDirection direction);
+
     // The box while it is shown (tests drive it).
     QMessageBox* box() const { return m_box.data(); }
 

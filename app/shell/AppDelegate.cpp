@@ -161,7 +161,9 @@ void AppDelegate::setLanguage(qint64 code) {
     if (QAction* item = m_menus.LanguageAction(code == NSLanguage::kTaiwan ? 2 : code)) item->setChecked(true);
     if (code != NSLanguage::shareInstance().Language()) ApplyLanguageChange(code);
     RetitleMenus();
-    m_menus.SetRightToLeft(NSLanguage::shareInstance().Direction() == 1);
+    const bool rightToLeft = NSLanguage::shareInstance().Direction() == 1;
+    m_menus.SetRightToLeft(rightToLeft);
+    Alert::SetLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     const bool international = NSLanguage::shareInstance().International() != 0;
     m_menus.LanguageMenu()->setVisible(international);
     m_menus.PrivacyMenu()->setVisible(!international);

@@ -41,6 +41,7 @@ private slots:
     void returnsTheClickedButtonsNumber_data();
     void returnsTheClickedButtonsNumber();
     void sheetHandsTheNumberToItsHandler();
+    void rightToLeftAlertMirrors();
 };
 
 void AlertTest::returnsTheClickedButtonsNumber_data() {
@@ -77,6 +78,33 @@ void AlertTest::sheetHandsTheNumberToItsHandler() {
     PressWhenShown(QStringLiteral("取消"));
     QTRY_COMPARE(result, 1001);
     QTRY_VERIFY(alive.isNull());  // the alert goes away after its handler
+}
+
+// Right to left the buttons read from the right (the first one rightmost) and the text stands
+// right of the icon; left to right the other way round.
+void AlertTest::rightToLeftAlertMirrors() {
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        Alert::SetLayoutDirection(direction);
+        QWidget window;
+        window.resize(500, 300);
+        window.show();
+        QPointer<Alert> alive;
+        auto alert = MakeAlert({QStringLiteral("موافق"), QStringLiteral("إلغاء")});
+        alert->setMessageText(QStringLiteral("هل أنت متأكد من أنك تريد الخروج؟"));
+        alive = alert.get();
+        Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
+        QMessageBox* box = alive->box();
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->layoutDirection(), direction);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        QCOMPARE(buttons.size(), 2);
+        const int first = buttons[0]->mapTo(box, QPoint()).x(), second = buttons[1]->mapTo(box, QPoint()).x();
+        QVERIFY2(direction == Qt::RightToLeft ? first > second : first < second,
+                 qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
+        box->reject();
+        QTRY_VERIFY(alive.isNull());
+    }
+    Alert::SetLayoutDirection(Qt::LeftToRight);
 }
 
 QTEST_MAIN(AlertTest)
