@@ -35,4 +35,12 @@ inline long PeakRssMb() {
 
 inline void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// Wall seconds that one call of f takes.
+template <class F>
+double Timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return SecondsSince(start);
+}
+
 }  // namespace bench

@@ -40,13 +40,6 @@ Delivered<NSRemindersData> Notes(int count) {
     return Deliver(std::move(list));
 }
 
-template <class F>
-double Timed(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return bench::SecondsSince(start);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,24 +54,24 @@ int main(int argc, char** argv) {
     view.view()->resize(1000, 700);
     view.view()->show();
     bench::ResetPeakRss();
-    const double deliver = Timed([&] {
+    const double deliver = bench::Timed([&] {
         view.StartUpdateUI();
         view.AddRecoryFile(notes);
         view.Refresh();
         QCoreApplication::processEvents();
     });
     const long peak = bench::PeakRssMb();
-    const double search = Timed([&] { view.SearchKey("note 4"); });
+    const double search = bench::Timed([&] { view.SearchKey("note 4"); });
     const int found = view.Proxy()->rowCount();
     view.SearchKey(QString());
-    const double filter = Timed([&] { view.SetShowDeleteFile(true); });
+    const double filter = bench::Timed([&] { view.SetShowDeleteFile(true); });
     view.SetShowDeleteFile(false);
-    const double ticks = Timed([&] {
+    const double ticks = bench::Timed([&] {
         for (int i = 0; i < 1000; ++i) view.TickRow((i * 97) % count, true);
     });
     const int ticked = view.Records()->TickedCount();
-    const double selectAll = Timed([&] { view.AllSelect(); });
-    const double save = Timed([&] {
+    const double selectAll = bench::Timed([&] { view.AllSelect(); });
+    const double save = bench::Timed([&] {
         SaveRun run(scratch.path(), nullptr);
         view.SaveSnapshot()->RecoryData(run);
     });

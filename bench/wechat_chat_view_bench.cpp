@@ -94,13 +94,6 @@ Delivered<NSWxChatAccount> Account(int count, const QString& folder, std::shared
     return Deliver(RecordList<NSWxChatAccount>{account});
 }
 
-template <class F>
-double Timed(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return bench::SecondsSince(start);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,12 +118,12 @@ int main(int argc, char** argv) {
     };
 
     bench::ResetPeakRss();
-    const double deliver = Timed([&] {
+    const double deliver = bench::Timed([&] {
         view.StartUpdateUI();
         view.AddRecoryFile(accounts);
     });
     const int headersBefore = ChatImages::HeaderReads();
-    const double open = Timed([&] {
+    const double open = bench::Timed([&] {
         view.SelectClickEvent(0);
         QCoreApplication::processEvents();
         draw();
@@ -138,7 +131,7 @@ int main(int argc, char** argv) {
     const int decodesBefore = ChatImages::Decodes();
     // The batched layout lays out every row over the event loop (each row's height computed
     // once: text measured, picture sizes read from headers).
-    const double layout = Timed([&] {
+    const double layout = bench::Timed([&] {
         while (view.Messages()->KnownHeights() < size_t(view.Messages()->rowCount()))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         QCoreApplication::processEvents();
@@ -146,7 +139,7 @@ int main(int argc, char** argv) {
     const int headers = ChatImages::HeaderReads() - headersBefore;
     QScrollBar* bar = list->verticalScrollBar();
     int screens = 0;
-    const double scroll = Timed([&] {
+    const double scroll = bench::Timed([&] {
         for (int y = 0; y <= bar->maximum(); y += list->viewport()->height()) {
             bar->setValue(y);
             draw();
