@@ -1,5 +1,5 @@
 // Voice export benchmark: 1,000 WeChat-style SILK voice messages of about 10 s each (535 packets
-// of one 20 ms frame, built from the sample voice in shared/testdata/silk) exported to MP3 through
+// of one 20 ms frame, built from the sample voice in tests/data/silk) exported to MP3 through
 // one VoiceConverter (one helper process), end to end: read, frame, decode, encode, write.
 // Prints the speed against real time, the CPU time of this process and of the helper, and peak
 // memory. Run pinned to one core for the one-core figure: taskset -c 0 ./voice_export_bench [n]

@@ -19,9 +19,9 @@ inline bool HasSilkTestData() {
     return !SilkTestData().empty() && std::filesystem::exists(SilkTestData() / "wechat-voice.silk", ec);
 }
 
-#define REQUIRE_SILK_TESTDATA()                                                                        \
-    if (!HasSilkTestData()) GTEST_SKIP() << "SILK test data not found (shared/testdata/silk beside the " \
-                                            "clone, or -DRECORY_SILK_TESTDATA=...)"
+// The sample data is part of the repository: its absence is a broken checkout, not a reason to skip.
+#define REQUIRE_SILK_TESTDATA() \
+    ASSERT_TRUE(HasSilkTestData()) << "SILK test data missing from " << SilkTestData()
 
 // A fresh folder of the system's temporary folder, removed with its content at the end.
 class TestFolder {

@@ -81,7 +81,7 @@ void AudioPreViewTest::playerWithoutOutputRefusesAtOnce() {
 }
 
 void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
-    if (!HasSample()) QSKIP("SILK test data not found (shared/testdata/silk beside the clone)");
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
     AudPlay driver;
     const QString pcm = driver.SILK_Decoder(Sample());
     QVERIFY2(!pcm.isEmpty(), qPrintable(driver.LastError()));
@@ -116,7 +116,7 @@ void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
 }
 
 void AudioPreViewTest::driverReportsAMissingDecoder() {
-    if (!HasSample()) QSKIP("SILK test data not found (shared/testdata/silk beside the clone)");
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
     QTemporaryDir empty;
     SilkHelper::SetHelperFolder(QFile::encodeName(empty.path()).toStdString());
     AudPlay driver;
@@ -127,7 +127,7 @@ void AudioPreViewTest::driverReportsAMissingDecoder() {
 }
 
 void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
-    if (!HasSample()) QSKIP("SILK test data not found (shared/testdata/silk beside the clone)");
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.ShowAudioPreview(Sample());
@@ -184,7 +184,7 @@ void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
 }
 
 void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
-    if (!HasSample()) QSKIP("SILK test data not found (shared/testdata/silk beside the clone)");
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     // A new voice stops the one that plays.

@@ -377,7 +377,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
 // A real WeChat voice (SILK) through the voice converter: saved as an MP3 of its own name.
 void MediaViewsTest::weChatVoiceSavedAsMp3() {
     QFile sample(QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"));
-    if (!sample.open(QIODevice::ReadOnly)) QSKIP("the SILK sample data is not here (shared/testdata/silk)");
+    QVERIFY2(sample.open(QIODevice::ReadOnly), "SILK test data missing from tests/data/silk");
     MediaBackup backup;
     Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
     view.StartUpdateUI();

@@ -407,7 +407,7 @@ void WxChatViewTest::exportStops() {
 void WxChatViewTest::voiceAsMp3() {
     const QString silk = QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk");
     QFile source(silk);
-    if (!source.open(QIODevice::ReadOnly)) QSKIP("SILK sample data not found");
+    QVERIFY2(source.open(QIODevice::ReadOnly), "SILK test data missing from tests/data/silk");
     Sample s;
     s.AddMedia("Audio/leo/1", ".aud", source.readAll());
     WxChatExport exported({{0, "Mia", Group("Leo", {s.Message(34, false, "Audio/leo/1")})}});
