@@ -62,6 +62,24 @@ private:
     int m_mark = 0;
 };
 
+// Rows whose metadata blob the shape check refused: counted while reading, told in one line.
+class RefusedBlobs {
+public:
+    void Count(const PlistShape& shape) {
+        if (shape.Ok()) return;
+        if (m_count++ == 0) m_first = shape.Reason(kManifestBlobLimits);
+    }
+    void Log() const {
+        if (m_count == 0) return;
+        EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_count) +
+                  " rows is refused (the first: " + m_first + "); those rows are left out");
+    }
+
+private:
+    size_t m_count = 0;
+    std::string m_first;
+};
+
 // The group of a device path: 1..10, kReminderStore for the reminder stores list, kNoGroup.
 int GroupOf(std::string_view path) {
     const ClassifyRule* match = nullptr;
@@ -212,10 +230,13 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     std::vector<int8_t, HugePageAllocator<int8_t>> groups;
     groups.reserve(size_t(*total));
     std::string devicePath;  // reused for every row
+    RefusedBlobs refused;
     // Keeps a row as a record: both texts, a size and a place on the phone.
     auto keep = [&](const ManifestDbRow& row) -> bool {
         if (row.sDomain.empty() || row.sRelativePath.empty() || row.file.empty()) return false;
-        const auto info = ReadManifestFileBlob(row.file);
+        PlistShape shape;
+        const auto info = ReadManifestFileBlob(row.file, &shape);
+        refused.Count(shape);
         if (!info || info->nSize == 0) return false;
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
         if (devicePath.empty()) return false;
@@ -251,6 +272,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     } else {
         lstFiles.truncate(filesBefore);
         groups.clear();
+        refused = RefusedBlobs();
         ran = reader.ForEachRow(ManifestDbReader::Order::kFileId, [&](const ManifestDbRow& row) {
             keep(row);
             return true;
@@ -261,5 +283,6 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     }
     if (!reader.StepError().empty())
         EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
+    refused.Log();
     return true;
 }

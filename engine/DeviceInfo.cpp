@@ -2,9 +2,11 @@
 
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "PlistShapeCheck.h"
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -21,12 +23,10 @@ PlistPtr ReadDictionaryFile(const std::string& path) {
     if (!in) return nullptr;
     const std::streamoff size = in.tellg();
     if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPropertyListBytes) return nullptr;
-    std::vector<char> bytes(static_cast<size_t>(size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.seekg(0);
-    if (!in.read(bytes.data(), size)) return nullptr;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-    PlistPtr dict(raw);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
+    PlistPtr dict = ParseCheckedPlistFile(bytes, std::filesystem::path(path).filename().string());
     if (!dict || plist_get_node_type(dict.get()) != PLIST_DICT) return nullptr;
     return dict;
 }

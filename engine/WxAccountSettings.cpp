@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "FieldReaders.h"
+#include "PlistShapeCheck.h"
 #include "StoredText.h"
 
 #include <filesystem>
@@ -60,9 +61,8 @@ std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
     WxAccountSettings out;
     const auto bytes = ReadSmallFile(std::string(path), kMaxSettingsBytes);
     if (!bytes || bytes->empty()) return out;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes->data(), uint32_t(bytes->size()), &raw);
-    const PlistPtr root(raw);
+    const PlistPtr root = ParseCheckedPlistFile(
+        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), "mmsetting.archive");
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return out;
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;

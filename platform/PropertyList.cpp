@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantList>
 #include <cstdlib>
 
 #include "CHandles.h"
+#include "PlistShapeCheck.h"
 
 namespace {
 constexpr int kMaxDepth = 64;  // nesting bound for hostile files
@@ -79,9 +81,9 @@ std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path) {
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty() || bytes.size() > 0x7fffffff) return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
-    PlistPtr root(raw);
+    const PlistPtr root = ParseCheckedPlistFile(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())),
+        QFileInfo(path).fileName().toStdString());
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
     return ToVariant(root.get(), 0).toMap();
 }

@@ -64,6 +64,9 @@ void BundleTest::readsPropertyLists() {
 </dict></plist>)");
     Write(dir.filePath("array.plist"), R"(<?xml version="1.0"?><plist version="1.0"><array/></plist>)");
     Write(dir.filePath("junk.plist"), "not a property list");
+    // Nested far deeper than any real list: refused before it reaches the library's reader.
+    Write(dir.filePath("deep.plist"), "<plist version=\"1.0\"><dict><key>k</key>" + QByteArray("<array>").repeated(200000) +
+                                          QByteArray("</array>").repeated(200000) + "</dict></plist>");
     const auto dict = PropertyList::ReadDictionary(dir.filePath("c.plist"));
     QVERIFY(dict);
     QCOMPARE(dict->value("International").toLongLong(), 1);
@@ -72,6 +75,7 @@ void BundleTest::readsPropertyLists() {
     QCOMPARE(dict->value("List").toList().size(), 2);
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("array.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("junk.plist")));
+    QVERIFY(!PropertyList::ReadDictionary(dir.filePath("deep.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("missing.plist")));
 }
 
