@@ -1,15 +1,16 @@
 #include "CMbdbFileParser.h"
 
+#include "BackupFileAccess.h"
 #include "BackupFileGroup.h"
 #include "EngineLog.h"
 #include "FileIdOrder.h"
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
 #include "MbdbReader.h"
+#include "RawFile.h"
 #include "WxAccountDiscovery.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -161,20 +162,20 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
     nIosMajor = iosMajor;
     m_resolver = BackupFileResolver::ForFolder(backupDir);
 
-    std::ifstream file(manifestPath, std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const std::streamoff size = file.tellg();
-    if (size <= 0) return false;
-    file.seekg(0);
+    if (!MayReadBackupFile(manifestPath, backupDir)) return false;
+    RawFile file;  // checks again on the open file: what lies there may have changed since
+    if (!file.Open(manifestPath)) return false;
+    const uint64_t size = file.Size();
+    if (size == 0) return false;
     // Only the first bytes decide the format; Manifest.db is then read through SQLite, so
     // its (large) image is never held in memory.
-    std::vector<uint8_t> head(size_t(std::min<std::streamoff>(size, 16)));
-    if (!file.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) return false;
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(size, 16)));
+    if (!file.ReadAt(0, head)) return false;
     if (MbdbReader::HasSignature(head)) {
         // The whole image is read at once, up to a limit far above any real manifest's size, so
         // that a damaged or foreign file cannot ask for more memory than that.
-        const uint64_t read = std::min<uint64_t>(uint64_t(size), m_mbdbByteLimit);
-        if (read < uint64_t(size)) {
+        const uint64_t read = std::min<uint64_t>(size, m_mbdbByteLimit);
+        if (read < size) {
             EngineLog("Manifest.mbdb is larger than " + std::to_string(m_mbdbByteLimit) + " bytes; only the first " +
                       std::to_string(read) + " are read");
         }
@@ -185,12 +186,12 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
             EngineLog("Manifest.mbdb (" + std::to_string(read) + " bytes) does not fit in memory");
             return false;
         }
-        file.seekg(0);
-        if (!file.read(reinterpret_cast<char*>(image.data()), std::streamsize(read))) return false;
+        if (!file.ReadAt(0, image)) return false;
+        file.Close();
         ParseMbdb(image, progress);
         return true;
     }
-    file.close();
+    file.Close();
     if (head.size() >= kSqliteSignature.size() &&
         std::string_view(reinterpret_cast<const char*>(head.data()), kSqliteSignature.size()) == kSqliteSignature)
         return ParseManifestDb(manifestPath, progress);

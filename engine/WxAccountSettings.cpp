@@ -1,13 +1,12 @@
 #include "WxAccountSettings.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "FieldReaders.h"
 #include "PlistShapeCheck.h"
 #include "StoredText.h"
 
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -45,15 +44,9 @@ std::optional<std::pair<std::string, size_t>> ReadMmkvText(std::span<const uint8
 }  // namespace
 
 std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(size_t(size), '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (in.gcount() != std::streamsize(bytes.size())) return std::nullopt;
-    return bytes;
+    const auto bytes = ReadRegularFile(path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {

@@ -7,6 +7,8 @@
 #include "Bundle.h"
 #include "PropertyList.h"
 
+#include <sys/stat.h>
+
 namespace {
 void Write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -76,6 +78,9 @@ void BundleTest::readsPropertyLists() {
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("array.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("junk.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("deep.plist")));
+    // A named pipe (which no writer opens) is refused at once instead of holding the open.
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.plist")).constData(), 0600), 0);
+    QVERIFY(!PropertyList::ReadDictionary(dir.filePath("pipe.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("missing.plist")));
 }
 
