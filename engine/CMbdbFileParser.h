@@ -40,7 +40,7 @@ public:
     void Clear();
     // Reads the manifest at the path (its format decided by its first bytes) into the lists.
     // False when it cannot be opened, is empty, has neither signature, or its Files table
-    // cannot be queried or is empty.
+    // cannot be queried, counts no rows, or (when it cannot be counted) gives no row at all.
     bool Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
               const AnalyzeProgressFn& progress = {});
     // Ends a Manifest.mbdb parse in progress after the record in hand.

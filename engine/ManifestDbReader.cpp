@@ -58,20 +58,40 @@ bool ManifestDbReader::Open(const std::string& path) {
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
     SqliteStmt st = Prepare(m_db.get(), "SELECT count(*) FROM Files");
-    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
+    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
+        m_stepError = sqlite3_errmsg(m_db.get());
+        return std::nullopt;
+    }
     return sqlite3_column_int64(st.get(), 0);
 }
 
 bool ManifestDbReader::ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow) {
     if (!m_db) return false;
     SqliteStmt st = Prepare(m_db.get(), order == Order::kFileId
-                                            ? "SELECT fileID, domain, relativePath, file FROM Files ORDER BY fileID"
-                                            : "SELECT fileID, domain, relativePath, file FROM Files ORDER BY rowid");
+                                            ? "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY fileID"
+                                            : "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid");
     if (!st) return false;
+    m_repeatedRows = 0;
+    std::optional<int64_t> lastRowid;
+    std::string lastFileId;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         ManifestDbRow row;
         row.sStoredFileId = TextColumn(st.get(), 0);
+        if (order == Order::kStorage) {
+            const int64_t rowid = sqlite3_column_int64(st.get(), 4);
+            if (lastRowid && rowid <= *lastRowid) {
+                ++m_repeatedRows;
+                continue;
+            }
+            lastRowid = rowid;
+        } else if (!row.sStoredFileId.empty()) {
+            if (row.sStoredFileId == lastFileId) {
+                ++m_repeatedRows;
+                continue;
+            }
+            lastFileId.assign(row.sStoredFileId);
+        }
         row.sDomain = TextColumn(st.get(), 1);
         row.sRelativePath = TextColumn(st.get(), 2);
         if (sqlite3_column_type(st.get(), 3) == SQLITE_BLOB) {
