@@ -172,6 +172,7 @@ void CMbdbFileParser::Clear() {
 bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
                            const AnalyzeProgressFn& progress) {
     bStop = false;
+    m_readManifestDb = false;
     sBackupDir = backupDir;
     nIosMajor = iosMajor;
     m_resolver = BackupFileResolver::ForFolder(backupDir);
@@ -207,8 +208,10 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
     }
     file.Close();
     if (head.size() >= kSqliteSignature.size() &&
-        std::string_view(reinterpret_cast<const char*>(head.data()), kSqliteSignature.size()) == kSqliteSignature)
+        std::string_view(reinterpret_cast<const char*>(head.data()), kSqliteSignature.size()) == kSqliteSignature) {
+        m_readManifestDb = true;
         return ParseManifestDb(manifestPath, progress);
+    }
     return false;
 }
 
