@@ -1,6 +1,7 @@
 #include "BackupLayout.h"
 
 #include "BackupFileGroup.h"
+#include "BackupFileId.h"
 #include "EngineLog.h"
 #include "SqlHelpers.h"
 #include "TextHelpers.h"
@@ -60,7 +61,7 @@ BackupLayout DetectBackupLayout(const std::filesystem::path& folder) {
         if (ec) break;
         const std::string name = it->path().filename().string();
         if (name.size() == 2 && AllHex(name) && it->is_directory(ec)) return BackupLayout::TwoCharFolders;
-        if (name.size() == 40 && AllHex(name) && it->is_regular_file(ec)) flat = true;
+        if (BackupFileId::LooksLikeFileId(name) && it->is_regular_file(ec)) flat = true;
     }
     return flat ? BackupLayout::Flat : BackupLayout::Unknown;
 }

@@ -1,5 +1,6 @@
 #include "SqlHelpers.h"
 
+#include "BackupFileId.h"
 #include "CHandles.h"
 
 #include <cctype>
@@ -102,9 +103,12 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
 
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
-    // which SQLite must then apply to show the committed rows.
+    // which SQLite must then apply to show the committed rows. A file named by a file ID is a
+    // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
+    // none of the backup's, and applying it would have SQLite write its index file there.
     std::error_code ec;
-    const bool hasWal = log == WalLog::kApply && std::filesystem::exists(path + "-wal", ec);
+    const bool backupFile = BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
+    const bool hasWal = log == WalLog::kApply && !backupFile && std::filesystem::exists(path + "-wal", ec);
     const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
     // A parser's connection is used on the scan worker only, so it needs no mutex of its own.

@@ -136,3 +136,21 @@ TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
     EXPECT_FALSE(info.isAnalysisBackup);
     EXPECT_TRUE(log.Has("Info.plist is not read: it leads out of the backup folder"));
 }
+
+// A backup keeps a database's log under the log's own file ID; a file named "<ID>-wal" beside a
+// backed-up database is none of its files. It is not applied, so SQLite writes nothing into the
+// backup (before, it added its index file "<ID>-shm" there).
+TEST(BackupFileAccess, AStrayLogBesideABackupFileIsNotApplied) {
+    Folders f;
+    const std::string id(40, 'a');
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(f.backup / id, {"CREATE TABLE message(text)", "INSERT INTO message VALUES('kept')"}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(f.backup / id, {"INSERT INTO message VALUES('only in the log')"}));
+    ASSERT_TRUE(fs::exists(f.backup / (id + "-wal")));
+    fs::remove(f.backup / (id + "-shm"));
+    {
+        const SqliteDb db = OpenReadOnlyDatabase((f.backup / id).string());
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(CountRowsOnHandle(db.get(), "message", ""), 1);
+    }
+    EXPECT_FALSE(fs::exists(f.backup / (id + "-shm")));
+}
