@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "BackupFileAccess.h"
 #include "EngineLog.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
@@ -33,18 +34,22 @@ bool ManifestDbReader::Open(const std::string& path) {
     m_db.reset();
     m_copyFolder.reset();
     std::error_code ec;
-    if (!fs::exists(path + "-wal", ec)) {
-        m_db = OpenReadOnlyDatabase(path);
+    // The log and its index are files of the backup too, read by the same rules as the manifest
+    // (no link out of the folder, no pipe).
+    const fs::path backup = fs::path(path).parent_path();
+    if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
+        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
         return m_db != nullptr;
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
     // manifest and its log are read from a private copy.
-    m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), fs::path(path).parent_path());
+    m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), backup);
     const fs::path shm = path + "-shm";
     const fs::path& folder = m_copyFolder->Path();
+    const bool withShm = fs::exists(shm, ec) && MayReadBackupFile(shm, backup);
     const auto copy = folder.empty() ? std::nullopt
-                                     : CopyDatabaseWithWal({path, path + "-wal", fs::exists(shm, ec) ? shm : fs::path()},
-                                                           folder, "Manifest.db");
+                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path()}, folder,
+                                                           "Manifest.db");
     if (copy) {
         m_db = OpenReadOnlyDatabase(*copy);
         return m_db != nullptr;

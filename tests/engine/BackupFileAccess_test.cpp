@@ -131,6 +131,16 @@ TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
     CMbdbFileParser parser;
     EXPECT_FALSE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
     EXPECT_TRUE(log.Has("Manifest.db is not read: it leads out of the backup folder"));
+    // The manifest's own log linked from outside: the rows committed to it are not read.
+    fs::remove(f.backup / "Manifest.db");
+    fs::copy_file(f.outside / "other-backup" / "Manifest.db", f.backup / "Manifest.db");
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(f.outside / "other-backup" / "Manifest.db",
+                                                  {"INSERT INTO Files SELECT 'ff' || substr(fileID, 3), domain, "
+                                                   "'Library/Notes/notes.sqlite', flags, file FROM Files"}));
+    fs::create_symlink(f.outside / "other-backup" / "Manifest.db-wal", f.backup / "Manifest.db-wal");
+    EXPECT_TRUE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
+    EXPECT_EQ(parser.Files().size(), 1u);
+    EXPECT_TRUE(log.Has("Manifest.db-wal is not read: it leads out of the backup folder"));
     DeviceInfo info;
     info.AnalysisBackup(f.backup.string());
     EXPECT_FALSE(info.isAnalysisBackup);
