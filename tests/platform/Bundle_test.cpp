@@ -6,6 +6,7 @@
 
 #include "Bundle.h"
 #include "PropertyList.h"
+#include "QtTestMain.h"
 
 namespace {
 void Write(const QString& path, const QByteArray& bytes) {
@@ -75,5 +76,5 @@ void BundleTest::readsPropertyLists() {
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("missing.plist")));
 }
 
-QTEST_GUILESS_MAIN(BundleTest)
+RECORY_QTEST_GUILESS_MAIN(BundleTest)
 #include "Bundle_test.moc"

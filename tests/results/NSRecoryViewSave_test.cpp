@@ -11,6 +11,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ViewAlpha.h"
 
@@ -209,5 +210,5 @@ void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
     p.CloseAlerts();
 }
 
-QTEST_MAIN(NSRecoryViewSaveTest)
+RECORY_QTEST_MAIN(NSRecoryViewSaveTest)
 #include "NSRecoryViewSave_test.moc"

@@ -11,6 +11,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ViewAlpha.h"
 
@@ -398,5 +399,5 @@ void NSRecoryViewTest::secondScanStartsFromEmpty() {
     QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
 }
 
-QTEST_MAIN(NSRecoryViewTest)
+RECORY_QTEST_MAIN(NSRecoryViewTest)
 #include "NSRecoryView_test.moc"

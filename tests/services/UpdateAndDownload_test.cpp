@@ -15,6 +15,7 @@
 #include "NSDownloadPackageView.h"
 #include "NSLanguage.h"
 #include "NSWindowControllerCheckUpdateApp.h"
+#include "QtTestMain.h"
 #include "ServiceTestSupport.h"
 
 namespace {
@@ -308,5 +309,5 @@ void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
     UseEditionBundle(m_scratch, true);
 }
 
-QTEST_MAIN(UpdateAndDownloadTest)
+RECORY_QTEST_MAIN(UpdateAndDownloadTest)
 #include "UpdateAndDownload_test.moc"

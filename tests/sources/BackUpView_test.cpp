@@ -8,6 +8,7 @@
 #include "BackupBuilder.h"
 #include "NSBackUpView.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -207,5 +208,5 @@ void BackUpViewTest::progressFromAnotherThread() {
     QTRY_VERIFY(UnflippedFrame::Frame(page.ProgressView()).width > 0);
 }
 
-QTEST_MAIN(BackUpViewTest)
+RECORY_QTEST_MAIN(BackUpViewTest)
 #include "BackUpView_test.moc"

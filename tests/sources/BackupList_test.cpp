@@ -12,6 +12,7 @@
 #include "NSButton.h"
 #include "NSiTunesView.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
 
 namespace {
 
@@ -253,5 +254,5 @@ void BackupListTest::columnsShareTheExcessWidth() {
     QVERIFY(page.PreviewBt()->width() >= 150);
 }
 
-QTEST_MAIN(BackupListTest)
+RECORY_QTEST_MAIN(BackupListTest)
 #include "BackupList_test.moc"

@@ -10,6 +10,7 @@
 #include "NSImageNamed.h"
 #include "NSButton.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
 
 namespace {
 
@@ -164,5 +165,5 @@ void DevicePagesTest::trustPromptPicturesForEveryLanguage() {
     }
 }
 
-QTEST_MAIN(DevicePagesTest)
+RECORY_QTEST_MAIN(DevicePagesTest)
 #include "DevicePages_test.moc"

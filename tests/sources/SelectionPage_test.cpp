@@ -9,6 +9,7 @@
 #include "NSButton.h"
 #include "NSSelectRecoryFileTypeView.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -257,5 +258,5 @@ void SelectionPageTest::everyLanguageKeepsItsRowsInsideThePanels() {
     QCOMPARE(languages, 23);
 }
 
-QTEST_MAIN(SelectionPageTest)
+RECORY_QTEST_MAIN(SelectionPageTest)
 #include "SelectionPage_test.moc"

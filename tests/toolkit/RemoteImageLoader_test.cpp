@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 
 namespace {
@@ -163,5 +164,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_MAIN(RemoteImageLoaderTest)
+RECORY_QTEST_MAIN(RemoteImageLoaderTest)
 #include "RemoteImageLoader_test.moc"

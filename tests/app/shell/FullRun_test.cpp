@@ -34,6 +34,7 @@
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
 #include "PersonName.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
@@ -626,5 +627,5 @@ void FullRunTest::CheckSavedMedia(const QString& out, NSRecoryMediaView* view) {
     QCOMPARE(FilesIn(folder), expected);
 }
 
-QTEST_MAIN(FullRunTest)
+RECORY_QTEST_MAIN(FullRunTest)
 #include "FullRun_test.moc"

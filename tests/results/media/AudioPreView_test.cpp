@@ -14,6 +14,7 @@
 #include "AudioPreView.h"
 #include "NSLanguage.h"
 #include "PCMDataPlayer.h"
+#include "QtTestMain.h"
 #include "SilkHelper.h"
 
 namespace {
@@ -204,5 +205,5 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     AudioPreView::ResetShareInstance();
 }
 
-QTEST_MAIN(AudioPreViewTest)
+RECORY_QTEST_MAIN(AudioPreViewTest)
 #include "AudioPreView_test.moc"

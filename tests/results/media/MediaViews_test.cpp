@@ -16,6 +16,7 @@
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PictureDecoder.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ViewTestSupport.h"
 
@@ -397,5 +398,5 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     QVERIFY(bytes.startsWith("ID3") || (uchar(bytes[0]) == 0xFF && (uchar(bytes[1]) & 0xE0) == 0xE0));
 }
 
-QTEST_MAIN(MediaViewsTest)
+RECORY_QTEST_MAIN(MediaViewsTest)
 #include "MediaViews_test.moc"

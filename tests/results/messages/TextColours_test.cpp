@@ -8,6 +8,7 @@
 #include "Appearance.h"
 #include "NSSMSListCell.h"
 #include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "RecordCellDelegate.h"
 #include "RecordTableModel.h"
 #include "SmsConversationColumns.h"
@@ -76,5 +77,5 @@ void TextColoursTest::bubbleTextsStayReadable() {
     }
 }
 
-QTEST_MAIN(TextColoursTest)
+RECORY_QTEST_MAIN(TextColoursTest)
 #include "TextColours_test.moc"

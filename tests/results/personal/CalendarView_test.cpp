@@ -12,6 +12,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryCalendarView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "TableViewTestSupport.h"
 
 namespace {
@@ -248,5 +249,5 @@ void CalendarViewTest::exportReadBack() {
              (std::vector<QStringList>{header, meeting, dentist, trip, lunch}));
 }
 
-QTEST_MAIN(CalendarViewTest)
+RECORY_QTEST_MAIN(CalendarViewTest)
 #include "CalendarView_test.moc"

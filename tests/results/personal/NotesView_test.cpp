@@ -10,6 +10,7 @@
 #include "NSRecoryRemindersView.h"
 #include "NSUserDefaults.h"
 #include "NoteColumns.h"
+#include "QtTestMain.h"
 #include "TableViewTestSupport.h"
 
 namespace {
@@ -161,5 +162,5 @@ void NotesViewTest::exportReadBack() {
     QCOMPARE(lines.at(3), (QStringList{shopping, CsvFile::TimeText(kT0 + 122), shopping, Localized("Delete")}));
 }
 
-QTEST_MAIN(NotesViewTest)
+RECORY_QTEST_MAIN(NotesViewTest)
 #include "NotesView_test.moc"

@@ -8,6 +8,7 @@
 #include "Appearance.h"
 #include "NSWXAddressBookCell.h"
 #include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "WxGroupTreeModel.h"
 #include "WxRowLayout.h"
 
@@ -42,5 +43,5 @@ void ContactTextColoursTest::deletedGroupNameStaysReadableWhenChosen() {
     }
 }
 
-QTEST_MAIN(ContactTextColoursTest)
+RECORY_QTEST_MAIN(ContactTextColoursTest)
 #include "ContactTextColours_test.moc"

@@ -21,6 +21,7 @@
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
+#include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
 #include "WxChatExport.h"
@@ -424,5 +425,5 @@ void WxChatViewTest::voiceAsMp3() {
     QVERIFY(mp3.size() > 1000);
 }
 
-QTEST_MAIN(WxChatViewTest)
+RECORY_QTEST_MAIN(WxChatViewTest)
 #include "WxChatView_test.moc"

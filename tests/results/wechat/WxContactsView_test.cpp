@@ -14,6 +14,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXAddressBookView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
 #include "WxContactsExport.h"
@@ -509,5 +510,5 @@ void WxContactsViewTest::exportStopsBetweenFiles() {
     QCOMPARE(d.progress.size(), size_t(1));
 }
 
-QTEST_MAIN(WxContactsViewTest)
+RECORY_QTEST_MAIN(WxContactsViewTest)
 #include "WxContactsView_test.moc"

@@ -14,6 +14,7 @@
 #include "NSRecoryWhatsAppChatRecordView.h"
 #include "NSUserDefaults.h"
 #include "NSWhatsAppChatRecordChatCell.h"
+#include "QtTestMain.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
@@ -365,5 +366,5 @@ void WhatsAppChatViewTest::exportStops() {
     QCOMPARE(ReadCsv(out.filePath("WhatsApp/B/B.csv")).size(), size_t(1));  // the header only
 }
 
-QTEST_MAIN(WhatsAppChatViewTest)
+RECORY_QTEST_MAIN(WhatsAppChatViewTest)
 #include "WhatsAppChatView_test.moc"
