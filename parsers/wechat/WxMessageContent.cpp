@@ -31,8 +31,8 @@ std::optional<std::string> Owned(std::optional<std::string_view> v) {
 
 // A CDATA form first, then the plain element; empty when neither gives a value.
 std::string_view ElementValue(std::string_view text, std::string_view name) {
-    const std::string open = "<" + std::string(name) + ">";
-    const std::string close = "</" + std::string(name) + ">";
+    const std::string open = std::string("<").append(name).append(">");
+    const std::string close = std::string("</").append(name).append(">");
     if (auto v = Between(text, open + "<![CDATA[", "]]>" + close)) return *v;
     if (auto v = Between(text, open, close)) return *v;
     return {};

@@ -103,10 +103,12 @@ protected:
     // What a text column wants: its width, and the least it may shrink to (a time or a number
     // never gets narrower than its sample text in the table's font).
     struct ColumnWidth {
-        int preferred = 0;  // 0: as wide as the sample text
-        int minimum = 48;
-        QString fitText;    // when given, the column keeps room for this text
-        QString fitKey;     // when given, and for the text of this localised key
+        ColumnWidth(int preferredWidth = 0, int minimumWidth = 48, QString text = {}, QString key = {})
+            : preferred(preferredWidth), minimum(minimumWidth), fitText(std::move(text)), fitKey(std::move(key)) {}
+        int preferred;    // 0: as wide as the sample text
+        int minimum;
+        QString fitText;  // when given, the column keeps room for this text
+        QString fitKey;   // when given, and for the text of this localised key
     };
     // Sample texts of the time columns (digits are equally wide in the table's fonts).
     static constexpr const char* kMinutesSample = "0000-00-00 00:00";

@@ -113,7 +113,9 @@ TEST(CarverFreeBlock, EveryDeletedShortRowIsFoundWhateverTheKeyColumn) {
             if (!std::holds_alternative<std::string>(text)) continue;
             const std::string& message = std::get<std::string>(text);
             const int64_t id = message.rfind("ok ", 0) == 0 ? std::atoll(message.c_str() + 3) : 0;
-            if (kDeleted.count(id)) EXPECT_EQ(Printed(row), Printed(RowOf(shape, id, false)));
+            if (kDeleted.count(id)) {
+                EXPECT_EQ(Printed(row), Printed(RowOf(shape, id, false)));
+            }
         }
     }
 }

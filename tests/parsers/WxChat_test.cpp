@@ -137,8 +137,11 @@ TEST(WxChat, CarvedRowsFailingAColumnTestOrRepeatingALiveRowAreNotReported) {
     for (const auto& r : rows) ASSERT_TRUE(Ok(w.Insert("wxid_anna", r)));
     // A row whose deleted copy stays in free space while the row lives on (same server id and time).
     ASSERT_TRUE(Ok(w.Insert("wxid_anna", {208, 9, kT + 9, 1, 1, Long("moved row")})));
-    for (const auto& r : rows)
-        if (r.deleted) ASSERT_TRUE(Ok(w.Delete("wxid_anna", r.localId)));
+    for (const auto& r : rows) {
+        if (r.deleted) {
+            ASSERT_TRUE(Ok(w.Delete("wxid_anna", r.localId)));
+        }
+    }
     ASSERT_TRUE(Ok(w.Delete("wxid_anna", 208)));
     ASSERT_TRUE(Ok(w.Close()));
     {
