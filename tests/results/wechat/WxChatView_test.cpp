@@ -179,6 +179,13 @@ void WxChatViewTest::everyKindDrawn() {
     QCOMPARE(link.Part("upper")->text, QString("Description"));
     QCOMPARE(link.Part("lower")->text, QString("Title"));
     QCOMPARE(link.Part("card")->text, Localized("WxTypeUrl"));
+    // A system message: the label, then what it says; a notice's markup reads as its text.
+    const QString sys = Localized("WXChatRecordSys");
+    QCOMPARE(Cell::Scene(*s.Message(10000, false, "You recalled a message"), kW).Part("content")->text,
+             sys + " You recalled a message");
+    const std::string recall = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Leo\" recalled a "
+                               "message]]></replacemsg></revokemsg></sysmsg>";
+    QCOMPARE(Cell::Scene(*s.Message(10002, false, recall), kW).Part("content")->text, sys + " \"Leo\" recalled a message");
 }
 
 void WxChatViewTest::videoSizes_data() {
@@ -367,7 +374,7 @@ void WxChatViewTest::exportReadBack() {
     QCOMPARE(field(10, 3), Localized("WXChatRecordHongBao"));
     QCOMPARE(field(11, 4), "[" + Localized("WXChatRecordBQ") + "]");
     QCOMPARE(field(12, 4), QString("Main St， 5"));
-    QCOMPARE(field(13, 4), Localized("WXChatRecordSys"));
+    QCOMPARE(field(13, 4), Localized("WXChatRecordSys") + " x");  // a system message with what it says
     QCOMPARE(field(14, 4), QString("null"));
     // A second save writes new files beside the first.
     RunExport(exported, out.path());
