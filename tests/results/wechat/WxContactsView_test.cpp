@@ -145,6 +145,7 @@ private slots:
     void groupAndContactTicks();
     void filterAndSearch();
     void detailPaneAndAvatars();
+    void namesWithoutANickname();
     void layoutBothDirections();
     void exportReadBack();
     void exportStopsBetweenFiles();
@@ -362,13 +363,10 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     view.SelectClickEvent(0);
     QCOMPARE(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen));
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), before + 1);
-    // A click beside the rows hides the pane; a contact without a nickname leaves the name empty.
+    // A click beside the rows hides the pane.
     view.SelectClickEvent(-1);
     QVERIFY(pane.InfoView()->isHidden());
     QVERIFY(pane.NameView()->isHidden());
-    s.bob->NickName.clear();
-    view.SelectRowEvent(1);
-    QCOMPARE(pane.HeadName()->text(), QString());
 
     // Remote pictures switched off: nothing is asked for.
     RemoteImageLoader::SetEnabled(false);
@@ -380,6 +378,39 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     QTest::qWait(50);
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), off);
     RemoteImageLoader::SetEnabled(true);
+}
+
+// A contact without a nickname is listed and headed by its remark, else its alias, else its
+// user name; the nickname line of the pane stays the nickname itself.
+void WxContactsViewTest::namesWithoutANickname() {
+    struct Case {
+        std::string nick, remark, alias, user;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Nick", "Remark", "alias", "wxid_1", "Nick"},
+        {"", "Remark", "alias", "wxid_2", "Remark"},
+        {"", "", "alias", "wxid_3", "alias"},
+        {"", "", "", "wxid_4", "wxid_4"},
+    };
+    std::vector<std::shared_ptr<Contact>> contacts;
+    for (const Case& c : cases) {
+        auto contact = MakeContact("Mia", c.nick, false, c.alias, c.remark);
+        contact->WxDefaultId = c.user;
+        contacts.push_back(contact);
+    }
+    auto mia = std::make_shared<Account>();
+    mia->WxNicek = "Mia";
+    mia->AddressBookList = {MakeGroup(0, "Friends", "friends_ico", contacts)};
+    ShownView view;
+    view.AddRecoryFile(Deliver<Account>({mia}));
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    QCOMPARE(Names(view), (QStringList{"Nick", "Remark", "alias", "wxid_4"}));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        view.SelectClickEvent(row);
+        QCOMPARE(view.RightView()->HeadName()->text(), cases[row].shown);
+        QCOMPARE(view.RightView()->Value(WxContactInfoPane::NickName)->text(), QString::fromStdString(cases[row].nick));
+    }
 }
 
 void WxContactsViewTest::layoutBothDirections() {
