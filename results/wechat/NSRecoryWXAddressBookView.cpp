@@ -133,8 +133,13 @@ void NSRecoryWXAddressBookView::AddRecoryFile(const RecoryResults& results) {
     m_inGroup.assign(records.size(), 0);
     m_account = -1;
     RemoteImageLoader::shared().Reset();  // replies for the earlier results are dropped
-    m_contacts->SetRecords(std::move(records));
+    // Accounts arrive one at a time: what was ticked stays ticked (the contact records of an
+    // account delivered before are kept), and a whole list chosen takes in the new account.
+    const bool whole = isWholeListChosen();
+    const bool hadTicks = whole || m_contacts->TickedCount() > 0;
+    m_contacts->ReplaceRecords(std::move(records), whole);
     UpdataUiFinish();
+    if (hadTicks) TellDelegate();
 }
 
 void NSRecoryWXAddressBookView::UpdataUiFinish() {

@@ -85,6 +85,7 @@ private slots:
     void remotePicturesAskedOnce();
     void clickOpensPreview();
     void accountsSearchesTicks();
+    void ticksSurviveLaterDeliveries();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
     void exportStops();
@@ -314,6 +315,34 @@ void WxChatViewTest::accountsSearchesTicks() {
     QCOMPARE(view.GetSearchKey(), QString());
     QCOMPARE(view.Proxy()->LowerKey(), QByteArray());
     QCOMPARE(view.Account()->count(), 0);
+}
+
+// Accounts are delivered one at a time: conversations ticked stay ticked when the next account
+// arrives, and a whole list chosen (the container's box) takes in the new account's.
+void WxChatViewTest::ticksSurviveLaterDeliveries() {
+    Sample s;
+    NSRecoryWXChatRecordView view;
+    RecordingUpdateDelegate delegate;
+    view.setDelegate(&delegate);
+    view.StartUpdateUI();
+    auto leo = Group("Leo", {s.Message(1, false, "hi")});
+    auto amy = Group("Amy", {s.Message(1, false, "yo")});
+    auto mia = Account("Mia", {{"a", leo}, {"b", amy}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {}), Account("Cy", {})}));
+    view.TickRow(0, true);  // Leo
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}}),
+                                                             Account("Cy", {})}));
+    QCOMPARE(view.Model()->TickedCount(), 1);
+    QCOMPARE(view.Conversations()->RecordAt(view.Model()->TickedRows()[0]).get(), leo.get());
+    QCOMPARE(delegate.allSelect.back(), false);
+
+    view.AllSelect();  // the box of the kind, before the last account arrived
+    const auto bo = Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, bo, Account("Cy", {{"z", Group("Zoe", {s.Message(1, false, "z")})}})}));
+    QCOMPARE(view.Model()->TickedCount(), 4);
+    QCOMPARE(delegate.allSelect.back(), true);
+    auto save = view.SaveSnapshot();
+    QVERIFY(save != nullptr);
 }
 
 void WxChatViewTest::exportReadBack() {

@@ -146,6 +146,7 @@ private slots:
     void filterAndSearch();
     void detailPaneAndAvatars();
     void namesWithoutANickname();
+    void ticksSurviveLaterDeliveries();
     void layoutBothDirections();
     void exportReadBack();
     void exportStopsBetweenFiles();
@@ -411,6 +412,44 @@ void WxContactsViewTest::namesWithoutANickname() {
         QCOMPARE(view.RightView()->HeadName()->text(), cases[row].shown);
         QCOMPARE(view.RightView()->Value(WxContactInfoPane::NickName)->text(), QString::fromStdString(cases[row].nick));
     }
+}
+
+// Accounts are delivered one at a time: the contacts ticked stay ticked when the next account
+// arrives, and a whole list chosen (the container's box) takes in the new account's contacts.
+void WxContactsViewTest::ticksSurviveLaterDeliveries() {
+    Sample s;
+    const auto& all = *s.accounts;
+    // An account whose contacts have not arrived yet.
+    const auto emptyLike = [](const std::shared_ptr<Account>& a) {
+        auto copy = std::make_shared<Account>();
+        copy->WxNicek = a->WxNicek;
+        return copy;
+    };
+    ShownView view;
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver<Account>({all[0], emptyLike(all[1]), emptyLike(all[2])}));
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    view.TickRow(0, true);  // Anna
+    view.AddRecoryFile(Deliver<Account>({all[0], all[1], emptyLike(all[2])}));
+    QCOMPARE(view.Contacts()->TickedCount(), 1);
+    QCOMPARE(view.Contacts()->RecordAt(view.Contacts()->TickedRows()[0]).get(), s.anna.get());
+    QCOMPARE(d.allSelect.back(), false);
+
+    view.AllSelect();  // the box of the kind, before the last account arrived
+    QCOMPARE(view.Contacts()->TickedCount(), 7);
+    view.AddRecoryFile(Deliver<Account>({all[0], all[1], all[2]}));
+    QCOMPARE(view.Contacts()->TickedCount(), 8);
+    QCOMPARE(d.allSelect.back(), true);
+    QVERIFY(view.SaveSnapshot() != nullptr);
+
+    // The box switched on while nothing had arrived yet: the first account comes in ticked.
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver<Account>({emptyLike(all[0])}));
+    view.AllSelect();
+    view.AddRecoryFile(Deliver<Account>({all[0]}));
+    QCOMPARE(view.Contacts()->TickedCount(), 6);
 }
 
 void WxContactsViewTest::layoutBothDirections() {
