@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "Appearance.h"
 #include "CsvFile.h"
@@ -93,11 +94,16 @@ void NSRecoryWXAddressBookView::viewDidLoad() {
     // A picture that arrives repaints the rows that show it.
     connect(&RemoteImageLoader::shared(), &RemoteImageLoader::ImageArrived, Table()->viewport(),
             qOverload<>(&QWidget::update));
+    // Rows that come into view (scrolled to, or a taller table) ask for their avatars.
+    // (The table base already watches its viewport.)
+    connect(Table()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FetchAvatars(); });
     m_AccountImage->setPixmap(NSImageNamed(kStandIn));
     UpdateTexts();
 }
 
 bool NSRecoryWXAddressBookView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Table()->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FetchAvatars();
     // A press on a group's box switches its tick (and does not choose the group).
     if (m_AddressBookTableView && watched == m_AddressBookTableView->viewport() &&
         event->type() == QEvent::MouseButtonPress) {
@@ -240,10 +246,14 @@ void NSRecoryWXAddressBookView::OutlineViewSelectRowEvent(OutlineViewEvent* outl
 }
 
 void NSRecoryWXAddressBookView::FetchAvatars() {
-    if (!m_group) return;
     QWidget* rows = Table()->viewport();
-    for (const auto& c : m_group->AddressBookModelList) {
-        const QString url = CsvFile::Text(c->URLImage);
+    const int count = Proxy()->rowCount();
+    const int first = Table()->rowAt(0);
+    if (count == 0 || first < 0 || rows->height() <= 0) return;
+    const int bottom = Table()->rowAt(rows->height() - 1);
+    const int last = bottom < 0 ? count - 1 : bottom;
+    for (int row = first; row <= last; ++row) {
+        const QString url = Proxy()->index(row, WxContactColumns::NickName).data(WxContactColumns::AvatarUrlRole).toString();
         if (url.isEmpty() || !RemoteImageLoader::shared().Cached(url).isNull()) continue;
         RemoteImageLoader::shared().Fetch(url, rows, [rows](const QImage&) { rows->update(); });
     }
@@ -296,6 +306,7 @@ void NSRecoryWXAddressBookView::SetShowDeleteFile(bool showDeleteOnly) {
         return;
     }
     ShowGroups();  // the chosen group stays, its table now filtered
+    FetchAvatars();
 }
 
 void NSRecoryWXAddressBookView::SearchKey(const QString& key) {

@@ -147,6 +147,7 @@ private slots:
     void detailPaneAndAvatars();
     void namesWithoutANickname();
     void ticksSurviveLaterDeliveries();
+    void avatarsForTheRowsOnScreen();
     void layoutBothDirections();
     void exportReadBack();
     void exportStopsBetweenFiles();
@@ -450,6 +451,35 @@ void WxContactsViewTest::ticksSurviveLaterDeliveries() {
     view.AllSelect();
     view.AddRecoryFile(Deliver<Account>({all[0]}));
     QCOMPARE(view.Contacts()->TickedCount(), 6);
+}
+
+// Avatars are asked for the contact rows on screen only; rows scrolled into view ask then.
+void WxContactsViewTest::avatarsForTheRowsOnScreen() {
+    LocalHttpServer server;
+    server.SetFallback(LocalHttpServer::Body("", 404));
+    RemoteImageLoader::SetEnabled(true);
+    RemoteImageLoader::shared().Reset();
+    std::vector<std::shared_ptr<Contact>> contacts;
+    for (int i = 0; i < 300; ++i)
+        contacts.push_back(MakeContact("Mia", "Member " + std::to_string(i), false, "m" + std::to_string(i), "", "",
+                                       server.Address().toStdString() + "/m" + std::to_string(i) + ".png"));
+    auto mia = std::make_shared<Account>();
+    mia->WxNicek = "Mia";
+    mia->AddressBookList = {MakeGroup(0, "Friends", "friends_ico", contacts)};
+    ShownView view;
+    view.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    view.AddRecoryFile(Deliver<Account>({mia}));
+    const int before = RemoteImageLoader::shared().RequestCount();
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    const int onScreen = view.Table()->viewport()->height() / view.Table()->verticalHeader()->defaultSectionSize() + 1;
+    const int asked = RemoteImageLoader::shared().RequestCount() - before;
+    QVERIFY2(asked > 0 && asked <= onScreen, qPrintable(QString::number(asked)));
+    view.Table()->scrollToBottom();
+    const int afterScroll = RemoteImageLoader::shared().RequestCount() - before;
+    QVERIFY(afterScroll > asked && afterScroll <= 2 * onScreen);
+    QVERIFY(view.Table()->indexAt(QPoint(10, view.Table()->viewport()->height() - 2)).row() == 299);
+    view.view()->hide();
 }
 
 void WxContactsViewTest::layoutBothDirections() {
