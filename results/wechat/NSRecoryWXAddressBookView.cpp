@@ -102,8 +102,8 @@ void NSRecoryWXAddressBookView::viewDidLoad() {
 }
 
 bool NSRecoryWXAddressBookView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Table()->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        FetchAvatars();
+    const bool rowsShown = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (rowsShown && Table() && watched == Table()->viewport()) FetchAvatars();
     // A press on a group's box switches its tick (and does not choose the group).
     if (m_AddressBookTableView && watched == m_AddressBookTableView->viewport() &&
         event->type() == QEvent::MouseButtonPress) {
