@@ -419,6 +419,7 @@ TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
         {"voice memos", rec.music, 1, "\0\0\0\x18" "ftypM4A "},
         {"message pictures", rec.smsPictures, 2, nullptr},
         {"message files", rec.smsMedia, 2, nullptr},
+        {"WeChat pictures", rec.wxPictures, 2, nullptr},  // a picture and its thumbnail
     };
     for (const Kind& k : kinds) {
         ASSERT_EQ(k.files->size(), k.count) << k.name;

@@ -52,7 +52,7 @@ constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::Cal
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
     {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
-    {RecoryDataType::WhatsAppAttachment, 1}};
+    {RecoryDataType::WhatsAppAttachment, 1}, {RecoryDataType::WXAttachment, 2}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
