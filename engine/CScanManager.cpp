@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kUnknownContactPrefix = "未知";
 constexpr std::string_view kOpenImMarker = "@openim";
-constexpr int32_t kWxContactPlaceholder = 4;
 
 constexpr uint32_t Bit(ScanCategory c) { return ToMask(c); }
 

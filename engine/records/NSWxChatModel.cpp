@@ -3,15 +3,13 @@
 #include "LocalizedText.h"
 #include "RecordMediaPath.h"
 #include "TextHelpers.h"
+#include "WxSystemText.h"
 
 #include <string_view>
 
 namespace {
 
 constexpr int64_t kKindSticker = 47;
-constexpr int64_t kKindSystemNotice = 64;
-constexpr int64_t kKindSystem = 10000;
-constexpr int64_t kKindSystemOther = 10002;
 
 std::string_view EndingOf(NSWxChatModel::MediaFile which) {
     switch (which) {
@@ -73,11 +71,12 @@ void NSWxChatModel::AnalysisBcard(const BcardHandler& handler) const {
 }
 
 std::string NSWxChatModel::AnalysisTXT() const {
-    switch (eType) {
-        case kKindSystem:
-        case kKindSystemOther:
-        case kKindSystemNotice: return LocalizedText("WXChatRecordSys");
-        case kKindSticker: return FillPlaceholders("[%@]", {LocalizedText("WxTypeExp")});
-        default: return Content;
+    if (IsSystemKind(eType)) {
+        // The label, then what the message says.
+        const std::string label = LocalizedText("WXChatRecordSys");
+        const std::string text = WxReadableSystemText(Content);
+        return text.empty() ? label : label + " " + text;
     }
+    if (eType == kKindSticker) return FillPlaceholders("[%@]", {LocalizedText("WxTypeExp")});
+    return Content;
 }

@@ -22,7 +22,8 @@ struct NSWxChatModel {
     std::string WxHeadImageUrl;  // web address of the sender's picture
     std::string sRoot;           // the owning account's device folder, no trailing "/"
     int64_t eType = 0;           // message kind code
-    std::string Content;         // plain text, a relative media path, or "^"-joined fields
+    // plain text (a system message's as stored), a relative media path, or "^"-joined fields
+    std::string Content;
     // Lookup of the scan that produced the message; the delivery copies the account's.
     std::shared_ptr<const IResourceLookup> Resources;
 
@@ -51,6 +52,9 @@ struct NSWxChatModel {
     // Contact card: content fields id ^ nickname ^ small head image URL.
     void AnalysisBcard(const BcardHandler& handler) const;
 
-    // Text shown for the message: a fixed text for system messages and stickers, else Content.
+    // System messages and notices (kinds 10000, 10002, 64).
+    static bool IsSystemKind(int64_t kind) { return kind == 10000 || kind == 10002 || kind == 64; }
+    // Text shown for the message: for system messages the system label and the readable text
+    // of Content (WxReadableSystemText), a fixed text for stickers, else Content.
     std::string AnalysisTXT() const;
 };

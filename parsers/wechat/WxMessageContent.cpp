@@ -181,6 +181,18 @@ bool BuildPlainContent(std::string_view text, WxMessageNode& node, std::string_v
     }
 }
 
+std::string_view ChatTableHash(std::string_view tableName) {
+    constexpr std::string_view kPrefix = "Chat_";
+    constexpr size_t kHexDigits = 32;
+    if (tableName.size() != kPrefix.size() + kHexDigits || !tableName.starts_with(kPrefix)) return {};
+    const std::string_view hash = tableName.substr(kPrefix.size());
+    for (char c : hash) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return {};
+    }
+    return hash;
+}
+
 std::string WxMediaPath(int32_t kind, std::string_view partnerMd5, int32_t localId) {
     std::string_view folder;
     switch (kind) {

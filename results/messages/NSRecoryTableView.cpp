@@ -266,6 +266,11 @@ void NSRecoryTableView::ReevaluateHeader() {
     m_header->setIsSelect(on);
 }
 
+bool NSRecoryTableView::isWholeListChosen() const {
+    if (m_model->TickedCount() > 0) return quint64(m_model->TickedCount()) == AllSelectNum();
+    return m_model->RecordCount() == 0 && m_header->isSelect();
+}
+
 void NSRecoryTableView::TellDelegate() { ReportAllSelect(quint64(m_model->TickedCount()) == AllSelectNum()); }
 
 std::unique_ptr<RecoryExport> NSRecoryTableView::SaveSnapshot() const {

@@ -121,6 +121,11 @@ protected:
     static bool RightToLeft();
     // The header box against the shown list.
     void ReevaluateHeader();
+    // Whether the whole list is chosen: every record ticked, or the box switched on while the
+    // list was still empty. A kind delivered more than once keeps this choice for the new list.
+    bool isWholeListChosen() const;
+    // Whether everything is ticked, to the container.
+    void TellDelegate();
     // The table background of the appearance in use, for the table and any list beside it.
     static void ApplyTableColours(QAbstractItemView* view);
 
@@ -128,7 +133,6 @@ private:
     void SetDetailRow(int row);
     void FitColumns();
     void SelectShown(bool on);
-    void TellDelegate();      // whether everything is ticked, to the container
 
     Rules m_rules;
     QPointer<RecordTableModel> m_model;

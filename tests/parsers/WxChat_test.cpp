@@ -176,14 +176,93 @@ TEST(WxChat, UnknownPartnerConversationJoinsTheOneItShares) {
     scan.Run();
     const WxConversation* anna = scan.Find("wxid_anna");
     ASSERT_NE(anna, nullptr);
-    ASSERT_EQ(anna->messages.size(), 4u);
-    EXPECT_EQ(anna->messages[0].content, "hello there");
-    EXPECT_EQ(anna->messages[0].sender.rfind("未知", 0), 0u);  // the ghost's placeholder
-    EXPECT_EQ(anna->messages[1].content, "a different text");
-    EXPECT_EQ(anna->messages[2].content, "something else");
-    // An unknown member of a conversation with an unknown partner: the prefix stays in the content.
-    EXPECT_EQ(anna->messages[3].content, "wxid_stranger:\nhey");
-    EXPECT_EQ(anna->messages[3].sender, "wxid_stranger");
+    // Moved received messages are Anna's: the placeholder is neither lent to the live message it
+    // repeats nor kept by the messages that move. An unknown member of a conversation with an
+    // unknown partner: the prefix stays in the content.
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{false, false, 1, kT + 1, "hello there", "wxid_anna"},
+                                                  {false, false, 1, kT + 2, "a different text", "wxid_anna"},
+                                                  {false, false, 1, kT + 2, "something else", "wxid_anna"},
+                                                  {false, false, 1, kT + 3, "wxid_stranger:\nhey", "wxid_anna"}}));
+}
+
+// A placeholder conversation moved into a group: its received messages keep the member they
+// named, and one that named none has no sender (not the placeholder); a live group message the
+// moved one repeats keeps its own member.
+TEST(WxChat, UnknownConversationJoiningAGroupKeepsItsMembers) {
+    WxScan scan;
+    scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_bea", 3, false, ""}};
+    std::vector<wxdb::ChatTable> tables = {
+        {"room@chatroom", {{201, 1, kT + 1, 1, 1, "wxid_bea:\nsame words"}}},
+        {"wxid_gone_room",
+         {{301, 2, kT + 1, 1, 1, "same words"},
+          {302, 3, kT + 2, 1, 1, "wxid_bea:\nnamed"},
+          {303, 4, kT + 3, 1, 1, "<msg><fromusername>x</fromusername></msg> names no one"},
+          {304, 5, kT + 4, 1, 0, "mine"}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* room = scan.Find("room@chatroom");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 1, kT + 1, "same words", "wxid_bea"},
+                                                  {false, false, 1, kT + 2, "named", "wxid_bea"},
+                                                  {false, false, 1, kT + 3, "<msg><fromusername>x</fromusername></msg> names no one", ""},
+                                                  {false, true, 1, kT + 4, "mine", "wxid_owner"}}));
+}
+
+// The media of a conversation whose partner is unknown lie in folders named after its chat
+// table: a live picture's path holds the table's hex digits, also once it moved into the
+// conversation it shares a message with; a deleted one has none.
+TEST(WxChat, MediaPathsOfAnUnknownConversationUseItsTablesName) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}};
+    const std::string ghost = Md5Hex("wxid_ghost");
+    std::vector<wxdb::ChatTable> tables = {
+        {"wxid_anna", {{201, 1, kT + 1, 1, 1, "hello there"}}},
+        {"wxid_ghost", {{301, 3, kT + 1, 1, 1, "hello there"}, {302, 4, kT + 2, 3, 1, "<msg><img aeskey=\"k\" /></msg>"}}},
+        {"wxid_lonely", {{401, 5, kT + 5, 34, 1, "<msg><voicemsg bufid=\"1\" /></msg>"}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), 2u);
+    EXPECT_EQ(anna->messages[1].type, 3);
+    EXPECT_EQ(anna->messages[1].content, "Img/" + ghost + "/302");
+    const WxConversation* lonely = nullptr;
+    for (const auto& c : scan.conversations)
+        if (c.partner.rfind("未知", 0) == 0 && !c.messages.empty()) lonely = &c;
+    ASSERT_NE(lonely, nullptr);
+    EXPECT_EQ(lonely->messages.front().content, "Audio/" + Md5Hex("wxid_lonely") + "/401");
+}
+
+// System messages (kinds 10000, 10002, 64) keep their stored text; in a group they name no
+// member (no prefix, no "fromusername") and are kept without a sender; elsewhere the partner.
+TEST(WxChat, SystemMessagesKeepTheirTextAndNameNoGroupMember) {
+    WxScan scan;
+    scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_carol", 0, false, ""}};
+    const std::string invited = "\"Alice Wang\" invited you and \"Dave Zhang\" to the group chat";
+    const std::string recalled = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a "
+                                 "message]]></replacemsg></revokemsg></sysmsg>";
+    const std::string added = "You have added Carol Li as your WeChat contact. Start chatting!";
+    std::vector<wxdb::ChatTable> tables = {
+        {"room@chatroom",
+         {{201, 1, kT + 1, 10000, 1, invited},
+          {202, 2, kT + 2, 10002, 1, recalled},
+          {203, 3, kT + 3, 64, 1, "Group name changed to \"Hikers\""},
+          {204, 4, kT + 4, 1, 1, "wxid_bea:\nhello"}}},
+        {"wxid_carol", {{301, 5, kT + 5, 10000, 1, added}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* room = scan.Find("room@chatroom");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 1, invited, ""},
+                                                  {false, false, 10002, kT + 2, recalled, ""},
+                                                  {false, false, 64, kT + 3, "Group name changed to \"Hikers\"", ""},
+                                                  {false, false, 1, kT + 4, "hello", "wxid_bea"}}));
+    const WxConversation* carol = scan.Find("wxid_carol");
+    ASSERT_NE(carol, nullptr);
+    EXPECT_EQ(carol->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 5, added, "wxid_carol"}}));
 }
 
 TEST(WxChat, DroppedTableAtAHighRootPageTakesItsPartnersContact) {

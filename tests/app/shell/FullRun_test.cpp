@@ -53,7 +53,7 @@ constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::Cal
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
     {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
-    {RecoryDataType::WhatsAppAttachment, 1}};
+    {RecoryDataType::WhatsAppAttachment, 1}, {RecoryDataType::WXAttachment, 2}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
@@ -489,6 +489,7 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
         {QStringLiteral("Mia Chen"), {"Li Wei.csv", "City News.csv", "Old Friend.csv"}},
         {QStringLiteral("Leo Wang"), {"Sun Mei.csv"}}};
     std::vector<QStringList> saved;
+    QStringList pictures;  // saved pictures, relative to their account folder
     for (const auto& [nick, expectedFiles] : chats) {
         const QString account = folder + u'/' + nick;
         const QStringList files = QDir(account).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
@@ -496,15 +497,31 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
         for (const auto& [file, row] : CsvRows(account, QStringLiteral("WXChatRecordDataStruct"))) {
             QCOMPARE(row.size(), 7);
             saved.push_back({row[4], row[5]});
+            if (row[3] == Localized("WXChatRecordPhoto") && row[4].endsWith(QStringLiteral(".jpg")))
+                pictures << account + u'/' + row[4];
         }
     }
+    const QString sys = Localized("WXChatRecordSys") + u' ';
     for (const QStringList& expected : std::vector<QStringList>{
              {QStringLiteral("Are we still on for dinner tonight?"), DeletedText(false)},
              {QStringLiteral("Yes! 7 pm at the noodle place."), DeletedText(false)},
              {QStringLiteral("I will."), DeletedText(false)},
              {QStringLiteral("Have you started the new novel?"), DeletedText(false)},
-             {QStringLiteral("Did you like the ending?"), DeletedText(true)}})
+             {QStringLiteral("Did you like the ending?"), DeletedText(true)},
+             // System texts with what they say (the save turns commas into full-width ones).
+             {sys + QStringLiteral("You have added Li Wei as your WeChat contact. Start chatting!"), DeletedText(false)},
+             {sys + QStringLiteral("\"Zhao Yu\" invited you and \"Sun Li\" to the group chat"), DeletedText(false)},
+             {sys + QStringLiteral("\"Zhao Yu\" recalled a message"), DeletedText(false)},
+             {QStringLiteral("Photo from the summit"), DeletedText(false)}})
         QVERIFY2(std::find(saved.begin(), saved.end(), expected) != saved.end(), qPrintable(expected.join(u'|')));
+    // The live picture of the conversation whose partner is unknown is saved (the friend's
+    // picture has no file in the sample).
+    QCOMPARE(pictures.size(), 1);
+    for (const QString& picture : pictures) {
+        QFile file(picture);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(picture));
+        QVERIFY(file.read(2) == QByteArray("\xFF\xD8"));
+    }
 }
 
 // WeChat contacts, everything ticked: one file with every contact entry of both accounts of the

@@ -86,6 +86,7 @@ private slots:
     void remotePicturesAskedOnce();
     void clickOpensPreview();
     void accountsSearchesTicks();
+    void ticksSurviveLaterDeliveries();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
     void exportStops();
@@ -180,6 +181,13 @@ void WxChatViewTest::everyKindDrawn() {
     QCOMPARE(link.Part("upper")->text, QString("Description"));
     QCOMPARE(link.Part("lower")->text, QString("Title"));
     QCOMPARE(link.Part("card")->text, Localized("WxTypeUrl"));
+    // A system message: the label, then what it says; a notice's markup reads as its text.
+    const QString sys = Localized("WXChatRecordSys");
+    QCOMPARE(Cell::Scene(*s.Message(10000, false, "You recalled a message"), kW).Part("content")->text,
+             sys + " You recalled a message");
+    const std::string recall = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Leo\" recalled a "
+                               "message]]></replacemsg></revokemsg></sysmsg>";
+    QCOMPARE(Cell::Scene(*s.Message(10002, false, recall), kW).Part("content")->text, sys + " \"Leo\" recalled a message");
 }
 
 void WxChatViewTest::videoSizes_data() {
@@ -310,6 +318,34 @@ void WxChatViewTest::accountsSearchesTicks() {
     QCOMPARE(view.Account()->count(), 0);
 }
 
+// Accounts are delivered one at a time: conversations ticked stay ticked when the next account
+// arrives, and a whole list chosen (the container's box) takes in the new account's.
+void WxChatViewTest::ticksSurviveLaterDeliveries() {
+    Sample s;
+    NSRecoryWXChatRecordView view;
+    RecordingUpdateDelegate delegate;
+    view.setDelegate(&delegate);
+    view.StartUpdateUI();
+    auto leo = Group("Leo", {s.Message(1, false, "hi")});
+    auto amy = Group("Amy", {s.Message(1, false, "yo")});
+    auto mia = Account("Mia", {{"a", leo}, {"b", amy}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {}), Account("Cy", {})}));
+    view.TickRow(0, true);  // Leo
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}}),
+                                                             Account("Cy", {})}));
+    QCOMPARE(view.Model()->TickedCount(), 1);
+    QCOMPARE(view.Conversations()->RecordAt(view.Model()->TickedRows()[0]).get(), leo.get());
+    QCOMPARE(delegate.allSelect.back(), false);
+
+    view.AllSelect();  // the box of the kind, before the last account arrived
+    const auto bo = Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, bo, Account("Cy", {{"z", Group("Zoe", {s.Message(1, false, "z")})}})}));
+    QCOMPARE(view.Model()->TickedCount(), 4);
+    QCOMPARE(delegate.allSelect.back(), true);
+    auto save = view.SaveSnapshot();
+    QVERIFY(save != nullptr);
+}
+
 void WxChatViewTest::exportReadBack() {
     Sample s;
     s.AddMedia("Img/leo/1", ".pic", "picture one");
@@ -368,7 +404,7 @@ void WxChatViewTest::exportReadBack() {
     QCOMPARE(field(10, 3), Localized("WXChatRecordHongBao"));
     QCOMPARE(field(11, 4), "[" + Localized("WXChatRecordBQ") + "]");
     QCOMPARE(field(12, 4), QString("Main St， 5"));
-    QCOMPARE(field(13, 4), Localized("WXChatRecordSys"));
+    QCOMPARE(field(13, 4), Localized("WXChatRecordSys") + " x");  // a system message with what it says
     QCOMPARE(field(14, 4), QString("null"));
     // A second save writes new files beside the first.
     RunExport(exported, out.path());
