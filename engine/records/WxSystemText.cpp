@@ -69,7 +69,7 @@ std::string CharacterData(std::string_view markup) {
 // The start of the first start tag of `name` at or after `from` ("<link" does not match
 // "<link_list"), or npos.
 size_t FindStartTag(std::string_view markup, std::string_view name, size_t from = 0) {
-    const std::string open = "<" + std::string(name);
+    const std::string open = std::string("<").append(name);
     for (size_t at = markup.find(open, from); at != std::string_view::npos; at = markup.find(open, at + 1)) {
         const size_t after = at + open.size();
         if (after < markup.size() && (IsSpace(markup[after]) || markup[after] == '>' || markup[after] == '/')) return at;
@@ -111,7 +111,7 @@ std::string ElementText(std::string_view markup, std::string_view name) {
 
 // The value of the start tag's attribute `name`, decoded.
 std::string AttributeOf(std::string_view startTag, std::string_view name) {
-    const std::string open = " " + std::string(name) + "=\"";
+    const std::string open = std::string(" ").append(name).append("=\"");
     const size_t at = startTag.find(open);
     if (at == std::string_view::npos) return {};
     const size_t from = at + open.size();

@@ -462,7 +462,7 @@ void WxContactsViewTest::avatarsForTheRowsOnScreen() {
     RemoteImageLoader::shared().Reset();
     std::vector<std::shared_ptr<Contact>> contacts;
     for (int i = 0; i < 300; ++i)
-        contacts.push_back(MakeContact("Mia", "Member " + std::to_string(i), false, "m" + std::to_string(i), "", "",
+        contacts.push_back(MakeContact("Mia", std::string("Member ").append(std::to_string(i)), false, std::string("m").append(std::to_string(i)), "", "",
                                        server.Address().toStdString() + "/m" + std::to_string(i) + ".png"));
     auto mia = std::make_shared<Account>();
     mia->WxNicek = "Mia";
