@@ -17,6 +17,7 @@
 #include "SourceAlerts.h"
 #include "UnflippedFrame.h"
 #include "ViewLayer.h"
+#include "WritingDirection.h"
 
 namespace {
 
@@ -239,4 +240,7 @@ void NSiTunesView::RefreshUI() {
         m_table->setColumnWidth(c, int(kColumnWidths[c] + extra));
     for (QLabel* label : {m_instructionsTitle, m_instructions2Title, m_instructions3Title})
         label->setAlignment(PageFrames::Leading() | Qt::AlignVCenter);
+    // The table reads in the language's direction: the device name on the reading side, the
+    // select buttons at the far end.
+    m_table->setLayoutDirection(WritingDirection::Reading());
 }

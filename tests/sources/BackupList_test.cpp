@@ -95,6 +95,7 @@ private slots:
     void unreadableFolderShowsTheAccessWindow_data();
     void unreadableFolderShowsTheAccessWindow();
     void columnsShareTheExcessWidth();
+    void tableReadsInTheLanguagesDirection();
 
 private:
     QTemporaryDir m_scratch;
@@ -251,6 +252,42 @@ void BackupListTest::columnsShareTheExcessWidth() {
         for (int c = 0; c < 4; ++c) QCOMPARE(page.iTunesTable()->columnWidth(c), row.columns[c]);
     }
     QVERIFY(page.PreviewBt()->width() >= 150);
+}
+
+// Right to left the device name stands at the right edge and the select buttons at the left,
+// header and rows alike; a switch of language turns the table round again.
+void BackupListTest::tableReadsInTheLanguagesDirection() {
+    ManagerRig rig;
+    NSiTunesView page;
+    page.view()->resize(900, 600);
+    page.view()->show();
+    page.LoadiTunesData();
+    QTableView* table = page.iTunesTable();
+    const struct {
+        qint64 language;
+        bool rightToLeft;
+    } cases[] = {{7, true}, {NSLanguage::kEnglish, false}, {17, true}, {5, false}};
+    for (const auto& c : cases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        page.UpdateLanguage();
+        QCoreApplication::processEvents();  // the select buttons follow their cells
+        const QByteArray where = NSLanguage::FolderForCode(c.language).toUtf8();
+        const int width = table->viewport()->width();
+        const QRect name = table->visualRect(page.Model().index(0, BackupListModel::Name));
+        const QRect select = table->visualRect(page.Model().index(0, BackupListModel::State));
+        // The name column starts at the reading edge; the select column ends at the far one
+        // (the columns' whole widths may leave a few pixels over).
+        QVERIFY2(c.rightToLeft ? name.right() == width - 1 : name.left() == 0, where);
+        QVERIFY2(c.rightToLeft ? select.left() <= 4 : select.right() >= width - 5, where);
+        QHeaderView* header = table->horizontalHeader();
+        const int nameHeader = header->sectionViewportPosition(BackupListModel::Name);
+        const int selectHeader = header->sectionViewportPosition(BackupListModel::State);
+        QVERIFY2(c.rightToLeft ? nameHeader > selectHeader : nameHeader < selectHeader, where);
+        const QPushButton* button = page.SelectCell(0)->SelectBt();
+        const QRect shown(button->mapTo(table->viewport(), QPoint()), button->size());
+        QVERIFY2(select.contains(shown), where);
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 QTEST_MAIN(BackupListTest)
