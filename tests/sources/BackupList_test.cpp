@@ -12,6 +12,7 @@
 #include "NSButton.h"
 #include "NSiTunesView.h"
 #include "PageTestSupport.h"
+#include "ReadingDirections.h"
 
 namespace {
 
@@ -263,15 +264,11 @@ void BackupListTest::tableReadsInTheLanguagesDirection() {
     page.view()->show();
     page.LoadiTunesData();
     QTableView* table = page.iTunesTable();
-    const struct {
-        qint64 language;
-        bool rightToLeft;
-    } cases[] = {{7, true}, {NSLanguage::kEnglish, false}, {17, true}, {5, false}};
-    for (const auto& c : cases) {
+    for (const ReadingCase& c : kReadingCases) {
         NSLanguage::shareInstance().setLanguage(c.language);
         page.UpdateLanguage();
         QCoreApplication::processEvents();  // the select buttons follow their cells
-        const QByteArray where = NSLanguage::FolderForCode(c.language).toUtf8();
+        const QByteArray where = c.Name();
         const int width = table->viewport()->width();
         const QRect name = table->visualRect(page.Model().index(0, BackupListModel::Name));
         const QRect select = table->visualRect(page.Model().index(0, BackupListModel::State));

@@ -10,6 +10,7 @@
 #include "NSImageNamed.h"
 #include "NSButton.h"
 #include "PageTestSupport.h"
+#include "ReadingDirections.h"
 
 namespace {
 
@@ -171,14 +172,10 @@ void DevicePagesTest::trustPromptPicturesForEveryLanguage() {
 void DevicePagesTest::trustPromptStepsInReadingOrder() {
     DeviceAuthorizationMessageWindow& prompt = DeviceAuthorizationMessageWindow::shareInstance();
     prompt.Show();
-    const struct {
-        qint64 language;
-        bool rightToLeft;
-    } cases[] = {{7, true}, {NSLanguage::kEnglish, false}, {17, true}, {3, false}};
-    for (const auto& c : cases) {
+    for (const ReadingCase& c : kReadingCases) {
         NSLanguage::shareInstance().setLanguage(c.language);
         prompt.UpdateLanguage();
-        const QByteArray where = NSLanguage::FolderForCode(c.language).toUtf8();
+        const QByteArray where = c.Name();
         const QWidget* steps[2][3] = {{prompt.Step1Title(), prompt.Step1Image(), prompt.Step1SubTitle()},
                                       {prompt.Step2Title(), prompt.Step2Image(), prompt.Step2SubTitle()}};
         const int width = prompt.Step1Title()->parentWidget()->width();
