@@ -176,7 +176,7 @@ void WxChatViewTest::everyKindDrawn() {
     // A call: voice or video icon by the invite type; the duration's text.
     const ChatCellScene voiceCall = Cell::Scene(*s.Message(50, false, "1^75"), kW);
     QCOMPARE(voiceCall.Part("icon")->image, ChatImages::BundleImage("wx_voicecall_2"));
-    QCOMPARE(voiceCall.Part("content")->text, Localized("CallFormat2") + ":1:15");
+    QCOMPARE(voiceCall.Part("content")->text, Localized("CallFormat2") + ": 1:15");
     QCOMPARE(Cell::Scene(*s.Message(50, false, "0^0"), kW).Part("icon")->image, ChatImages::BundleImage("wx_video_2"));
     // A sent and a received location of one text: bubbles of one size.
     QCOMPARE(Cell::Scene(*s.Message(48, true, "Main St 5"), kW).bubble.size(),
