@@ -12,6 +12,7 @@
 #include "NSRecoryTypeListCell.h"
 #include "NSRecoryView.h"
 #include "NSUserDefaults.h"
+#include "PaintedInk.h"
 #include "RecoryDataType.h"
 #include "ViewAlpha.h"
 #include "WritingDirection.h"
@@ -317,27 +318,14 @@ void NSRecoryViewTest::countStandsAtTheLabelsEnd() {
         const QImage alone = list->viewport()->grab(rowRect).toImage();
         p.page.UpdateRecoryFileNum(RecoryDataType::WXAddressBook, 16);
         const QImage counted = list->viewport()->grab(rowRect).toImage();
-        // The label's ink: the columns of the label-only row that differ from the row's background,
-        // beyond the box and icon.
-        const QRect labelArea =
-            NSRecoryTypeListCell::CellLayout(rowRect.width(), false, rtl).label.toAlignedRect().intersected(alone.rect());
-        const QColor background = alone.pixelColor(labelArea.center().x(), 1);
-        int first = alone.width(), last = -1;
-        for (int x = labelArea.left(); x <= labelArea.right(); ++x)
-            for (int y = 0; y < alone.height(); ++y)
-                if (alone.pixelColor(x, y) != background) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-        QVERIFY2(last > first, where);
-        bool added = false;
-        for (int x = 0; x < alone.width(); ++x)
-            for (int y = 0; y < alone.height(); ++y) {
-                if (alone.pixelColor(x, y) == counted.pixelColor(x, y)) continue;
-                added = true;
-                QVERIFY2(rtl ? x < first : x > last, where + " x " + QByteArray::number(x));
-            }
-        QVERIFY2(added, where);
+        // The label's ink in the row without a count (beyond the box and icon); the count adds
+        // columns only beyond its far end.
+        const QRect labelArea = NSRecoryTypeListCell::CellLayout(rowRect.width(), false, rtl).label.toAlignedRect();
+        const InkSpan label = InkColumns(alone, labelArea, alone.pixelColor(labelArea.center().x(), 1));
+        QVERIFY2(!label.empty(), where);
+        const std::vector<int> changed = ChangedColumns(alone, counted);
+        QVERIFY2(!changed.empty(), where);
+        for (const int x : changed) QVERIFY2(rtl ? x < label.first : x > label.last, where + " x " + QByteArray::number(x));
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
