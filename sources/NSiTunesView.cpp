@@ -8,6 +8,7 @@
 #include "BackupListReader.h"
 #include "ColorHex.h"
 #include "EngineLog.h"
+#include "IsolatedTextDelegate.h"
 #include "MyExtensions.h"
 #include "NSButton.h"
 #include "NSLanguage.h"
@@ -54,6 +55,7 @@ std::unique_ptr<QWidget> NSiTunesView::loadView() {
 
     m_table = new QTableView(m_listTab);
     m_table->setModel(&m_model);
+    m_table->setItemDelegate(new IsolatedTextDelegate(m_table));  // dates keep their order right to left
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -4,6 +4,7 @@
 // the folder access window when the folder of backups cannot be read.
 #include <QDir>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
@@ -283,6 +284,16 @@ void BackupListTest::tableReadsInTheLanguagesDirection() {
         const QPushButton* button = page.SelectCell(0)->SelectBt();
         const QRect shown(button->mapTo(table->viewport(), QPoint()), button->size());
         QVERIFY2(select.contains(shown), where);
+        // The backup time reads date first, then time, laid out in the table's direction.
+        const QModelIndex date = page.Model().index(0, BackupListModel::Date);
+        const auto* cells = qobject_cast<QStyledItemDelegate*>(table->itemDelegate());
+        QVERIFY2(cells, where);
+        const QString text = cells->displayText(date.data(), QLocale());
+        const QString time = date.data().toString();
+        const qsizetype at = text.indexOf(time);
+        QVERIFY2(at >= 0, where);
+        const Qt::LayoutDirection direction = table->layoutDirection();
+        QVERIFY2(VisualX(text, at + 1, direction) < VisualX(text, at + time.indexOf(u' ') + 2, direction), where);
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
