@@ -10,9 +10,9 @@
 #include "MyExtensions.h"
 #include "NSLanguage.h"
 #include "RemoteImageLoader.h"
+#include "WritingDirection.h"
 #include "WxChatImages.h"
 #include "WxMessageKind.h"
-#include "WritingDirection.h"
 
 namespace {
 using namespace WxMessageKind;

@@ -24,8 +24,8 @@
 #include "ReadingDirections.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
-#include "WxChatExport.h"
 #include "WritingDirection.h"
+#include "WxChatExport.h"
 #include "WxChatImages.h"
 
 namespace {
