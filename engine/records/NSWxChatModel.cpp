@@ -50,7 +50,8 @@ void NSWxChatModel::AnalysisCall(const CallHandler& handler) const {
     const int64_t seconds = LeadingIntegerValue(f[1]);
     std::string text;
     if (seconds > 0) {
-        text = FillPlaceholders("%@:%d:%d", {LocalizedText("CallFormat2"), std::to_string(seconds / 60),
+        // "Call duration: 1:35": a space after the label's colon.
+        text = FillPlaceholders("%@: %d:%d", {LocalizedText("CallFormat2"), std::to_string(seconds / 60),
                                              std::to_string(seconds % 60)});
     } else {
         text = LocalizedText("CallFormat1");

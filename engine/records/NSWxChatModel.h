@@ -45,7 +45,7 @@ struct NSWxChatModel {
                                           const std::string& url, const std::string& thumbUrl)>;
     using BcardHandler = std::function<void(const std::string& nickname, const std::string& idLine,
                                             const std::string& headImageUrl)>;
-    // Call: invite type ("1" voice call) and "CallFormat2:min:sec" or the "CallFormat1" text.
+    // Call: invite type ("1" voice call) and "CallFormat2: min:sec" or the "CallFormat1" text.
     void AnalysisCall(const CallHandler& handler) const;
     // Link: content fields URL ^ thumb URL ^ title ^ description.
     void AnalysisURL(const URLHandler& handler) const;

@@ -397,4 +397,5 @@ void NSRecoryWXAddressBookView::RefreshUI() {
     const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
     m_AddressBookTableView->setLayoutDirection(direction);  // the table is mirrored by the base
     m_Search->setLayoutDirection(direction);
+    m_AccountBox->setLayoutDirection(direction);  // its text on the reading side, the arrow at the far end
 }

@@ -28,11 +28,11 @@ using WxChatModelText = KeyEchoTexts;
 TEST_F(WxChatModelText, CallSplitsInviteTypeAndDuration) {
     struct Case { const char* content; const char* invite; const char* text; };
     const Case cases[] = {
-        {"1^75", "1", "<CallFormat2>:1:15"},
-        {"0^59", "0", "<CallFormat2>:0:59"},
-        {"1^3600^extra", "1", "<CallFormat2>:60:0"},
-        {"0^ 90s", "0", "<CallFormat2>:1:30"},  // leading number of the duration text
-        {"^75", "", "<CallFormat2>:1:15"},     // an empty first part is kept as it is
+        {"1^75", "1", "<CallFormat2>: 1:15"},
+        {"0^59", "0", "<CallFormat2>: 0:59"},
+        {"1^3600^extra", "1", "<CallFormat2>: 60:0"},
+        {"0^ 90s", "0", "<CallFormat2>: 1:30"},  // leading number of the duration text
+        {"^75", "", "<CallFormat2>: 1:15"},     // an empty first part is kept as it is
         {"1^0", "1", "<CallFormat1>"},
         {"1^-20", "1", "<CallFormat1>"},
         {"1^", "1", "<CallFormat1>"},
@@ -40,7 +40,7 @@ TEST_F(WxChatModelText, CallSplitsInviteTypeAndDuration) {
         {"1", "1", "<CallFormat1>"},
         {"", "0", "<CallFormat1>"},
         // A duration past the 64-bit range is clamped, not wrapped into a negative value.
-        {"1^99999999999999999999", "1", "<CallFormat2>:153722867280912930:7"},
+        {"1^99999999999999999999", "1", "<CallFormat2>: 153722867280912930:7"},
     };
     for (const auto& c : cases) {
         int calls = 0;

@@ -15,10 +15,13 @@
 #include "NSRecoryPhotoView.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "PaintedInk.h"
 #include "PictureDecoder.h"
 #include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "RecoryDataType.h"
 #include "ViewTestSupport.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr qint64 kArabic = 7;
@@ -34,6 +37,11 @@ public:
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A day's header text: the day and its count, each isolated in its own writing direction.
+QString DayTitle(const char* day, int count) {
+    return WritingDirection::Isolate(day) + " (" + WritingDirection::Isolate(QString::number(count)) + ")";
 }
 
 QStringList DayTitles(const MediaDayModel& model) {
@@ -64,6 +72,7 @@ private slots:
     void searchNarrowsEveryTab();
     void attachmentTabs();
     void gridClicksTickAndOpen();
+    void dayHeaderReadsFromItsBox();
     void thumbnailsOnlyForWhatIsShown();
     void saveReadsBackByteForByte();
     void weChatVoiceSavedAsMp3();
@@ -92,7 +101,8 @@ void MediaViewsTest::daysNewestFirstWithCounts() {
     QVERIFY(view.isUpDateUI());
     view.Refresh();
     QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{RecoryDataType::Photo, 4}}));
-    QCOMPARE(DayTitles(*view.Model()), (QStringList{"2025-06-01 (1)", "2025-05-18 (2)", "2024-12-31 (1)"}));
+    QCOMPARE(DayTitles(*view.Model()),
+             (QStringList{DayTitle("2025-06-01", 1), DayTitle("2025-05-18", 2), DayTitle("2024-12-31", 1)}));
     QCOMPARE(Names(view.Model()->DayFiles(1)), (QStringList{"000001.jpg", "000003.png"}));  // arrival order
     QCOMPARE(view.AllSelectNum(), quint64(4));
     QVERIFY(view.LoadingKey().isEmpty());
@@ -167,12 +177,12 @@ void MediaViewsTest::searchNarrowsEveryTab() {
     view.SearchKey(QStringLiteral("0000 1"));  // no match anywhere: empty grids
     QCOMPARE(view.Model(0)->rowCount() + view.Model(1)->rowCount(), 0);
     view.SearchKey(QStringLiteral("000001."));
-    QCOMPARE(DayTitles(*view.Model(0)), QStringList{"2025-05-18 (1)"});
-    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    QCOMPARE(DayTitles(*view.Model(0)), QStringList{DayTitle("2025-05-18", 1)});
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{DayTitle("2025-05-18", 1)});
     view.SearchKey(QStringLiteral(".PDF"));  // capitals find lower-case names
     QCOMPARE(view.GetSearchKey(), QStringLiteral(".pdf"));
     QCOMPARE(view.Model(0)->rowCount(), 0);
-    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{DayTitle("2025-05-18", 1)});
     view.SearchKey(QString());
     QCOMPARE(view.Model(0)->ShownCount() + view.Model(1)->ShownCount(), size_t(4));
     QCOMPARE(view.GetSearchKey(), QString());
@@ -249,6 +259,45 @@ void MediaViewsTest::gridClicksTickAndOpen() {
         grid->ClickAt(grid->CellDelegate()->NameRect(cell, rtl).center());
         QVERIFY2(!view.Model()->isTicked(view.Model()->File(first)), c.what);
         QCOMPARE(grid->indexAt(cell.center() + QPoint(0, 200)), QModelIndex());  // below the last row
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// A day's header reads from its box in the language's direction: the day next to the box, its
+// count after it. Painted, a day whose count grows keeps its date where it was; only the count's
+// side of the header changes.
+void MediaViewsTest::dayHeaderReadsFromItsBox() {
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        MediaBackup backup;
+        Shown<NSRecoryPhotoView> view;
+        view.view()->resize(600, 400);
+        view.StartUpdateUI();
+        view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18")}));
+        view.Refresh();
+        view.view()->show();
+        MediaGridView* grid = view.Grid();
+        const QRect header = grid->visualRect(view.Model()->index(0, 0));
+        const QImage one = grid->viewport()->grab(header).toImage();
+        for (int i = 2; i <= 12; ++i)
+            view.AddRecoryFile(Files({backup.Store("0000" + std::to_string(10 + i) + ".jpg", "x", "2025-05-18")}));
+        view.Refresh();
+        QCoreApplication::processEvents();
+        const QImage twelve = grid->viewport()->grab(header).toImage();
+
+        QFont font = grid->font();
+        font.setPixelSize(13);
+        const QString title = view.Model()->index(0, 0).data().toString();
+        const QRect titleArea = MediaCellDelegate::HeaderTitleRect(header.translated(-header.topLeft()), c.rightToLeft,
+                                                                   MediaCellDelegate::HeaderTitleWidth(title, font));
+        const InkSpan ink = InkColumns(one, titleArea, one.pixelColor(titleArea.center().x(), titleArea.top()));
+        QVERIFY2(!ink.empty(), c.Name());
+        const int dateWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("2025-05-18"));
+        const std::vector<int> changed = ChangedColumns(one, twelve);
+        QVERIFY2(!changed.empty(), c.Name());
+        for (const int x : changed)
+            QVERIFY2(c.rightToLeft ? x < ink.last - dateWidth : x > ink.first + dateWidth,
+                     c.Name() + " x " + QByteArray::number(x));
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }

@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QImage>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "CsvFile.h"
@@ -514,6 +515,18 @@ void WxContactsViewTest::layoutBothDirections() {
         QCOMPARE(view.AccountImage()->x(), rightToLeft ? 700 - 44 - view.AccountImage()->width() : 44);
         QVERIFY(rightToLeft ? view.AccountBox()->geometry().right() < view.AccountImage()->x()
                             : view.AccountBox()->x() > view.AccountImage()->geometry().right());
+        // The pop-up reads like the chats view's: its name from the reading side, the arrow at the
+        // far end.
+        const QComboBox* accounts = view.AccountBox();
+        QStyleOptionComboBox option;
+        option.initFrom(accounts);
+        const auto shown = [&](QStyle::SubControl part) {
+            return accounts->style()->subControlRect(QStyle::CC_ComboBox, &option, part, accounts);
+        };
+        const int middle = accounts->width() / 2;
+        QCOMPARE(shown(QStyle::SC_ComboBoxArrow).center().x() < middle, rightToLeft);
+        QCOMPARE(shown(QStyle::SC_ComboBoxEditField).center().x() > shown(QStyle::SC_ComboBoxArrow).center().x(),
+                 rightToLeft);
         // Captions before values in the reading direction.
         const QLabel* title = view.RightView()->Title(WxContactInfoPane::Phone);
         const QLabel* value = view.RightView()->Value(WxContactInfoPane::Phone);

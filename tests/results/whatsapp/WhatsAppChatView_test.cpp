@@ -15,6 +15,7 @@
 #include "NSUserDefaults.h"
 #include "NSWhatsAppChatRecordChatCell.h"
 #include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
@@ -86,6 +87,7 @@ class WhatsAppChatViewTest : public QObject {
 private slots:
     void initTestCase();
     void everyKindDrawn();
+    void rowsTakeTheReadingSides();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
@@ -169,6 +171,22 @@ void WhatsAppChatViewTest::everyKindDrawn() {
     auto live = s.Message(0, false, "here");
     QCOMPARE(Cell::Scene(*live, kW, 80, true).Part("name")->color, QColor(Qt::white));
     QCOMPARE(Cell::Scene(*live, kW, 80, false).Part("content")->color, QColor(Qt::black));
+}
+
+// The partner's messages stand on the reading side, the owner's on the other: right to left the
+// rows are mirrored (picture, bubble, tail and name line), as the messages view's bubbles are.
+void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
+    Sample s;
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        for (const bool fromMe : {false, true}) {
+            auto m = s.Message(0, fromMe, "Hello there");
+            const ChatCellScene scene = Cell::Scene(*m, kW, Cell::RowHeight(*m), false);
+            VerifyRowSide(scene, kW, 10, 25, fromMe == c.rightToLeft, c.Name() + (fromMe ? " sent" : " received"));
+            QCOMPARE(scene.Part("name")->direction, c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 void WhatsAppChatViewTest::pictureSizes_data() {
