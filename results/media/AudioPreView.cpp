@@ -133,7 +133,10 @@ void AudioPreView::RefreshUI() {
     };
     for (const auto& p : places)
         p.control->move(rtl ? w - (p.control->width() + p.x) : p.x, p.control->y());
-    // The times stand at the slider's ends: elapsed at its start, total at its end.
+    // The times stand at the slider's ends: elapsed at its start, total at its end; right to left
+    // the sliders start at their right ends too, so that handle and elapsed time meet.
+    m_videoSlider->setInvertedAppearance(rtl);
+    m_volumeSlider->setInvertedAppearance(rtl);
     m_timerBeginText->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     m_timerEndText->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     m_iamgeVolumeLogo->setPixmap(Icon(QStringLiteral("Audio_volume"), rtl).pixmap(20, 20));

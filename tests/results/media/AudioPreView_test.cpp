@@ -2,7 +2,7 @@
 // failure to open an audio output is reported and nothing hangs. Where an output exists, the
 // same feeds play through. SILK voice decodes on the driver's worker: a decode that never ends
 // leaves the window free and is cancelled when the window closes; a file no voice message could
-// be is refused.
+// be is refused. Right to left, the position slider starts where the elapsed time stands.
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kLoadWaitMs = 20000;
+constexpr qint64 kArabic = 7;
+constexpr qint64 kHebrew = 17;
 
 QString Sample() { return QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"); }
 bool HasSample() { return QFile::exists(Sample()); }
@@ -66,6 +68,7 @@ private slots:
     void newVoiceOrClosingStopsPlaybackAndTimers();
     void oversizedOrTruncatedVoice();
     void endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt();
+    void sliderReadsTheWayItsTimesDo();
     void cleanupTestCase() { AudioPreView::ResetShareInstance(); }
 
 private:
@@ -294,6 +297,58 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     QCOMPARE(preview.duration(), double(2.18f));
     AudioPreView::ResetShareInstance();
+}
+
+// Where the handle stands at the start of a voice, found in the painted slider: the handle is the
+// part taller than the groove, so its columns hold more painted pixels than the groove's. It
+// must stand at the elapsed time's end of the slider: the left in English, the right in Arabic
+// and Hebrew.
+void AudioPreViewTest::sliderReadsTheWayItsTimesDo() {
+    const auto handleCentreAtStart = [](QSlider* slider) {
+        slider->setValue(slider->minimum());
+        const QImage image = slider->grab().toImage();
+        const QRgb background = image.pixel(image.width() / 2, 0);
+        std::vector<int> painted(size_t(image.width()), 0);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) painted[size_t(x)] += image.pixel(x, y) != background;
+        std::vector<int> sorted = painted;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const int groove = sorted[sorted.size() / 2];
+        int sum = 0, n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (painted[size_t(x)] > groove + 2) sum += x, ++n;
+        return n == 0 ? -1 : sum / n;
+    };
+    const struct {
+        const char* what;
+        qint64 language;
+        bool rtl;
+    } languages[] = {{"English", NSLanguage::kEnglish, false}, {"Arabic", kArabic, true}, {"Hebrew", kHebrew, true}};
+    for (const auto& l : languages) {
+        NSLanguage::shareInstance().setLanguage(l.language);
+        AudioPreView& preview = AudioPreView::shareInstance();
+        preview.showWindow();
+        preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
+        QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
+        QSlider* position = preview.PositionSlider();
+        const int middle = position->x() + position->width() / 2;
+        // The painted handle at the start.
+        const int handle = handleCentreAtStart(position);
+        QVERIFY2(handle >= 0, l.what);
+        const int handleX = position->x() + handle;
+        QVERIFY2(l.rtl ? handleX > middle : handleX < middle, l.what);
+        // The elapsed time at that end, the total at the other; the volume starts beside its symbol.
+        const int elapsed = preview.ElapsedLabel()->geometry().center().x();
+        const int total = preview.TotalLabel()->geometry().center().x();
+        QVERIFY2(l.rtl ? (elapsed > middle && total < middle) : (elapsed < middle && total > middle), l.what);
+        QSlider* volume = preview.VolumeSlider();
+        QCOMPARE(volume->invertedAppearance(), l.rtl);
+        QCOMPARE(position->invertedAppearance(), l.rtl);
+        if (const QString shots = qEnvironmentVariable("RECORY_TEST_SHOTS"); !shots.isEmpty())
+            preview.Window()->grab().save(QStringLiteral("%1/audio-preview-%2.png").arg(shots, QLatin1String(l.what)));
+        AudioPreView::ResetShareInstance();  // a change of language makes the window anew
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 QTEST_MAIN(AudioPreViewTest)
