@@ -65,6 +65,7 @@ public:
     AudPlay* Driver() { return m_audPlay.get(); }
     SystemAudioPlayer* Player() const { return m_player.get(); }
     QWidget* PlayView() const { return m_playView; }
+    QPushButton* PlayButton() const { return m_playButton; }
     QSlider* PositionSlider() const { return m_videoSlider; }
     QSlider* VolumeSlider() const { return m_volumeSlider; }
     QLabel* ElapsedLabel() const { return m_timerBeginText; }
