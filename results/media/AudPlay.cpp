@@ -36,6 +36,7 @@ AudPlay::AudPlay(QObject* parent) : QObject(parent) {
     // Children, so that they follow the driver to its thread.
     m_player.setParent(this);
     m_sendDataTimer.setParent(this);
+    m_worker.setParent(this);
     m_sendDataTimer.setInterval(kFeedIntervalMs);
     m_sendDataTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sendDataTimer, &QTimer::timeout, this, &AudPlay::readNextPCMData);

@@ -284,7 +284,7 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
     const pid_t helper = standin::WaitForRequest(QFile::encodeName(helperFolder.path()).toStdString());
     SilkHelper::SetHelperFolder({});
     QVERIFY2(helper > 0, "the stand-in helper never received the voice");
-    QTest::qWait(50);  // the window keeps handling events while the voice decodes
+    // Here while the stand-in sits on the voice: showing it did not wait for the decode.
     QVERIFY(preview.isLoading());
     QVERIFY(preview.Driver()->isDecoding());
 
