@@ -57,12 +57,13 @@ inline bool HasNode() {
 // id, or 0 when it never came.
 inline pid_t WaitForRequest(const std::filesystem::path& folder) {
     const auto marker = folder / "request-arrived";
-    for (int i = 0; i < 2000 && !std::filesystem::exists(marker); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        pid_t pid = 0;
+        std::ifstream(marker) >> pid;  // the file may exist a moment before its number is in it
+        if (pid > 0 || std::chrono::steady_clock::now() > deadline) return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(marker);
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
+    }
 }
 
 // True when the process no longer exists (a child that was ended and reaped).
