@@ -11,6 +11,7 @@
 
 #include "AudioPreView.h"
 #include "ChatPreviews.h"
+#include "MediaBackend.h"
 #include "MediaCellDelegate.h"
 #include "MediaFilePlayer.h"
 #include "MediaGridView.h"
@@ -88,6 +89,8 @@ private:
 void VoicePlaybackTest::initTestCase() {
     NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    // The program plays with Qt Multimedia's FFmpeg backend (chosen when it loads).
+    QVERIFY2(MediaBackend::Name() == QStringLiteral("ffmpeg"), "QT_MEDIA_BACKEND names another backend");
 }
 
 void VoicePlaybackTest::whatTheFirstBytesShow_data() {
