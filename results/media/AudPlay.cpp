@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "CancelToken.h"
 #include "EngineLog.h"
 #include "VoiceConverter.h"
 
@@ -35,12 +36,18 @@ AudPlay::AudPlay(QObject* parent) : QObject(parent) {
     // Children, so that they follow the driver to its thread.
     m_player.setParent(this);
     m_sendDataTimer.setParent(this);
+    m_worker.setParent(this);
     m_sendDataTimer.setInterval(kFeedIntervalMs);
     m_sendDataTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sendDataTimer, &QTimer::timeout, this, &AudPlay::readNextPCMData);
+    m_worker.setMaxThreadCount(1);
 }
 
-AudPlay::~AudPlay() { Stop(); }
+AudPlay::~AudPlay() {
+    CancelSilkDecode();
+    m_worker.waitForDone();  // cancelled: the decode ends at once, its helper with it
+    Stop();
+}
 
 float AudPlay::getPlayAllLeng() const { return m_converter->PlayAllLeng(); }
 
@@ -48,10 +55,50 @@ QString AudPlay::LastError() const { return QString::fromStdString(m_converter->
 
 QString AudPlay::SILK_Decoder(const QString& voicePath) {
     Stop();
+    CancelSilkDecode();
+    m_worker.waitForDone();
     if (!m_lastPcm.isEmpty()) m_converter->RemovePcmFile(Native(m_lastPcm));
     const auto pcm = m_converter->ConvertToPcmFile(Native(voicePath));
     m_lastPcm = pcm.empty() ? QString() : QFile::decodeName(pcm.c_str());
     return m_lastPcm;
+}
+
+void AudPlay::StartSilkDecode(const QString& voicePath) {
+    Stop();
+    CancelSilkDecode();
+    auto cancel = std::make_shared<CancelToken>();
+    m_decodeCancel = cancel;
+    const quint64 generation = ++m_decodeGeneration;
+    const std::filesystem::path previous = Native(m_lastPcm);
+    m_lastPcm.clear();
+    VoiceConverter* converter = m_converter.get();
+    m_worker.start([this, converter, cancel, generation, previous, voice = Native(voicePath)] {
+        if (!previous.empty()) converter->RemovePcmFile(previous);
+        PcmConversion done;
+        if (!cancel->Cancelled()) done = converter->DecodeToPcmFile(voice, cancel.get());
+        if (cancel->Cancelled()) {
+            converter->RemovePcmFile(done.path);  // nobody will play it
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, generation, done] { FinishDecode(generation, done); }, Qt::QueuedConnection);
+    });
+}
+
+void AudPlay::CancelSilkDecode() {
+    if (!m_decodeCancel) return;
+    m_decodeCancel->Cancel();
+    m_decodeCancel.reset();
+    ++m_decodeGeneration;  // a reply already on its way is dropped
+}
+
+void AudPlay::FinishDecode(quint64 generation, const PcmConversion& done) {
+    if (generation != m_decodeGeneration) {  // superseded after its last look at the token
+        m_worker.start([converter = m_converter.get(), pcm = done.path] { converter->RemovePcmFile(pcm); });
+        return;
+    }
+    m_decodeCancel.reset();
+    m_lastPcm = done.path.empty() ? QString() : QFile::decodeName(done.path.c_str());
+    emit SilkDecoded({m_lastPcm, done.fDuration, QString::fromStdString(done.sError), done.eFailure});
 }
 
 bool AudPlay::SaveMP3(const QString& voicePath, const QString& mp3Path) {

@@ -163,7 +163,9 @@ NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(co
     if (extension == u"jpg" || extension == u"png" || extension == u"webp" || extension == u"thumb")
         return OpenAction::Picture;
     if (extension == u"mp4") return m.ChatVideoFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Video;
-    if (extension == u"aud") return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
+    // Voice: WeChat's "aud" files and WhatsApp's own voice notes (Opus in Ogg, "opus").
+    if (extension == u"aud" || extension == u"opus")
+        return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
     return OpenAction::Unsupported;
 }
 

@@ -343,16 +343,17 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto& accounts = *rec.whatsApp.back();
     ASSERT_EQ(accounts.size(), 1u);
     std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
-    std::shared_ptr<NSWhatsAppChatModel> photo;
+    std::shared_ptr<NSWhatsAppChatModel> photo, voice;
     for (const auto& group : accounts[0]->ChatGroupList) {
         for (const auto& m : group->ChatModelList) {
             ++chats[group->sNickname].first;
             chats[group->sNickname].second += m->bDelete ? 1 : 0;
             if (m->eType == 1) photo = m;
+            if (m->eType == 3) voice = m;
         }
     }
     const std::map<std::string, std::pair<int, int>> expected = {
-        {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
+        {"Emma Parker", {5, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
     EXPECT_EQ(chats, expected);
     // The photo message names its file, found in the backup through the manifest.
     ASSERT_TRUE(photo);
@@ -360,6 +361,12 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto file = photo->ChatImageFilePath();
     ASSERT_TRUE(file && !file->empty());
     EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
+    // So does the voice note, an Opus sound in Ogg.
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->sFile, "Media/14155550101@s.whatsapp.net/9/c/9c3e51b7-voice.opus");
+    const auto note = voice->ChatAudioFilePath();
+    ASSERT_TRUE(note && !note->empty());
+    EXPECT_TRUE(ReadBytes(*note).starts_with("OggS"));
 }
 
 TEST_P(SampleScan, NewerStoreWeChatAccountHasContactsGroupsAndCarvedMessages) {
@@ -474,8 +481,8 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
         }
         // Sixteen phone files, the manifest, three property lists, eight WeChat files of the
         // older store (two of them a picture) and five of the newer, and the calendar, reminder
-        // store, notes, bookmarks and WhatsApp databases with one WhatsApp photo.
-        EXPECT_EQ(a.size(), 39u);
+        // store, notes, bookmarks and WhatsApp databases with one WhatsApp photo and one voice note.
+        EXPECT_EQ(a.size(), 40u);
         EXPECT_TRUE(a == b);
     }
 }

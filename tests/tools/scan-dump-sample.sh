@@ -16,7 +16,7 @@ expect() {
         failed=1
     fi
 }
-expect '"counts":{"bookmark":6,"calendar":6,"note":6,"reminder":8,"whatsapp_message":10}'
+expect '"counts":{"bookmark":6,"calendar":6,"note":6,"reminder":8,"whatsapp_message":11}'
 expect '{"kind":"bookmark","deleted":true,"BookMarks":"Flight check-in","Address":"https://air.example.com/checkin"}'
 expect '{"kind":"calendar","deleted":false,"Title":"Dentist","Content":"Check-up and cleaning","addres":"Bay Dental Clinic"'
 expect '{"kind":"calendar","deleted":true,"Title":"Surprise party"'

@@ -6,21 +6,31 @@
 // WeChat contacts, every conversation's texts, its events, reminders, notes and bookmarks
 // (deleted ones marked), and the contact pictures arrive as the pictures they are; the photos,
 // the video, the voice memo and the message and WhatsApp attachments arrive byte for byte as the
-// backup stores them, each in its kind's folder.
+// backup stores them, each in its kind's folder. The voice memo's play button and the WhatsApp
+// voice note's bubble open the audio preview, which shows the length and plays (the position
+// advances), or, on a machine without an audio output, says exactly that.
 // With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
 // RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs the program in that language.
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
 #include <map>
 
 #include "AppDelegate.h"
+#include "Appearance.h"
+#include "AudioPreView.h"
 #include "DataLocation.h"
 #include "FormatText.h"
+#include "MediaCellDelegate.h"
+#include "MediaGridView.h"
+#include "MediaPreviews.h"
 #include "NSGuideWindowController.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
@@ -31,6 +41,7 @@
 #include "NSRecorySMSView.h"
 #include "NSRecoryWXAddressBookView.h"
 #include "NSSelectRecoryFileTypeView.h"
+#include "NSWhatsAppChatRecordChatCell.h"
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
 #include "PersonName.h"
@@ -41,6 +52,7 @@
 #include "SamplePhoneData.h"
 #include "ShellTestSupport.h"
 #include "ViewTestSupport.h"
+#include "WhatsAppMessageType.h"
 
 namespace {
 
@@ -53,7 +65,7 @@ constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::Cal
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
     {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
-    {RecoryDataType::WhatsAppAttachment, 1}, {RecoryDataType::WXAttachment, 2}};
+    {RecoryDataType::WhatsAppAttachment, 2}, {RecoryDataType::WXAttachment, 2}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
@@ -87,6 +99,37 @@ QString SavedText(const std::string& text) {
 }
 
 QString DeletedText(bool deleted) { return Localized(deleted ? QStringLiteral("Delete") : QStringLiteral("NotDelete")); }
+
+// The audio preview once a click opened a sound in it: it loads and shows the length; Play then
+// moves the position on, or, without an audio output, the window says so. Closed at the end.
+void PlayOpenedSound(const QString& stage, StageShots& shots) {
+    QVERIFY2(AudioPreView::HasShareInstance(), qPrintable(stage));
+    AudioPreView& preview = AudioPreView::shareInstance();
+    QTRY_VERIFY(preview.Window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWait);
+    QVERIFY2(!preview.isMessageShown(), qPrintable(stage + u' ' + preview.MessageText()));
+    QVERIFY2(preview.duration() > 1.0 && preview.TimerEndText() != QStringLiteral("00:00:00"), qPrintable(stage));
+    shots.Take(stage, preview.Window());
+    // Every position shown (the sound may have ended by the time the test looks).
+    QSignalSpy positions(preview.PositionSlider(), &QSlider::valueChanged);
+    const auto furthest = [&positions] {
+        int most = 0;
+        for (const QList<QVariant>& p : positions) most = std::max(most, p.first().toInt());
+        return most;
+    };
+    QTest::mouseClick(preview.PlayButton(), Qt::LeftButton);
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 5, qPrintable(stage), kWait);  // half a second played
+        shots.Take(stage + QStringLiteral("-playing"), preview.Window());
+        preview.StopEvent();
+    } else {
+        QVERIFY2(preview.isMessageShown(), qPrintable(stage));
+        QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioNoOutput")));
+        shots.Take(stage + QStringLiteral("-no-audio-output"), preview.Window());
+    }
+    preview.Window()->PressCloseButton();
+    QVERIFY(!preview.Window()->isVisible());
+}
 
 // A person's click in the middle of an item of a list or table.
 void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
@@ -191,7 +234,10 @@ void FullRunTest::initTestCase() {
     m_manager = std::make_unique<ManagerRig>();  // no phone connected
 }
 
-void FullRunTest::cleanupTestCase() { m_manager.reset(); }
+void FullRunTest::cleanupTestCase() {
+    MediaPreviews::CloseAll();  // the preview windows go before the application object
+    m_manager.reset();
+}
 
 void FullRunTest::recoverEverythingFromTheSampleBackup() {
     StageShots shots;
@@ -301,15 +347,67 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         shots.Take(stage, home.MainWindow());
     }
 
+    // The voice note of the WhatsApp chat with Emma Parker: a click on its bubble plays it.
+    {
+        openKind(RecoryDataType::WhatsApp);
+        if (QTest::currentTestFailed()) return;
+        auto* chats = static_cast<NSRecoryChatView*>(view(RecoryDataType::WhatsApp));
+        const QAbstractItemModel* conversations = chats->Table()->model();
+        QModelIndex emma;
+        for (int r = 0; r < conversations->rowCount() && !emma.isValid(); ++r)
+            for (int c = 0; c < conversations->columnCount(); ++c)
+                if (conversations->index(r, c).data().toString() == QStringLiteral("Emma Parker")) emma = conversations->index(r, 1);
+        QVERIFY(emma.isValid());
+        ClickItem(chats->Table(), emma);
+        QTRY_COMPARE(chats->ShownConversation(), emma.row());
+        QListView* bubbles = chats->ChatTableView();
+        QModelIndex note;
+        for (int r = 0; r < bubbles->model()->rowCount() && !note.isValid(); ++r) {
+            const QModelIndex row = bubbles->model()->index(r, 0);
+            const auto* m = ChatCellDelegate::MessageAt<NSWhatsAppChatModel>(row);
+            if (m && m->eType == WhatsAppMessageType::kVoice) note = row;
+        }
+        QVERIFY(note.isValid());
+        bubbles->scrollTo(note);
+        const QRect rect = bubbles->visualRect(note);
+        const ChatCellScene scene = NSWhatsAppChatRecordChatCell::Scene(
+            *ChatCellDelegate::MessageAt<NSWhatsAppChatModel>(note), rect.width(), rect.height(), Appearance::IsDark(bubbles));
+        QVERIFY(!scene.button.isEmpty());
+        shots.Take(QStringLiteral("whatsapp-voice-note-chat"), home.MainWindow());
+        QTest::mouseClick(bubbles->viewport(), Qt::LeftButton, {}, (QPointF(rect.topLeft()) + scene.button.center()).toPoint());
+        PlayOpenedSound(QStringLiteral("whatsapp-voice-note"), shots);
+        if (QTest::currentTestFailed()) return;
+    }
+
+    // Opens a media kind from the sidebar.
+    const auto openMediaKind = [&](qint64 kind) {
+        const auto& rows = page.TypeListModel()->Rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const NSSelectRecoryTypeListData& r) {
+            return !r.isTypeHead && r.Type == kind;
+        });
+        QVERIFY(row != rows.end());
+        ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(row - rows.begin()), 0));
+        QVERIFY(mediaView(kind)->view()->isVisible());
+    };
+
+    // The voice memo: its item's play button plays it.
+    {
+        openMediaKind(RecoryDataType::Music);
+        if (QTest::currentTestFailed()) return;
+        MediaGridView* grid = mediaView(RecoryDataType::Music)->Grid();
+        const QModelIndex memo = grid->model()->index(0, 0, grid->model()->index(0, 0));
+        const bool rtl = NSLanguage::shareInstance().Direction() == 1;
+        shots.Take(QStringLiteral("voice-memos"), home.MainWindow());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->CellDelegate()->ImageRect(grid->visualRect(memo), rtl).center());
+        PlayOpenedSound(QStringLiteral("voice-memo"), shots);
+        if (QTest::currentTestFailed()) return;
+    }
+
     // The photos: a grid of thumbnails under their days.
-    const auto& rows = page.TypeListModel()->Rows();
-    const auto photoRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
-        return !r.isTypeHead && r.Type == RecoryDataType::Photo;
-    });
-    QVERIFY(photoRow != rows.end());
-    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(photoRow - rows.begin()), 0));
+    openMediaKind(RecoryDataType::Photo);
+    if (QTest::currentTestFailed()) return;
     NSRecoryMediaView* photos = mediaView(RecoryDataType::Photo);
-    QVERIFY(photos->view()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
     shots.Take(QStringLiteral("photos"), home.MainWindow());
 

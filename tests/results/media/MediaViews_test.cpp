@@ -359,6 +359,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     const QByteArray amr = QByteArray::fromHex("3c48f5") + QByteArray(30, '\x07');  // headerless AMR
     const QByteArray m4a = QByteArray::fromHex("00000020") + "ftypM4A " + QByteArray(20, '\x01');
     const QByteArray nulSilk = QByteArray(1, '\0') + "#!SILK_V3";  // the NUL ends the search: not SILK
+    const QByteArray caf = QByteArray("caff\0\x01\0\0desc", 12) + QByteArray(40, '\x02');  // not AMR: kept as it is
 
     Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
     RecordingUpdateDelegate d;
@@ -368,7 +369,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
         Files({backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"), backup.Store("000002.png", big, "2025-05-17")}),
         Files({backup.Store("000001.aud", silk, "2025-05-18"), backup.Store("000002.aud", amr, "2025-05-18"),
                backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
-               backup.Missing("000005.mov", "2025-05-16")})});
+               backup.Store("000006.aud", caf, "2025-05-17"), backup.Missing("000005.mov", "2025-05-16")})});
     view.Refresh();
     MediaExport::SetSilkToMp3([](const QString& source, const QString& target) {
         QFile out(target);
@@ -380,10 +381,11 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(all);
     QTemporaryDir out;
     QCOMPARE(RunExport(*all, out.path(), &d), 1);  // the missing video
-    QCOMPARE(d.progress.size(), size_t(7));
-    QCOMPARE(d.progress.back(), (std::pair<int, int>{7, 7}));
+    QCOMPARE(d.progress.size(), size_t(8));
+    QCOMPARE(d.progress.back(), (std::pair<int, int>{8, 8}));
     const QString folder = out.filePath(QStringLiteral("WeChat Attachments"));
-    QCOMPARE(FilesIn(folder), (QStringList{"000001.jpg", "000001.mp3", "000002.amr", "000002.png", "000003.m4a", "000004.amr"}));
+    QCOMPARE(FilesIn(folder), (QStringList{"000001.jpg", "000001.mp3", "000002.amr", "000002.png", "000003.m4a",
+                                           "000004.amr", "000006.caf"}));
     const struct {
         const char* name;
         QByteArray bytes;
@@ -391,7 +393,8 @@ void MediaViewsTest::saveReadsBackByteForByte() {
                     {"000002.png", big},
                     {"000002.amr", "#!AMR\n" + amr},
                     {"000003.m4a", m4a},
-                    {"000004.amr", "#!AMR\n" + nulSilk}};
+                    {"000004.amr", "#!AMR\n" + nulSilk},
+                    {"000006.caf", caf}};
     for (const auto& e : expected) QVERIFY2(ReadAll(folder + u'/' + QLatin1String(e.name)) == e.bytes, e.name);
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 

@@ -225,7 +225,8 @@ void WhatsAppChatViewTest::openAction_data() {
     QTest::newRow("mp4 stored") << "Media/v.mp4" << true << int(A::Video);
     QTest::newRow("mp4 missing") << "Media/v.mp4" << false << int(A::NotFound);
     QTest::newRow("aud") << "Media/v.aud" << true << int(A::Audio);
-    QTest::newRow("opus") << "Media/v.opus" << true << int(A::Unsupported);
+    QTest::newRow("opus") << "Media/v.opus" << true << int(A::Audio);  // a voice note plays
+    QTest::newRow("opus missing") << "Media/v.opus" << false << int(A::NotFound);
     QTest::newRow("pdf") << "Media/d.pdf" << true << int(A::Unsupported);
 }
 
