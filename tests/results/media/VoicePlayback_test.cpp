@@ -19,6 +19,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryMusicView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "SampleDocuments.h"
 #include "SoundFiles.h"
 #include "ViewTestSupport.h"
@@ -231,5 +232,5 @@ void VoicePlaybackTest::voiceMemoPlayButtonAndChatVoiceNote() {
     PlaysOrSaysWhyNot(preview, "chat voice note");
 }
 
-QTEST_MAIN(VoicePlaybackTest)
+RECORY_QTEST_MAIN(VoicePlaybackTest)
 #include "VoicePlayback_test.moc"
