@@ -1,12 +1,13 @@
 // PaintedContrast: measures how readable painted text is in a picture: the contrast ratio between
 // a background colour and the pixel of a region that stands out most from it (the full-strength
 // text pixel; anti-aliased edges lie between), whether a text colour still reads as the deleted
-// records' red, and a one-column table painted with a delegate over a given base colour, its first
+// records' red, the average colour of a region, and a one-column table painted with a delegate over a given base colour, its first
 // row chosen. Header-only test helper.
 #pragma once
 
 #include <QAbstractItemModel>
 #include <QImage>
+#include <algorithm>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QRect>
@@ -39,6 +40,19 @@ inline bool ReadsAsRed(const QColor& colour) {
     const int hue = hsl.hslHue();
     return (hue <= 12 || hue >= 348) && hsl.hslSaturationF() >= 0.6 && hsl.lightnessF() >= 0.35 &&
            hsl.lightnessF() <= 0.75;
+}
+
+// The average colour of a region: what the eye takes in at a glance (a tick box's square).
+inline QColor MeanColour(const QImage& picture, const QRect& region) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    const QRect area = region.intersected(picture.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x, ++n) {
+            const QColor c = picture.pixelColor(x, y);
+            r += c.redF(), g += c.greenF(), b += c.blueF();
+        }
+    return n ? QColor::fromRgbF(float(r / n), float(g / n), float(b / n)) : QColor();
 }
 
 // Paints `model` in `table` with `delegate` (taken by the table) on `base`, row 0 chosen.
