@@ -1,6 +1,5 @@
 #include "NSiTunesView.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 
 #include "Alert.h"
@@ -8,6 +7,7 @@
 #include "BackupListReader.h"
 #include "ColorHex.h"
 #include "EngineLog.h"
+#include "FolderChooser.h"
 #include "IsolatedTextDelegate.h"
 #include "MyExtensions.h"
 #include "NSButton.h"
@@ -143,9 +143,7 @@ void NSiTunesView::BackUpStartEvent(const SelectionArray& selection) {
 void NSiTunesView::BackBtEvent() { InitData(); }
 
 void NSiTunesView::PreviewBtEvent() {
-    auto* panel = new QFileDialog(view()->window());  // owned by the window, deleted when closed
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
+    QFileDialog* panel = FolderChooser::Make(view()->window());  // owned by the window, deleted when closed
     panel->setOption(QFileDialog::DontResolveSymlinks);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { OpenChosenBackup(path); });
     panel->open();

@@ -113,9 +113,11 @@ protected:
     // Sample texts of the time columns (digits are equally wide in the table's fonts).
     static constexpr const char* kMinutesSample = "0000-00-00 00:00";
     static constexpr const char* kSecondsSample = "0000-00-00 00:00:00";
-    // The widths of the text columns from column 1 on; the last one takes what is left beyond its
-    // own. A table narrower than they add up to shrinks them in proportion toward their minimum,
-    // so every column stays in view. A view gives them once, from its constructor.
+    // The widths of the text columns from column 1 on: each wants its widest text and its caption,
+    // at least `preferred`; the last one takes what is left beyond. A table narrower than they add
+    // up to gives the narrow ones what they want and the wide ones an equal share of the rest, none
+    // below its minimum, so every column stays in view and a text is cut only where no other
+    // column has room. A view gives them once, from its constructor.
     void SetPreferredWidths(std::vector<ColumnWidth> widths);
 
     static bool RightToLeft();
@@ -131,6 +133,7 @@ protected:
 
 private:
     void SetDetailRow(int row);
+    void MeasureContent();  // the widest text of each sized column, for FitColumns
     void FitColumns();
     void SelectShown(bool on);
 
@@ -143,4 +146,5 @@ private:
     QString m_searchKey;  // lower-cased, as the container reads it back
     int m_detailRow = -1;
     std::vector<ColumnWidth> m_preferredWidths;  // of columns 1 .. n-1
+    std::vector<int> m_contentWidths;            // their widest texts, as m_preferredWidths
 };

@@ -5,7 +5,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <vector>
+
+// The informative text as a reader sees it: rich text as plain lines, without the marks that
+// keep a value's direction.
+inline QString ShownInformativeText(const QMessageBox* box) {
+    QString text = box->informativeText();
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument document;
+        document.setHtml(text);
+        text = document.toPlainText();
+    }
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
 
 // The alert boxes shown right now (sheets and modal alerts).
 inline std::vector<QMessageBox*> ShownAlerts() {
@@ -21,7 +34,7 @@ inline QString TakeShownAlert() {
     const auto shown = ShownAlerts();
     if (shown.size() != 1) return shown.empty() ? QString() : QStringLiteral("<several alerts>");
     QMessageBox* box = shown.front();
-    const QString text = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+    const QString text = box->informativeText().isEmpty() ? box->text() : ShownInformativeText(box);
     box->buttons().back()->click();
     QCoreApplication::processEvents();
     return text;

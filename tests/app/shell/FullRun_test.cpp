@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QAudioDevice>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,6 +48,7 @@
 #include "NSiTunesView.h"
 #include "PersonName.h"
 #include "QtTestMain.h"
+#include "QtTranslations.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
@@ -217,7 +220,7 @@ void FullRunTest::initTestCase() {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     UseScratchSettings(m_scratch);  // a first launch: no settings yet, the guide comes
     if (const QString language = qEnvironmentVariable("RECORY_FULLRUN_LANGUAGE"); !language.isEmpty()) {
-        const qint64 code = NSLanguage::AllFolders().indexOf(language);
+        const qint64 code = NSLanguage::CodeForFolder(language);
         QVERIFY2(code >= 0, qPrintable(language));
         NSLanguage::shareInstance().setLanguage(code);
     }
@@ -452,9 +455,19 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(page.FolderPanel() && page.FolderPanel()->isVisible());
     QFileDialog* panel = page.FolderPanel();
     panel->setDirectory(out.path());
+    // The panel speaks the program's language and reads in its direction: Qt's own texts come
+    // from Qt's catalogue of the language, where the system has one.
+    const bool rightToLeft = NSLanguage::shareInstance().Direction() == 1;
+    QCOMPARE(panel->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* lookIn = panel->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    const QString folder = NSLanguage::FolderForCode(NSLanguage::shareInstance().UseLanguage());
+    if (folder != u"en" && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qt_") +
+                                         QtTranslations::CatalogueName(folder) + QStringLiteral(".qm")))
+        QVERIFY2(lookIn->text() != QStringLiteral("Look in:"), qPrintable(lookIn->text()));
     QPushButton* save = nullptr;
     for (QPushButton* b : panel->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Save")) save = b;
+        if (b->text() == Localized("SaveBt")) save = b;
     QVERIFY(save);
     shots.Take(QStringLiteral("folder-panel"), panel);
     QTRY_VERIFY(save->isEnabled());
@@ -463,14 +476,14 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // The save runs on its thread; its end is told in a sheet, answered without opening the folder.
     QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving() && ShownAlerts().size() == 1, kWait);
     QMessageBox* done = ShownAlerts().front();
-    QCOMPARE(done->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
+    QCOMPARE(ShownInformativeText(done), FormatText(Localized("RecorySavePath"), {out.path()}));
     shots.Take(QStringLiteral("saved"), home.MainWindow());
     shots.Take(QStringLiteral("saved-alert"), done);
     const int savedViews = int(std::size(kSavedKinds) + std::size(kMediaKinds));
     QCOMPARE(page.SaveFileProgressNum(), savedViews);
     QCOMPARE(page.SaveFileProgressAllNum(), savedViews);
     for (QAbstractButton* b : done->buttons())
-        if (b->text() == Localized("cancel")) b->click();
+        if (b->text() == Localized("关闭")) b->click();
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 

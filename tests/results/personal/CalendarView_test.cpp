@@ -44,6 +44,7 @@ private slots:
     void paneLayout_data();
     void paneLayout();
     void columnsFitTheTable();
+    void longTextsTakeRoomFromRoomyColumns();
     void headerBoxKeepsHiddenTicks();
     void exportReadBack();
 
@@ -187,6 +188,28 @@ void CalendarViewTest::columnsFitTheTable() {
         QVERIFY2(header->sectionSize(C::BeginTime) > timeText && header->sectionSize(C::EndTime) > timeText, qPrintable(what));
         const int title = header->sectionSize(C::Title);
         QVERIFY2(width == 1200 ? title == 170 : title < 170 && title >= 60, qPrintable(what));
+    }
+}
+
+// A place longer than the column prefers, beside times that leave room: the place is shown
+// whole, in every width where the table has the room for it, and the captions too.
+void CalendarViewTest::longTextsTakeRoomFromRoomyColumns() {
+    const QString place = QStringLiteral("Italian place on Market Street, upstairs");
+    for (const int width : {1200, 1000}) {
+        ShownNow<NSRecoryCalendarView> view;
+        LoadView(view, DeliverRecords<NSCalendarData>({{false, "Dinner", place.toStdString(), "", kT0, kT0 + 3600}}),
+                 {width, 500});
+        view.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+        QHeaderView* header = view.Table()->horizontalHeader();
+        const QString what = QString::number(width);
+        QVERIFY2(header->length() <= view.Table()->viewport()->width(), qPrintable(what));
+        QVERIFY2(header->sectionSize(C::Addres) > view.Table()->fontMetrics().horizontalAdvance(place),
+                 qPrintable(what + ": " + QString::number(header->sectionSize(C::Addres))));
+        for (int column = C::Title; column <= C::EndTime; ++column) {
+            const QString caption = view.Table()->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
+        }
     }
 }
 
