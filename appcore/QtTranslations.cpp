@@ -1,6 +1,7 @@
 #include "QtTranslations.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -25,6 +26,10 @@ bool Use(const QString& folder) {
         QCoreApplication::removeTranslator(g_installed);
         delete g_installed.data();
     }
+    // The interface mirrors its own frames for right-to-left languages; a catalogue of such a
+    // language must not turn the whole application round as well (Qt does so only while the
+    // application's direction is left to its choice).
+    if (qobject_cast<QGuiApplication*>(app)) QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qt_") + CatalogueName(folder), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;

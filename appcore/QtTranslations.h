@@ -1,8 +1,9 @@
 // QtTranslations: Qt's own texts (the standard dialogs' labels, buttons, menus and tool tips) in
 // the language the interface shows. Loads the system's Qt catalogue for a language folder
 // ("qt_<name>.qm" from Qt's translations folder, which pulls in qtbase) and installs it in place
-// of the one before; a folder without a catalogue leaves Qt's English. The translator belongs to
-// the application object. Main thread only.
+// of the one before; a folder without a catalogue leaves Qt's English. The application keeps its
+// left-to-right direction (windows mirror themselves). The translator belongs to the application
+// object. Main thread only.
 #pragma once
 
 #include <QString>
