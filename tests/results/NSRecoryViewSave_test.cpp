@@ -25,6 +25,12 @@
 namespace {
 constexpr int kWaitMs = 10000;
 
+// A path shown whole, or shortened in the middle (an ellipsis stands for what was left out).
+bool ShowsPath(const QString& shown, const QString& path) {
+    const qsizetype gap = shown.indexOf(QChar(0x2026));
+    return shown == path || (gap > 0 && path.startsWith(shown.left(gap)) && path.endsWith(shown.mid(gap + 1)));
+}
+
 struct Page {
     FakeScanEngine engine;
     RecoryViewFactory factory = FakeFactory();
@@ -215,10 +221,15 @@ void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
     p.SaveAndWait(notAFolder);
     const auto alerts = p.Alerts();
     QCOMPARE(alerts.size(), 1);
-    const QString text = ShownInformativeText(alerts.front());
-    QVERIFY2(text.startsWith(FormatText(Localized("RecorySavePath"), {notAFolder})), qPrintable(text));
-    const QString failed = FormatText(Localized("RecoryWriteFailed"), {"4", QDir(notAFolder).filePath("Messages.csv")});
-    QVERIFY2(text.endsWith(failed), qPrintable(text));
+    // The saved-to sentence with the folder, then the failure sentence with the first file; each
+    // path on a line of its own, whole or shortened in the middle (the temporary folder's name
+    // varies, and with it whether the path fits).
+    const QStringList lines = ShownInformativeText(alerts.front()).split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
+    QVERIFY2(ShowsPath(lines[1], notAFolder), qPrintable(lines[1]));
+    QCOMPARE(lines[2], FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
+    QVERIFY2(ShowsPath(lines[3], QDir(notAFolder).filePath("Messages.csv")), qPrintable(lines[3]));
     p.CloseAlerts();
 }
 
@@ -280,10 +291,7 @@ void NSRecoryViewSaveTest::savedAlertShowsTheFolderWholeAndCloses() {
     const QStringList lines = ShownInformativeText(box).split(u'\n');
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
-    const QString shown = lines[1];
-    const qsizetype gap = shown.indexOf(QChar(0x2026));
-    QVERIFY2(shown == folder || (gap > 0 && folder.startsWith(shown.left(gap)) && folder.endsWith(shown.mid(gap + 1))),
-             qPrintable(shown));
+    QVERIFY2(ShowsPath(lines[1], folder), qPrintable(lines[1]));
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     QVERIFY(label);
     QTRY_VERIFY(label->width() > 0);
