@@ -20,6 +20,20 @@ inline QString ShownInformativeText(const QMessageBox* box) {
     return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
+// A path shown whole, or shortened in the middle (an ellipsis stands for what was left out).
+inline bool ShowsPath(const QString& shown, const QString& path) {
+    const qsizetype gap = shown.indexOf(QChar(0x2026));
+    return shown == path || (gap > 0 && path.startsWith(shown.left(gap)) && path.endsWith(shown.mid(gap + 1)));
+}
+
+// An informative text of two lines: the sentence, then the path on a line of its own.
+inline bool ShowsSentenceAndPath(const QMessageBox* box, const QString& sentence, const QString& path) {
+    const QStringList lines = ShownInformativeText(box).split(u'\n');
+    const bool shown = lines.size() == 2 && lines[0] == sentence && ShowsPath(lines[1], path);
+    if (!shown) qWarning("alert text: %s", qPrintable(lines.join(u'|')));
+    return shown;
+}
+
 // The alert boxes shown right now (sheets and modal alerts).
 inline std::vector<QMessageBox*> ShownAlerts() {
     std::vector<QMessageBox*> shown;

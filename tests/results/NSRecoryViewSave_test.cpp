@@ -25,12 +25,6 @@
 namespace {
 constexpr int kWaitMs = 10000;
 
-// A path shown whole, or shortened in the middle (an ellipsis stands for what was left out).
-bool ShowsPath(const QString& shown, const QString& path) {
-    const qsizetype gap = shown.indexOf(QChar(0x2026));
-    return shown == path || (gap > 0 && path.startsWith(shown.left(gap)) && path.endsWith(shown.mid(gap + 1)));
-}
-
 struct Page {
     FakeScanEngine engine;
     RecoryViewFactory factory = FakeFactory();
@@ -144,7 +138,7 @@ void NSRecoryViewSaveTest::saveRunsInSidebarOrderAndCountsTickedViews() {
         QCOMPARE(p.page.SaveWindow()->SaveFileProgress()->value(), 1);
         const auto alerts = p.Alerts();
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(ShownInformativeText(alerts.front()), FormatText(Localized("RecorySavePath"), {out.path()}));
+        QVERIFY(ShowsSentenceAndPath(alerts.front(), FormatText(Localized("RecorySavePath"), {QString()}).trimmed(), out.path()));
         QCOMPARE(alerts.front()->buttons().size(), 2);
         // The line names the category of the last row of the sidebar.
         QCOMPARE(p.page.SaveWindow()->SaveFileNameText()->text(),

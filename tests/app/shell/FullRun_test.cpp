@@ -476,7 +476,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // The save runs on its thread; its end is told in a sheet, answered without opening the folder.
     QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving() && ShownAlerts().size() == 1, kWait);
     QMessageBox* done = ShownAlerts().front();
-    QCOMPARE(ShownInformativeText(done), FormatText(Localized("RecorySavePath"), {out.path()}));
+    QVERIFY(ShowsSentenceAndPath(done, FormatText(Localized("RecorySavePath"), {QString()}).trimmed(), out.path()));
     shots.Take(QStringLiteral("saved"), home.MainWindow());
     shots.Take(QStringLiteral("saved-alert"), done);
     const int savedViews = int(std::size(kSavedKinds) + std::size(kMediaKinds));
