@@ -9,10 +9,11 @@
 #include <memory>
 
 namespace SharedInstances {
-// Remembers a reset function of a live singleton (once, however often it is registered).
+// Remembers a reset function of a live singleton (once, however often it is registered). Any
+// thread.
 void Register(void (*reset)());
 // Destroys every registered singleton, the newest first, until none is left (a destructor that
-// makes another singleton gets that one destroyed too).
+// makes another singleton gets that one destroyed too). Main thread.
 void ResetAll();
 }  // namespace SharedInstances
 

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <mutex>
 
 #include "CancelToken.h"
 #include "EngineLog.h"
+#include "SharedInstance.h"
 #include "VoiceConverter.h"
 
 namespace {
@@ -20,15 +22,32 @@ std::filesystem::path Native(const QString& path) { return QFile::encodeName(pat
 
 }  // namespace
 
+namespace {
+std::mutex g_sharedLock;
+std::unique_ptr<AudPlay>& SharedSlot() {
+    static std::unique_ptr<AudPlay> shared;
+    return shared;
+}
+}  // namespace
+
 AudPlay& AudPlay::shareInstance() {
-    // Made once (thread-safe); its helper ends and its work folder goes when the program ends.
-    static const std::unique_ptr<AudPlay> instance = [] {
-        auto made = std::make_unique<AudPlay>();
+    // Made on first use from any thread; freed with the other shared instances before the
+    // application object goes (its helper ends and its work folder goes then).
+    const std::lock_guard lock(g_sharedLock);
+    auto& shared = SharedSlot();
+    if (!shared) {
+        shared = std::make_unique<AudPlay>();
         // Exports call from the save thread; the object belongs to the main thread all the same.
-        if (QCoreApplication::instance()) made->moveToThread(QCoreApplication::instance()->thread());
-        return made;
-    }();
-    return *instance;
+        if (QCoreApplication::instance()) shared->moveToThread(QCoreApplication::instance()->thread());
+        SharedInstances::Register(&AudPlay::ResetShareInstance);
+    }
+    return *shared;
+}
+
+void AudPlay::ResetShareInstance() {
+    std::unique_ptr<AudPlay> gone;
+    const std::lock_guard lock(g_sharedLock);
+    gone = std::move(SharedSlot());
 }
 
 AudPlay::AudPlay(QObject* parent) : QObject(parent) {

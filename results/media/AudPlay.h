@@ -33,8 +33,11 @@ public:
     static constexpr int kPieceBytes = 640;
     static constexpr int kFeedIntervalMs = 12;
 
-    // The shared driver of the exports; made once, thread-safe.
+    // The shared driver of the exports; made on first use, from any thread.
     static AudPlay& shareInstance();
+    // Frees it (also done with every shared instance, SharedInstances::ResetAll, before the
+    // application object goes); nothing may be using it then. Main thread.
+    static void ResetShareInstance();
 
     explicit AudPlay(QObject* parent = nullptr);
     ~AudPlay() override;
