@@ -139,6 +139,8 @@ private:
     // ranges a scan of the page passes over: `live` with the free-block headers it met added.
     const CellRanges* CarveFreeBlockStarts(uint32_t page, const CellRanges* live);
     void CarveFreeBlocks(uint32_t page);
+    // The same at the headers of cells freed outside the chain, in the page's unallocated gap.
+    void CarveUnallocatedGap(uint32_t page);
     // The end of the cell reported from the free-block start `start`, or 0 when none was.
     uint32_t ReconstructAt(uint32_t page, uint32_t start, uint32_t limit);
     bool FreedCellEndsAt(uint32_t end, uint32_t limit) const;
@@ -170,6 +172,7 @@ private:
     std::vector<uint8_t> m_lostTypes;   // see BuildLostTypeOrder; empty: no reconstruction
     ColumnAffinity m_firstAffinity = ColumnAffinity::Blob;  // of the first column, while m_lostTypes is set
     std::vector<uint32_t> m_freeBlockHeaders;  // of the page being scanned, ascending
+    std::vector<uint32_t> m_gapHeaders;        // its unallocated gap's tiling headers
     CellRanges m_liveAndHeaders;               // its live ranges and those headers
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page

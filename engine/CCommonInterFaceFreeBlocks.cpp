@@ -7,8 +7,11 @@
 // In a table whose first column is its INTEGER PRIMARY KEY that byte is the key's NULL, which
 // is never read; only other tables need this. Rules of a reconstruction at free-block start s
 // with free space up to `limit`:
-//   S1 only at the starts of the page's free-block chain, and at the free-block headers kept
-//      inside it by cells freed earlier and joined to it (FreeBlocks rules F1 to F4).
+//   S1 only at the starts of the page's free-block chain, at the free-block headers kept
+//      inside it by cells freed earlier and joined to it (FreeBlocks rules F1 to F4), and at the
+//      headers of cells freed outside the chain that tile the page's unallocated gap up to its
+//      end (rules F5, F6; `limit` is then the gap's end). The header is the clue: no other
+//      offset of the gap is tried.
 //   S2 the first serial type was one byte at s + 3 (the other types follow from s + 4), or two
 //      bytes of which the second survives at s + 4 (a text or blob of 58 to 121 bytes; the
 //      others follow from s + 5). The other types are read as the carver reads them (rule C1).
@@ -61,6 +64,9 @@ const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const Ce
     if (m_lostTypes.empty() || !CandidateBuffersReady()) return live;
     CarveFreeBlocks(page);
     if (m_freeBlockHeaders.empty()) return live;
+    // The gap lies below the chain's blocks; only a damaged page header puts them out of order.
+    if (!std::is_sorted(m_freeBlockHeaders.begin(), m_freeBlockHeaders.end()))
+        std::sort(m_freeBlockHeaders.begin(), m_freeBlockHeaders.end());
     m_liveAndHeaders.clear();
     if (live) m_liveAndHeaders.assign(live->begin(), live->end());
     const auto middle = static_cast<std::ptrdiff_t>(m_liveAndHeaders.size());
@@ -72,6 +78,7 @@ const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const Ce
 }
 
 void CCommonInterFace::CarveFreeBlocks(uint32_t page) {
+    CarveUnallocatedGap(page);
     ReadFreeBlocks(pPageBuf, page, m_usableSize, m_freeBlocks);
     for (const FreeBlock& block : m_freeBlocks) {  // rule S1
         const uint32_t limit = block.start + block.size;
@@ -84,6 +91,18 @@ void CCommonInterFace::CarveFreeBlocks(uint32_t page) {
             at = end;  // the next cell of the joined block keeps its own free-block header (rule S4)
         }
         if (!CandidateBuffersReady()) return;
+    }
+}
+
+void CCommonInterFace::CarveUnallocatedGap(uint32_t page) {
+    const auto gap = UnallocatedGap(pPageBuf, page, m_usableSize);
+    if (!gap) return;
+    TiledFreeBlockHeaders(pPageBuf, *gap, m_usableSize, m_gapHeaders);
+    const uint32_t limit = gap->start + gap->size;
+    for (uint32_t at : m_gapHeaders) {  // rule S1
+        if (IsStopped() || !CandidateBuffersReady()) return;
+        // A header that a freed cell confirms is passed over by the scan, as a chain's are.
+        if (ReconstructAt(page, at, limit) != 0 || IntactCellEnd(at, limit) != 0) m_freeBlockHeaders.push_back(at);
     }
 }
 

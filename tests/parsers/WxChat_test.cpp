@@ -265,6 +265,37 @@ TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
 
 namespace {
 
+// Short messages freed outside the free-block chain: the newest message of a conversation (its
+// cell borders the cell content area) and a whole conversation deleted row by row (its page's
+// header is reset when the last cell goes, and the chain with it).
+TEST(WxChat, NewestMessageAndWholeConversationDeletedAreRecovered) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+    std::vector<wxdb::ChatRow> anna, bob;
+    std::vector<WxMsg> annaExpected, bobExpected;
+    for (int32_t i = 1; i <= 6; ++i) {
+        const bool deleted = i == 6;
+        anna.push_back({i, 100 + i, kT + i, 1, i % 2, "anna " + std::to_string(i), deleted});
+        annaExpected.push_back({deleted, i % 2 == 0, 1, kT + i, "anna " + std::to_string(i), i % 2 ? "wxid_anna" : "wxid_owner"});
+    }
+    for (int32_t i = 1; i <= 14; ++i) {
+        bob.push_back({i, 200 + i, kT + 100 + i, 1, i % 2, "bob " + std::to_string(i), true});
+        bobExpected.push_back({true, i % 2 == 0, 1, kT + 100 + i, "bob " + std::to_string(i), i % 2 ? "wxid_bob" : "wxid_owner"});
+    }
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {{"wxid_anna", anna}, {"wxid_bob", bob}}));
+    scan.Run();
+    const WxConversation* annaChat = scan.Find("wxid_anna");
+    ASSERT_NE(annaChat, nullptr);
+    EXPECT_EQ(annaChat->messages, annaExpected);
+    const WxConversation* bobChat = scan.Find("wxid_bob");
+    ASSERT_NE(bobChat, nullptr);
+    EXPECT_EQ(bobChat->messages, bobExpected);
+}
+
+}  // namespace
+
+namespace {
+
 TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     WxScan scan;
     scan.contacts = {{"wxid_anna", 0}};
