@@ -144,6 +144,8 @@ private:
     // The end of the cell reported from the free-block start `start`, or 0 when none was.
     uint32_t ReconstructAt(uint32_t page, uint32_t start, uint32_t limit);
     bool FreedCellEndsAt(uint32_t end, uint32_t limit) const;
+    // The end of a freed cell at `at` that kept its whole prefix (rule S7); 0 when none is there.
+    uint32_t WholeCellEnd(uint32_t at, uint32_t limit) const;
     // The end of a freed cell at `start` whose serial types survived; 0 when none fits.
     uint32_t IntactCellEnd(uint32_t start, uint32_t limit) const;
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.

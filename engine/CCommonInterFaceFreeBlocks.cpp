@@ -26,6 +26,12 @@
 //   S6 a cell at a block's start that kept its serial types (a longer prefix) is left to the
 //      usual scan; its end is only found (serial types from s + 4 to s + 14, the header length
 //      byte matching where it survives, the end as in S4) to reach the cells after it.
+//   S7 neighbouring cells that SQLite frees at once (a rebalance moving them to another page)
+//      become one block with one header: the cells after the first keep their whole prefix.
+//      Such a cell (payload length, rowid, header length and exactly the table's number of
+//      serial types, its payload whole on the page and header + body equal to it) may follow a
+//      rebuilt one; where cells of S4 may end, so may it, and the next block cell follows it.
+//      It is left to the usual scan, which reads its serial types.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
@@ -83,12 +89,19 @@ void CCommonInterFace::CarveFreeBlocks(uint32_t page) {
     for (const FreeBlock& block : m_freeBlocks) {  // rule S1
         const uint32_t limit = block.start + block.size;
         uint32_t at = block.start;
+        bool header = true;  // the block's start; after it, a kept header or a whole cell (rules S4, S7)
         for (uint32_t n = 0; n < kMaxCellsPerBlock && !IsStopped(); ++n) {
-            m_freeBlockHeaders.push_back(at);
-            uint32_t end = ReconstructAt(page, at, limit);
-            if (end == 0) end = IntactCellEnd(at, limit);
+            uint32_t end = 0;
+            if (header) {
+                m_freeBlockHeaders.push_back(at);
+                end = ReconstructAt(page, at, limit);
+                if (end == 0) end = IntactCellEnd(at, limit);
+            } else {
+                end = WholeCellEnd(at, limit);
+            }
             if (end == 0 || end >= limit || !CandidateBuffersReady()) break;
-            at = end;  // the next cell of the joined block keeps its own free-block header (rule S4)
+            at = end;
+            header = KeptFreeBlockAt(pPageBuf, at, limit, m_usableSize).has_value();
         }
         if (!CandidateBuffersReady()) return;
     }
@@ -107,7 +120,34 @@ void CCommonInterFace::CarveUnallocatedGap(uint32_t page) {
 }
 
 bool CCommonInterFace::FreedCellEndsAt(uint32_t end, uint32_t limit) const {
-    return end == limit || KeptFreeBlockAt(pPageBuf, end, limit, m_usableSize).has_value();  // rule S4
+    for (uint32_t n = 0; n < kMaxCellsPerBlock; ++n) {
+        if (end == limit || KeptFreeBlockAt(pPageBuf, end, limit, m_usableSize)) return true;  // rule S4
+        end = WholeCellEnd(end, limit);  // rule S7
+        if (end == 0) return false;
+    }
+    return false;
+}
+
+uint32_t CCommonInterFace::WholeCellEnd(uint32_t at, uint32_t limit) const {
+    const std::span<const uint8_t> bytes = std::span<const uint8_t>(pPageBuf).first(std::min<size_t>(limit, pPageBuf.size()));
+    ByteReader r(bytes, at);
+    const auto payload = r.SqliteVarint();
+    if (!payload || !r.SqliteVarint() || *payload > bytes.size()) return 0;  // rowid
+    const size_t record = r.Position();
+    const auto headerLength = r.SqliteVarint();
+    if (!headerLength || record + *payload > bytes.size() ||
+        sqlitefmt::LocalPayloadSize(*payload, m_usableSize, false) < *payload) {
+        return 0;
+    }
+    uint64_t header = r.Position() - record, body = 0;
+    for (int32_t i = 0; i < nColumnCount; ++i) {
+        const auto type = sqlitefmt::ReadSerialType(bytes, record + header);
+        if (!type.length || !type.info) return 0;
+        header += type.length;
+        body += type.info->size;
+    }
+    if (header != *headerLength || header + body != *payload) return 0;  // rule S7
+    return static_cast<uint32_t>(record + *payload);
 }
 
 uint32_t CCommonInterFace::IntactCellEnd(uint32_t start, uint32_t limit) const {
