@@ -2,12 +2,14 @@
 // conversations), deletes about a quarter of it (an old range, whole conversations and single
 // messages), then times one ScanTable of the message table. Prints MB/s, recall of the deleted
 // rows whose bytes are still in the file (per kind of deletion), precision and peak memory, and
-// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB] [chat];
-// with NO_LIVE=1 in the environment, carved copies of live rows are not dropped. With "chat" the
-// workload is a chat database instead: many conversation tables of one shape whose integer key
-// is the second column, short messages, a share of them deleted (see ChatWorkload).
+// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB] [workload];
+// with NO_LIVE=1 in the environment, carved copies of live rows are not dropped. The workload
+// "chat" is a chat database instead (many conversation tables of one shape whose integer key is
+// the second column, short messages, every 9th deleted), "chat-deletions" such a store of short
+// conversations with the newest messages and whole conversations deleted (CarverChatWorkloads.h).
 #include "AffinityCarver.h"
 #include "BenchWords.h"
+#include "CarverChatWorkloads.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
 
@@ -85,11 +87,7 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-struct ScanTiming {
-    double map = 0;   // live-cell map, wall seconds
-    double wall = 0;  // ScanTable
-    double cpu = 0;   // ScanTable, processor time of this thread
-};
+using chatbench::ScanTiming;
 
 // Opens the database, builds the live-cell map and times one ScanTable; nullopt when it does not open.
 std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& path, const std::string& table) {
@@ -106,109 +104,25 @@ std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& p
     return ScanTiming{Seconds(t0, t1), Seconds(t1, std::chrono::steady_clock::now()), cpu};
 }
 
-// Chat workload: kChatTables conversation tables (TableVer, MesLocalID the integer key, then
-// CreateTime, Message, Status, ImgStatus, Type, Des), short messages spread over them, every
-// 9th message deleted. One ScanTable of the first table carves every table of that shape.
-int ChatWorkload(const std::string& dir, double targetMb) {
-    constexpr int kChatTables = 400;
-    const std::string path = dir + "/chat.db";
-    std::mt19937_64 rng(20240612);
-    std::unordered_map<std::string, std::vector<Value>> deleted, live;  // by message text
-    std::unordered_map<std::string, int64_t> deletedIds;
-    int64_t rows = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    {
-        auto db = carvertest::CreateDatabase(path, 4096);
-        carvertest::Exec(db.get(), "BEGIN;");
-        for (int t = 0; t < kChatTables; ++t)
-            carvertest::Exec(db.get(), "CREATE TABLE Chat_" + std::to_string(t) +
-                                           " (TableVer INTEGER DEFAULT 1, MesLocalID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                           " CreateTime INTEGER DEFAULT 0, Message TEXT, Status INTEGER DEFAULT 0,"
-                                           " ImgStatus INTEGER DEFAULT 1, Type INTEGER, Des INTEGER);");
-        std::vector<int64_t> next(kChatTables, 1);
-        std::vector<std::pair<int, int64_t>> gone;
-        while (true) {
-            ++rows;
-            const int t = static_cast<int>(rng() % kChatTables);
-            const int64_t id = next[t]++;
-            const std::string text = std::to_string(rows) + " " + Words(rng, 4, 40);
-            std::vector<Value> stored{int64_t{1}, std::monostate{}, int64_t{1500000000} + rows * 7, text,
-                                      int64_t{2 + static_cast<int64_t>(rng() % 3)}, int64_t{1}, int64_t{1},
-                                      int64_t{static_cast<int64_t>(rng() % 2)}};
-            std::vector<Value> row = stored;
-            row[1] = id;
-            carvertest::InsertRow(db.get(), "Chat_" + std::to_string(t), row);
-            if (rows % 9 == 0) {
-                gone.emplace_back(t, id);
-                deleted.emplace(text, stored);
-                deletedIds.emplace(text, id);
-            } else {
-                live.emplace(text, stored);
-            }
-            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
-        }
-        carvertest::Exec(db.get(), "COMMIT; BEGIN;");
-        for (const auto& [t, id] : gone)
-            carvertest::Exec(db.get(), "DELETE FROM Chat_" + std::to_string(t) + " WHERE MesLocalID=" + std::to_string(id));
-        carvertest::Exec(db.get(), "COMMIT;");
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    const double mb = std::filesystem::file_size(path) / 1e6;
-    // The records are kept as they come and judged after the timed scan.
-    std::vector<std::vector<Value>> carved;
-    carved.reserve(deleted.size() * 2);
-    IParserOwner owner;
-    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
-                          [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
-                              std::vector<Value>& got = carved.emplace_back();
-                              for (int32_t i = 0; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
-                          });
-    const auto timing = TimedScan(carver, path, "Chat_0");
-    if (!timing) return 1;
-    size_t correct = 0, liveCopies = 0;
-    const size_t reported = carved.size();
-    std::set<std::string> found;
-    for (const std::vector<Value>& got : carved) {
-        if (got.size() != 8 || !std::holds_alternative<std::string>(got[3])) continue;
-        const std::string& text = std::get<std::string>(got[3]);
-        if (auto it = deleted.find(text); it != deleted.end() && it->second == got) {
-            ++correct;
-            found.insert(text);
-        } else if (auto l = live.find(text); l != live.end() && l->second == got) {
-            ++liveCopies;
-        }
-    }
-    size_t smallIds = 0, smallIdsFound = 0;  // keys below 128: the whole cell prefix fits in 4 bytes
-    for (const auto& [text, id] : deletedIds) {
-        if (id >= 128) continue;
-        ++smallIds;
-        smallIdsFound += found.count(text);
-    }
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("workload: %d chat tables, %lld rows, %zu deleted, database %.1f MB, page size 4096 (build %.1f s)\n",
-                kChatTables, static_cast<long long>(rows), deleted.size(), mb, Seconds(t0, t1));
-    std::printf("ScanTable(Chat_0): %.3f s, %.1f MB/s (processor time %.3f s, %.1f MB/s)\n", timing->wall,
-                mb / timing->wall, timing->cpu, mb / timing->cpu);
-    std::printf("recall: %.3f (%zu of %zu deleted rows)\n", deleted.empty() ? 0.0 : double(found.size()) / deleted.size(),
-                found.size(), deleted.size());
-    std::printf("  of them with a key below 128: %.3f (%zu of %zu)\n", smallIds ? double(smallIdsFound) / smallIds : 0.0,
-                smallIdsFound, smallIds);
-    std::printf("precision: %.3f (%zu correct of %zu reported; %zu copies of live rows of other tables; %llu live "
-                "copies dropped)\n",
-                reported ? double(correct) / reported : 0.0, correct, reported, liveCopies,
-                static_cast<unsigned long long>(carver.DroppedLiveCopies()));
-    std::printf("peak RSS %.1f MB\n", ru.ru_maxrss / 1024.0);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : carvertest::MakeTempDir("carver-bench");
     const double targetMb = argc > 2 ? std::atof(argv[2]) : 100.0;
     std::filesystem::create_directories(dir);
-    if (argc > 3 && std::strcmp(argv[3], "chat") == 0) return ChatWorkload(dir, targetMb);
+    const std::string workload = argc > 3 ? argv[3] : "";
+    if (workload == "chat") {
+        return chatbench::RunChatWorkload(workload, chatbench::BuildChatStore(dir, targetMb, 400, 0, chatbench::EveryNinth),
+                                          TimedScan);
+    }
+    if (workload == "chat-deletions") {
+        // 90 messages a conversation: keys stay below 128, so a freed cell's header covers the
+        // first serial type. About 5 kB a conversation.
+        const int tables = std::max(40, static_cast<int>(targetMb * 200));
+        return chatbench::RunChatWorkload(
+            workload, chatbench::BuildChatStore(dir, targetMb, tables, 90, chatbench::NewestAndWholeConversations),
+            TimedScan);
+    }
     const std::string path = dir + "/sms.db";
     std::mt19937_64 rng(20240611);
 
