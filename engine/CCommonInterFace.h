@@ -13,6 +13,7 @@
 #include "FreeBlocks.h"
 #include "IParserOwner.h"
 #include "LiveCellMap.h"
+#include "OlderPageVersions.h"
 #include "RawFile.h"
 #include "SchemaInfo.h"
 #include "SerialTypeWindow.h"
@@ -25,6 +26,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ByteReader;
@@ -38,8 +41,9 @@ public:
 
     // --- the database -------------------------------------------------------------------
     // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
-    // so that SQLite applies the log) and as a raw file, and reads the header. Releases a
-    // database opened before. False leaves nothing open.
+    // so that SQLite applies the log) and as a raw file, and reads the header; the older page
+    // versions kept beside a private copy (OlderPageVersions) are carved with its pages.
+    // Releases a database opened before. False leaves nothing open.
     bool OpenDatabase(const std::string& path, bool readOverflow);
     // Returns the object to the empty state.
     void Close();
@@ -70,6 +74,8 @@ public:
     bool ReadPage(uint32_t page);
     uint8_t ReadPageType(uint32_t page);
     void ScanPage(uint32_t page, bool skipLive);
+    // The older page versions kept beside the open database (empty for most files).
+    const std::vector<OlderPageVersion>& OlderVersions() const { return m_olderPages.Versions(); }
     uint32_t SkipLiveCells(uint32_t page, uint32_t offset) const;
     // 1: the offset was tried (found or not); 0: the offset no longer fits the page; -1: no
     // owner or no buffers.
@@ -117,7 +123,20 @@ protected:
     bool bCarveFreeBlockStarts = true;
 
 private:
-    void ScanPages();
+    void ScanPages(const std::unordered_set<uint64_t>& keptOut);
+    // The pages the parser keeps the carver out of (lstTables).
+    std::unordered_set<uint64_t> KeptOutPages() const;
+    // ScanPage with the live ranges given (null: none).
+    void ScanPageWithin(uint32_t page, const CellRanges* ranges);
+    // Hands the record in m_record to the parser, unless an older version's row is live or
+    // was reported already (CCommonInterFaceOlder.cpp).
+    void Deliver(int64_t rowid);
+    // --- older page versions (CCommonInterFaceOlder.cpp) -----------------------------------
+    void ScanOlderVersions(const std::unordered_set<uint64_t>& keptOut);
+    // Tries the live cells of the version in pPageBuf, each from its first stored serial type.
+    void TryOlderLiveCells(uint32_t page);
+    bool IsLiveRowid(uint32_t root, int64_t rowid);
+    uint64_t RecordFingerprint() const;
     // The page and candidate buffers hold what a candidate needs.
     bool CandidateBuffersReady() const;
     // 1 when the first column is the INTEGER PRIMARY KEY, stored as NULL before the serial types.
@@ -179,4 +198,10 @@ private:
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
+    OlderPageVersions m_olderPages;
+    bool m_readingOlder = false;  // while an older version is carved
+    uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
+    CellRanges m_olderLive;       // its live ranges
+    std::unordered_set<uint64_t> m_reported;  // the rows reported by ScanTable, while there are older versions
+    std::unordered_map<uint32_t, std::vector<int64_t>> m_liveRowids;  // by table root page, ascending
 };

@@ -208,8 +208,7 @@ uint32_t CCommonInterFace::ReconstructAt(uint32_t page, uint32_t start, uint32_t
             pColumnKinds[0] = info->kind;
             pColumnSizes[0] = info->size;
             if (!DecodeRecord(page, bytes.subspan(start + 2 + recordHeader, info->size + body), false)) continue;
-            ++m_recovered;
-            OnRecordRecovered(m_record, 0);  // rule S5
+            Deliver(0);  // rule S5
             return static_cast<uint32_t>(end);
         }
     }

@@ -1,19 +1,27 @@
-// The page versions that a write-ahead log superseded: the file that keeps them beside a private
-// copy, read only when sound and bound to the copy.
-#include "OlderPageVersions.h"
+// The carver on the page versions that a write-ahead log superseded: the file that keeps them
+// beside a private copy (read only when sound and bound to the copy), and the table each version
+// is judged by: the one that held the page then, not the one holding it now.
+#include "AffinityCarver.h"
 #include "FileDamage.h"
+#include "OlderPageVersions.h"
+#include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
+#include "WalDatabaseCopy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uint32_t kPage = 4096;
+
+std::string Filled(const std::string& head) { return head + ":" + std::string(300, '.'); }
 
 }  // namespace
 
@@ -61,4 +69,49 @@ TEST(CarverOlderVersions, TheFileIsReadOnlyWhenSoundAndBoundToTheDatabase) {
         }
         EXPECT_EQ(pages, c.pages);
     }
+}
+
+// Table a loses a page's rows in the log and table b takes the freed page for new rows whose
+// keys are those of a's lost ones: the page's older version is a's, and its rows are a's deleted
+// rows although b now holds their keys. b's own older version holds nothing deleted.
+TEST(CarverOlderVersions, AVersionIsJudgedByTheTableThatHeldThePageThen) {
+    TempDir dir("older-owner");
+    const fs::path source = dir / "t.db";
+    std::vector<std::string> rows = {"CREATE TABLE a(id INTEGER PRIMARY KEY, v TEXT)", "CREATE TABLE b(id INTEGER PRIMARY KEY, v TEXT)",
+                                     "INSERT INTO b VALUES(1, '" + Filled("b 1") + "')"};
+    for (int i = 1; i <= 40; ++i) rows.push_back("INSERT INTO a VALUES(" + std::to_string(i) + ", '" + Filled("a " + std::to_string(i)) + "')");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(source, rows));
+    std::vector<std::string> logged = {"DELETE FROM a WHERE id BETWEEN 11 AND 30"};
+    for (int i = 11; i <= 30; ++i) logged.push_back("INSERT INTO b VALUES(" + std::to_string(i) + ", '" + Filled("b " + std::to_string(i)) + "')");
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged, true));
+
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const auto copy = CopyDatabaseWithWal({source, source.string() + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    ASSERT_TRUE(copy);
+    std::multiset<std::string> carved;
+    IParserOwner owner;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                          [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
+                              // Two columns of any text take in much else: only whole rows of a and b count.
+                              const std::string& text = r.pValues[1].bytes;
+                              const std::string head = text.substr(0, text.find(':'));
+                              if (r.pKinds[1] == sqlitefmt::kKindText && text == Filled(head)) carved.insert(head);
+                          });
+    carver.SetDropLiveCopies(true);
+    ASSERT_TRUE(carver.OpenDatabase(*copy, false));
+    ASSERT_TRUE(carver.BuildLiveCellMap());
+    // The precondition: a page of a's in the log's first state is one of b's in the end.
+    const auto rootA = static_cast<uint32_t>(carver.TableRootpage("a"));
+    std::vector<uint64_t> leavesB;
+    ASSERT_TRUE(carver.CollectLeafPages(static_cast<uint32_t>(carver.TableRootpage("b")), leavesB));
+    const auto& versions = carver.OlderVersions();
+    ASSERT_TRUE(std::any_of(versions.begin(), versions.end(), [&](const OlderPageVersion& v) {
+        return v.owner == rootA && std::find(leavesB.begin(), leavesB.end(), v.page) != leavesB.end();
+    }));
+
+    ASSERT_TRUE(carver.ScanTable("a"));
+    std::multiset<std::string> expected;
+    for (int i = 11; i <= 30; ++i) expected.insert("a " + std::to_string(i));
+    EXPECT_EQ(carved, expected);
 }
