@@ -317,4 +317,33 @@ TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     EXPECT_EQ(ReadFileText(scan.Place("DB/MM.sqlite")), backupBefore);  // the backup is only read
 }
 
+// Messages deleted in the log with secure delete on are only in the page version the log
+// superseded; they come back as deleted messages of their conversation, although another
+// conversation's table holds live rows with the same local ids.
+TEST(WxChat, MessagesDeletedOnlyInTheLogAreRecoveredFromThePageTheySupersede) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+    TempDir work("wx-wal-deleted");
+    const auto store = work.Path() / "MM.sqlite";
+    std::vector<wxdb::ChatRow> anna, bob;
+    std::vector<WxMsg> annaExpected;
+    for (int32_t i = 1; i <= 6; ++i) {
+        anna.push_back({i, 100 + i, kT + i, 1, 1, "anna " + std::to_string(i)});
+        bob.push_back({i, 200 + i, kT + 100 + i, 1, 1, "bob " + std::to_string(i)});
+        annaExpected.push_back({i == 2 || i == 5, false, 1, kT + i, "anna " + std::to_string(i), "wxid_anna"});
+    }
+    ASSERT_TRUE(wxdb::WriteMessageStore(store, {{"wxid_bob", bob}, {"wxid_anna", anna}}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(
+        store, {"DELETE FROM " + wxdb::ChatTableName("wxid_anna") + " WHERE MesLocalID IN (2, 5)"}, true));
+    std::filesystem::copy_file(store, scan.Place("DB/MM.sqlite", &scan.account->sMainDb));
+    std::filesystem::copy_file(store.string() + "-wal", scan.Place("DB/MM.sqlite-wal"));
+    scan.Run();
+    const WxConversation* annaChat = scan.Find("wxid_anna");
+    ASSERT_NE(annaChat, nullptr);
+    EXPECT_EQ(annaChat->messages, annaExpected);
+    const WxConversation* bobChat = scan.Find("wxid_bob");
+    ASSERT_NE(bobChat, nullptr);
+    EXPECT_EQ(bobChat->messages.size(), 6u);
+}
+
 }  // namespace
