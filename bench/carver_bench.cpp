@@ -6,12 +6,17 @@
 // with NO_LIVE=1 in the environment, carved copies of live rows are not dropped. The workload
 // "chat" is a chat database instead (many conversation tables of one shape whose integer key is
 // the second column, short messages, every 9th deleted), "chat-deletions" such a store of short
-// conversations with the newest messages and whole conversations deleted (CarverChatWorkloads.h).
+// conversations with the newest messages and whole conversations deleted (CarverChatWorkloads.h),
+// "wal" the message table with a few hundred messages deleted only in its write-ahead log with
+// secure delete on, read from the private copy as the scan reads it (see WalWorkload).
 #include "AffinityCarver.h"
+#include "BenchMeasure.h"
 #include "BenchWords.h"
 #include "CarverChatWorkloads.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
+#include "OlderPageVersions.h"
+#include "WalDatabaseCopy.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -89,6 +94,29 @@ double ThreadCpuSeconds() {
 
 using chatbench::ScanTiming;
 
+// Writes the schema, the conversations' handles and messages until the file reaches about
+// targetMb (one transaction); the messages' stored values by rowid.
+std::map<int64_t, std::vector<Value>> WriteMessages(sqlite3* db, const std::string& path, double targetMb) {
+    std::mt19937_64 rng(20240611);
+    carvertest::Exec(db, kSchema);
+    carvertest::Exec(db, "BEGIN;");
+    for (int h = 1; h <= kConversations; ++h)
+        carvertest::InsertRow(db, "handle", {int64_t{h}, "+4479" + std::to_string(10000000 + h * 7919), std::string("gb"),
+                                             std::string("iMessage"), std::monostate{}});
+    std::map<int64_t, std::vector<Value>> all;
+    for (int64_t rows = 1;; ++rows) {
+        const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
+        auto stored = MakeMessage(rng, rows, handle);
+        std::vector<Value> row{rows};
+        row.insert(row.end(), stored.begin(), stored.end());
+        carvertest::InsertRow(db, "message", row);
+        all.emplace(rows, std::move(stored));
+        if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
+    }
+    carvertest::Exec(db, "COMMIT;");
+    return all;
+}
+
 // Opens the database, builds the live-cell map and times one ScanTable; nullopt when it does not open.
 std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& path, const std::string& table) {
     carver.SetDropLiveCopies(std::getenv("NO_LIVE") == nullptr);
@@ -102,6 +130,78 @@ std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& p
     carver.ScanTable(table);
     const double cpu = ThreadCpuSeconds() - cpu0;
     return ScanTiming{Seconds(t0, t1), Seconds(t1, std::chrono::steady_clock::now()), cpu};
+}
+
+// WAL workload: the message table written to a database file, then a few hundred messages
+// deleted in its write-ahead log with secure delete on, one transaction each (two whole
+// conversations and every 50th message), as a phone in use leaves it. The private copy is made
+// as the scan makes it (log folded in, superseded page versions kept) and carved; recall and
+// precision with and without the older versions.
+int WalWorkload(const std::string& dir, double targetMb) {
+    const std::string path = dir + "/sms-wal.db";
+    std::map<int64_t, std::vector<Value>> all;
+    std::unordered_map<std::string, std::vector<Value>> deleted;  // by guid
+    {
+        auto db = carvertest::CreateDatabase(path, 4096);
+        all = WriteMessages(db.get(), path, targetMb);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        carvertest::Exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=ON;");
+        const std::set<int64_t> goneConversations{7, 23};
+        for (auto& [rowid, stored] : all) {
+            const bool gone = goneConversations.count(std::get<int64_t>(stored[4])) || rowid % 50 == 0;
+            if (gone) deleted.emplace(std::get<std::string>(stored[0]), stored);
+        }
+        for (int64_t handle : goneConversations)
+            carvertest::Exec(db.get(), "DELETE FROM message WHERE handle_id=" + std::to_string(handle));
+        for (const auto& [rowid, stored] : all) {
+            if (rowid % 50 == 0 && deleted.count(std::get<std::string>(stored[0])))
+                carvertest::Exec(db.get(), "DELETE FROM message WHERE ROWID=" + std::to_string(rowid));
+        }
+    }
+    const double logMb = std::filesystem::file_size(path + "-wal") / 1e6;
+    const std::string work = dir + "/wal-work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::optional<std::string> copy;
+    const double foldSeconds = bench::Timed([&] { CopyDatabaseWithWal({path, path + "-wal", {}}, work, "folded.db"); });
+    const double copySeconds = bench::Timed([&] {
+        copy = CopyDatabaseWithWal({path, path + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    });
+    if (!copy) return 1;
+    std::printf("workload: wal, %zu messages, %zu deleted in the log (secure delete on), database %.1f MB, log %.1f MB\n",
+                all.size(), deleted.size(), std::filesystem::file_size(path) / 1e6, logMb);
+    for (const bool older : {false, true}) {
+        if (!older) std::filesystem::rename(OlderPagesPath(*copy), *copy + ".kept");
+        else std::filesystem::rename(*copy + ".kept", OlderPagesPath(*copy));
+        size_t reported = 0, correct = 0;
+        std::set<std::string> found;
+        IParserOwner owner;
+        AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                              [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
+                                  ++reported;
+                                  if (r.nColumns < 2 || r.pKinds[1] != sqlitefmt::kKindText) return;
+                                  const auto it = deleted.find(r.pValues[1].bytes);
+                                  if (it == deleted.end()) return;
+                                  std::vector<Value> got;
+                                  for (int32_t i = 1; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
+                                  if (got != carvertest::AsCarved(it->second)) return;
+                                  ++correct;
+                                  found.insert(it->first);
+                              });
+        const auto timing = TimedScan(carver, *copy, "message");
+        if (!timing) return 1;
+        if (older) {
+            std::printf("private copy with the log folded in: %.3f s; and %zu older page versions kept: %.3f s\n",
+                        foldSeconds, carver.OlderVersions().size(), copySeconds);
+        }
+        std::printf("%s: ScanTable(message) %.3f s (processor time %.3f s); recall %.3f (%zu of %zu); precision %.3f (%zu "
+                    "correct of %zu reported; %llu live copies dropped)\n",
+                    older ? "with the older page versions" : "the copy's own pages only", timing->wall, timing->cpu,
+                    deleted.empty() ? 0.0 : double(found.size()) / deleted.size(), found.size(), deleted.size(),
+                    reported ? double(correct) / reported : 0.0, correct, reported,
+                    static_cast<unsigned long long>(carver.DroppedLiveCopies()));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -123,8 +223,8 @@ int main(int argc, char** argv) {
             workload, chatbench::BuildChatStore(dir, targetMb, tables, 90, chatbench::NewestAndWholeConversations),
             TimedScan);
     }
+    if (workload == "wal") return WalWorkload(dir, targetMb);
     const std::string path = dir + "/sms.db";
-    std::mt19937_64 rng(20240611);
 
     // --- build -----------------------------------------------------------------------------
     auto t0 = std::chrono::steady_clock::now();
@@ -132,24 +232,9 @@ int main(int argc, char** argv) {
     int64_t rows = 0;
     {
         auto db = carvertest::CreateDatabase(path, 4096);
-        carvertest::Exec(db.get(), kSchema);
-        carvertest::Exec(db.get(), "BEGIN;");
-        for (int h = 1; h <= kConversations; ++h)
-            carvertest::InsertRow(db.get(), "handle", {int64_t{h}, "+4479" + std::to_string(10000000 + h * 7919),
-                                                      std::string("gb"), std::string("iMessage"), std::monostate{}});
         const std::set<int64_t> goneConversations{3, 17, 29, 41, 52};
-        std::map<int64_t, std::vector<Value>> all;
-        while (true) {
-            ++rows;
-            const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
-            auto stored = MakeMessage(rng, rows, handle);
-            std::vector<Value> row{rows};
-            row.insert(row.end(), stored.begin(), stored.end());
-            carvertest::InsertRow(db.get(), "message", row);
-            all.emplace(rows, std::move(stored));
-            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
-        }
-        carvertest::Exec(db.get(), "COMMIT;");
+        std::map<int64_t, std::vector<Value>> all = WriteMessages(db.get(), path, targetMb);
+        rows = static_cast<int64_t>(all.size());
         const int64_t oldEnd = rows * 8 / 100;
         for (auto& [rowid, stored] : all) {
             DeleteKind kind = kKinds;
