@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#ifdef RECORY_CARVE_DUMP
 namespace {
 
 std::vector<std::string> OutputLines(const std::string& command) {
@@ -67,6 +68,7 @@ std::set<int> CarvedMessages(const std::string& path, const std::set<int>& delet
 }
 
 }  // namespace
+#endif
 
 TEST(CarveDump, FindsEveryDeletedMessageAndNoLiveCopyNorSqliteTable) {
 #ifndef RECORY_CARVE_DUMP
