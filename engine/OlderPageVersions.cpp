@@ -88,7 +88,10 @@ bool BindOlderPageVersions(const std::filesystem::path& path, const std::filesys
 
 void OlderPageVersions::Open(const std::string& database, uint32_t pageSize) {
     Close();
-    if (!m_file.Open(OlderPagesPath(database).string())) return;
+    const std::filesystem::path path = OlderPagesPath(database);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular) return;  // rule O1
+    if (!m_file.Open(path.string())) return;
     std::array<uint8_t, kHeaderSize> header{};
     const auto binding = BindingOf(database);
     if (!binding || !m_file.ReadAt(0, header) || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {  // rule O1

@@ -13,9 +13,10 @@
 //   24          | 8           | FNV-1a hash of that file's first 100 bytes      (the binding)
 //   32          | n × page    | the page images
 //   32 + n×page | 8 × n       | per image: page number, root page of the table that held it (0: none known)
-// Rules: O1 the magic; O2 the page size equals the database's; O3 the file is exactly as long
-// as n images and n entries; O4 the binding equals the database file's; O5 a page number is
-// above 0. A file that breaks O1 to O4 is not read; an entry that breaks O5 is left out.
+// Rules: O1 a regular file (not a link, nor a pipe that would block) with the magic; O2 the
+// page size equals the database's; O3 the file is exactly as long as n images and n entries;
+// O4 the binding equals the database file's; O5 a page number is above 0. A file that breaks
+// O1 to O4 is not read; an entry that breaks O5 is left out.
 #pragma once
 
 #include "RawFile.h"

@@ -36,6 +36,12 @@ TEST(CarverOlderVersions, TheFileIsReadOnlyWhenSoundAndBoundToTheDatabase) {
     const Case cases[] = {
         {"sound", {}, kPage, {2, 5, 7}},
         {"rule O1: the magic", [](const fs::path& v, const fs::path&) { OverwriteBytes(v, 0, {'X'}); }, kPage, {}},
+        {"rule O1: a link to a sound file",
+         [](const fs::path& v, const fs::path&) {
+             fs::rename(v, v.string() + ".elsewhere");
+             fs::create_symlink(v.string() + ".elsewhere", v);
+         },
+         kPage, {}},
         {"rule O2: another page size", {}, 1024, {}},
         {"rule O3: one byte short", [](const fs::path& v, const fs::path&) { fs::resize_file(v, fs::file_size(v) - 1); },
          kPage, {}},
