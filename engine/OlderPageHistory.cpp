@@ -17,6 +17,9 @@
 namespace {
 
 constexpr uint32_t kMaxDepth = 40;  // SQLite's own b-trees stay below 20 levels
+// The walks of all states together meet at most this many times the database's pages: a log
+// whose every commit reshapes its trees keeps the last state walked for the rest.
+constexpr uint64_t kWalksPerDatabase = 64;
 
 // The pages of one state of the database: the log's image where the state has one, else the
 // copy's own page.
@@ -70,8 +73,11 @@ public:
         for (uint32_t root : roots) {
             if (root != 0 && m_visited.insert(root).second) From(root, root, 0);
         }
+        m_walked += m_visited.size();
         return std::move(m_out);
     }
+    // The pages met by every walk so far.
+    uint64_t Walked() const { return m_walked; }
 
 private:
     void From(uint32_t root, uint32_t page, uint32_t depth) {
@@ -99,6 +105,7 @@ private:
     uint32_t m_usableSize;
     TableLeaves m_out;
     std::unordered_set<uint32_t> m_visited;
+    uint64_t m_walked = 0;
 };
 
 // Writes the kept versions: table-leaf images only, each identical image once per page, none
@@ -168,6 +175,7 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
     TableWalk walk(state, header->usableSize);
     const TableLeaves before = walk.Run(tableRoots);
     TableLeaves now = before;
+    const uint64_t walkBudget = kWalksPerDatabase * (uint64_t{databasePages} + 1024);
     std::vector<uint32_t> frameOwner(wal.frames.size(), 0);
     size_t i = 0;
     while (i < wal.frames.size() && wal.frames[i].state == WalFrameState::Applied) {
@@ -181,7 +189,7 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
             state.Set(wal.frames[k].page, wal.frames[k].imageOffset);
             structure |= now.interiors.count(wal.frames[k].page) > 0 || wal.frames[k].pageType == sqlitefmt::kInteriorTable;
         }
-        if (structure) now = walk.Run(tableRoots);
+        if (structure && walk.Walked() < walkBudget) now = walk.Run(tableRoots);  // rule V4
         for (size_t k = i; k <= last; ++k) frameOwner[k] = now.OwnerOf(wal.frames[k].page);
         i = last + 1;
     }

@@ -15,7 +15,8 @@
 //   V4 the copy alone is the state before the log; each applied commit gives the next state, and
 //      the walk is redone when a commit changes an interior table page (a leaf joins or leaves a
 //      tree only so); the walk follows the tables' root pages (rules of InteriorChildren; no
-//      page twice, at most 40 levels).
+//      page twice, at most 40 levels). All walks together meet at most 64 times the database's
+//      pages (and 64 × 1024 more); after that the last state walked stands for the later ones.
 //   V5 a version of V1 takes the state before the log, one of V2 the state of its commit, one
 //      of V3 the last state, or the state before the log for frames of an earlier round.
 #pragma once
