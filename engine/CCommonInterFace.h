@@ -93,6 +93,9 @@ protected:
     // Called per column of a structurally sound candidate, in column order; false rejects it.
     // The parser may rewrite the value; OnRecordRecovered sees the rewritten one.
     virtual bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) = 0;
+    // While OnRecordRecovered handles a row of an older page version (CCommonInterFaceOlder.cpp):
+    // the root page of the table that held that page; 0 otherwise or when none is known.
+    uint32_t OlderVersionOwner() const { return m_readingOlder ? m_olderOwner : 0; }
     // Optional: false when AcceptColumn refuses every value of this kind in this column. Asked
     // once per column and kind after BindColumns; the carver then passes over candidates with
     // such a column without decoding them, which gives the same records sooner.
@@ -128,8 +131,8 @@ private:
     std::unordered_set<uint64_t> KeptOutPages() const;
     // ScanPage with the live ranges given (null: none).
     void ScanPageWithin(uint32_t page, const CellRanges* ranges);
-    // Hands the record in m_record to the parser, unless an older version's row is live or
-    // was reported already (CCommonInterFaceOlder.cpp).
+    // Hands the record in m_record to the parser, unless an older version's row is live, or
+    // an older version gave the row already (CCommonInterFaceOlder.cpp).
     void Deliver(int64_t rowid);
     // --- older page versions (CCommonInterFaceOlder.cpp) -----------------------------------
     void ScanOlderVersions(const std::unordered_set<uint64_t>& keptOut);
@@ -202,6 +205,6 @@ private:
     bool m_readingOlder = false;  // while an older version is carved
     uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
     CellRanges m_olderLive;       // its live ranges
-    std::unordered_set<uint64_t> m_reported;  // the rows reported by ScanTable, while there are older versions
+    std::unordered_set<uint64_t> m_reported;  // the rows this ScanTable took from older versions
     std::unordered_map<uint32_t, std::vector<int64_t>> m_liveRowids;  // by table root page, ascending
 };

@@ -26,7 +26,7 @@
 // steps per offset; a candidate with a column whose kind the parser declared it never accepts
 // (AcceptsKind) is passed over as C5 would reject it; only the rest have their serial types
 // copied into pColumnKinds and pColumnSizes and go on to C2 to C5.
-// After the file's pages, ScanTable carves the older page versions kept beside a private copy
+// Before the file's pages, ScanTable carves the older page versions kept beside a private copy
 // whose log was folded in (CCommonInterFaceOlder.cpp).
 #include "CCommonInterFace.h"
 
@@ -68,8 +68,8 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     BuildLostTypeOrder();
     m_reported.clear();
     const std::unordered_set<uint64_t> keptOut = KeptOutPages();
-    ScanPages(keptOut);
     ScanOlderVersions(keptOut);
+    ScanPages(keptOut);
     return true;
 }
 

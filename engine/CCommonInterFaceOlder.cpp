@@ -2,15 +2,16 @@
 // that a write-ahead log superseded, kept beside a private copy before the log was folded in
 // (OlderPageVersions). A deletion that rebalanced its table leaves rebuilt pages without free
 // blocks (and, with secure delete, zeroes freed cells): the deleted rows are then only in them.
-// Rules of ScanTable's pass over them, after the file's own pages:
+// Rules of ScanTable's pass over them, before the file's own pages (a row an older version holds
+// as a live cell is whole, where a stale copy in the file's free space may be partly overwritten):
 //   P1 each version is carved as a page: its live cells are tried each from its first stored
 //      serial type (the header holding exactly the table's columns, the payload within the
 //      cell), its free space as every page's is (rules C1 to C5, and the rebuilding of short
 //      freed rows).
 //   P2 a row whose rowid is known and live in the table that held the version (still there, or
 //      edited since) is not reported.
-//   P3 a row equal to one this ScanTable reported already (from the file's pages or another
-//      version) is not reported again.
+//   P3 a row equal to one that an older version gave already is not reported again, whether
+//      another version or the file's own pages hold it once more.
 //   P4 versions of the pages the parser keeps the carver out of are passed over, as those pages.
 #include "CCommonInterFace.h"
 
@@ -58,9 +59,11 @@ void CCommonInterFace::TryOlderLiveCells(uint32_t page) {
 }
 
 void CCommonInterFace::Deliver(int64_t rowid) {
-    if (!m_olderPages.Versions().empty()) {
-        if (m_readingOlder && rowid != 0 && m_olderOwner != 0 && IsLiveRowid(m_olderOwner, rowid)) return;  // rule P2
-        if (!m_reported.insert(RecordFingerprint()).second && m_readingOlder) return;  // rule P3
+    if (m_readingOlder) {
+        if (rowid != 0 && m_olderOwner != 0 && IsLiveRowid(m_olderOwner, rowid)) return;  // rule P2
+        if (!m_reported.insert(RecordFingerprint()).second) return;                       // rule P3
+    } else if (!m_reported.empty() && m_reported.count(RecordFingerprint())) {
+        return;  // rule P3
     }
     ++m_recovered;
     OnRecordRecovered(m_record, rowid);
