@@ -152,6 +152,42 @@ private:
     bool m_open = false;
 };
 
+// Rules V4, V5: the tables' leaves before the log, and the table that held each frame's page.
+struct Owners {
+    TableLeaves before;
+    std::vector<uint32_t> frames;  // by frame, the root page of its table; 0: none known
+};
+
+Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uint32_t databasePages,
+                  std::span<const uint32_t> tableRoots) {
+    TableWalk walk(state, usableSize);
+    Owners owners{walk.Run(tableRoots), std::vector<uint32_t>(wal.frames.size(), 0)};
+    TableLeaves now = owners.before;
+    const uint64_t walkBudget = kWalksPerDatabase * (uint64_t{databasePages} + 1024);
+    size_t i = 0;
+    while (i < wal.frames.size() && wal.frames[i].state == WalFrameState::Applied) {
+        size_t last = i;  // the commit frame that ends this transaction
+        while (last + 1 < wal.frames.size() && wal.frames[last].commitSize == 0 &&
+               wal.frames[last + 1].state == WalFrameState::Applied) {
+            ++last;
+        }
+        bool structure = false;
+        for (size_t k = i; k <= last; ++k) {
+            state.Set(wal.frames[k].page, wal.frames[k].imageOffset);
+            structure |= now.interiors.count(wal.frames[k].page) > 0 || wal.frames[k].pageType == sqlitefmt::kInteriorTable;
+        }
+        if (structure && walk.Walked() < walkBudget) now = walk.Run(tableRoots);
+        for (size_t k = i; k <= last; ++k) owners.frames[k] = now.OwnerOf(wal.frames[k].page);
+        i = last + 1;
+    }
+    for (; i < wal.frames.size(); ++i) {  // rule V5
+        const WalFrame& f = wal.frames[i];
+        const bool laterState = f.state == WalFrameState::Uncommitted || f.currentRound;
+        owners.frames[i] = (laterState ? now : owners.before).OwnerOf(f.page);
+    }
+    return owners;
+}
+
 }  // namespace
 
 size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::filesystem::path& log,
@@ -170,34 +206,8 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
     for (size_t i = 0; i < wal.frames.size(); ++i)
         if (wal.frames[i].state == WalFrameState::Applied) lastApplied[wal.frames[i].page] = i;
 
-    // Rules V4, V5: the table of each version, state after state.
     StatePages state(databaseFile, logFile, pageSize);
-    TableWalk walk(state, header->usableSize);
-    const TableLeaves before = walk.Run(tableRoots);
-    TableLeaves now = before;
-    const uint64_t walkBudget = kWalksPerDatabase * (uint64_t{databasePages} + 1024);
-    std::vector<uint32_t> frameOwner(wal.frames.size(), 0);
-    size_t i = 0;
-    while (i < wal.frames.size() && wal.frames[i].state == WalFrameState::Applied) {
-        size_t last = i;  // the commit frame that ends this transaction
-        while (last + 1 < wal.frames.size() && wal.frames[last].commitSize == 0 &&
-               wal.frames[last + 1].state == WalFrameState::Applied) {
-            ++last;
-        }
-        bool structure = false;
-        for (size_t k = i; k <= last; ++k) {
-            state.Set(wal.frames[k].page, wal.frames[k].imageOffset);
-            structure |= now.interiors.count(wal.frames[k].page) > 0 || wal.frames[k].pageType == sqlitefmt::kInteriorTable;
-        }
-        if (structure && walk.Walked() < walkBudget) now = walk.Run(tableRoots);  // rule V4
-        for (size_t k = i; k <= last; ++k) frameOwner[k] = now.OwnerOf(wal.frames[k].page);
-        i = last + 1;
-    }
-    for (; i < wal.frames.size(); ++i) {
-        const WalFrame& f = wal.frames[i];
-        const bool laterState = f.state == WalFrameState::Uncommitted || f.currentRound;
-        frameOwner[i] = (laterState ? now : before).OwnerOf(f.page);
-    }
+    const Owners owners = FindOwners(wal, state, header->usableSize, databasePages, tableRoots);
 
     // The page the fold leaves: the last applied frame, else the copy's own page.
     auto folded = [&](uint32_t page, std::span<uint8_t> out) {
@@ -209,13 +219,13 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
     VersionKeeper keeper(OlderPagesPath(database), pageSize, folded);
     for (uint32_t page = 1; page <= databasePages; ++page) {  // rule V1
         if (!lastApplied.count(page) && page <= foldedPages) continue;
-        if (databaseFile.ReadAt(uint64_t{page - 1} * pageSize, keeper.Image())) keeper.Keep(page, before.OwnerOf(page));
+        if (databaseFile.ReadAt(uint64_t{page - 1} * pageSize, keeper.Image())) keeper.Keep(page, owners.before.OwnerOf(page));
     }
     for (size_t k = 0; k < wal.frames.size(); ++k) {  // rules V2, V3
         const WalFrame& f = wal.frames[k];
         if (f.pageType != sqlitefmt::kLeafTable) continue;
         const bool leftByFold = f.state == WalFrameState::Applied && lastApplied[f.page] == k && f.page <= foldedPages;
-        if (!leftByFold && logFile.ReadAt(f.imageOffset, keeper.Image())) keeper.Keep(f.page, frameOwner[k]);
+        if (!leftByFold && logFile.ReadAt(f.imageOffset, keeper.Image())) keeper.Keep(f.page, owners.frames[k]);
     }
     return keeper.Finish();
 }
