@@ -10,6 +10,7 @@
 #include "TextHelpers.h"
 
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -21,6 +22,13 @@ void WriteText(const std::filesystem::path& file, const std::string& bytes) {
 
 // Long enough that its freed cell keeps every serial type.
 std::string Long(const std::string& text) { return text + " " + std::string(140, '.'); }
+
+// The conversation with the partner holds exactly these messages.
+void ExpectMessages(const WxScan& scan, const std::string& partner, const std::vector<WxMsg>& expected) {
+    const WxConversation* chat = scan.Find(partner);
+    ASSERT_NE(chat, nullptr) << partner;
+    EXPECT_EQ(chat->messages, expected) << partner;
+}
 
 TEST(WxChat, ReadsLiveRowsCarvesDeletedOnesAndFindsDroppedTables) {
     WxScan scan;
@@ -347,6 +355,33 @@ TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
 
 namespace {
 
+// Short messages freed outside the free-block chain: the newest message of a conversation (its
+// cell borders the cell content area) and a whole conversation deleted row by row (its page's
+// header is reset when the last cell goes, and the chain with it).
+TEST(WxChat, NewestMessageAndWholeConversationDeletedAreRecovered) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+    std::vector<wxdb::ChatRow> anna, bob;
+    std::vector<WxMsg> annaExpected, bobExpected;
+    for (int32_t i = 1; i <= 6; ++i) {
+        const bool deleted = i == 6;
+        anna.push_back({i, 100 + i, kT + i, 1, i % 2, "anna " + std::to_string(i), deleted});
+        annaExpected.push_back({deleted, i % 2 == 0, 1, kT + i, "anna " + std::to_string(i), i % 2 ? "wxid_anna" : "wxid_owner"});
+    }
+    for (int32_t i = 1; i <= 14; ++i) {
+        bob.push_back({i, 200 + i, kT + 100 + i, 1, i % 2, "bob " + std::to_string(i), true});
+        bobExpected.push_back({true, i % 2 == 0, 1, kT + 100 + i, "bob " + std::to_string(i), i % 2 ? "wxid_bob" : "wxid_owner"});
+    }
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {{"wxid_anna", anna}, {"wxid_bob", bob}}));
+    scan.Run();
+    ExpectMessages(scan, "wxid_anna", annaExpected);
+    ExpectMessages(scan, "wxid_bob", bobExpected);
+}
+
+}  // namespace
+
+namespace {
+
 TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     WxScan scan;
     scan.contacts = {{"wxid_anna", 0}};
@@ -366,6 +401,50 @@ TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     ASSERT_EQ(anna->messages.size(), 2u);
     EXPECT_EQ(anna->messages[1].content, "only in the log");
     EXPECT_EQ(ReadFileText(scan.Place("DB/MM.sqlite")), backupBefore);  // the backup is only read
+}
+
+// Messages deleted in the log with secure delete on are only in the page versions the log
+// superseded: they come back as deleted messages of their conversation, although another
+// conversation's table holds live rows with the same local ids; a whole conversation of
+// several pages too, whose pages are free now (the table that held them then names the partner).
+TEST(WxChat, MessagesDeletedOnlyInTheLogAreRecoveredFromThePagesItSupersedes) {
+    struct Case {
+        const char* name;
+        int32_t count;         // anna's messages
+        size_t padding;        // dots after each text
+        std::string where;     // the rows of anna's table deleted in the log
+        std::set<int32_t> deleted;
+    };
+    std::set<int32_t> all;
+    for (int32_t i = 1; i <= 40; ++i) all.insert(i);
+    const Case cases[] = {{"two of six messages", 6, 0, "MesLocalID IN (2, 5)", {2, 5}},
+                          {"a conversation of several pages", 40, 200, "CreateTime > 0", all}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WxScan scan;
+        scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+        TempDir work("wx-wal-deleted");
+        const auto store = work.Path() / "MM.sqlite";
+        std::vector<wxdb::ChatRow> anna, bob;
+        std::vector<WxMsg> annaExpected, bobExpected;
+        for (int32_t i = 1; i <= c.count; ++i) {
+            const std::string text = "anna " + std::to_string(i) + (c.padding ? " " + std::string(c.padding, '.') : "");
+            anna.push_back({i, 100 + i, kT + i, 1, 1, text});
+            annaExpected.push_back({c.deleted.count(i) > 0, false, 1, kT + i, text, "wxid_anna"});
+        }
+        for (int32_t i = 1; i <= 6; ++i) {
+            bob.push_back({i, 200 + i, kT + 100 + i, 1, 1, "bob " + std::to_string(i)});
+            bobExpected.push_back({false, false, 1, kT + 100 + i, "bob " + std::to_string(i), "wxid_bob"});
+        }
+        ASSERT_TRUE(wxdb::WriteMessageStore(store, {{"wxid_bob", bob}, {"wxid_anna", anna}}));
+        ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(
+            store, {"DELETE FROM " + wxdb::ChatTableName("wxid_anna") + " WHERE " + c.where}, true));
+        std::filesystem::copy_file(store, scan.Place("DB/MM.sqlite", &scan.account->sMainDb));
+        std::filesystem::copy_file(store.string() + "-wal", scan.Place("DB/MM.sqlite-wal"));
+        scan.Run();
+        ExpectMessages(scan, "wxid_anna", annaExpected);
+        ExpectMessages(scan, "wxid_bob", bobExpected);
+    }
 }
 
 }  // namespace
