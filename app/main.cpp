@@ -10,13 +10,9 @@
 #include "DataLocation.h"
 #include "MediaPreviews.h"
 #include "MirroredMenuStyle.h"
-#include "DeviceManage.h"
 #include "ResultViewRegistration.h"
-#include "NSDownloadPackageView.h"
-#include "NSWindowControllerCheckUpdateApp.h"
-#include "NSWindowControllerFeedback.h"
-#include "NSWindowControllerNewFeedback.h"
 #include "ServiceNetwork.h"
+#include "SharedInstance.h"
 #include "NSTextFieldExpansion.h"
 #include "ShellTexts.h"
 
@@ -58,11 +54,7 @@ int main(int argc, char** argv) {
     // The device and engine workers end, and the preview and service windows close, while the
     // application object still exists.
     MediaPreviews::CloseAll();
-    NSWindowControllerCheckUpdateApp::ResetShareInstance();
-    NSWindowControllerFeedback::ResetShareInstance();
-    NSWindowControllerNewFeedback::ResetShareInstance();
-    NSDownloadPackageView::ResetShareInstance();
-    DeviceManage::ResetShareInstance();
+    SharedInstances::ResetAll();
     std::fflush(stdout);
     std::fflush(stderr);
     return result;

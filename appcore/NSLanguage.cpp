@@ -10,6 +10,7 @@
 #include "LocalizedText.h"
 #include "NSUserDefaults.h"
 #include "PropertyList.h"
+#include "QtTranslations.h"
 #include "StringsTable.h"
 
 namespace {
@@ -106,6 +107,12 @@ QStringList NSLanguage::AllFolders() {
     return folders;
 }
 
+qint64 NSLanguage::CodeForFolder(const QString& folder) {
+    for (const LanguageEntry& e : kLanguages)
+        if (folder == QLatin1String(e.folder)) return e.code;
+    return -1;
+}
+
 NSLanguage::NSLanguage() {
     const auto config = PropertyList::ReadDictionary(Bundle::pathForResource("Configuration", "plist"));
     qint64 setting = kSimplifiedChinese;
@@ -147,8 +154,12 @@ void NSLanguage::setLanguage(qint64 code) {
         if (auto parsed = StringsTable::FromFile(m_lproj + QStringLiteral("/Language.strings")))
             table = std::make_shared<const StringsTable>(std::move(*parsed));
     }
-    QMutexLocker lock(&g_mutex);
-    g_table = std::move(table);
+    {
+        QMutexLocker lock(&g_mutex);
+        g_table = std::move(table);
+    }
+    // Qt's own texts (the standard dialogs) follow.
+    QtTranslations::Use(folder);
 }
 
 qint64 NSLanguage::UseLanguage() const { return m_language == kFollowSystem ? SysLanguage() : m_language; }

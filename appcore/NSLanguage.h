@@ -30,6 +30,8 @@ public:
     static QString FolderForCode(qint64 code);
     // The 23 folder names, in code order.
     static QStringList AllFolders();
+    // The code of a folder name; -1 for a name that is none of them.
+    static qint64 CodeForFolder(const QString& folder);
 
     qint64 SysLanguage() const;
     void setLanguage(qint64 code);

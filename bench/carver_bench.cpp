@@ -2,14 +2,21 @@
 // conversations), deletes about a quarter of it (an old range, whole conversations and single
 // messages), then times one ScanTable of the message table. Prints MB/s, recall of the deleted
 // rows whose bytes are still in the file (per kind of deletion), precision and peak memory, and
-// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB] [chat];
-// with NO_LIVE=1 in the environment, carved copies of live rows are not dropped. With "chat" the
-// workload is a chat database instead: many conversation tables of one shape whose integer key
-// is the second column, short messages, a share of them deleted (see ChatWorkload).
+// writes the carved rows as JSON lines. Usage: carver_bench [work folder] [size in MB] [workload];
+// with NO_LIVE=1 in the environment, carved copies of live rows are not dropped. The workload
+// "chat" is a chat database instead (many conversation tables of one shape whose integer key is
+// the second column, short messages, every 9th deleted), "chat-deletions" such a store of short
+// conversations with the newest messages and whole conversations deleted (CarverChatWorkloads.h),
+// "wal" the message table with a few hundred messages deleted only in its write-ahead log with
+// secure delete on, read from the private copy as the scan reads it (see WalWorkload).
 #include "AffinityCarver.h"
+#include "BenchMeasure.h"
 #include "BenchWords.h"
+#include "CarverChatWorkloads.h"
 #include "CarvedRecordJson.h"
 #include "CarverTestDb.h"
+#include "OlderPageVersions.h"
+#include "WalDatabaseCopy.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -85,11 +92,30 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-struct ScanTiming {
-    double map = 0;   // live-cell map, wall seconds
-    double wall = 0;  // ScanTable
-    double cpu = 0;   // ScanTable, processor time of this thread
-};
+using chatbench::ScanTiming;
+
+// Writes the schema, the conversations' handles and messages until the file reaches about
+// targetMb (one transaction); the messages' stored values by rowid.
+std::map<int64_t, std::vector<Value>> WriteMessages(sqlite3* db, const std::string& path, double targetMb) {
+    std::mt19937_64 rng(20240611);
+    carvertest::Exec(db, kSchema);
+    carvertest::Exec(db, "BEGIN;");
+    for (int h = 1; h <= kConversations; ++h)
+        carvertest::InsertRow(db, "handle", {int64_t{h}, "+4479" + std::to_string(10000000 + h * 7919), std::string("gb"),
+                                             std::string("iMessage"), std::monostate{}});
+    std::map<int64_t, std::vector<Value>> all;
+    for (int64_t rows = 1;; ++rows) {
+        const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
+        auto stored = MakeMessage(rng, rows, handle);
+        std::vector<Value> row{rows};
+        row.insert(row.end(), stored.begin(), stored.end());
+        carvertest::InsertRow(db, "message", row);
+        all.emplace(rows, std::move(stored));
+        if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
+    }
+    carvertest::Exec(db, "COMMIT;");
+    return all;
+}
 
 // Opens the database, builds the live-cell map and times one ScanTable; nullopt when it does not open.
 std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& path, const std::string& table) {
@@ -106,99 +132,75 @@ std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& p
     return ScanTiming{Seconds(t0, t1), Seconds(t1, std::chrono::steady_clock::now()), cpu};
 }
 
-// Chat workload: kChatTables conversation tables (TableVer, MesLocalID the integer key, then
-// CreateTime, Message, Status, ImgStatus, Type, Des), short messages spread over them, every
-// 9th message deleted. One ScanTable of the first table carves every table of that shape.
-int ChatWorkload(const std::string& dir, double targetMb) {
-    constexpr int kChatTables = 400;
-    const std::string path = dir + "/chat.db";
-    std::mt19937_64 rng(20240612);
-    std::unordered_map<std::string, std::vector<Value>> deleted, live;  // by message text
-    std::unordered_map<std::string, int64_t> deletedIds;
-    int64_t rows = 0;
-    auto t0 = std::chrono::steady_clock::now();
+// WAL workload: the message table written to a database file, then a few hundred messages
+// deleted in its write-ahead log with secure delete on, one transaction each (two whole
+// conversations and every 50th message), as a phone in use leaves it. The private copy is made
+// as the scan makes it (log folded in, superseded page versions kept) and carved; recall and
+// precision with and without the older versions.
+int WalWorkload(const std::string& dir, double targetMb) {
+    const std::string path = dir + "/sms-wal.db";
+    std::map<int64_t, std::vector<Value>> all;
+    std::unordered_map<std::string, std::vector<Value>> deleted;  // by guid
     {
         auto db = carvertest::CreateDatabase(path, 4096);
-        carvertest::Exec(db.get(), "BEGIN;");
-        for (int t = 0; t < kChatTables; ++t)
-            carvertest::Exec(db.get(), "CREATE TABLE Chat_" + std::to_string(t) +
-                                           " (TableVer INTEGER DEFAULT 1, MesLocalID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                           " CreateTime INTEGER DEFAULT 0, Message TEXT, Status INTEGER DEFAULT 0,"
-                                           " ImgStatus INTEGER DEFAULT 1, Type INTEGER, Des INTEGER);");
-        std::vector<int64_t> next(kChatTables, 1);
-        std::vector<std::pair<int, int64_t>> gone;
-        while (true) {
-            ++rows;
-            const int t = static_cast<int>(rng() % kChatTables);
-            const int64_t id = next[t]++;
-            const std::string text = std::to_string(rows) + " " + Words(rng, 4, 40);
-            std::vector<Value> stored{int64_t{1}, std::monostate{}, int64_t{1500000000} + rows * 7, text,
-                                      int64_t{2 + static_cast<int64_t>(rng() % 3)}, int64_t{1}, int64_t{1},
-                                      int64_t{static_cast<int64_t>(rng() % 2)}};
-            std::vector<Value> row = stored;
-            row[1] = id;
-            carvertest::InsertRow(db.get(), "Chat_" + std::to_string(t), row);
-            if (rows % 9 == 0) {
-                gone.emplace_back(t, id);
-                deleted.emplace(text, stored);
-                deletedIds.emplace(text, id);
-            } else {
-                live.emplace(text, stored);
-            }
-            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
+        all = WriteMessages(db.get(), path, targetMb);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        carvertest::Exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=ON;");
+        const std::set<int64_t> goneConversations{7, 23};
+        for (auto& [rowid, stored] : all) {
+            const bool gone = goneConversations.count(std::get<int64_t>(stored[4])) || rowid % 50 == 0;
+            if (gone) deleted.emplace(std::get<std::string>(stored[0]), stored);
         }
-        carvertest::Exec(db.get(), "COMMIT; BEGIN;");
-        for (const auto& [t, id] : gone)
-            carvertest::Exec(db.get(), "DELETE FROM Chat_" + std::to_string(t) + " WHERE MesLocalID=" + std::to_string(id));
-        carvertest::Exec(db.get(), "COMMIT;");
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    const double mb = std::filesystem::file_size(path) / 1e6;
-    // The records are kept as they come and judged after the timed scan.
-    std::vector<std::vector<Value>> carved;
-    carved.reserve(deleted.size() * 2);
-    IParserOwner owner;
-    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
-                          [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
-                              std::vector<Value>& got = carved.emplace_back();
-                              for (int32_t i = 0; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
-                          });
-    const auto timing = TimedScan(carver, path, "Chat_0");
-    if (!timing) return 1;
-    size_t correct = 0, liveCopies = 0;
-    const size_t reported = carved.size();
-    std::set<std::string> found;
-    for (const std::vector<Value>& got : carved) {
-        if (got.size() != 8 || !std::holds_alternative<std::string>(got[3])) continue;
-        const std::string& text = std::get<std::string>(got[3]);
-        if (auto it = deleted.find(text); it != deleted.end() && it->second == got) {
-            ++correct;
-            found.insert(text);
-        } else if (auto l = live.find(text); l != live.end() && l->second == got) {
-            ++liveCopies;
+        for (int64_t handle : goneConversations)
+            carvertest::Exec(db.get(), "DELETE FROM message WHERE handle_id=" + std::to_string(handle));
+        for (const auto& [rowid, stored] : all) {
+            if (rowid % 50 == 0 && deleted.count(std::get<std::string>(stored[0])))
+                carvertest::Exec(db.get(), "DELETE FROM message WHERE ROWID=" + std::to_string(rowid));
         }
     }
-    size_t smallIds = 0, smallIdsFound = 0;  // keys below 128: the whole cell prefix fits in 4 bytes
-    for (const auto& [text, id] : deletedIds) {
-        if (id >= 128) continue;
-        ++smallIds;
-        smallIdsFound += found.count(text);
+    const double logMb = std::filesystem::file_size(path + "-wal") / 1e6;
+    const std::string work = dir + "/wal-work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::optional<std::string> copy;
+    const double foldSeconds = bench::Timed([&] { CopyDatabaseWithWal({path, path + "-wal", {}}, work, "folded.db"); });
+    const double copySeconds = bench::Timed([&] {
+        copy = CopyDatabaseWithWal({path, path + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    });
+    if (!copy) return 1;
+    std::printf("workload: wal, %zu messages, %zu deleted in the log (secure delete on), database %.1f MB, log %.1f MB\n",
+                all.size(), deleted.size(), std::filesystem::file_size(path) / 1e6, logMb);
+    for (const bool older : {false, true}) {
+        if (!older) std::filesystem::rename(OlderPagesPath(*copy), *copy + ".kept");
+        else std::filesystem::rename(*copy + ".kept", OlderPagesPath(*copy));
+        size_t reported = 0, correct = 0;
+        std::set<std::string> found;
+        IParserOwner owner;
+        AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                              [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
+                                  ++reported;
+                                  if (r.nColumns < 2 || r.pKinds[1] != sqlitefmt::kKindText) return;
+                                  const auto it = deleted.find(r.pValues[1].bytes);
+                                  if (it == deleted.end()) return;
+                                  std::vector<Value> got;
+                                  for (int32_t i = 1; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
+                                  if (got != carvertest::AsCarved(it->second)) return;
+                                  ++correct;
+                                  found.insert(it->first);
+                              });
+        const auto timing = TimedScan(carver, *copy, "message");
+        if (!timing) return 1;
+        if (older) {
+            std::printf("private copy with the log folded in: %.3f s; and %zu older page versions kept: %.3f s\n",
+                        foldSeconds, carver.OlderVersions().size(), copySeconds);
+        }
+        std::printf("%s: ScanTable(message) %.3f s (processor time %.3f s); recall %.3f (%zu of %zu); precision %.3f (%zu "
+                    "correct of %zu reported; %llu live copies dropped)\n",
+                    older ? "with the older page versions" : "the copy's own pages only", timing->wall, timing->cpu,
+                    deleted.empty() ? 0.0 : double(found.size()) / deleted.size(), found.size(), deleted.size(),
+                    reported ? double(correct) / reported : 0.0, correct, reported,
+                    static_cast<unsigned long long>(carver.DroppedLiveCopies()));
     }
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("workload: %d chat tables, %lld rows, %zu deleted, database %.1f MB, page size 4096 (build %.1f s)\n",
-                kChatTables, static_cast<long long>(rows), deleted.size(), mb, Seconds(t0, t1));
-    std::printf("ScanTable(Chat_0): %.3f s, %.1f MB/s (processor time %.3f s, %.1f MB/s)\n", timing->wall,
-                mb / timing->wall, timing->cpu, mb / timing->cpu);
-    std::printf("recall: %.3f (%zu of %zu deleted rows)\n", deleted.empty() ? 0.0 : double(found.size()) / deleted.size(),
-                found.size(), deleted.size());
-    std::printf("  of them with a key below 128: %.3f (%zu of %zu)\n", smallIds ? double(smallIdsFound) / smallIds : 0.0,
-                smallIdsFound, smallIds);
-    std::printf("precision: %.3f (%zu correct of %zu reported; %zu copies of live rows of other tables; %llu live "
-                "copies dropped)\n",
-                reported ? double(correct) / reported : 0.0, correct, reported, liveCopies,
-                static_cast<unsigned long long>(carver.DroppedLiveCopies()));
-    std::printf("peak RSS %.1f MB\n", ru.ru_maxrss / 1024.0);
     return 0;
 }
 
@@ -208,9 +210,21 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : carvertest::MakeTempDir("carver-bench");
     const double targetMb = argc > 2 ? std::atof(argv[2]) : 100.0;
     std::filesystem::create_directories(dir);
-    if (argc > 3 && std::strcmp(argv[3], "chat") == 0) return ChatWorkload(dir, targetMb);
+    const std::string workload = argc > 3 ? argv[3] : "";
+    if (workload == "chat") {
+        return chatbench::RunChatWorkload(workload, chatbench::BuildChatStore(dir, targetMb, 400, 0, chatbench::EveryNinth),
+                                          TimedScan);
+    }
+    if (workload == "chat-deletions") {
+        // 90 messages a conversation: keys stay below 128, so a freed cell's header covers the
+        // first serial type. About 5 kB a conversation.
+        const int tables = std::max(40, static_cast<int>(targetMb * 200));
+        return chatbench::RunChatWorkload(
+            workload, chatbench::BuildChatStore(dir, targetMb, tables, 90, chatbench::NewestAndWholeConversations),
+            TimedScan);
+    }
+    if (workload == "wal") return WalWorkload(dir, targetMb);
     const std::string path = dir + "/sms.db";
-    std::mt19937_64 rng(20240611);
 
     // --- build -----------------------------------------------------------------------------
     auto t0 = std::chrono::steady_clock::now();
@@ -218,24 +232,9 @@ int main(int argc, char** argv) {
     int64_t rows = 0;
     {
         auto db = carvertest::CreateDatabase(path, 4096);
-        carvertest::Exec(db.get(), kSchema);
-        carvertest::Exec(db.get(), "BEGIN;");
-        for (int h = 1; h <= kConversations; ++h)
-            carvertest::InsertRow(db.get(), "handle", {int64_t{h}, "+4479" + std::to_string(10000000 + h * 7919),
-                                                      std::string("gb"), std::string("iMessage"), std::monostate{}});
         const std::set<int64_t> goneConversations{3, 17, 29, 41, 52};
-        std::map<int64_t, std::vector<Value>> all;
-        while (true) {
-            ++rows;
-            const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
-            auto stored = MakeMessage(rng, rows, handle);
-            std::vector<Value> row{rows};
-            row.insert(row.end(), stored.begin(), stored.end());
-            carvertest::InsertRow(db.get(), "message", row);
-            all.emplace(rows, std::move(stored));
-            if (rows % 4096 == 0 && std::filesystem::file_size(path) > targetMb * 1e6 * 0.97) break;
-        }
-        carvertest::Exec(db.get(), "COMMIT;");
+        std::map<int64_t, std::vector<Value>> all = WriteMessages(db.get(), path, targetMb);
+        rows = static_cast<int64_t>(all.size());
         const int64_t oldEnd = rows * 8 / 100;
         for (auto& [rowid, stored] : all) {
             DeleteKind kind = kKinds;

@@ -49,6 +49,9 @@ void CCommonInterFace::Close() {
     m_problems.clear();
     m_kindMasks.clear();
     m_lostTypes.clear();
+    m_olderPages.Close();
+    m_reported.clear();
+    m_liveRowids.clear();
 }
 
 bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) {
@@ -74,6 +77,7 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     m_encoding = header->encoding;
     const uint64_t pages = pFile.Size() / nPageSize;
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
+    m_olderPages.Open(path, nPageSize);
     return true;
 }
 

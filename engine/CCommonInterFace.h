@@ -13,6 +13,7 @@
 #include "FreeBlocks.h"
 #include "IParserOwner.h"
 #include "LiveCellMap.h"
+#include "OlderPageVersions.h"
 #include "RawFile.h"
 #include "SchemaInfo.h"
 #include "SerialTypeWindow.h"
@@ -25,6 +26,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ByteReader;
@@ -38,8 +41,9 @@ public:
 
     // --- the database -------------------------------------------------------------------
     // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
-    // so that SQLite applies the log) and as a raw file, and reads the header. Releases a
-    // database opened before. False leaves nothing open.
+    // so that SQLite applies the log) and as a raw file, and reads the header; the older page
+    // versions kept beside a private copy (OlderPageVersions) are carved with its pages.
+    // Releases a database opened before. False leaves nothing open.
     bool OpenDatabase(const std::string& path, bool readOverflow);
     // Returns the object to the empty state.
     void Close();
@@ -70,6 +74,8 @@ public:
     bool ReadPage(uint32_t page);
     uint8_t ReadPageType(uint32_t page);
     void ScanPage(uint32_t page, bool skipLive);
+    // The older page versions kept beside the open database (empty for most files).
+    const std::vector<OlderPageVersion>& OlderVersions() const { return m_olderPages.Versions(); }
     uint32_t SkipLiveCells(uint32_t page, uint32_t offset) const;
     // 1: the offset was tried (found or not); 0: the offset no longer fits the page; -1: no
     // owner or no buffers.
@@ -87,6 +93,9 @@ protected:
     // Called per column of a structurally sound candidate, in column order; false rejects it.
     // The parser may rewrite the value; OnRecordRecovered sees the rewritten one.
     virtual bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) = 0;
+    // While OnRecordRecovered handles a row of an older page version (CCommonInterFaceOlder.cpp):
+    // the root page of the table that held that page; 0 otherwise or when none is known.
+    uint32_t OlderVersionOwner() const { return m_readingOlder ? m_olderOwner : 0; }
     // Optional: false when AcceptColumn refuses every value of this kind in this column. Asked
     // once per column and kind after BindColumns; the carver then passes over candidates with
     // such a column without decoding them, which gives the same records sooner.
@@ -117,7 +126,20 @@ protected:
     bool bCarveFreeBlockStarts = true;
 
 private:
-    void ScanPages();
+    void ScanPages(const std::unordered_set<uint64_t>& keptOut);
+    // The pages the parser keeps the carver out of (lstTables).
+    std::unordered_set<uint64_t> KeptOutPages() const;
+    // ScanPage with the live ranges given (null: none).
+    void ScanPageWithin(uint32_t page, const CellRanges* ranges);
+    // Hands the record in m_record to the parser, unless an older version's row is live, or
+    // an older version gave the row already (CCommonInterFaceOlder.cpp).
+    void Deliver(int64_t rowid);
+    // --- older page versions (CCommonInterFaceOlder.cpp) -----------------------------------
+    void ScanOlderVersions(const std::unordered_set<uint64_t>& keptOut);
+    // Tries the live cells of the version in pPageBuf, each from its first stored serial type.
+    void TryOlderLiveCells(uint32_t page);
+    bool IsLiveRowid(uint32_t root, int64_t rowid);
+    uint64_t RecordFingerprint() const;
     // The page and candidate buffers hold what a candidate needs.
     bool CandidateBuffersReady() const;
     // 1 when the first column is the INTEGER PRIMARY KEY, stored as NULL before the serial types.
@@ -139,9 +161,13 @@ private:
     // ranges a scan of the page passes over: `live` with the free-block headers it met added.
     const CellRanges* CarveFreeBlockStarts(uint32_t page, const CellRanges* live);
     void CarveFreeBlocks(uint32_t page);
+    // The same at the headers of cells freed outside the chain, in the page's unallocated gap.
+    void CarveUnallocatedGap(uint32_t page);
     // The end of the cell reported from the free-block start `start`, or 0 when none was.
     uint32_t ReconstructAt(uint32_t page, uint32_t start, uint32_t limit);
     bool FreedCellEndsAt(uint32_t end, uint32_t limit) const;
+    // The end of a freed cell at `at` that kept its whole prefix (rule S7); 0 when none is there.
+    uint32_t WholeCellEnd(uint32_t at, uint32_t limit) const;
     // The end of a freed cell at `start` whose serial types survived; 0 when none fits.
     uint32_t IntactCellEnd(uint32_t start, uint32_t limit) const;
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
@@ -170,8 +196,15 @@ private:
     std::vector<uint8_t> m_lostTypes;   // see BuildLostTypeOrder; empty: no reconstruction
     ColumnAffinity m_firstAffinity = ColumnAffinity::Blob;  // of the first column, while m_lostTypes is set
     std::vector<uint32_t> m_freeBlockHeaders;  // of the page being scanned, ascending
+    std::vector<uint32_t> m_gapHeaders;        // its unallocated gap's tiling headers
     CellRanges m_liveAndHeaders;               // its live ranges and those headers
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     std::vector<CarveProblem> m_problems;
+    OlderPageVersions m_olderPages;
+    bool m_readingOlder = false;  // while an older version is carved
+    uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
+    CellRanges m_olderLive;       // its live ranges
+    std::unordered_set<uint64_t> m_reported;  // the rows this ScanTable took from older versions
+    std::unordered_map<uint32_t, std::vector<int64_t>> m_liveRowids;  // by table root page, ascending
 };

@@ -26,6 +26,8 @@
 // steps per offset; a candidate with a column whose kind the parser declared it never accepts
 // (AcceptsKind) is passed over as C5 would reject it; only the rest have their serial types
 // copied into pColumnKinds and pColumnSizes and go on to C2 to C5.
+// Before the file's pages, ScanTable carves the older page versions kept beside a private copy
+// whose log was folded in (CCommonInterFaceOlder.cpp).
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
@@ -59,12 +61,15 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
         return false;
     }
     nProgressPos = 0;
-    nProgressTotal = static_cast<int32_t>(std::min<uint32_t>(nPageCount, INT32_MAX));
+    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(uint64_t{nPageCount} + OlderVersions().size(), INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
     BuildKindMasks();
     BuildLostTypeOrder();
-    ScanPages();
+    m_reported.clear();
+    const std::unordered_set<uint64_t> keptOut = KeptOutPages();
+    ScanOlderVersions(keptOut);
+    ScanPages(keptOut);
     return true;
 }
 
@@ -77,9 +82,13 @@ void CCommonInterFace::BuildKindMasks() {
     }
 }
 
-void CCommonInterFace::ScanPages() {
+std::unordered_set<uint64_t> CCommonInterFace::KeptOutPages() const {
     std::unordered_set<uint64_t> keptOut;
     for (const TableInfo& t : lstTables) keptOut.insert(t.vecLeafPages.begin(), t.vecLeafPages.end());
+    return keptOut;
+}
+
+void CCommonInterFace::ScanPages(const std::unordered_set<uint64_t>& keptOut) {
     for (uint64_t page = 1; page <= nPageCount && !IsStopped(); ++page) {
         StepProgress(2);
         if (keptOut.count(page)) continue;
@@ -90,15 +99,19 @@ void CCommonInterFace::ScanPages() {
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
-    if (!pOwner || !CandidateBuffersReady()) return;  // TryRecordWithin would answer -1
-    const uint32_t keyColumns = KeyColumns();
-    if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return;  // it would answer 0: nothing stored
-    // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.
     const CellRanges* ranges = nullptr;
     if (skipLive) {
         auto it = mapLiveCells.find(page);
         if (it != mapLiveCells.end()) ranges = &it->second;
     }
+    ScanPageWithin(page, ranges);
+}
+
+void CCommonInterFace::ScanPageWithin(uint32_t page, const CellRanges* ranges) {
+    if (!pOwner || !CandidateBuffersReady()) return;  // TryRecordWithin would answer -1
+    const uint32_t keyColumns = KeyColumns();
+    if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return;  // it would answer 0: nothing stored
+    // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.
     // `next` ends on the first range that starts after the offset: its start ends the candidate.
     size_t next = 0;
     auto skip = [&](uint32_t offset) {
@@ -224,9 +237,7 @@ void CCommonInterFace::DecodeCandidate(uint32_t page, uint32_t offset, uint32_t 
         if (!bReadOverflow) return;  // rule C3
         if (!DecodeSpilled(page, offset, end, headerBytes, bodyBytes, keyColumns)) return;
     }
-    const int64_t rowid = EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns);
-    ++m_recovered;
-    OnRecordRecovered(m_record, rowid);
+    Deliver(EstablishRowid(pageBytes, offset, headerBytes, bodyBytes, keyColumns));
 }
 
 bool CCommonInterFace::DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,

@@ -7,8 +7,11 @@
 // In a table whose first column is its INTEGER PRIMARY KEY that byte is the key's NULL, which
 // is never read; only other tables need this. Rules of a reconstruction at free-block start s
 // with free space up to `limit`:
-//   S1 only at the starts of the page's free-block chain, and at the free-block headers kept
-//      inside it by cells freed earlier and joined to it (FreeBlocks rules F1 to F4).
+//   S1 only at the starts of the page's free-block chain, at the free-block headers kept
+//      inside it by cells freed earlier and joined to it (FreeBlocks rules F1 to F4), and at the
+//      headers of cells freed outside the chain that tile the page's unallocated gap up to its
+//      end (rules F5, F6; `limit` is then the gap's end). The header is the clue: no other
+//      offset of the gap is tried.
 //   S2 the first serial type was one byte at s + 3 (the other types follow from s + 4), or two
 //      bytes of which the second survives at s + 4 (a text or blob of 58 to 121 bytes; the
 //      others follow from s + 5). The other types are read as the carver reads them (rule C1).
@@ -23,6 +26,12 @@
 //   S6 a cell at a block's start that kept its serial types (a longer prefix) is left to the
 //      usual scan; its end is only found (serial types from s + 4 to s + 14, the header length
 //      byte matching where it survives, the end as in S4) to reach the cells after it.
+//   S7 neighbouring cells that SQLite frees at once (a rebalance moving them to another page)
+//      become one block with one header: the cells after the first keep their whole prefix.
+//      Such a cell (payload length, rowid, header length and exactly the table's number of
+//      serial types, its payload whole on the page and header + body equal to it) may follow a
+//      rebuilt one; where cells of S4 may end, so may it, and the next block cell follows it.
+//      It is left to the usual scan, which reads its serial types.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
@@ -61,6 +70,9 @@ const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const Ce
     if (m_lostTypes.empty() || !CandidateBuffersReady()) return live;
     CarveFreeBlocks(page);
     if (m_freeBlockHeaders.empty()) return live;
+    // The gap lies below the chain's blocks; only a damaged page header puts them out of order.
+    if (!std::is_sorted(m_freeBlockHeaders.begin(), m_freeBlockHeaders.end()))
+        std::sort(m_freeBlockHeaders.begin(), m_freeBlockHeaders.end());
     m_liveAndHeaders.clear();
     if (live) m_liveAndHeaders.assign(live->begin(), live->end());
     const auto middle = static_cast<std::ptrdiff_t>(m_liveAndHeaders.size());
@@ -72,23 +84,70 @@ const CellRanges* CCommonInterFace::CarveFreeBlockStarts(uint32_t page, const Ce
 }
 
 void CCommonInterFace::CarveFreeBlocks(uint32_t page) {
+    CarveUnallocatedGap(page);
     ReadFreeBlocks(pPageBuf, page, m_usableSize, m_freeBlocks);
     for (const FreeBlock& block : m_freeBlocks) {  // rule S1
         const uint32_t limit = block.start + block.size;
         uint32_t at = block.start;
+        bool header = true;  // the block's start; after it, a kept header or a whole cell (rules S4, S7)
         for (uint32_t n = 0; n < kMaxCellsPerBlock && !IsStopped(); ++n) {
-            m_freeBlockHeaders.push_back(at);
-            uint32_t end = ReconstructAt(page, at, limit);
-            if (end == 0) end = IntactCellEnd(at, limit);
+            uint32_t end = 0;
+            if (header) {
+                m_freeBlockHeaders.push_back(at);
+                end = ReconstructAt(page, at, limit);
+                if (end == 0) end = IntactCellEnd(at, limit);
+            } else {
+                end = WholeCellEnd(at, limit);
+            }
             if (end == 0 || end >= limit || !CandidateBuffersReady()) break;
-            at = end;  // the next cell of the joined block keeps its own free-block header (rule S4)
+            at = end;
+            header = KeptFreeBlockAt(pPageBuf, at, limit, m_usableSize).has_value();
         }
         if (!CandidateBuffersReady()) return;
     }
 }
 
+void CCommonInterFace::CarveUnallocatedGap(uint32_t page) {
+    const auto gap = UnallocatedGap(pPageBuf, page, m_usableSize);
+    if (!gap) return;
+    TiledFreeBlockHeaders(pPageBuf, *gap, m_usableSize, m_gapHeaders);
+    const uint32_t limit = gap->start + gap->size;
+    for (uint32_t at : m_gapHeaders) {  // rule S1
+        if (IsStopped() || !CandidateBuffersReady()) return;
+        // A header that a freed cell confirms is passed over by the scan, as a chain's are.
+        if (ReconstructAt(page, at, limit) != 0 || IntactCellEnd(at, limit) != 0) m_freeBlockHeaders.push_back(at);
+    }
+}
+
 bool CCommonInterFace::FreedCellEndsAt(uint32_t end, uint32_t limit) const {
-    return end == limit || KeptFreeBlockAt(pPageBuf, end, limit, m_usableSize).has_value();  // rule S4
+    for (uint32_t n = 0; n < kMaxCellsPerBlock; ++n) {
+        if (end == limit || KeptFreeBlockAt(pPageBuf, end, limit, m_usableSize)) return true;  // rule S4
+        end = WholeCellEnd(end, limit);  // rule S7
+        if (end == 0) return false;
+    }
+    return false;
+}
+
+uint32_t CCommonInterFace::WholeCellEnd(uint32_t at, uint32_t limit) const {
+    const std::span<const uint8_t> bytes = std::span<const uint8_t>(pPageBuf).first(std::min<size_t>(limit, pPageBuf.size()));
+    ByteReader r(bytes, at);
+    const auto payload = r.SqliteVarint();
+    if (!payload || !r.SqliteVarint() || *payload > bytes.size()) return 0;  // rowid
+    const size_t record = r.Position();
+    const auto headerLength = r.SqliteVarint();
+    if (!headerLength || record + *payload > bytes.size() ||
+        sqlitefmt::LocalPayloadSize(*payload, m_usableSize, false) < *payload) {
+        return 0;
+    }
+    uint64_t header = r.Position() - record, body = 0;
+    for (int32_t i = 0; i < nColumnCount; ++i) {
+        const auto type = sqlitefmt::ReadSerialType(bytes, record + header);
+        if (!type.length || !type.info) return 0;
+        header += type.length;
+        body += type.info->size;
+    }
+    if (header != *headerLength || header + body != *payload) return 0;  // rule S7
+    return static_cast<uint32_t>(record + *payload);
 }
 
 uint32_t CCommonInterFace::IntactCellEnd(uint32_t start, uint32_t limit) const {
@@ -149,8 +208,7 @@ uint32_t CCommonInterFace::ReconstructAt(uint32_t page, uint32_t start, uint32_t
             pColumnKinds[0] = info->kind;
             pColumnSizes[0] = info->size;
             if (!DecodeRecord(page, bytes.subspan(start + 2 + recordHeader, info->size + body), false)) continue;
-            ++m_recovered;
-            OnRecordRecovered(m_record, 0);  // rule S5
+            Deliver(0);  // rule S5
             return static_cast<uint32_t>(end);
         }
     }

@@ -7,8 +7,8 @@
 //   8      | 4     | right-most child page
 //   12     | 2 × n | cell pointers; each cell starts with its 4-byte child page number
 // Rules of the walk (each damage becomes a CarveProblem with page and offset):
-//   B1 n is capped by what the space after the header can hold as pointers.
-//   B2 a pointer whose cell does not lie inside the page gives up the cells' children.
+//   B1 n is capped by what the space after the header can hold as pointers (InteriorChildren, I1).
+//   B2 a pointer whose cell does not lie inside the page gives up the cells' children (I2).
 //   B3 a child that is 0 or past the last page is not followed.
 //   B4 a child already visited in this walk (a cycle) is not followed.
 //   B5 the walk goes no deeper than kMaxTreeDepth interior levels.
@@ -57,11 +57,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
                                             std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors) {
     if (!pFile.IsOpen() || page == 0 || page > nPageCount) return false;
     visited.push_back(page);
-    struct Child {
-        uint32_t page;
-        uint32_t at;  // where its number lies in the parent
-    };
-    std::vector<Child> children;
+    std::vector<ChildPage> children;
     {
         std::vector<uint8_t> buf;
         if (!ReadPageInto(page, buf)) {
@@ -69,8 +65,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             return false;
         }
         const uint32_t hdr = BtreeHeaderOffset(page);
-        ByteReader r(buf, hdr);
-        const uint8_t type = *r.U8();
+        const uint8_t type = buf[hdr];
         if (IsLeafPage(type)) {
             leaves.push_back(page);
             return true;
@@ -80,29 +75,11 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             return false;
         }
         if (interiors) interiors->push_back(page);
-        r.Seek(hdr + 3);
-        uint32_t count = *r.U16();
-        r.Seek(hdr + 8);
-        const uint32_t right = *r.U32();
-        const uint32_t arrayStart = hdr + sqlitefmt::kInteriorHeaderSize;
-        const uint32_t room = (nPageSize - arrayStart) / 2;
-        if (count > room) {  // rule B1
-            Report(CarveProblemCode::CellCountTooLarge, page, hdr + 3);
-            count = room;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            r.Seek(arrayStart + 2 * i);
-            const uint32_t cell = *r.U16();
-            if (cell < arrayStart + 2 * count || uint64_t{cell} + 4 > m_usableSize || !r.Seek(cell)) {  // rule B2
-                Report(CarveProblemCode::CellPointerOutsidePage, page, arrayStart + 2 * i);
-                children.clear();
-                break;
-            }
-            children.push_back({*r.U32(), cell});
-        }
-        if (right != 0) children.push_back({right, hdr + 8});
+        std::vector<CarveProblem> found;
+        children = InteriorChildren(buf, page, m_usableSize, &found);  // rules B1, B2
+        for (const auto& p : found) Report(p.code, p.page, p.offset);
     }
-    for (const Child& c : children) {
+    for (const ChildPage& c : children) {
         if (c.page == 0 || c.page > nPageCount) {  // rule B3
             Report(CarveProblemCode::ChildPageOutOfRange, page, c.at);
             continue;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kUnknownContactPrefix = "未知";
 constexpr std::string_view kOpenImMarker = "@openim";
-constexpr int32_t kWxContactPlaceholder = 4;
 
 constexpr uint32_t Bit(ScanCategory c) { return ToMask(c); }
 
@@ -276,7 +275,9 @@ std::string CScanManager::OpenDatabasePathAt(std::string_view key, std::string_v
     if (!folder.empty()) {
         const WalDatabaseFiles files{database, wal,
                                      shmLocation.empty() ? std::string() : BackupFilePath(shmLocation)};
-        copy = CopyDatabaseWithWal(files, folder, "db-" + std::to_string(m_databaseCopies.size() + 1) + ".sqlite");
+        // The parsers carve the copy: the page versions the fold overwrites are kept for them.
+        copy = CopyDatabaseWithWal(files, folder, "db-" + std::to_string(m_databaseCopies.size() + 1) + ".sqlite",
+                                   OlderPages::Keep);
     }
     if (!copy) {
         // Still readable without its log; only the rows committed to the log are missed.

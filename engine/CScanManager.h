@@ -73,7 +73,8 @@ public:
     // The path a parser opens for the database at this device path of the group: the backed-up
     // file itself, or, when the manifest also holds its "-wal" companion, a private copy of the
     // database with its WAL (and -shm) in the work folder with the log folded in, so that the
-    // live read and the carver see the same database.
+    // live read and the carver see the same database, and the table pages the log superseded
+    // kept beside it for the carver.
     // Empty when the database is not in the backup or the copy could not be made.
     std::string OpenDatabasePath(int nGroup, std::string_view devicePath);
     // The same for a database known by its backup locations (the reminder stores): the file at

@@ -131,3 +131,34 @@ std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t p
     std::sort(starts.begin(), starts.end());
     return starts;
 }
+
+std::vector<ChildPage> InteriorChildren(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                                        std::vector<CarveProblem>* problems) {
+    std::vector<ChildPage> children;
+    const uint32_t hdr = BtreeHeaderOffset(pageNo);
+    ByteReader r(page, hdr);
+    const auto type = r.U8();
+    const uint32_t arrayStart = hdr + sqlitefmt::kInteriorHeaderSize;
+    if (!type || !sqlitefmt::IsInteriorPage(*type) || arrayStart > page.size()) return children;
+    r.Seek(hdr + 3);
+    uint32_t count = *r.U16();
+    r.Seek(hdr + 8);
+    const uint32_t right = *r.U32();
+    const auto room = static_cast<uint32_t>((page.size() - arrayStart) / 2);
+    if (count > room) {  // rule I1
+        if (problems) problems->push_back({CarveProblemCode::CellCountTooLarge, pageNo, hdr + 3});
+        count = room;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        r.Seek(arrayStart + 2 * i);
+        const uint32_t cell = *r.U16();
+        if (cell < arrayStart + 2 * count || uint64_t{cell} + 4 > usableSize || !r.Seek(cell) || r.Remaining() < 4) {  // rule I2
+            if (problems) problems->push_back({CarveProblemCode::CellPointerOutsidePage, pageNo, arrayStart + 2 * i});
+            children.clear();
+            break;
+        }
+        children.push_back({*r.U32(), cell});
+    }
+    if (right != 0) children.push_back({right, hdr + 8});
+    return children;
+}

@@ -50,3 +50,16 @@ uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset);
 
 // The b-tree page's cell offsets (rules L1, L2), ascending.
 std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize);
+
+// The child pages an interior page names, in cell order and the right-most last, each with
+// where its number lies in the page:
+//   I1 the cell count is capped by what the space after the 12-byte header can hold as pointers;
+//   I2 a pointer whose cell does not lie inside the usable size gives up the cells' children
+//      (the right-most child stays); a right-most child of 0 is none.
+// Child numbers are given as they stand (0 or past the file included). Nothing for other pages.
+struct ChildPage {
+    uint32_t page = 0;
+    uint32_t at = 0;
+};
+std::vector<ChildPage> InteriorChildren(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                                        std::vector<CarveProblem>* problems);

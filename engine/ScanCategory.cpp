@@ -72,6 +72,14 @@ std::optional<std::string_view> ProgressTextKey(uint32_t code) {
     return row->sProgressKey;
 }
 
+SelectionArray SelectionOf(const std::vector<int64_t>& kinds) {
+    const std::string on = "1";
+    SelectionArray selection(kDataKindCount, "0");
+    for (int64_t kind : kinds)
+        if (kind >= 0 && kind < kDataKindCount) selection[static_cast<size_t>(kind)] = on;
+    return selection;
+}
+
 std::optional<ScanSelection> SelectionToScanMask(const SelectionArray& selection) {
     if (selection.size() < static_cast<size_t>(kDataKindCount)) return std::nullopt;
     ScanSelection result;

@@ -75,6 +75,10 @@ std::optional<std::string_view> ProgressTextKey(uint32_t code);
 // The selection array: 17 texts, entry i for data-kind id i.
 using SelectionArray = std::vector<std::string>;
 
+// A selection array with "1" for each of these data-kind ids and "0" elsewhere; ids out of range
+// are left out.
+SelectionArray SelectionOf(const std::vector<int64_t>& kinds);
+
 // What a selection asks of a scan: the category mask and which account stores must be loaded
 // before it (WeChat accounts for WeChat contacts or chats, WhatsApp stores for WhatsApp chats
 // or attachments; WeChat attachments come from the manifest and need no accounts).

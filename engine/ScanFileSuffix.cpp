@@ -6,6 +6,7 @@
 
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "PlistValues.h"
 #include "XmlStartTagReader.h"
 
 namespace {
@@ -82,20 +83,9 @@ void ScanFileSuffix::LoadWxFilter(const std::filesystem::path& optionPath) {
     plist_t filter = plist_dict_get_item(root.get(), "WxFilter");
     if (!filter || plist_get_node_type(filter) != PLIST_DICT) return;
 
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(filter, &it);
-    const std::unique_ptr<void, decltype(&std::free)> iterOwner(it, &std::free);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(filter, it, &key, &value);
-        const std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
-        if (!value) break;
-        if (!key || plist_get_node_type(value) != PLIST_STRING) continue;
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(value, &length);
-        m_wxFilter[key] = text ? std::string(text, static_cast<size_t>(length)) : std::string();
-    }
+    ForEachPlistDictItem(filter, [this](const char* key, plist_t value) {
+        if (auto text = PlistText(value)) m_wxFilter[key] = std::move(*text);
+    });
 }
 
 bool ScanFileSuffix::isWXChar(std::string_view wxId, std::string_view /*name*/) const {

@@ -91,6 +91,9 @@ struct WxGroupMemberNode : ScanNodeLinks<WxGroupMemberNode> {
     WxContactNode* pMember = nullptr;
 };
 
+// WxContactNode::eType of a placeholder for an unknown chat partner.
+constexpr int32_t kWxContactPlaceholder = 4;
+
 // One WeChat contact, group or official account of one account.
 struct WxContactNode : ScanNodeLinks<WxContactNode> {
     uint8_t bDelete = 0;

@@ -2,10 +2,44 @@
 
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "OlderPageHistory.h"
+#include "OlderPageVersions.h"
 
 #include <sqlite3.h>
 
-bool CheckpointDatabaseCopy(const std::filesystem::path& database) {
+#include <vector>
+
+namespace {
+
+// The root pages of the database's tables, as its schema names them with the log applied.
+std::vector<uint32_t> TableRoots(sqlite3* db) {
+    std::vector<uint32_t> roots;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type='table'", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return roots;
+    }
+    SqliteStmt st(raw);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const int64_t root = sqlite3_column_int64(raw, 0);
+        if (root > 0 && root <= UINT32_MAX) roots.push_back(static_cast<uint32_t>(root));
+    }
+    return roots;
+}
+
+// The checkpoint itself; false when SQLite could not complete it.
+bool Fold(sqlite3* db) {
+    int logFrames = -1, copiedFrames = -1;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) != SQLITE_OK)
+        return false;
+    // Leaving WAL mode removes the (now empty) log and its index, so that later readers open
+    // the copy as a plain database and the carver reads the pages the live read sees.
+    return sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A backed-up file may be read-only; the private copy must take the checkpoint.
@@ -13,21 +47,19 @@ bool CheckpointDatabaseCopy(const std::filesystem::path& database) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
-    if (rc != SQLITE_OK) return false;
-    int logFrames = -1, copiedFrames = -1;
-    if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) !=
-        SQLITE_OK) {
-        return false;
-    }
-    // Leaving WAL mode removes the (now empty) log and its index, so that later readers open
-    // the copy as a plain database and the carver reads the pages the live read sees.
-    if (sqlite3_exec(db.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    const fs::path wal(database.string() + "-wal");
+    // Kept even when SQLite cannot open the copy: the versions are then owned by no known table.
+    const bool keep = older == OlderPages::Keep &&
+                      KeepOlderPageVersions(database, wal, rc == SQLITE_OK ? TableRoots(db.get()) : std::vector<uint32_t>{}) > 0;
+    const bool folded = rc == SQLITE_OK && Fold(db.get());
     db.reset();
-    return !fs::exists(fs::path(database.string() + "-wal"), ec);
+    // Bound to the copy as the carver will read it: folded, or as it is when the fold failed.
+    if (keep && !BindOlderPageVersions(OlderPagesPath(database), database)) fs::remove(OlderPagesPath(database), ec);
+    return folded && !fs::exists(wal, ec);
 }
 
 std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, const std::filesystem::path& folder,
-                                               const std::string& name) {
+                                               const std::string& name, OlderPages older) {
     namespace fs = std::filesystem;
     const fs::path target = folder / name;
     const fs::path targets[] = {target, fs::path(target.string() + "-wal"), fs::path(target.string() + "-shm")};
@@ -41,7 +73,7 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
         }
         fs::permissions(targets[i], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     }
-    if (!files.wal.empty() && !CheckpointDatabaseCopy(target)) {
+    if (!files.wal.empty() && !CheckpointDatabaseCopy(target, older)) {
         EngineLog("a database's log could not be folded into its private copy; the copy is read with its log");
     }
     return target.string();

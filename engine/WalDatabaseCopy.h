@@ -2,8 +2,10 @@
 // index, when there is one) into a private folder under the names SQLite expects ("<name>",
 // "<name>-wal", "<name>-shm") and folds the log into the copy (a checkpoint), so that the live
 // read and the carver see one database: rows deleted in the log lie in the copy's free space,
-// rows inserted in it are live cells. The backup itself is only read. A free function; any
-// thread, one folder per caller.
+// rows inserted in it are live cells. Before the fold it can keep the table-leaf page versions
+// that the fold overwrites (OlderPageHistory), for the carver: rows that a deletion's rebalance
+// or secure delete left only there. The backup itself is only read. Free functions; any thread,
+// one folder per caller.
 #pragma once
 
 #include <filesystem>
@@ -16,13 +18,18 @@ struct WalDatabaseFiles {
     std::filesystem::path shm;  // empty: none
 };
 
+// Whether the page versions that the fold overwrites are kept beside the copy.
+enum class OlderPages { Drop, Keep };
+
 // The path of the copied database, or nullopt (and nothing left behind) when a copy failed.
 // When the log cannot be folded in (a damaged log SQLite refuses), the copy keeps its log beside
 // it, so that a read still applies what SQLite accepts of it.
 std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, const std::filesystem::path& folder,
-                                               const std::string& name);
+                                               const std::string& name, OlderPages older = OlderPages::Drop);
 
 // Folds the write-ahead log beside a private database copy into it and leaves the copy in
-// rollback-journal mode without a log. Never call it on a file of the backup. False when SQLite
-// could not complete it (the files are left as they are).
-bool CheckpointDatabaseCopy(const std::filesystem::path& database);
+// rollback-journal mode without a log; with OlderPages::Keep it first keeps the page versions
+// the fold overwrites ("<database>-older-pages", bound to the copy as the fold leaves it). Never
+// call it on a file of the backup. False when SQLite could not complete the fold (the files are
+// left as they are).
+bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older = OlderPages::Drop);

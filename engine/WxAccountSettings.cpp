@@ -4,6 +4,7 @@
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "FieldReaders.h"
+#include "KeyedArchiveRoot.h"
 #include "PlistShapeCheck.h"
 #include "StoredText.h"
 
@@ -41,6 +42,42 @@ std::optional<std::pair<std::string, size_t>> ReadMmkvText(std::span<const uint8
     return std::make_pair(std::string(*text), bAt + size_t(bLen));
 }
 
+// The avatar among the texts of "$objects": the last one with the host prefix, the walk ending
+// at the first text ending in "132" (the full-size avatar) once an avatar was seen.
+std::string AvatarByWalk(plist_t objects) {
+    const uint32_t count = plist_array_get_size(objects);
+    std::string candidate;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string text = StringNode(plist_array_get_item(objects, i));
+        if (text.size() <= kWxAvatarHostPrefix.size()) continue;
+        if (text.starts_with(kWxAvatarHostPrefix)) candidate = text;
+        if (text.ends_with("132") && !candidate.empty()) break;
+    }
+    return candidate;
+}
+
+// The account's values by their keys in the archive's root object (the order of "$objects" is
+// the encoder's); only an archive without the user name's key is read by position (user name
+// at index 2, nick name at 3). The avatar: the small then the large head image URL by key, else
+// the walk over every text.
+void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out) {
+    const KeyedArchiveRoot keyed(archive);
+    if (const auto user = keyed.Text("UsrName")) {
+        out.sUserName = *user;
+        out.sNickName = keyed.Text("NickName").value_or(std::string());
+    } else {
+        const uint32_t count = plist_array_get_size(objects);
+        if (count > 2) out.sUserName = StringNode(plist_array_get_item(objects, 2));
+        if (count > 3) out.sNickName = StringNode(plist_array_get_item(objects, 3));
+    }
+    for (const char* key : {"HeadImgUrl", "HeadHDImgUrl"})
+        if (auto url = keyed.Text(key); url && !url->empty()) {
+            out.sHeadUrl = std::move(*url);
+            return;
+        }
+    out.sHeadUrl = AvatarByWalk(objects);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes) {
@@ -60,19 +97,7 @@ std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;
 
-    const uint32_t count = plist_array_get_size(objects);
-    std::string candidate;
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::string text = StringNode(plist_array_get_item(objects, i));
-        if (text.size() <= kWxAvatarHostPrefix.size()) continue;
-        if (text.starts_with(kWxAvatarHostPrefix)) candidate = text;
-        // The full-size avatar ends in "132"; the walk ends at the first such text once an
-        // avatar was seen.
-        if (text.ends_with("132") && !candidate.empty()) break;
-    }
-    out.sHeadUrl = candidate;
-    if (count > 2) out.sUserName = StringNode(plist_array_get_item(objects, 2));
-    if (count > 3) out.sNickName = StringNode(plist_array_get_item(objects, 3));
+    ReadAccountValues(root.get(), objects, out);
     return out;
 }
 

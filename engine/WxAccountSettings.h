@@ -1,6 +1,6 @@
 // WxAccountSettings: readers of a WeChat account's two settings files. The settings archive
 // ("mmsetting.archive", a keyed-archive property list) gives the user name, nick name and avatar
-// URL; an MMKV settings file ("MMappedKV/mmsetting.archive.<user name>") gives the WeChat id,
+// URL under their keys (UsrName, NickName, HeadImgUrl/HeadHDImgUrl); an MMKV settings file ("MMappedKV/mmsetting.archive.<user name>") gives the WeChat id,
 // nick name and avatar URL. Pure functions over a path or bytes; any thread.
 //
 // MMKV entry (all integers base-128 little-endian varints, at most 9 bytes, each checked to fit):

@@ -3,6 +3,7 @@
 #include "EngineLog.h"
 #include "LocalizedText.h"
 #include "TextHelpers.h"
+#include "WxDisplayName.h"
 
 #include <map>
 
@@ -44,12 +45,11 @@ std::shared_ptr<NSWxChatModel> MessageModel(const NSWxChatAccount& account, NSWx
         model->csNicek = group.WxNicek;
         model->WxHeadImageUrl = group.WxImageUrl;
     } else if (const WxContactNode* sender = message.pSender) {
-        if (!sender->sNickName.empty())
-            model->csNicek = sender->sNickName;
-        else if (!sender->sWxId.empty())
-            model->csNicek = sender->sWxId;
-        else
-            model->csNicek = LocalizedText("未知");
+        // A placeholder's remark ("未知" and a number) is the engine's own label, not a name.
+        const bool placeholder = sender->eType == kWxContactPlaceholder;
+        const std::string_view remark = placeholder ? std::string_view() : std::string_view(sender->sRemarkName);
+        const std::string_view name = WxDisplayName(sender->sNickName, remark, sender->sWxId, sender->sUserName);
+        model->csNicek = name.empty() ? LocalizedText("未知") : std::string(name);
         model->WxHeadImageUrl = sender->sHeadImageUrl;
     }
     model->lTime = message.lTime;

@@ -45,8 +45,10 @@ std::optional<uint32_t> ParseCharRef(std::string_view body) {
     return cp;
 }
 
+}  // namespace
+
 // Rule R5: decodes the references of an attribute value.
-std::optional<std::string> DecodeValue(std::string_view raw) {
+std::optional<std::string> DecodeXmlReferences(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -73,6 +75,8 @@ std::optional<std::string> DecodeValue(std::string_view raw) {
     }
     return out;
 }
+
+namespace {
 
 class Parser {
 public:
@@ -211,7 +215,7 @@ private:
         if (close == std::string_view::npos) return Fail(m_pos, "R4: attribute value not closed");
         const std::string_view raw = m_doc.substr(m_pos + 1, close - m_pos - 1);
         if (raw.find('<') != std::string_view::npos) return Fail(m_pos, "R4: '<' in attribute value");
-        auto value = DecodeValue(raw);
+        auto value = DecodeXmlReferences(raw);
         if (!value) return Fail(m_pos, "R5: bad reference in attribute value");
         if (tag.Attribute(name)) return Fail(start, "R4: attribute given twice");
         tag.attributes.push_back({std::string(name), std::move(*value)});

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct [[nodiscard]] XmlReadResult {
     size_t nOffset = 0;      // byte offset of the failure
     std::string_view sRule;  // "R1".."R7" with a short reason; empty on success
 };
+
+// Rule R5 over a text: the references decoded; nothing when one is not among them.
+std::optional<std::string> DecodeXmlReferences(std::string_view raw);
 
 class XmlStartTagReader {
 public:

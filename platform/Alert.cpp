@@ -1,9 +1,54 @@
 #include "Alert.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 Qt::LayoutDirection g_direction = Qt::LeftToRight;
+
+// The widest a whole value may be: with the icon and the margins the box stays within the width
+// a message box takes before it starts breaking words anywhere.
+constexpr int kWholeValueWidth = 420;
+
+// A value as it shows on its line: shortened in the middle to `room`, kept left to right inside
+// any paragraph direction (isolated: a path's leading "/" stays at its start in Arabic).
+QString WholeValueHtml(const QString& value, const QFontMetrics& metrics, int room) {
+    const QString shown = metrics.elidedText(value, Qt::ElideMiddle, room);
+    return QChar(0x2066) + shown.toHtmlEscaped() + QChar(0x2069);
+}
+
+// The informative text as rich text: one paragraph per line; a line holding a whole value does
+// not wrap, and the value in it is shortened to what is left of the line.
+QString InformativeHtml(const QString& text, const QStringList& values, const QFontMetrics& metrics) {
+    QString html;
+    for (const QString& line : text.split(u'\n')) {
+        QString rest = line, body;
+        bool whole = false;
+        while (!rest.isEmpty()) {
+            qsizetype at = -1;
+            QString found;
+            for (const QString& v : values) {
+                const qsizetype i = v.isEmpty() ? -1 : rest.indexOf(v);
+                if (i >= 0 && (at < 0 || i < at)) at = i, found = v;
+            }
+            if (at < 0) {
+                body += rest.toHtmlEscaped();
+                break;
+            }
+            const QString before = rest.left(at);
+            const int room = std::max(kWholeValueWidth / 4, kWholeValueWidth - metrics.horizontalAdvance(line) +
+                                                                metrics.horizontalAdvance(found));
+            body += before.toHtmlEscaped() + WholeValueHtml(found, metrics, room);
+            rest = rest.mid(at + found.size());
+            whole = true;
+        }
+        html += whole ? QStringLiteral("<p style=\"margin:0; white-space:pre\">") : QStringLiteral("<p style=\"margin:0\">");
+        html += body.isEmpty() ? QStringLiteral("&nbsp;") : body;
+        html += QStringLiteral("</p>");
+    }
+    return html;
+}
 }  // namespace
 
 Alert::Alert() = default;
@@ -17,6 +62,7 @@ void Alert::addButtonWithTitle(const QString& title) { m_titles.push_back(title)
 void Alert::setMessageText(const QString& text) { m_message = text; }
 void Alert::setInformativeText(const QString& text) { m_informative = text; }
 void Alert::setAlertStyle(Style style) { m_style = style; }
+void Alert::setWholeValues(const QStringList& values) { m_wholeValues = values; }
 void Alert::SetLayoutDirection(Qt::LayoutDirection direction) { g_direction = direction; }
 QStringList Alert::buttonTitles() const { return m_titles; }
 
@@ -31,6 +77,7 @@ void Alert::Build(QWidget* parent) {
     }
     m_box->setText(m_message);
     m_box->setInformativeText(m_informative);
+    if (!m_wholeValues.isEmpty()) ShowWholeValues();
     QStringList titles = m_titles;
     if (titles.isEmpty()) titles.push_back(QMessageBox::tr("OK"));  // an alert always has a button
     m_buttons.clear();
@@ -42,6 +89,13 @@ void Alert::Build(QWidget* parent) {
     m_box->setDefaultButton(qobject_cast<QPushButton*>(m_buttons.front().data()));
     // Escape answers the last button (the cancelling one when there are two or more).
     m_box->setEscapeButton(m_buttons.back().data());
+}
+
+void Alert::ShowWholeValues() {
+    auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return;  // no informative text
+    label->setTextFormat(Qt::RichText);
+    label->setText(InformativeHtml(m_informative, m_wholeValues, label->fontMetrics()));
 }
 
 int Alert::Result() const {

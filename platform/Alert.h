@@ -28,6 +28,10 @@ public:
     void setMessageText(const QString& text);
     void setInformativeText(const QString& text);
     void setAlertStyle(Style style);
+    // Values of the informative text (folder and file paths) that are never broken: each stands
+    // on one line, reads left to right in every language and is shortened in the middle when it
+    // is wider than an alert's text may be.
+    void setWholeValues(const QStringList& values);
     QStringList buttonTitles() const;
 
     // Window-modal sheet over `window`; the handler receives 1000 + the clicked button's index.
@@ -47,12 +51,14 @@ public:
 
 private:
     void Build(QWidget* parent);
+    void ShowWholeValues();
     int Result() const;
 
     QPointer<QMessageBox> m_box;
     QStringList m_titles;
     QString m_message;
     QString m_informative;
+    QStringList m_wholeValues;
     Style m_style = Style::Warning;
     QList<QPointer<QAbstractButton>> m_buttons;
 };

@@ -9,6 +9,7 @@
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "RecoryTypeListModel.h"
+#include "WritingDirection.h"
 #include "ZLImage.h"
 
 namespace {
@@ -42,7 +43,7 @@ NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool
         // The label takes the row's room beyond the design's 200 points, so long titles are
         // shortened only when the row has no room left for them.
         layout.label = TopDown(labelX, 4, std::max(kLabelWidth, width - labelX - kGap), kLabelHeight);
-        layout.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        layout.alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
     } else {
         const double x = width - boxX - kBox - 2;  // 26 (heads) or 46 (kinds) from the right edge
         layout.box = TopDown(x, 4, kBox, kBox);
@@ -53,7 +54,7 @@ NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool
         }
         const double labelWidth = std::max(kLabelWidth, labelRight - 2 * kGap);
         layout.label = TopDown(labelRight - kGap - labelWidth, 4, labelWidth, kLabelHeight);
-        layout.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        layout.alignment = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
     }
     return layout;
 }
@@ -108,6 +109,7 @@ void NSRecoryTypeListCell::paint(QPainter* painter, const QStyleOptionViewItem& 
     font.setBold(isHead);
     painter->setFont(font);
     painter->setPen(light ? Qt::black : Qt::white);
+    painter->setLayoutDirection(WritingDirection::Reading());  // the label reads from its own side
     // The label never runs past the row's edge: it is cut to the visible part and shortened in
     // the middle.
     const QRectF label = layout.label.translated(origin).intersected(QRectF(option.rect));

@@ -11,6 +11,7 @@
 #include "FixedColorView.h"
 #include "NSLanguage.h"
 #include "RecoryDataType.h"
+#include "TickBoxStyle.h"
 #include "ViewAlpha.h"
 #include "ViewLayer.h"
 
@@ -41,6 +42,8 @@ std::unique_ptr<QWidget> NSRecoryView::loadView() {
     m_pZZProgressView = new ZZProgressView(m_ProgressView);
     m_DeviceNameButton = new QCheckBox(m_ProgressView);
     m_SelectShowDelete = new QCheckBox(m_ProgressView);
+    TickBoxStyle::Apply(m_DeviceNameButton);
+    TickBoxStyle::Apply(m_SelectShowDelete);
     m_SearchKey = new QLineEdit(m_ProgressView);
     m_SearchKey->setClearButtonEnabled(true);
     m_StartScanBt = new NSButton(m_ProgressView);

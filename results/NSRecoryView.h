@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Alert.h"
 #include "NSButton.h"
 #include "NSRecoryCategoryView.h"
 #include "NSRecoryDataUpdateDelegate.h"
@@ -81,6 +82,10 @@ public:
     void CloseSaveFileInfoWindow();
     void StopRecoveryButton() { CloseSaveFileInfoWindow(); }
     bool isSaving() const;
+    // The folder panel of the save and the alert that ends it (the folder, the write failures
+    // when there were any, open or close); the screenshot tool shows them too.
+    static QFileDialog* MakeSaveFolderPanel(QWidget* window);
+    static std::unique_ptr<Alert> MakeSavedAlert(const QString& folder, int failures, const QString& firstFailure);
 
     // ---- texts and layout ----
     // Texts, colours and images for the language and appearance in use; then RefreshUI.
@@ -198,5 +203,5 @@ private:
     std::atomic<int> m_nProgressAllNum{100};
     std::atomic<int> m_nProgressNum{0};
     mutable std::mutex m_textMutex;  // guards m_RecoveringAll (save thread writes, main reads)
-    QString m_RecoveringAll;
+    QString m_RecoveringAll;  // the label of the category being saved; empty before the first
 };

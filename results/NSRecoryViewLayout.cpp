@@ -101,20 +101,8 @@ void NSRecoryView::ApplyAppearance() {
     for (NSButton* b : {m_StartScanBt.data(), m_PauseScanBt.data(), m_StopScanBt.data()})
         b->setImagePosition(NSButton::ImagePosition::ImageOnly);
     const QString text = light ? QStringLiteral("black") : QStringLiteral("white");
-    for (QCheckBox* box : {m_DeviceNameButton.data(), m_SelectShowDelete.data()}) {
+    for (QCheckBox* box : {m_DeviceNameButton.data(), m_SelectShowDelete.data()})
         box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(text));
-        // In the dark appearance the box keeps a visible frame on the grey bar instead of
-        // drawing as a solid black square.
-        QPalette palette = box->palette();
-        if (!light) {
-            palette.setColor(QPalette::Base, QColor(44, 44, 46));
-            palette.setColor(QPalette::Window, QColor(210, 210, 210));
-            palette.setColor(QPalette::Text, Qt::white);
-        } else {
-            palette = QPalette();
-        }
-        box->setPalette(palette);
-    }
 }
 
 void NSRecoryView::RefreshUI() {

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "Alert.h"
+#include "FolderChooser.h"
 #include "FormatText.h"
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
@@ -54,11 +55,7 @@ void NSRecoryView::RecroyAllDataEvent() {
         return;
     }
     if (m_folderPanel) return;  // already asking
-    auto* panel = new QFileDialog(view()->window());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
+    QFileDialog* panel = MakeSaveFolderPanel(view()->window());
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& folder) {
         if (!folder.isEmpty()) SaveRecoveryFile(folder);
@@ -105,7 +102,7 @@ bool NSRecoryView::SaveRecoveryFile(const QString& path) {
     m_SaveFileInfoWindow->SaveFileProgress()->setValue(0);
     {
         std::lock_guard lock(m_textMutex);
-        m_RecoveringAll = Localized("StartRecory");
+        m_RecoveringAll.clear();  // no category reached yet: the line shows the start text
     }
     SetAlphaValue(m_RecoryAllButton, 0.5);
     m_BackHomeButton->setEnabled(false);
@@ -126,9 +123,8 @@ void NSRecoryView::RecoryData(const QString& folder, std::vector<SaveRow> rows, 
     SaveRun run(folder, this);
     for (SaveRow& row : rows) {
         if (!row.isTypeHead) {
-            const QString text = FormatText(Localized("RecoryNum"), {row.typeName});
             std::lock_guard lock(m_textMutex);
-            m_RecoveringAll = text;
+            m_RecoveringAll = row.typeName;
         }
         if (RecoryDataType::IsKind(row.type)) {
             if (row.exported) row.exported->RecoryData(run);
@@ -153,7 +149,7 @@ void NSRecoryView::UpdateSaveProgress() {
         std::lock_guard lock(m_textMutex);
         recovering = m_RecoveringAll;
     }
-    m_SaveFileInfoWindow->SaveFileNameText()->setText(FormatText(Localized("Recorying"), {recovering}));
+    m_SaveFileInfoWindow->SaveFileNameText()->setText(SaveFileInfoWindow::CategoryLine(recovering));
     m_SaveFileInfoWindow->FileNumShow()->setText(
         FormatText(Localized("InRecovering"),
                    {QString::number(m_SaveFileProgressNum.load()), QString::number(m_SaveFileProgressAllNum)}));
@@ -168,18 +164,31 @@ void NSRecoryView::UpdateSaveBar() {
     if (bar->value() != done) bar->setValue(done);
 }
 
-void NSRecoryView::FinishSave(const SaveResult& result) {
-    if (result.generation != m_saveGeneration) return;  // the save was stopped meanwhile
-    CloseSaveFileInfoWindow();
-    QString text = FormatText(Localized("RecorySavePath"), {result.folder});
-    if (result.failures > 0)
-        text += u'\n' + FormatText(Localized("RecoryWriteFailed"), {QString::number(result.failures), result.firstFailure});
+QFileDialog* NSRecoryView::MakeSaveFolderPanel(QWidget* window) {
+    QFileDialog* panel = FolderChooser::Make(window, Localized("SaveBt"));
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    return panel;
+}
+
+std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, int failures, const QString& firstFailure) {
+    QString text = FormatText(Localized("RecorySavePath"), {folder});
+    if (failures > 0)
+        text += u'\n' + FormatText(Localized("RecoryWriteFailed"), {QString::number(failures), firstFailure});
     auto alert = std::make_unique<Alert>();
     alert->setAlertStyle(Alert::Style::Informational);
     alert->setMessageText(QString());
     alert->setInformativeText(text);
+    alert->setWholeValues({folder, firstFailure});
+    // The work is done: the second button only closes the alert (nothing is undone).
     alert->addButtonWithTitle(Localized("open"));
-    alert->addButtonWithTitle(Localized("cancel"));
+    alert->addButtonWithTitle(Localized("关闭"));
+    return alert;
+}
+
+void NSRecoryView::FinishSave(const SaveResult& result) {
+    if (result.generation != m_saveGeneration) return;  // the save was stopped meanwhile
+    CloseSaveFileInfoWindow();
+    auto alert = MakeSavedAlert(result.folder, result.failures, result.firstFailure);
     const QString folder = result.folder;
     Alert::beginSheetModalForWindow(std::move(alert), view()->window(), [folder](int answer) {
         if (answer == kAlertFirstButtonReturn) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

@@ -1,6 +1,7 @@
 #include "RecoryTypeListModel.h"
 
 #include "NSLanguage.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr qint32 kTenThousand = 10000;
@@ -100,7 +101,9 @@ bool RecoryTypeListModel::AllChecked(const std::function<bool(const NSSelectReco
 
 QString RecoryTypeListModel::LabelText(const NSSelectRecoryTypeListData& row) {
     if (row.nNum < 0) return row.TypeName;
-    return QStringLiteral("%1(%2)").arg(row.TypeName, CountText(row.nNum));
+    // The count in its own direction, so it stays at the label's end after a name of mixed
+    // writing ("جهات اتصال WeChat(16)").
+    return QStringLiteral("%1(%2)").arg(row.TypeName, WritingDirection::Isolate(CountText(row.nNum)));
 }
 
 QString RecoryTypeListModel::CountText(qint32 num) {

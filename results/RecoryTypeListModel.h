@@ -37,7 +37,8 @@ public:
     // True when every row the predicate picks has its box on (also when it picks none).
     bool AllChecked(const std::function<bool(const NSSelectRecoryTypeListData&)>& pick) const;
 
-    // The label of a row: "name(count)", the count as CountText, or the name alone without one.
+    // The label of a row: "name(count)", the count as CountText isolated in its own writing
+    // direction, or the name alone without one.
     static QString LabelText(const NSSelectRecoryTypeListData& row);
     // A count as shown: the number itself up to 10000, else the ten-thousands, the localised
     // unit "UnitWan" and "+".

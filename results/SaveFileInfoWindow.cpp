@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "FormatText.h"
 #include "NSLanguage.h"
 #include "ViewLayer.h"
 
@@ -40,4 +41,9 @@ void SaveFileInfoWindow::UpdateLanguage() {
     m_SaveFileNameText->setAlignment(align);
     m_FileNumShow->setAlignment(align);
     UpdateWindowsBt();
+}
+
+QString SaveFileInfoWindow::CategoryLine(const QString& typeName) {
+    if (typeName.isEmpty()) return Localized("StartRecory");
+    return FormatText(Localized("Recorying"), {FormatText(Localized("RecoryNum"), {typeName})});
 }

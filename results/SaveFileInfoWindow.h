@@ -25,6 +25,9 @@ public:
     // Called when the user closes the panel by its close button.
     void setCloseAction(std::function<void()> action) { SetCloseButtonAction(std::move(action)); }
     void UpdateLanguage();
+    // The category line for the label of the category being saved ("Recovering Messages…"); the
+    // start text alone before the first category (an empty label).
+    static QString CategoryLine(const QString& typeName);
 
 private:
     QPointer<QLabel> m_SaveFileNameText;

@@ -18,7 +18,7 @@ step "main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release}
 cmake --build build -j "$JOBS"
 step "main tests"
-ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900 --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900
 
 if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
   fuzz=OFF

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include "Appearance.h"
 #include "ColorHex.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
@@ -22,17 +23,28 @@ QString g_applicationsFolder = QStringLiteral("/Applications");
 const NSRect kButtonFrame{200, 100, 200, 40};
 
 bool International() { return NSLanguage::shareInstance().International() != 0; }
+
+// The window's colours in an appearance: around the card, the card, and its two texts.
+struct DownloadLook {
+    QColor surround, card, title, instructions;
+};
+DownloadLook LookOf(const QWidget* widget) {
+    if (Appearance::IsDark(widget))
+        return {QColor(0x26, 0x27, 0x28), QColor(0x3a, 0x3b, 0x3d), QColor(240, 240, 240), QColor(200, 200, 200)};
+    return {ColorHex(QStringLiteral("e8f1fa")), QColor(Qt::white), QColor(Qt::black), QColor(90, 90, 90)};
+}
 QString ProductName() { return International() ? QStringLiteral("Corvan Data Recovery") : QStringLiteral("墨岚石数据恢复"); }
 }  // namespace
 
 void NSDownloadPackageViewColor::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), ColorHex(QStringLiteral("e8f1fa")));
+    const DownloadLook look = LookOf(this);
+    p.fillRect(rect(), look.surround);
     // The card: inset 100 left and right, 75 at the bottom and 65 at the top.
     QPainterPath card;
     card.addRoundedRect(QRectF(100, 65, width() - 200, height() - 140), 20, 20);
-    p.fillPath(card, Qt::white);
+    p.fillPath(card, look.card);
 }
 
 NSDownloadPackageView::NSDownloadPackageView()
@@ -65,11 +77,8 @@ void NSDownloadPackageView::windowDidLoad() {
     m_iPhoneRecoveryInstructions = ServiceWindowParts::Label({130, 160, 340, 110}, 13, m_view);
     m_iPhoneRecoveryInstructions->setAlignment(Qt::AlignCenter);
     m_iPhoneRecoveryInstructions->setWordWrap(true);
-    for (QLabel* text : {m_iPhoenRecoveryTitle, m_iPhoneRecoveryInstructions}) {
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, text == m_iPhoenRecoveryTitle ? Qt::black : QColor(90, 90, 90));
-        text->setPalette(palette);  // on the white card in either appearance
-    }
+    UpdateViewDarkAqua();
+    connect(&Appearance::shared(), &Appearance::changed, this, &NSDownloadPackageView::UpdateViewDarkAqua);
     m_runButton = NSButton::CreateColor(kButtonFrame, ColorHex(QStringLiteral("009afa")), 20, m_view);
     m_runButton->setImagePosition(NSButton::ImagePosition::NoImage);
     m_runButton->setCursor(Qt::PointingHandCursor);
@@ -93,6 +102,17 @@ void NSDownloadPackageView::windowDidLoad() {
     m_showSender = nullptr;
     SetEditionTexts();
     UpdateWindowsBt();
+}
+
+void NSDownloadPackageView::UpdateViewDarkAqua() {
+    if (!isWindowLoaded()) return;
+    const DownloadLook look = LookOf(m_view);
+    for (QLabel* text : {m_iPhoenRecoveryTitle, m_iPhoneRecoveryInstructions}) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, text == m_iPhoenRecoveryTitle ? look.title : look.instructions);
+        text->setPalette(palette);  // on the card of the appearance in use
+    }
+    m_view->update();
 }
 
 void NSDownloadPackageView::SetEditionTexts() {

@@ -27,7 +27,8 @@ public:
     virtual void NSDownloadPackageView_CloseEvent() {}
 };
 
-// The window's content: its background with a white rounded card inset from the edges.
+// The window's content: its background with a rounded card inset from the edges (white on light
+// blue in the light appearance, dark grey on darker grey in the dark one).
 class NSDownloadPackageViewColor : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ public:
     void RunButtonEvent();
     void Check();
     void closeWin();
+    // The card and its texts in the appearance in use; follows every change of appearance.
+    void UpdateViewDarkAqua();
 
     // Where installed applications lie ("/Applications"; tests use a folder of their own).
     static QString ApplicationsFolder();

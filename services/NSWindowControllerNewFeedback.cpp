@@ -199,25 +199,26 @@ QByteArray NSWindowControllerNewFeedback::FormBody(int typeId, const QString& co
 
 void NSWindowControllerNewFeedback::SubmitBtEvent() {
     if (m_contentTextField->toPlainText().isEmpty()) return Tell(Localized(QStringLiteral("inputSuggest")));
+    const Submission submission{m_nSelectType, m_contentTextField->toPlainText(), m_selectImageArr};
     const int r = getRandomNumber(1000, 9999);
     m_submitBt->setEnabled(false);  // one send at a time
     QPointer<NSWindowControllerNewFeedback> self(this);
     ServiceNetwork::Get(ServiceNetwork::Address(FeedbackAddress(), QStringLiteral("/time?%1").arg(r)), ServiceNetwork::kFormTimeoutMs,
-                        [self, r](const ServiceNetwork::Reply& reply) {
+                        [self, r, submission](const ServiceNetwork::Reply& reply) {
                             if (!self) return;
                             if (!reply.received || reply.body.isEmpty()) {
                                 self->m_submitBt->setEnabled(true);
                                 return self->Tell(Localized(QStringLiteral("ErrNetworkLost")));
                             }
-                            self->Upload(r, QString::fromUtf8(reply.body));
+                            self->Upload(r, QString::fromUtf8(reply.body), submission);
                         });
 }
 
-void NSWindowControllerNewFeedback::Upload(int r, const QString& ts) {
+void NSWindowControllerNewFeedback::Upload(int r, const QString& ts, const Submission& submission) {
     QList<QByteArray> jpegs;
-    for (const QImage& image : m_selectImageArr) jpegs.push_back(imageTo1080(image));
-    const QString token = Token(m_nSelectType, ts, ServiceSettings::Value(ServiceSettings::kFeedbackKey));
-    const QByteArray body = FormBody(m_nSelectType, m_contentTextField->toPlainText(), ts, token, jpegs);
+    for (const QImage& image : submission.pictures) jpegs.push_back(imageTo1080(image));
+    const QString token = Token(submission.typeId, ts, ServiceSettings::Value(ServiceSettings::kFeedbackKey));
+    const QByteArray body = FormBody(submission.typeId, submission.content, ts, token, jpegs);
     QNetworkRequest request = ServiceNetwork::Request(ServiceNetwork::Address(FeedbackAddress(), QStringLiteral("/order?%1").arg(r)),
                                                       ServiceNetwork::kFormTimeoutMs);
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));

@@ -58,8 +58,15 @@ private:
     friend class SharedInstance<NSWindowControllerNewFeedback>;
     NSWindowControllerNewFeedback() : ShellWindowController("NSWindowControllerNewFeedback", {kWidth, kHeight}) {}
 
+    // What the user submitted, taken at the click: the reply of the time request only adds the time.
+    struct Submission {
+        int typeId = 1;
+        QString content;
+        QList<QImage> pictures;
+    };
+
     void ShowSlots();
-    void Upload(int r, const QString& ts);
+    void Upload(int r, const QString& ts, const Submission& submission);
     void Tell(const QString& text, bool closeAfter = false);
 
     int m_nSelectType = 1;

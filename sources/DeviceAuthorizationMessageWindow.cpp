@@ -14,6 +14,8 @@ constexpr double kHeight = 470;
 constexpr double kColumnWidth = 300;
 constexpr double kImageWidth = 260;
 constexpr double kImageHeight = 220;
+constexpr double kStep1X = 40;  // left to right; the steps swap sides for right to left
+constexpr double kStep2X = kWidth - 40 - kColumnWidth;
 
 struct SuffixRow {
     qint64 code;
@@ -25,6 +27,18 @@ constexpr SuffixRow kSuffixes[] = {
     {8, "_PT"},  {9, "_ES"},  {10, "_FR"}, {11, "_ID"}, {13, "_EL"}, {14, "_CS"}, {15, "_DA"}, {16, "_HU"},
     {17, "_HE"}, {18, "_IT"}, {19, "_RO"}, {20, "_NL"}, {21, "_PL"}, {22, "_SV"}, {23, "_TR"},
 };
+
+// A step's column: title on top, picture, explanation. Step 1 stands on the reading side, so
+// the columns swap for right to left; every step text reads from the language's side, the
+// second explanation too.
+void PlaceStep(double columnX, QLabel* title, QLabel* image, QLabel* subTitle) {
+    PageFrames::Place(title, {columnX, kHeight - 70, kColumnWidth, 30}, kWidth);
+    PageFrames::Place(image, {columnX + (kColumnWidth - kImageWidth) / 2, 160, kImageWidth, kImageHeight}, kWidth);
+    PageFrames::Place(subTitle, {columnX, 84, kColumnWidth, 66}, kWidth);
+    const Qt::Alignment leading = PageFrames::Leading();
+    title->setAlignment(leading | Qt::AlignVCenter);
+    subTitle->setAlignment(leading | Qt::AlignTop);
+}
 
 }  // namespace
 
@@ -47,21 +61,17 @@ std::unique_ptr<QWidget> DeviceAuthorizationMessageWindow::loadWindow() {
     auto* content = new PageRootView(FixedColor::NSWhiteAquaDark, window.get());
     content->resize(window->size());
 
-    auto makeStep = [content](double columnX, QLabel*& title, QLabel*& image, QLabel*& subTitle) {
+    auto makeStep = [content](QLabel*& title, QLabel*& image, QLabel*& subTitle) {
         title = PageFrames::MakeLabel(content, 16);
         QFont font = title->font();
         font.setBold(true);
         title->setFont(font);
-        UnflippedFrame::SetFrame(title, {columnX, kHeight - 70, kColumnWidth, 30});
         image = new QLabel(content);
         image->setAlignment(Qt::AlignCenter);
-        UnflippedFrame::SetFrame(image, {columnX + (kColumnWidth - kImageWidth) / 2, 160, kImageWidth, kImageHeight});
         subTitle = PageFrames::MakeLabel(content, 13, true);
-        subTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        UnflippedFrame::SetFrame(subTitle, {columnX, 84, kColumnWidth, 66});
     };
-    makeStep(40, m_step1Title, m_step1Image, m_step1SubTitle);
-    makeStep(kWidth - 40 - kColumnWidth, m_step2Title, m_step2Image, m_step2SubTitle);
+    makeStep(m_step1Title, m_step1Image, m_step1SubTitle);
+    makeStep(m_step2Title, m_step2Image, m_step2SubTitle);  // placed by UpdateLanguage
 
     m_completeButton = new QPushButton(content);
     UnflippedFrame::SetFrame(m_completeButton, {(kWidth - 180) / 2, 24, 180, 36});
@@ -98,8 +108,6 @@ void DeviceAuthorizationMessageWindow::UpdateLanguage() {
     m_completeButton->setText(Localized("DeviceAuthorization_CompleteBt"));
     window()->setWindowTitle(Localized("DeviceAuthorization_WindowTitle"));
     UpdateWindowsBt();
-    // Every step text reads from the language's side, the second explanation too.
-    const Qt::Alignment leading = PageFrames::Leading();
-    for (QLabel* label : {m_step1Title, m_step2Title}) label->setAlignment(leading | Qt::AlignVCenter);
-    for (QLabel* label : {m_step1SubTitle, m_step2SubTitle}) label->setAlignment(leading | Qt::AlignTop);
+    PlaceStep(kStep1X, m_step1Title, m_step1Image, m_step1SubTitle);
+    PlaceStep(kStep2X, m_step2Title, m_step2Image, m_step2SubTitle);
 }

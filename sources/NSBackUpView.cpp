@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <cmath>
 
+#include "Appearance.h"
 #include "DeviceManage.h"
 #include "EngineLog.h"
 #include "MyExtensions.h"
@@ -24,6 +25,11 @@ constexpr double kPanelGap = 50;
 constexpr double kIconSide = 30;
 constexpr double kTrackHeight = 15;
 constexpr int kInfoFontSize = 13;
+
+// The advice panel and the bar's track: white in the light appearance, greys in the dark one that
+// stand apart from the page and from the bar's fill.
+const QColor kPanelDark(60, 61, 63);
+const QColor kTrackDark(88, 90, 94);
 
 const char* const kInfoKeys[3] = {"BackUpExplainTitle", "扫描过程中，请保持USB数据线连接稳定",
                                   "为防止数据被覆盖，建议您开启飞行模式并尽量停止使用手机"};
@@ -54,6 +60,7 @@ void NSBackUpView::viewDidLoad() {
     UnflippedFrame::SetFrame(m_iPhoneIcon, {0, 0, kPictureWidth, kBlockHeight});
     m_infoView = new NSViewColor(m_infoContentView);
     m_infoView->setBackgroundColor(QColor(Qt::white));
+    m_infoView->setBackgroundColorDark(kPanelDark);
     m_infoView->setCornerRadius(5);
     const double panelWidth = kBlockWidth - (kPictureWidth + kPanelGap);
     UnflippedFrame::SetFrame(m_infoView, {kPictureWidth + kPanelGap, 0, panelWidth, kBlockHeight});
@@ -66,9 +73,6 @@ void NSBackUpView::viewDidLoad() {
         font.setPixelSize(kInfoFontSize);
         line->setFont(font);
         line->setWordWrap(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);  // on the white panel in both appearances
-        line->setPalette(palette);
         m_infoIcons[size_t(row - 1)] = icon;
         m_infoTitles[size_t(row - 1)] = line;
     }
@@ -76,6 +80,7 @@ void NSBackUpView::viewDidLoad() {
     UnflippedFrame::SetFrame(m_progressTitle, {100, 120, W - 200, 20});
     m_track = new NSViewColor(page);
     m_track->setBackgroundColor(QColor(Qt::white));
+    m_track->setBackgroundColorDark(kTrackDark);
     m_track->setCornerRadius(7.5f);
     UnflippedFrame::SetFrame(m_track, {100, 100, W - 200, kTrackHeight});
     m_fill = new NSViewColor(page);  // after the track: drawn over it
@@ -85,6 +90,18 @@ void NSBackUpView::viewDidLoad() {
     setNProgress(0);
     m_progressType = 0;
     SetProgressTitle();
+    ApplyAppearance();
+    PageFrames::OnAppearanceChange(this, [this] { ApplyAppearance(); });
+}
+
+void NSBackUpView::ApplyAppearance() {
+    // The advice lines read on the panel of the appearance in use.
+    const QColor text = Appearance::IsDark(view()) ? QColor(235, 235, 235) : QColor(Qt::black);
+    for (QLabel* line : m_infoTitles) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, text);
+        line->setPalette(palette);
+    }
 }
 
 void NSBackUpView::BeginPhase(int progressType) {

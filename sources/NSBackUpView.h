@@ -66,6 +66,7 @@ protected:
 private:
     void BeginPhase(int progressType);
     void SetProgressTitle();
+    void ApplyAppearance();
     void RedrawFill();
     void HandleBackUpFinish(const QString& error, const std::shared_ptr<DeviceInfo>& info);
     void HandleAnalyzeFinish(const QString& error);

@@ -15,6 +15,7 @@
 #include "PageRootView.h"
 #include "ProgressSpinner.h"
 #include "SourceAlerts.h"
+#include "TickBoxStyle.h"
 #include "UnflippedFrame.h"
 #include "ViewLayer.h"
 #include "ZLImage.h"
@@ -45,6 +46,7 @@ QLabel* TitleLabel(QWidget* parent, int pixelSize) {
 
 QCheckBox* MakeBox(QWidget* parent) {
     auto* box = new QCheckBox(parent);  // owned by the parent
+    TickBoxStyle::Apply(box);
     QFont font = box->font();
     font.setPixelSize(kBoxFontSize);
     box->setFont(font);
@@ -70,8 +72,6 @@ void SetBoxDirection(QCheckBox* box) {
 
 void SetBoxColours(QCheckBox* box, bool light) {
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, light ? QColor(Qt::white) : QColor(78, 80, 84));
-    palette.setColor(QPalette::Window, light ? QColor(Qt::white) : QColor(50, 50, 50));
     palette.setColor(QPalette::WindowText, light ? QColor(Qt::black) : QColor(235, 235, 235));
     // A kind that cannot be chosen shows it: its title greyed.
     palette.setColor(QPalette::Disabled, QPalette::WindowText, light ? QColor(160, 160, 160) : QColor(120, 120, 120));
@@ -264,7 +264,6 @@ void NSSelectRecoryFileTypeView::ApplyAppearance() {
     layer->setBackgroundColor(light ? ColorHex("179dfa") : QColor(Qt::white));
     layer->setCornerRadius(m_startButton->height() / 2.0);
     m_startButton->setTextColor(light ? QColor(Qt::white) : QColor(Qt::black));
-    // The boxes' squares stand out from the dark panels too.
     for (QCheckBox* box : m_boxes) SetBoxColours(box, light);
     SetBoxColours(m_allSelect, light);
     QPixmap back = PageFrames::AppearanceImage(QStringLiteral("Select_Back_nor"), view());

@@ -1,6 +1,5 @@
 #include "NSiTunesView.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 
 #include "Alert.h"
@@ -8,6 +7,8 @@
 #include "BackupListReader.h"
 #include "ColorHex.h"
 #include "EngineLog.h"
+#include "FolderChooser.h"
+#include "IsolatedTextDelegate.h"
 #include "MyExtensions.h"
 #include "NSButton.h"
 #include "NSLanguage.h"
@@ -17,6 +18,7 @@
 #include "SourceAlerts.h"
 #include "UnflippedFrame.h"
 #include "ViewLayer.h"
+#include "WritingDirection.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ std::unique_ptr<QWidget> NSiTunesView::loadView() {
 
     m_table = new QTableView(m_listTab);
     m_table->setModel(&m_model);
+    m_table->setItemDelegate(new IsolatedTextDelegate(m_table));  // dates keep their order right to left
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -140,9 +143,7 @@ void NSiTunesView::BackUpStartEvent(const SelectionArray& selection) {
 void NSiTunesView::BackBtEvent() { InitData(); }
 
 void NSiTunesView::PreviewBtEvent() {
-    auto* panel = new QFileDialog(view()->window());  // owned by the window, deleted when closed
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
+    QFileDialog* panel = FolderChooser::Make(view()->window());  // owned by the window, deleted when closed
     panel->setOption(QFileDialog::DontResolveSymlinks);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { OpenChosenBackup(path); });
     panel->open();
@@ -239,4 +240,7 @@ void NSiTunesView::RefreshUI() {
         m_table->setColumnWidth(c, int(kColumnWidths[c] + extra));
     for (QLabel* label : {m_instructionsTitle, m_instructions2Title, m_instructions3Title})
         label->setAlignment(PageFrames::Leading() | Qt::AlignVCenter);
+    // The table reads in the language's direction: the device name on the reading side, the
+    // select buttons at the far end.
+    m_table->setLayoutDirection(WritingDirection::Reading());
 }

@@ -2,11 +2,15 @@
 
 #include "NSUserDefaults.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
-RemoteImageLoader::RemoteImageLoader(QObject* parent) : QObject(parent), m_cache(kDefaultCacheImages) {}
+#include <algorithm>
+
+RemoteImageLoader::RemoteImageLoader(QObject* parent) : QObject(parent), m_cache(kDefaultCacheMiB * 1024 * 1024) {}
 
 RemoteImageLoader::~RemoteImageLoader() { Reset(); }
 
@@ -76,17 +80,35 @@ void RemoteImageLoader::OnFinished(QNetworkReply* reply, const QString& address,
     std::vector<Waiter> waiters = m_waiting.take(address);
     QImage image;
     if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= m_maxBytes)
-        image.loadFromData(reply->read(m_maxBytes));
+        image = Decode(reply->read(m_maxBytes));
     if (image.isNull()) {
         m_failed.insert(address);
         return;
     }
-    m_cache.insert(address, new QImage(image));
+    // Cost by bytes; a picture kMaxSide square is far below the bound, so every one is kept.
+    m_cache.insert(address, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     for (Waiter& w : waiters) {
         if (w.hadContext && !w.context) continue;
         if (w.done) w.done(image);
     }
     emit ImageArrived(address);
+}
+
+QImage RemoteImageLoader::Decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kMaxSide) {
+        // Decoded straight at the smaller size (a transposing orientation is applied after).
+        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && std::max(image.width(), image.height()) > kMaxSide)
+        image = image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 void RemoteImageLoader::Reset() {

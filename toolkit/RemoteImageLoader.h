@@ -1,7 +1,8 @@
 // RemoteImageLoader: fetches the small pictures that backup records only name by address (WeChat
 // avatars and head images, link and contact-card pictures) without ever blocking: http and https
 // only, one request per address at a time however many rows ask, replies cut off past a size
-// limit, decoded images kept in a bounded cache. A failed address is not asked again until the
+// limit, pictures decoded no larger than kMaxSide on their longer side (every view draws them far
+// smaller) and kept in a cache bounded by their bytes. A failed address is not asked again until the
 // next Reset, so a row that repaints never fetches per paint. Reset (new results) drops every
 // late reply. The user can switch remote pictures off ("LoadRemoteImages" user default, on when
 // absent). Main thread only.
@@ -28,7 +29,8 @@ public:
     static constexpr const char* kEnabledKey = "LoadRemoteImages";
     static constexpr qint64 kDefaultMaxBytes = 4 * 1024 * 1024;
     static constexpr int kDefaultTimeoutMs = 15000;
-    static constexpr int kDefaultCacheImages = 2000;
+    static constexpr qsizetype kDefaultCacheMiB = 64;
+    static constexpr int kMaxSide = 512;
 
     explicit RemoteImageLoader(QObject* parent = nullptr);
     ~RemoteImageLoader() override;
@@ -54,6 +56,9 @@ public:
 
     void SetMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     void SetTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // The cache's bound in MiB of decoded pictures; the least recently used go first.
+    void SetCacheMiB(qsizetype mib) { m_cache.setMaxCost(mib * 1024 * 1024); }
+    qsizetype CachedBytes() const { return m_cache.totalCost(); }
     // Requests sent since construction (tests).
     int RequestCount() const { return m_requests; }
 
@@ -68,9 +73,11 @@ private:
         ImageFn done;
     };
     void OnFinished(QNetworkReply* reply, const QString& address, quint64 generation);
+    // The reply's bytes as a picture at most kMaxSide on its longer side; null when they are none.
+    static QImage Decode(const QByteArray& bytes);
 
     QNetworkAccessManager m_network;
-    QCache<QString, QImage> m_cache;
+    QCache<QString, QImage> m_cache;  // cost: the picture's bytes
     QHash<QString, std::vector<Waiter>> m_waiting;  // address -> callbacks of its fetch under way
     QHash<QString, QPointer<QNetworkReply>> m_replies;
     QSet<QString> m_failed;

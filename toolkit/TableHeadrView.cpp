@@ -1,6 +1,7 @@
 #include "TableHeadrView.h"
 
 #include <QPainter>
+#include <QStyleOption>
 
 #include "Appearance.h"
 #include "NSImageNamed.h"
@@ -35,4 +36,18 @@ void TableHeadrView::paintEvent(QPaintEvent* event) {
     const double x = isRightToLeft() ? start + sectionSize(0) - 5 - size.width() : start + 5;
     QPainter p(viewport());
     p.drawPixmap(QPointF(x, (viewport()->height() - size.height()) / 2), image);
+}
+
+void TableHeadrView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    const QString caption = option.text;
+    option.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    option.text = caption;
+    option.rect = rect.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
 }

@@ -18,8 +18,13 @@ public:
     QPixmap SelectImage() const { return m_selectImage; }
     void setSelectImage(const QPixmap& image);
 
+    // Room between a section's edge and its caption, on each side.
+    static constexpr int kCaptionPadding = 6;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The section as the style draws it, its caption kept off the section's edges.
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     bool m_isSelect = false;

@@ -1,11 +1,12 @@
 #include "SilkDecode.h"
 
 #include "ByteReader.h"
+#include "CancelToken.h"
 #include "SilkStream.h"
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -14,19 +15,35 @@ void Print(const std::string& text) {
     std::fflush(stdout);
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+// The file's bytes, at most limit + 1 of them (so that a longer file shows as longer than the
+// limit without being read whole); nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileUpTo(const std::filesystem::path& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    constexpr size_t kChunk = 64 * 1024;
+    while (in && bytes.size() <= limit) {
+        const size_t want = std::min(kChunk, limit + 1 - bytes.size());
+        const size_t at = bytes.size();
+        bytes.resize(at + want);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(want));
+        bytes.resize(at + static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }
 
-SilkDecodeResult Failed(std::string message) {
+SilkDecodeResult Failed(SilkFailure why, std::string message) {
     SilkDecodeResult result;
+    result.eFailure = why;
     result.sMessage = std::move(message);
     Print(result.sMessage);
     return result;
+}
+
+SilkDecodeResult HelperFailed(const SilkHelper& helper, const CancelToken* cancel) {
+    const bool cancelled = cancel && cancel->Cancelled();
+    return Failed(cancelled ? SilkFailure::Cancelled : SilkFailure::Decoder, "Error: " + helper.LastError() + "\n");
 }
 
 // The samples of the last pass, taken as the mean per pass: every encoder writes packets of one
@@ -35,20 +52,26 @@ size_t LastPassSamples(size_t samples, size_t passes) { return passes ? samples 
 
 }  // namespace
 
-SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper) {
-    const auto file = ReadWholeFile(source);
-    if (!file) return Failed("Error: could not open input file " + source.string() + "\n");
+SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper, const CancelToken* cancel) {
+    const auto file = ReadFileUpTo(source, kSilkFileLimit);
+    if (!file) return Failed(SilkFailure::Unreadable, "Error: could not open input file " + source.string() + "\n");
+    if (file->size() > kSilkFileLimit)
+        return Failed(SilkFailure::TooLarge, "Error: not a voice message, larger than " + std::to_string(kSilkFileLimit) +
+                                                 " bytes " + source.string() + "\n");
     const SilkHeaderCheck header = CheckSilkHeader(*file);
-    if (!header.bMatch) return Failed("Error: Wrong Header " + header.sRead + "\n");
+    if (!header.bMatch) return Failed(SilkFailure::WrongHeader, "Error: Wrong Header " + header.sRead + "\n");
 
     const SilkPackets framed = FrameSilkPackets(*file, header.nPayloadStart);
+    if (framed.packets.size() > kSilkPacketLimit)
+        return Failed(SilkFailure::TooLarge, "Error: not a voice message, more than " + std::to_string(kSilkPacketLimit) +
+                                                 " packets " + source.string() + "\n");
     SilkDecodeResult result;
     if (framed.bLimit) {
         // Only the passes finished before the limit have written samples.
         const std::span<const std::span<const uint8_t>> decoded(framed.packets.data(), framed.nDecodedBeforeLimit);
         if (!decoded.empty()) {
-            auto samples = helper.Decode(BuildSilkStream(decoded));
-            if (!samples) return Failed("Error: " + helper.LastError() + "\n");
+            auto samples = helper.Decode(BuildSilkStream(decoded), cancel);
+            if (!samples) return HelperFailed(helper, cancel);
             result.samples = std::move(*samples);
         }
         result.bDecoded = true;
@@ -56,8 +79,8 @@ SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper&
                                                LastPassSamples(result.samples.size(), SilkPassCount(decoded.size())));
         return result;  // nResult 0: the stream was not decoded whole
     }
-    auto samples = helper.Decode(BuildSilkStream(framed.packets));
-    if (!samples) return Failed("Error: " + helper.LastError() + "\n");
+    auto samples = helper.Decode(BuildSilkStream(framed.packets), cancel);
+    if (!samples) return HelperFailed(helper, cancel);
     result.samples = std::move(*samples);
     result.nResult = 1;
     result.bDecoded = true;
@@ -84,7 +107,7 @@ bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>&
 }
 
 std::optional<std::vector<int16_t>> ReadPcmFile(const std::filesystem::path& path) {
-    const auto bytes = ReadWholeFile(path);
+    const auto bytes = ReadFileUpTo(path, std::numeric_limits<size_t>::max() - 1);
     if (!bytes) return std::nullopt;
     std::vector<int16_t> samples(bytes->size() / 2);
     ByteReader reader(*bytes);

@@ -5,10 +5,22 @@
 
 #include "SilkHelper.h"
 
+class CancelToken;
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Why nothing was decoded.
+enum class SilkFailure {
+    None,
+    Unreadable,   // the file cannot be read
+    WrongHeader,  // no SILK header
+    TooLarge,     // past kSilkFileLimit bytes or kSilkPacketLimit packets: no voice message
+    Decoder,      // the helper could not decode it (missing, failed, overran its deadline)
+    Cancelled,    // the caller cancelled the decode
+};
 
 struct SilkDecodeResult {
     int nResult = 0;           // 1: the whole stream was decoded; 0: any failure
@@ -16,11 +28,16 @@ struct SilkDecodeResult {
     float fDuration = 0.0f;    // seconds, when bDecoded
     std::vector<int16_t> samples;
     std::string sMessage;      // why it failed (printed to standard output as well)
+    SilkFailure eFailure = SilkFailure::None;
 };
 
 // Reads, checks and decodes the file. Messages (standard output, the log):
-//   "Error: could not open input file %s\n", "Error: Wrong Header %s\n", and the helper's failure.
-SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper);
+//   "Error: could not open input file %s\n", "Error: Wrong Header %s\n",
+//   "Error: not a voice message, larger than %d bytes %s\n",
+//   "Error: not a voice message, more than %d packets %s\n", and the helper's failure.
+// `cancel`, when given, may end the decode early from another thread (SilkFailure::Cancelled).
+SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper,
+                                const CancelToken* cancel = nullptr);
 
 // Writes the decoded samples of `source` to `pcm` (raw s16le, no header). Returns 1 when the whole
 // stream was decoded, else 0; *duration gets the length in seconds whenever decoding ran and

@@ -14,6 +14,15 @@
 inline constexpr size_t kSilkPayloadLimit = 153600;
 // Samples per millisecond of the decoded PCM (24000 Hz).
 inline constexpr size_t kSilkSamplesPerMs = 24;
+// Samples of one 20 ms frame at 24000 Hz, and the most frames one packet carries.
+inline constexpr size_t kSilkFrameSamples = 480;
+inline constexpr size_t kSilkMaxFramesPerPacket = 5;
+// Bounds of what is decoded at all. A voice message is at most a minute long (about 3,000 packets
+// and well under 200 KB); a file past either bound is no voice message and is refused whole.
+//   file size: 4 MiB;
+//   packets:   15,000 (5 minutes of 20 ms packets; at most 72 MB of PCM even at five frames each).
+inline constexpr size_t kSilkFileLimit = size_t(4) << 20;
+inline constexpr size_t kSilkPacketLimit = 15000;
 
 struct SilkHeaderCheck {
     bool bMatch = false;

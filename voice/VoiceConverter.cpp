@@ -38,20 +38,28 @@ std::filesystem::path VoiceConverter::NewPcmPath() {
 }
 
 std::filesystem::path VoiceConverter::ConvertToPcmFile(const std::filesystem::path& voice) {
+    return DecodeToPcmFile(voice).path;
+}
+
+PcmConversion VoiceConverter::DecodeToPcmFile(const std::filesystem::path& voice, const CancelToken* cancel) {
     std::lock_guard lock(m_mutex);
-    SilkDecodeResult decoded = DecodeSilkFile(voice, m_helper);
+    SilkDecodeResult decoded = DecodeSilkFile(voice, m_helper, cancel);
+    PcmConversion result;
+    result.eFailure = decoded.eFailure;
     if (!decoded.bDecoded) {
-        m_error = decoded.sMessage;
-        return {};
+        result.sError = m_error = decoded.sMessage;
+        return result;
     }
-    m_playAllLeng = decoded.fDuration;
+    result.bDecoded = true;
+    result.fDuration = m_playAllLeng = decoded.fDuration;
     const auto pcm = NewPcmPath();
     if (pcm.empty() || !WritePcmFile(pcm, decoded.samples)) {
-        m_error = "cannot write the decoded voice into the work folder";
-        return {};
+        result.sError = m_error = "cannot write the decoded voice into the work folder";
+        return result;
     }
     m_error.clear();
-    return pcm;
+    result.path = pcm;
+    return result;
 }
 
 bool VoiceConverter::SaveMp3(const std::filesystem::path& voice, const std::filesystem::path& mp3) {

@@ -4,6 +4,7 @@
 // converter goes. Calls are serialised, so the shared instance may serve the save thread.
 #pragma once
 
+#include "SilkDecode.h"
 #include "SilkHelper.h"
 
 #include <cstdint>
@@ -13,7 +14,17 @@
 #include <span>
 #include <string>
 
+class CancelToken;
 class ScanWorkFolder;
+
+// One decode into a PCM file of the work folder, with everything the caller needs to know of it.
+struct PcmConversion {
+    std::filesystem::path path;  // empty when nothing was written
+    bool bDecoded = false;       // decoding ran: fDuration is valid
+    float fDuration = 0.0f;      // seconds
+    SilkFailure eFailure = SilkFailure::None;
+    std::string sError;          // why nothing was written
+};
 
 // A voice file counts as SILK when "#!SILK_V3" stands within its first 10 bytes, the search
 // ending at the first NUL byte (so at offset 0, or at offset 1 after a first byte other than 0).
@@ -32,6 +43,9 @@ public:
     // returns its path; empty when nothing could be written (LastError says why). The length of
     // the voice goes into PlayAllLeng() whenever decoding ran.
     std::filesystem::path ConvertToPcmFile(const std::filesystem::path& voice);
+    // The same, answering all of it at once (for a worker thread, whose caller must not wait on
+    // this converter); `cancel` may end the decode early from another thread.
+    PcmConversion DecodeToPcmFile(const std::filesystem::path& voice, const CancelToken* cancel = nullptr);
     // Decodes a SILK voice file and writes it as MP3. False (LastError says why) when the voice
     // cannot be decoded or the MP3 cannot be written.
     bool SaveMp3(const std::filesystem::path& voice, const std::filesystem::path& mp3);

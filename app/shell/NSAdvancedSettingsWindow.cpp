@@ -6,6 +6,7 @@
 #include "NSTextFieldExpansion.h"
 #include "RemoteImageLoader.h"
 #include "ShellTexts.h"
+#include "TickBoxStyle.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -25,6 +26,7 @@ void NSAdvancedSettingsWindow::windowDidLoad() {
     UnflippedFrame::SetFrame(m_wxidText, {30, 124, kWidth - 60, 30});
     m_wxidText->setText(Configuration::shareInstance().ScanWXid());
     m_remoteImages = new QCheckBox(window);
+    TickBoxStyle::Apply(m_remoteImages);
     ShellTexts::SetPixelSize(m_remoteImages, 13);
     UnflippedFrame::SetFrame(m_remoteImages, {30, 78, kWidth - 60, 26});
     m_remoteImages->setChecked(RemoteImageLoader::Enabled());

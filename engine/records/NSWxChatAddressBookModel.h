@@ -3,6 +3,8 @@
 // Members are plain, unguarded: nothing is written once another thread can read the record.
 #pragma once
 
+#include "WxDisplayName.h"
+
 #include <string>
 
 struct NSWxChatAddressBookModel {
@@ -17,4 +19,7 @@ struct NSWxChatAddressBookModel {
     std::string Account;      // the owning account's nickname
     bool bDelete = false;     // recovered as deleted
     bool bFriend = false;     // a person
+
+    // The name the contact is shown by (WxDisplayName).
+    std::string_view ShownName() const { return WxDisplayName(NickName, RemarkName, WxId, WxDefaultId); }
 };

@@ -3,15 +3,13 @@
 #include "LocalizedText.h"
 #include "RecordMediaPath.h"
 #include "TextHelpers.h"
+#include "WxSystemText.h"
 
 #include <string_view>
 
 namespace {
 
 constexpr int64_t kKindSticker = 47;
-constexpr int64_t kKindSystemNotice = 64;
-constexpr int64_t kKindSystem = 10000;
-constexpr int64_t kKindSystemOther = 10002;
 
 std::string_view EndingOf(NSWxChatModel::MediaFile which) {
     switch (which) {
@@ -52,7 +50,8 @@ void NSWxChatModel::AnalysisCall(const CallHandler& handler) const {
     const int64_t seconds = LeadingIntegerValue(f[1]);
     std::string text;
     if (seconds > 0) {
-        text = FillPlaceholders("%@:%d:%d", {LocalizedText("CallFormat2"), std::to_string(seconds / 60),
+        // "Call duration: 1:35": a space after the label's colon.
+        text = FillPlaceholders("%@: %d:%d", {LocalizedText("CallFormat2"), std::to_string(seconds / 60),
                                              std::to_string(seconds % 60)});
     } else {
         text = LocalizedText("CallFormat1");
@@ -73,11 +72,12 @@ void NSWxChatModel::AnalysisBcard(const BcardHandler& handler) const {
 }
 
 std::string NSWxChatModel::AnalysisTXT() const {
-    switch (eType) {
-        case kKindSystem:
-        case kKindSystemOther:
-        case kKindSystemNotice: return LocalizedText("WXChatRecordSys");
-        case kKindSticker: return FillPlaceholders("[%@]", {LocalizedText("WxTypeExp")});
-        default: return Content;
+    if (IsSystemKind(eType)) {
+        // The label, then what the message says.
+        const std::string label = LocalizedText("WXChatRecordSys");
+        const std::string text = WxReadableSystemText(Content);
+        return text.empty() ? label : label + " " + text;
     }
+    if (eType == kKindSticker) return FillPlaceholders("[%@]", {LocalizedText("WxTypeExp")});
+    return Content;
 }

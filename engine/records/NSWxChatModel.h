@@ -22,7 +22,8 @@ struct NSWxChatModel {
     std::string WxHeadImageUrl;  // web address of the sender's picture
     std::string sRoot;           // the owning account's device folder, no trailing "/"
     int64_t eType = 0;           // message kind code
-    std::string Content;         // plain text, a relative media path, or "^"-joined fields
+    // plain text (a system message's as stored), a relative media path, or "^"-joined fields
+    std::string Content;
     // Lookup of the scan that produced the message; the delivery copies the account's.
     std::shared_ptr<const IResourceLookup> Resources;
 
@@ -44,13 +45,16 @@ struct NSWxChatModel {
                                           const std::string& url, const std::string& thumbUrl)>;
     using BcardHandler = std::function<void(const std::string& nickname, const std::string& idLine,
                                             const std::string& headImageUrl)>;
-    // Call: invite type ("1" voice call) and "CallFormat2:min:sec" or the "CallFormat1" text.
+    // Call: invite type ("1" voice call) and "CallFormat2: min:sec" or the "CallFormat1" text.
     void AnalysisCall(const CallHandler& handler) const;
     // Link: content fields URL ^ thumb URL ^ title ^ description.
     void AnalysisURL(const URLHandler& handler) const;
     // Contact card: content fields id ^ nickname ^ small head image URL.
     void AnalysisBcard(const BcardHandler& handler) const;
 
-    // Text shown for the message: a fixed text for system messages and stickers, else Content.
+    // System messages and notices (kinds 10000, 10002, 64).
+    static bool IsSystemKind(int64_t kind) { return kind == 10000 || kind == 10002 || kind == 64; }
+    // Text shown for the message: for system messages the system label and the readable text
+    // of Content (WxReadableSystemText), a fixed text for stickers, else Content.
     std::string AnalysisTXT() const;
 };

@@ -126,7 +126,10 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const CarvedField svrId = column(Column::MesSvrID);
     const int64_t createTime = time.IsBytes() ? 0 : time.Number();
     const int64_t mesSvrId = svrId.IsBytes() ? 0 : svrId.Number();
-    const ChatTable* table = FindTableByPage(record.nPage);
+    // A row of an older page version belongs to the table that held the page then.
+    const uint32_t owner = OlderVersionOwner();
+    const ChatTable* table = owner ? FindTableByPage(owner) : nullptr;
+    if (!table) table = FindTableByPage(record.nPage);
     if (const auto seen = m_rowKeys.find({mesSvrId, createTime}); seen != m_rowKeys.end()) {
         // A live row, or carved before. On a freed page it tells whose page that was.
         if (!table && seen->second >= 0) m_freedPageTable.try_emplace(record.nPage, seen->second);

@@ -24,6 +24,14 @@ int32_t PositionByTime(const WxChatNode& chat, int64_t time, bool orEqual) {
 
 bool IsEligibleTarget(const WxChatNode& c) { return c.pContact && c.pContact->eType != wxcontact::kUnknown; }
 
+// The sender a received message of a placeholder conversation has once it is in `into`: in a
+// one-to-one conversation its partner; in a group the member the message named, never the
+// placeholder (which names no member: then none).
+WxContactNode* ReceivedSenderIn(const WxChatNode& into, const WxMessageNode& moved, const WxContactNode* placeholder) {
+    if (into.pContact->eType != wxcontact::kGroup) return into.pContact;
+    return moved.pSender == placeholder ? nullptr : moved.pSender;
+}
+
 // Whether c (a message of a conversation with a known partner) matches u of an unknown one.
 bool MatchesUnknown(const WxMessageNode& c, const WxMessageNode& u) {
     if (c.lTime != u.lTime) return false;
@@ -164,9 +172,11 @@ void WxChatMerge::MergeUnknownChat(WxChatNode& unknown, TargetIndex& index) {
     while (WxMessageNode* u = unknown.MessageList.pHead()) {
         std::unique_ptr<WxMessageNode> moved;
         unknown.MessageList.Unlink(u, &moved);
-        // Only a true duplicate is dropped (it lends its sender to the message it repeats).
+        if (!moved->bFromMe) moved->pSender = ReceivedSenderIn(into, *moved, unknown.pContact);
+        // Only a true duplicate is dropped; a received one lends the sender it has in the target
+        // to a received message that names none.
         if (WxMessageNode* same = FindDuplicateWxMessage(*moved, into)) {
-            same->pSender = moved->pSender;
+            if (!moved->bFromMe && !same->bFromMe && !same->pSender) same->pSender = moved->pSender;
             continue;
         }
         const WxMessageNode& placed = *moved;

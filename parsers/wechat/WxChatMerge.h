@@ -37,7 +37,9 @@ public:
     // it to the last conversation of that partner, or to a new one at the head of the list.
     void MergeSessionMessage(const WxSessionRecord& record);
     // For each conversation whose partner is a placeholder, in list order: moves its messages
-    // into the first conversation with a known partner that holds a matching message.
+    // into the first conversation with a known partner that holds a matching message. A moved
+    // received message takes that conversation's partner as sender (in a group: the member it
+    // named, else none); the placeholder is never a sender there.
     void MergeUnknownChats();
     // Every remaining record of the session reader, in file order; with `consume` each record is
     // freed once merged (the last reader of the account does so), else it stays for later readers.

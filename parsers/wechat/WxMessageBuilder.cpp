@@ -43,6 +43,7 @@ bool WxMessageBuilder::ResolveSender(std::string_view& cursor, WxMessageNode& no
         return true;
     }
     if (partner && partner->eType == wxcontact::kGroup) {
+        if (wxkind::IsSystem(node.eType)) return true;
         std::string_view member;
         if (const size_t at = cursor.find(kPrefixEnd); at != std::string_view::npos) {
             member = cursor.substr(0, at);
@@ -94,33 +95,41 @@ std::unique_ptr<WxMessageNode> WxMessageBuilder::BuildMessage(const WxMessageRow
     std::string_view cursor = text;
     const bool unknownPartner = partner && partner->eType == wxcontact::kUnknown && m_rules == WxStoreRules::Older;
     if (!(unknownPartner ? ResolveUnknownChatSender(cursor, *node, partner) : ResolveSender(cursor, *node, partner))) return nullptr;
-    if (!BuildContent(cursor, row.bDelete != 0, row.nMesLocalID, partner, *node)) return nullptr;
+    if (!BuildContent(cursor, row.bDelete != 0, row.nMesLocalID, MediaFolder(row.sTableName, partner), *node))
+        return nullptr;
     return node;
 }
 
-bool WxMessageBuilder::BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID, WxContactNode* partner,
-                                    WxMessageNode& node) const {
-    auto partnerMd5 = [&] { return Md5Hex(partner ? partner->sUserName : std::string()); };
+std::string WxMessageBuilder::MediaFolder(std::string_view tableName, const WxContactNode* partner) {
+    if (const std::string_view hash = ChatTableHash(tableName); !hash.empty()) return std::string(hash);
+    if (!partner || partner->sUserName.empty()) return {};
+    return Md5Hex(partner->sUserName);
+}
+
+bool WxMessageBuilder::BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID,
+                                    std::string_view mediaFolder, WxMessageNode& node) const {
+    const bool withPath = !bDeleted && !mediaFolder.empty();
     switch (node.eType) {
-        case wxkind::kText: node.sContent = std::string(cursor); break;
+        case wxkind::kText:
+        // System messages keep their stored text (plain, or a notice's XML that the record reads).
+        case wxkind::kNotice:
+        case wxkind::kSystem:
+        case wxkind::kSystemOther: node.sContent = std::string(cursor); break;
         case wxkind::kPicture:
         case wxkind::kVoice:
         case wxkind::kVideo:
         case wxkind::kShortVideo:
-            if (!bDeleted) node.sContent = WxMediaPath(node.eType, partnerMd5(), nMesLocalID);
+            if (withPath) node.sContent = WxMediaPath(node.eType, mediaFolder, nMesLocalID);
             break;
-        case wxkind::kSticker:
-        case wxkind::kNotice:
-        case wxkind::kSystem:
-        case wxkind::kSystemOther: break;
+        case wxkind::kSticker: break;
         case wxkind::kCard:
             if (!BuildCardContent(cursor, node)) return false;
             break;
         case wxkind::kLocation: BuildLocationContent(cursor, node); break;
         case wxkind::kLink: {
             const std::optional<std::string> title = BuildLinkContent(cursor, node);
-            if (node.eType == wxkind::kFile && title && title->find('.') != std::string::npos)
-                node.sContent = WxFilePath(partnerMd5(), nMesLocalID, *title);
+            if (node.eType == wxkind::kFile && title && title->find('.') != std::string::npos && !mediaFolder.empty())
+                node.sContent = WxFilePath(mediaFolder, nMesLocalID, *title);
             break;
         }
         case wxkind::kCall: BuildCallContent(cursor, node, AbsentCallDuration()); break;

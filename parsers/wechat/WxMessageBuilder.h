@@ -31,14 +31,19 @@ public:
     std::unique_ptr<WxMessageNode> BuildSessionMessage(const WxSessionRecord& record);
 
     // Sender of a row whose partner is known / a placeholder; the cursor may move past a
-    // "member:\n" prefix. False drops the message.
+    // "member:\n" prefix. False drops the message. A system message of a group names no member
+    // (no prefix, no "fromusername"): it is kept without a sender and its whole text stays.
     bool ResolveSender(std::string_view& cursor, WxMessageNode& node, WxContactNode* partner);
     bool ResolveUnknownChatSender(std::string_view& cursor, WxMessageNode& node, WxContactNode* partner);
     // The content of a node whose kind and sender are set, from the text after any sender prefix;
-    // a live row's media kinds get their paths. False drops the message (an id-less card, a kind
-    // outside the list).
-    bool BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID, WxContactNode* partner,
+    // a live row's media kinds get their paths under `mediaFolder` (none when it is empty). False
+    // drops the message (an id-less card, a kind outside the list).
+    bool BuildContent(std::string_view cursor, bool bDeleted, int32_t nMesLocalID, std::string_view mediaFolder,
                       WxMessageNode& node) const;
+    // The folder part of a conversation's media paths: the hex digits of its chat table's name
+    // (the folders are named after the table), else Md5Hex of the partner's user name; empty for
+    // a partner without a user name outside a named table (a placeholder).
+    static std::string MediaFolder(std::string_view tableName, const WxContactNode* partner);
     // The account's contact of that name, or a new kind-4 one; null for an empty name.
     WxContactNode* FindOrAddChatContact(std::string_view userName);
 

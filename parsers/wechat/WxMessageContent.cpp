@@ -31,8 +31,8 @@ std::optional<std::string> Owned(std::optional<std::string_view> v) {
 
 // A CDATA form first, then the plain element; empty when neither gives a value.
 std::string_view ElementValue(std::string_view text, std::string_view name) {
-    const std::string open = "<" + std::string(name) + ">";
-    const std::string close = "</" + std::string(name) + ">";
+    const std::string open = std::string("<").append(name).append(">");
+    const std::string close = std::string("</").append(name).append(">");
     if (auto v = Between(text, open + "<![CDATA[", "]]>" + close)) return *v;
     if (auto v = Between(text, open, close)) return *v;
     return {};
@@ -179,6 +179,18 @@ bool BuildPlainContent(std::string_view text, WxMessageNode& node, std::string_v
         case wxkind::kCall: BuildCallContent(text, node, absentDuration); return true;
         default: return true;
     }
+}
+
+std::string_view ChatTableHash(std::string_view tableName) {
+    constexpr std::string_view kPrefix = "Chat_";
+    constexpr size_t kHexDigits = 32;
+    if (tableName.size() != kPrefix.size() + kHexDigits || !tableName.starts_with(kPrefix)) return {};
+    const std::string_view hash = tableName.substr(kPrefix.size());
+    for (char c : hash) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return {};
+    }
+    return hash;
 }
 
 std::string WxMediaPath(int32_t kind, std::string_view partnerMd5, int32_t localId) {

@@ -28,6 +28,9 @@ constexpr int32_t kSystem = 10000;
 constexpr int32_t kSystemOther = 10002;
 constexpr int32_t kRedPacket = 100001;  // a link message titled "微信红包"
 constexpr int32_t kFile = 100002;       // a link message whose XML holds "<type>6</type>"
+
+// System messages and notices (joins, renames, recalls, added contacts): they name no sender.
+constexpr bool IsSystem(int32_t kind) { return kind == kNotice || kind == kSystem || kind == kSystemOther; }
 }  // namespace wxkind
 
 // Contact kinds of WxContactNode::eType.
@@ -72,6 +75,10 @@ bool BuildCardContent(std::string_view text, WxMessageNode& node);
 // Content of a session or index message by kind from the whole text: text, card, location,
 // link, call; nothing for the media kinds. False when the message is to be dropped.
 bool BuildPlainContent(std::string_view text, WxMessageNode& node, std::string_view absentDuration = {});
+
+// The 32 hexadecimal digits of a chat table's name ("Chat_" and Md5Hex of the partner's user
+// name); they also name the folders of the conversation's media. Empty for any other name.
+std::string_view ChatTableHash(std::string_view tableName);
 
 // Relative media paths: "Img/<md5>/<id>", "Audio/...", "Video/...", and the file path
 // "OpenData/<md5>/<id><ext>" (the extension from the title's last ".", through the file-name

@@ -2,16 +2,17 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QMediaDevices>
 
 #include "AmrDecode.h"
+#include "MediaBackend.h"
+#include "NSLanguage.h"
 #include "PCMDataPlayer.h"
 
 namespace {
 constexpr double kBytesPerSecond = 48000.0;  // 24000 samples of 2 bytes
 }
 
-AmrDataPlayer::AmrDataPlayer(const QByteArray& data, QObject* parent) : QObject(parent) {
+AmrDataPlayer::AmrDataPlayer(const QByteArray& data, QObject* parent) : SystemAudioPlayer(parent) {
     const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.constData()),
                                                 static_cast<size_t>(data.size()));
     if (const auto samples = DecodeAmrFile(bytes); samples && !samples->empty()) {
@@ -53,16 +54,13 @@ bool AmrDataPlayer::play() {
         m_sink->resume();
         return true;
     }
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) {
-        m_error = QStringLiteral("no audio output device");
-        return false;
-    }
+    const QAudioDevice output = MediaBackend::DefaultOutput(&m_error);
+    if (output.isNull()) return false;
     m_sink = std::make_unique<QAudioSink>(output, PCMDataPlayer::audioDescription());
     m_sink->setVolume(m_volume);
     m_sink->start(&m_buffer);
     if (m_sink->error() != QAudio::NoError) {
-        m_error = QStringLiteral("the audio output cannot be opened");
+        m_error = Localized(QStringLiteral("AudioOutputFailed"));
         m_sink.reset();
         return false;
     }

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <mutex>
 
+#include "CancelToken.h"
 #include "EngineLog.h"
+#include "SharedInstance.h"
 #include "VoiceConverter.h"
 
 namespace {
@@ -19,15 +22,32 @@ std::filesystem::path Native(const QString& path) { return QFile::encodeName(pat
 
 }  // namespace
 
+namespace {
+std::mutex g_sharedLock;
+std::unique_ptr<AudPlay>& SharedSlot() {
+    static std::unique_ptr<AudPlay> shared;
+    return shared;
+}
+}  // namespace
+
 AudPlay& AudPlay::shareInstance() {
-    // Made once (thread-safe); its helper ends and its work folder goes when the program ends.
-    static const std::unique_ptr<AudPlay> instance = [] {
-        auto made = std::make_unique<AudPlay>();
+    // Made on first use from any thread; freed with the other shared instances before the
+    // application object goes (its helper ends and its work folder goes then).
+    const std::lock_guard lock(g_sharedLock);
+    auto& shared = SharedSlot();
+    if (!shared) {
+        shared = std::make_unique<AudPlay>();
         // Exports call from the save thread; the object belongs to the main thread all the same.
-        if (QCoreApplication::instance()) made->moveToThread(QCoreApplication::instance()->thread());
-        return made;
-    }();
-    return *instance;
+        if (QCoreApplication::instance()) shared->moveToThread(QCoreApplication::instance()->thread());
+        SharedInstances::Register(&AudPlay::ResetShareInstance);
+    }
+    return *shared;
+}
+
+void AudPlay::ResetShareInstance() {
+    std::unique_ptr<AudPlay> gone;
+    const std::lock_guard lock(g_sharedLock);
+    gone = std::move(SharedSlot());
 }
 
 AudPlay::AudPlay(QObject* parent) : QObject(parent) {
@@ -35,12 +55,18 @@ AudPlay::AudPlay(QObject* parent) : QObject(parent) {
     // Children, so that they follow the driver to its thread.
     m_player.setParent(this);
     m_sendDataTimer.setParent(this);
+    m_worker.setParent(this);
     m_sendDataTimer.setInterval(kFeedIntervalMs);
     m_sendDataTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sendDataTimer, &QTimer::timeout, this, &AudPlay::readNextPCMData);
+    m_worker.setMaxThreadCount(1);
 }
 
-AudPlay::~AudPlay() { Stop(); }
+AudPlay::~AudPlay() {
+    CancelSilkDecode();
+    m_worker.waitForDone();  // cancelled: the decode ends at once, its helper with it
+    Stop();
+}
 
 float AudPlay::getPlayAllLeng() const { return m_converter->PlayAllLeng(); }
 
@@ -48,10 +74,50 @@ QString AudPlay::LastError() const { return QString::fromStdString(m_converter->
 
 QString AudPlay::SILK_Decoder(const QString& voicePath) {
     Stop();
+    CancelSilkDecode();
+    m_worker.waitForDone();
     if (!m_lastPcm.isEmpty()) m_converter->RemovePcmFile(Native(m_lastPcm));
     const auto pcm = m_converter->ConvertToPcmFile(Native(voicePath));
     m_lastPcm = pcm.empty() ? QString() : QFile::decodeName(pcm.c_str());
     return m_lastPcm;
+}
+
+void AudPlay::StartSilkDecode(const QString& voicePath) {
+    Stop();
+    CancelSilkDecode();
+    auto cancel = std::make_shared<CancelToken>();
+    m_decodeCancel = cancel;
+    const quint64 generation = ++m_decodeGeneration;
+    const std::filesystem::path previous = Native(m_lastPcm);
+    m_lastPcm.clear();
+    VoiceConverter* converter = m_converter.get();
+    m_worker.start([this, converter, cancel, generation, previous, voice = Native(voicePath)] {
+        if (!previous.empty()) converter->RemovePcmFile(previous);
+        PcmConversion done;
+        if (!cancel->Cancelled()) done = converter->DecodeToPcmFile(voice, cancel.get());
+        if (cancel->Cancelled()) {
+            converter->RemovePcmFile(done.path);  // nobody will play it
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, generation, done] { FinishDecode(generation, done); }, Qt::QueuedConnection);
+    });
+}
+
+void AudPlay::CancelSilkDecode() {
+    if (!m_decodeCancel) return;
+    m_decodeCancel->Cancel();
+    m_decodeCancel.reset();
+    ++m_decodeGeneration;  // a reply already on its way is dropped
+}
+
+void AudPlay::FinishDecode(quint64 generation, const PcmConversion& done) {
+    if (generation != m_decodeGeneration) {  // superseded after its last look at the token
+        m_worker.start([converter = m_converter.get(), pcm = done.path] { converter->RemovePcmFile(pcm); });
+        return;
+    }
+    m_decodeCancel.reset();
+    m_lastPcm = done.path.empty() ? QString() : QFile::decodeName(done.path.c_str());
+    emit SilkDecoded({m_lastPcm, done.fDuration, QString::fromStdString(done.sError), done.eFailure});
 }
 
 bool AudPlay::SaveMP3(const QString& voicePath, const QString& mp3Path) {

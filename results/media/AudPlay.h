@@ -2,18 +2,30 @@
 // the voice's length, writes SILK voice as MP3 for the exports, and plays a PCM file by feeding
 // it in 640-byte pieces on a 12 ms timer to its PCMDataPlayer. shareInstance() serves the exports
 // (SaveMP3 from any thread, one helper process for the whole run); the audio preview owns one
-// of its own for playback (APlay, Stop and the feed on the main thread).
+// of its own for playback (APlay, Stop and the feed on the main thread) and decodes on this
+// driver's worker thread (StartSilkDecode), so that no voice holds up the window.
 #pragma once
 
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
 #include "PCMDataPlayer.h"
+#include "SilkDecode.h"
+#include "VoiceConverter.h"
 
-class VoiceConverter;
+class CancelToken;
+
+// The end of a decode on the worker thread, as the main thread receives it.
+struct SilkDecodeReply {
+    QString pcmPath;  // empty when nothing was decoded
+    float seconds = 0.0f;
+    QString error;    // why not
+    SilkFailure failure = SilkFailure::None;
+};
 
 class AudPlay : public QObject {
     Q_OBJECT
@@ -21,16 +33,26 @@ public:
     static constexpr int kPieceBytes = 640;
     static constexpr int kFeedIntervalMs = 12;
 
-    // The shared driver of the exports; made once, thread-safe.
+    // The shared driver of the exports; made on first use, from any thread.
     static AudPlay& shareInstance();
+    // Frees it (also done with every shared instance, SharedInstances::ResetAll, before the
+    // application object goes); nothing may be using it then. Main thread.
+    static void ResetShareInstance();
 
     explicit AudPlay(QObject* parent = nullptr);
     ~AudPlay() override;
 
     // Decodes the SILK voice file into a new PCM file of the work folder (the previous one of this
     // driver is removed) and answers its path; empty when nothing could be decoded (LastError).
-    // The length goes into getPlayAllLeng(). Main thread.
+    // The length goes into getPlayAllLeng(). Waits for the decode: not for the window.
     QString SILK_Decoder(const QString& voicePath);
+    // The same on the worker thread: the decode under way is cancelled, the PCM file of the last
+    // one removed, and SilkDecoded follows on the main thread for this request alone. While a
+    // decode runs, the main thread asks nothing else of the converter. Main thread.
+    void StartSilkDecode(const QString& voicePath);
+    // Cancels the decode under way; no SilkDecoded follows for it. Main thread.
+    void CancelSilkDecode();
+    bool isDecoding() const { return m_decodeCancel != nullptr; }
     // Writes the SILK voice file as an MP3 file; false when it cannot (LastError). Any thread.
     bool SaveMP3(const QString& voicePath, const QString& mp3Path);
     // Starts the feed of a PCM file: 1 started (or restarted where it was), -1 the file cannot be
@@ -48,12 +70,18 @@ public:
 signals:
     // Playback could not go on (no audio output); the feed has stopped.
     void PlaybackFailed(const QString& reason);
+    // The decode asked for last by StartSilkDecode has ended.
+    void SilkDecoded(const SilkDecodeReply& reply);
 
 private:
     void readNextPCMData();
     void CloseFeed();
+    void FinishDecode(quint64 generation, const PcmConversion& done);
 
     std::unique_ptr<VoiceConverter> m_converter;
+    QThreadPool m_worker;                         // one thread: the decodes, one after another
+    std::shared_ptr<CancelToken> m_decodeCancel;  // of the decode under way
+    quint64 m_decodeGeneration = 0;
     PCMDataPlayer m_player;
     std::unique_ptr<QFile> m_pcmFile;
     QByteArray m_pcmDataBuffer;  // the piece read but not yet taken by the player

@@ -7,9 +7,11 @@
 
 #include "AmrDataPlayer.h"
 #include "AudPlay.h"
+#include "MediaFilePlayer.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
-#include "VoiceConverter.h"
+#include "SilkStream.h"
+#include "VoiceFile.h"
 #include "ZLImage.h"
 
 namespace {
@@ -17,7 +19,6 @@ namespace {
 constexpr int kTickMs = 100;
 constexpr double kTick = 0.1;
 constexpr int kSliderSteps = 10;  // slider units per second
-const QByteArray kAmrHeader = QByteArrayLiteral("#!AMR\n");
 
 QIcon Icon(const QString& name, bool mirrored) {
     QPixmap pixmap = NSImageNamed(name);
@@ -95,6 +96,7 @@ void AudioPreView::windowDidLoad() {
         StopEvent();
         ShowMessage(reason);
     });
+    connect(m_audPlay.get(), &AudPlay::SilkDecoded, this, &AudioPreView::SilkDecoded);
     ContentResized();
     ShowMessage(QString());
 }
@@ -131,7 +133,10 @@ void AudioPreView::RefreshUI() {
     };
     for (const auto& p : places)
         p.control->move(rtl ? w - (p.control->width() + p.x) : p.x, p.control->y());
-    // The times stand at the slider's ends: elapsed at its start, total at its end.
+    // The times stand at the slider's ends: elapsed at its start, total at its end; right to left
+    // the sliders start at their right ends too, so that handle and elapsed time meet.
+    m_videoSlider->setInvertedAppearance(rtl);
+    m_volumeSlider->setInvertedAppearance(rtl);
     m_timerBeginText->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     m_timerEndText->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     m_iamgeVolumeLogo->setPixmap(Icon(QStringLiteral("Audio_volume"), rtl).pixmap(20, 20));
@@ -153,66 +158,118 @@ void AudioPreView::ShowMessage(const QString& text) {
     m_loadAnimation->hide();
 }
 
+void AudioPreView::ShowLoading() {
+    m_loadingText->clear();
+    m_playView->hide();
+    m_view->show();
+    m_loadAnimation->show();
+}
+
 void AudioPreView::ShowPlayer() {
     m_view->hide();
+    m_loadAnimation->hide();
     m_playView->show();
 }
 
-bool AudioPreView::isMessageShown() const { return m_view && !m_view->isHidden(); }
+bool AudioPreView::isLoading() const { return m_loadAnimation && !m_loadAnimation->isHidden(); }
+bool AudioPreView::isMessageShown() const { return m_view && !m_view->isHidden() && !isLoading(); }
 QString AudioPreView::MessageText() const { return m_loadingText ? m_loadingText->text() : QString(); }
 QString AudioPreView::TimerBeginText() const { return m_timerBeginText ? m_timerBeginText->text() : QString(); }
 QString AudioPreView::TimerEndText() const { return m_timerEndText ? m_timerEndText->text() : QString(); }
 
-void AudioPreView::ShowAudioPreview(const QString& path) {
+void AudioPreView::ShowAudioPreview(const QString& path, bool voiceFile) {
     window();
     const QString missing = Localized(QStringLiteral("FileIsNoExists"));
     if (path.isEmpty()) {
+        m_audPlay->CancelSilkDecode();
         ShowMessage(missing);
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        StopEvent();
+        DropVoice();
         ShowMessage(missing);
         RefreshUI();
         UpdateWindowsBt();
         return;
     }
+    const QByteArray head = file.peek(VoiceFile::kHeadBytes);
+    const VoiceFile::Playback playback = VoiceFile::PlaybackOf(head, voiceFile);
+    switch (playback) {
+    case VoiceFile::Playback::Silk: ShowAudFilePreview(path); return;
+    case VoiceFile::Playback::Media: ShowMediaFilePreview(path); return;
+    case VoiceFile::Playback::Amr:
+    case VoiceFile::Playback::HeaderlessAmr: break;
+    }
+    // AMR voice is decoded whole on this thread: no voice message comes near the SILK file limit.
+    if (file.size() > qint64(kSilkFileLimit)) {
+        DropVoice();
+        ShowMessage(Localized(QStringLiteral("VoiceTooLarge")));
+        return;
+    }
     const QByteArray bytes = file.readAll();
-    const auto head = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                               static_cast<size_t>(std::min<qsizetype>(bytes.size(), 10)));
-    if (IsSilkVoiceData(head)) ShowAudFilePreview(path);
-    else ShowAmrFilePreview(kAmrHeader + bytes);
+    ShowAmrFilePreview(playback == VoiceFile::Playback::HeaderlessAmr ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes);
+}
+
+void AudioPreView::DropVoice() {
+    StopEvent();
+    m_audPlay->CancelSilkDecode();
+    m_player.reset();
+    m_audioFile.clear();
+    m_audioAmrDta.clear();
 }
 
 void AudioPreView::ShowAudFilePreview(const QString& path) {
     window();
-    StopEvent();
-    m_player.reset();
-    m_audioAmrDta.clear();
-    m_audioFile = m_audPlay->SILK_Decoder(path);
-    if (m_audioFile.isEmpty()) {
-        // The voice item says why it cannot play (for instance the decoder is not installed).
-        ShowMessage(m_audPlay->LastError().trimmed());
+    DropVoice();
+    ShowLoading();
+    m_audPlay->StartSilkDecode(path);
+}
+
+void AudioPreView::SilkDecoded(const SilkDecodeReply& reply) {
+    if (reply.pcmPath.isEmpty()) {
+        // Says why it cannot play (no voice message, the decoder is not installed, ...).
+        ShowMessage(reply.failure == SilkFailure::TooLarge ? Localized(QStringLiteral("VoiceTooLarge"))
+                                                            : reply.error.trimmed());
         return;
     }
+    m_audioFile = reply.pcmPath;
     m_volumeSlider->setValue(100);
-    ShowReady(m_audPlay->getPlayAllLeng());
+    ShowReady(reply.seconds);
 }
 
 void AudioPreView::ShowAmrFilePreview(const QByteArray& data) {
     window();
-    StopEvent();
-    m_audioFile.clear();
+    DropVoice();
     m_audioAmrDta = data;
     auto player = std::make_unique<AmrDataPlayer>(data);
-    if (player->isValid()) {
-        m_player = std::move(player);
-        m_volumeSlider->setValue(static_cast<int>(m_player->volume() * 100));
-    } else {
-        m_player.reset();  // no player: both times read 00:00:00 and play makes no sound
-    }
-    ShowReady(m_player ? m_player->duration() : 0.0);
+    if (player->isValid()) UsePlayer(std::move(player));
+    else ShowReady(0.0);  // no player: both times read 00:00:00 and play makes no sound
+}
+
+void AudioPreView::ShowMediaFilePreview(const QString& path) {
+    window();
+    DropVoice();
+    UsePlayer(std::make_unique<MediaFilePlayer>(path));
+}
+
+void AudioPreView::UsePlayer(std::unique_ptr<SystemAudioPlayer> player) {
+    m_player = std::move(player);
+    m_volumeSlider->setValue(static_cast<int>(m_player->volume() * 100));
+    connect(m_player.get(), &SystemAudioPlayer::Loaded, this, [this](double seconds) { ShowReady(seconds); });
+    connect(m_player.get(), &SystemAudioPlayer::Failed, this, [this](const QString& reason) {
+        StopEvent();
+        ShowMessage(reason);
+    });
+    connect(m_player.get(), &SystemAudioPlayer::Ended, this, [this] {
+        m_player->stop();
+        m_player->setCurrentTime(0);
+        ResetToStart();
+    });
+    // A player may know already, from its constructor, how its file loaded.
+    if (m_player->isLoaded()) ShowReady(m_player->duration());
+    else if (!m_player->LastError().isEmpty()) ShowMessage(m_player->LastError());
+    else ShowLoading();
 }
 
 // The player pane at the start of a voice of `duration` seconds, offering play.
@@ -231,7 +288,7 @@ void AudioPreView::ShowReady(double duration) {
 
 void AudioPreView::playEvent() {
     if (m_isPlay) {
-        if (m_audioFile.isEmpty() && !m_player) return;  // nothing that can play
+        if (m_audioFile.isEmpty() && !(m_player && m_player->isLoaded())) return;  // nothing that can play
         m_isPlay = false;
         SetPlayImage(true);
         if (m_player) {
@@ -316,7 +373,13 @@ void AudioPreView::CloesButtonEvent() {
 bool AudioPreView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Window() && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
         StopEvent();
-        if (m_audPlay) m_audPlay->Stop();
+        if (m_audPlay) {
+            m_audPlay->Stop();
+            if (m_audPlay->isDecoding()) {
+                m_audPlay->CancelSilkDecode();
+                ShowMessage(QString());
+            }
+        }
     }
     return PreviewWindow::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
 // AudioPreView: the one window that plays a voice message or audio file: SILK voice through its
-// own AudPlay (decoded into the work folder, fed to the PCM player), AMR voice through an
-// AmrDataPlayer; play/pause, stop, position, volume, elapsed and total time. A voice that cannot
-// be played shows why in the message pane. Closing the window in any way stops playback and its
-// timers. Made on first use; main thread only.
+// own AudPlay (decoded on its worker thread into the work folder, fed to the PCM player), AMR
+// voice through an AmrDataPlayer, sound in a container (m4a, mp3, aac, wav, ogg, opus, caf, aiff)
+// through a MediaFilePlayer; play/pause, stop, position, volume, elapsed and total time. While a
+// voice loads the message pane shows the busy bar; a voice that cannot be played shows why there.
+// Closing the window in any way stops playback and its timers and cancels a decode under way.
+// Made on first use; main thread only.
 #pragma once
 
 #include <QByteArray>
@@ -17,8 +19,9 @@
 #include "SharedInstance.h"
 
 class AudPlay;
-class AmrDataPlayer;
 class QProgressBar;
+class SystemAudioPlayer;
+struct SilkDecodeReply;
 
 class AudioPreView : public PreviewWindow, public SharedInstance<AudioPreView> {
     Q_OBJECT
@@ -28,11 +31,16 @@ public:
 
     ~AudioPreView() override;
 
-    // Plays the file at `path`: SILK voice when "#!SILK_V3" stands in its first bytes, anything
-    // else as AMR with the AMR header put in front. A missing or unreadable file shows "FileIsNoExists".
-    void ShowAudioPreview(const QString& path);
+    // Plays the file at `path` by what its first bytes show (VoiceFile::PlaybackOf): SILK voice,
+    // AMR voice (a chat's voice file, `voiceFile`, showing no container is headerless AMR and gets
+    // the AMR header in front), or sound in a container. A missing or unreadable file shows
+    // "FileIsNoExists"; an AMR voice larger than any voice message shows "VoiceTooLarge".
+    void ShowAudioPreview(const QString& path, bool voiceFile = true);
+    // SILK voice: decoded on the driver's worker; the player shows once it is done.
     void ShowAudFilePreview(const QString& path);
     void ShowAmrFilePreview(const QByteArray& data);
+    // Sound in a container, read by the media player from where it lies; shown once loaded.
+    void ShowMediaFilePreview(const QString& path);
 
     void playEvent();
     void StopEvent();
@@ -46,6 +54,8 @@ public:
 
     // What tests and the shell look at.
     bool isPlay() const { return m_isPlay; }
+    // True while a voice is being decoded or loaded (the busy bar shows).
+    bool isLoading() const;
     bool isMessageShown() const;
     QString MessageText() const;
     QString TimerBeginText() const;
@@ -53,7 +63,13 @@ public:
     double duration() const { return m_duration; }
     bool hasTimers() const { return m_timer.isActive() || m_audFilePlayUpdateTimer.isActive(); }
     AudPlay* Driver() { return m_audPlay.get(); }
+    SystemAudioPlayer* Player() const { return m_player.get(); }
     QWidget* PlayView() const { return m_playView; }
+    QPushButton* PlayButton() const { return m_playButton; }
+    QSlider* PositionSlider() const { return m_videoSlider; }
+    QSlider* VolumeSlider() const { return m_volumeSlider; }
+    QLabel* ElapsedLabel() const { return m_timerBeginText; }
+    QLabel* TotalLabel() const { return m_timerEndText; }
 
 protected:
     void windowDidLoad() override;
@@ -67,8 +83,13 @@ private:
     void AudFilePlayUpdate();
     void playProgress();
     void ShowMessage(const QString& text);
+    void ShowLoading();
     void ShowPlayer();
     void ShowReady(double duration);
+    // Stops what plays, cancels what loads and lets go of the player of the last voice.
+    void DropVoice();
+    void UsePlayer(std::unique_ptr<SystemAudioPlayer> player);
+    void SilkDecoded(const SilkDecodeReply& reply);
     void StopPlayback();
     void ResetToStart();
     void SetPlayImage(bool playing);
@@ -88,7 +109,7 @@ private:
 
     QString m_audioFile;       // PCM file of the SILK voice shown
     QByteArray m_audioAmrDta;  // bytes of the AMR voice shown
-    std::unique_ptr<AmrDataPlayer> m_player;
+    std::unique_ptr<SystemAudioPlayer> m_player;  // of AMR voice or sound in a container
     std::unique_ptr<AudPlay> m_audPlay;
     QTimer m_timer;                   // position of the AMR player
     QTimer m_audFilePlayUpdateTimer;  // position of the SILK playback

@@ -11,6 +11,7 @@
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "RecordCellDelegate.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr int kGap = 5;
@@ -114,7 +115,8 @@ void MediaCellDelegate::PaintHeader(QPainter* p, const QStyleOptionViewItem& opt
     p->setFont(font);
     const QRect text = HeaderTitleRect(option.rect, rtl, HeaderTitleWidth(title, font));
     p->setPen(light ? Qt::black : Qt::white);
-    p->drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), title);
+    p->setLayoutDirection(WritingDirection::Reading());  // the day next to the box, its count after it
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), title);
     const int titleEnd = QFontMetrics(font).horizontalAdvance(title) + 4;
     const QPixmap drop = NSImageNamed(QStringLiteral("DropDown"));
     if (!drop.isNull()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SearchText.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr quintptr kDayId = 0;  // internal id of a day row; a file row carries its day row + 1
@@ -41,7 +42,10 @@ QVariant MediaDayModel::data(const QModelIndex& index, int role) const {
     if (index.internalId() == kDayId) {
         const Day& day = m_shown[size_t(index.row())];
         switch (role) {
-        case Qt::DisplayRole: return QStringLiteral("%1 (%2)").arg(day.key).arg(day.files.size());
+        // Day and count each in its own direction: the day first in any reading direction.
+        case Qt::DisplayRole:
+            return QStringLiteral("%1 (%2)").arg(WritingDirection::Isolate(day.key),
+                                                 WritingDirection::Isolate(QString::number(day.files.size())));
         case DayKeyRole: return day.key;
         case CountRole: return int(day.files.size());
         case TickedRole: return isDayTicked(day.key);

@@ -25,7 +25,8 @@ public:
     explicit MediaDayModel(QObject* parent = nullptr);
 
     // QAbstractItemModel: days at the top, files below their day; DisplayRole is "day (n)" for a
-    // day and the file name for a file; CheckStateRole mirrors TickedRole.
+    // day (day and count each isolated in its own writing direction) and the file name for a
+    // file; CheckStateRole mirrors TickedRole.
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;

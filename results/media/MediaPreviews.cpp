@@ -1,15 +1,11 @@
 #include "MediaPreviews.h"
 
-#include <QFile>
-
 #include "AudioPreView.h"
 #include "DeviceManage.h"
 #include "MediaCellDelegate.h"
 #include "PhotoPreView.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
-#include "VoiceConverter.h"
-#include "VoiceFile.h"
 
 namespace {
 QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }
@@ -40,29 +36,13 @@ void OpenText(const NSFileData& file) {
     preview.ShowTxtPreview(PathOf(file));
 }
 
-void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name()); }
+void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name(), file.isVoiceSuffix()); }
 
-void OpenAudioFile(const QString& path, const QString& title) {
-    QFile in(path);
-    const bool readable = !path.isEmpty() && in.open(QIODevice::ReadOnly);
-    const QByteArray head = readable ? in.peek(16) : QByteArray();
-    const bool silk = IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())});
-    // Containers that only the media player reads (m4a, mp3, wav, ogg) play in its window.
-    if (readable && !silk && VoiceFile::RealExtension(head) != QStringLiteral("amr")) {
-        OpenVideoFile(path, title);
-        return;
-    }
+void OpenAudioFile(const QString& path, const QString& title, bool voiceFile) {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.SetTitle(title);
-    if (!readable) {
-        preview.ShowAudioPreview(QString());  // says "FileIsNoExists"
-    } else if (silk) {
-        preview.ShowAudFilePreview(path);
-    } else {
-        const QByteArray bytes = in.readAll();
-        preview.ShowAmrFilePreview(VoiceFile::NeedsAmrHeader(head) ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes);
-    }
+    preview.ShowAudioPreview(path, voiceFile);
 }
 
 bool isAudioSuffix(const std::string& suffix) { return DeviceManage::shareInstance().Suffixes().isAudioSuffix(suffix); }

@@ -13,12 +13,12 @@ void OpenVideo(const NSFileData& file);
 // A video file by its path, the window titled `title`.
 void OpenVideoFile(const QString& path, const QString& title = {});
 void OpenText(const NSFileData& file);
-// Audio: SILK voice by its path and AMR voice as its bytes (headerless AMR with its header) in
-// the audio preview; other audio containers (m4a, mp3, wav, ogg) in the media player window.
+// Audio in the audio preview, titled with the file's name: SILK voice, AMR voice (a WeChat voice
+// file "*.aud;" that shows no container is headerless AMR), and sound in a container (m4a, m4r,
+// mp3, aac, wav, ogg, opus, caf, aiff), each told by its content.
 void OpenAudio(const NSFileData& file);
-// The same for a voice file by its path (the chat views' voice messages); `title` names the
-// video window when the file is a container only the media player reads.
-void OpenAudioFile(const QString& path, const QString& title = {});
+// The same for a file by its path; `voiceFile`: a chat's voice message (the chat views).
+void OpenAudioFile(const QString& path, const QString& title = {}, bool voiceFile = true);
 // True when the scan's audio list holds the suffix (voice memos, voice attachments).
 bool isAudioSuffix(const std::string& suffix);
 // The item's own preview: the photo look opens the picture; others open by suffix (play list:

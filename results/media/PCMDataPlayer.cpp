@@ -2,7 +2,9 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QMediaDevices>
+
+#include "MediaBackend.h"
+#include "NSLanguage.h"
 
 namespace {
 constexpr int kDrainIntervalMs = 5;
@@ -27,13 +29,10 @@ QAudioFormat PCMDataPlayer::audioDescription() {
 
 bool PCMDataPlayer::reset() {
     stop();
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) {
-        m_error = QStringLiteral("no audio output device");
-        return false;
-    }
+    const QAudioDevice output = MediaBackend::DefaultOutput(&m_error);
+    if (output.isNull()) return false;
     if (!output.isFormatSupported(audioDescription())) {
-        m_error = QStringLiteral("the audio output does not play 24000 Hz mono 16-bit sound");
+        m_error = Localized(QStringLiteral("AudioOutputFailed"));
         return false;
     }
     m_audioQueue = std::make_unique<QAudioSink>(output, audioDescription());
@@ -42,7 +41,7 @@ bool PCMDataPlayer::reset() {
     m_audioQueue->setVolume(m_volume);
     m_device = m_audioQueue->start();
     if (!m_device || m_audioQueue->error() != QAudio::NoError) {
-        m_error = QStringLiteral("the audio output cannot be opened");
+        m_error = Localized(QStringLiteral("AudioOutputFailed"));
         m_audioQueue.reset();
         return false;
     }

@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QVideoSink>
 
+#include "MediaBackend.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 
 XSMediaPlayer::XSMediaPlayer(QWidget* parent) : QWidget(parent) {
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
+    m_player = MediaBackend::NewPlayer(this);
+    m_audio = m_player->audioOutput();
     m_video = new QVideoWidget(this);
     m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     m_player->setVideoOutput(m_video);

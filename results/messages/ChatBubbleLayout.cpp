@@ -4,6 +4,8 @@
 
 namespace ChatBubbleLayout {
 
+bool OnLeft(bool received, bool rightToLeft) { return rightToLeft ? !received : received; }
+
 ChatRowLayout Layout(double width, const ChatRowMetrics& m, bool onLeft, QSizeF content) {
     ChatRowLayout row;
     row.onLeft = onLeft;
@@ -16,6 +18,8 @@ ChatRowLayout Layout(double width, const ChatRowMetrics& m, bool onLeft, QSizeF 
     } else {
         row.name = QRectF(0, nameTop, std::max(0.0, row.head.left() - m.nameGap), m.nameHeight);
     }
+    // Absolute: the line keeps to its picture whatever the direction its text is laid out in.
+    row.nameAlignment = (onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter;
     const double top = nameTop + m.nameHeight + m.contentTop;
     const double x = onLeft ? row.head.right() + m.contentGap : row.head.left() - m.contentGap - content.width();
     row.content = QRectF(x, top, content.width(), content.height());

@@ -1,6 +1,8 @@
 // ChatBubbleLayout: the one layout of a chat message row that the message, WhatsApp and WeChat
-// cells share: where the sender's picture, the name line and the content stand for a message of
-// either side, and the painting of the bubble around the content (outline from BubblePath).
+// cells share: which side a message takes (the partner's on the reading side, so the sides swap
+// in right-to-left languages), where the sender's picture, the name line and the content stand
+// for a message of either side, and the painting of the bubble around the content (outline from
+// BubblePath).
 // Each cell kind gives its own measures (ChatRowMetrics). Rectangles are top-down and relative to
 // the cell. Pure layout; PaintBubble paints on the caller's painter. Main thread (painting).
 #pragma once
@@ -27,11 +29,15 @@ struct ChatRowMetrics {
 struct ChatRowLayout {
     bool onLeft = true;
     QRectF head;     // sender picture
-    QRectF name;     // name line; its text aligns towards the picture
+    QRectF name;     // name line; its text aligns towards the picture (nameAlignment)
+    Qt::Alignment nameAlignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
     QRectF content;  // the message's content (the bubble grows around it)
 };
 
 namespace ChatBubbleLayout {
+// Whether a message stands at the left: a received one on the reading side (the left for left
+// to right, the right for right to left), a sent one on the other.
+bool OnLeft(bool received, bool rightToLeft);
 // Lays a row out in a cell `width` wide for a content of `content` size on the given side.
 ChatRowLayout Layout(double width, const ChatRowMetrics& metrics, bool onLeft, QSizeF content);
 // The tail position of a bubble: towards the picture at the top, or at the bottom.

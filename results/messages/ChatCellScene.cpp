@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTextOption>
 
-#include "ChatBubbleLayout.h"
+#include "WritingDirection.h"
 
 void ChatCellScene::AddImage(const QString& role, const QRectF& rect, const QImage& image) {
     ChatCellPart p;
@@ -36,6 +36,11 @@ void ChatCellScene::AddLine(const QRectF& rect, const QColor& color) {
     p.rect = rect;
     p.color = color;
     parts.push_back(std::move(p));
+}
+
+void ChatCellScene::AddNameLine(const ChatRowLayout& row, const QString& text, const QColor& color, int fontPixels) {
+    AddText(QStringLiteral("name"), row.name, text, color, fontPixels, row.nameAlignment);
+    parts.back().direction = WritingDirection::Reading();
 }
 
 const ChatCellPart* ChatCellScene::Part(const QString& role) const {
@@ -71,8 +76,10 @@ void PaintScene(QPainter* painter, const QRectF& cell, const ChatCellScene& scen
             font.setPixelSize(p.fontPixels);
             painter->setFont(font);
             painter->setPen(p.color);
+            painter->setLayoutDirection(p.direction);
             if (p.wrap) {
                 QTextOption option(p.align);
+                option.setTextDirection(p.direction);
                 option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
                 painter->drawText(r, p.text, option);
             } else {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <vector>
 
+#include "ChatBubbleLayout.h"
+
 class QPainter;
 
 struct ChatCellPart {
@@ -24,6 +26,8 @@ struct ChatCellPart {
     int fontPixels = 13;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;  // Text: wrapped (else one line, elided at the end)
+    // Text: the direction it is laid out in; Auto takes the text's own first strong letter.
+    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
 };
 
 struct ChatCellScene {
@@ -38,6 +42,9 @@ struct ChatCellScene {
     void AddText(const QString& role, const QRectF& rect, const QString& text, const QColor& color, int fontPixels,
                  Qt::Alignment align, bool wrap = false);
     void AddLine(const QRectF& rect, const QColor& color);
+    // The row's name line ("name"): one line in the language's reading direction, towards the
+    // sender's picture. Values joined into it are isolated by the caller (WritingDirection).
+    void AddNameLine(const ChatRowLayout& row, const QString& text, const QColor& color, int fontPixels);
     // The first part of a role, or null.
     const ChatCellPart* Part(const QString& role) const;
 };

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "Appearance.h"
+#include "ColumnWidths.h"
 #include "NSLanguage.h"
 #include "RecordCellDelegate.h"
 #include "SearchText.h"
@@ -14,7 +15,7 @@
 namespace {
 constexpr int kRowHeight = 24;
 constexpr int kSelectColumnWidth = 28;
-constexpr int kCellPadding = 14;  // around a cell's text
+constexpr int kCellPadding = ColumnWidths::kTextPadding;  // around a cell's text
 const QColor kTableLight(236, 236, 236);
 const QColor kTableDark(33, 34, 35);
 }  // namespace
@@ -93,29 +94,34 @@ void NSRecoryTableView::SetPreferredWidths(std::vector<ColumnWidth> widths) {
     FitColumns();
 }
 
+void NSRecoryTableView::MeasureContent() {
+    m_contentWidths.clear();
+    if (!m_table) return;
+    const QFontMetrics metrics(m_table->font());
+    for (size_t i = 0; i < m_preferredWidths.size(); ++i)
+        m_contentWidths.push_back(ColumnWidths::ContentWidth(*m_model, int(i) + 1, metrics));
+}
+
 void NSRecoryTableView::FitColumns() {
     if (!m_table || m_preferredWidths.empty()) return;
     const QFontMetrics metrics(m_table->font());
-    std::vector<int> wanted, least;
-    for (const ColumnWidth& c : m_preferredWidths) {
+    const QFontMetrics captions(m_header->font());
+    std::vector<ColumnWidths::Column> columns;
+    for (size_t i = 0; i < m_preferredWidths.size(); ++i) {
+        const ColumnWidth& c = m_preferredWidths[i];
         int text = c.fitText.isEmpty() ? 0 : metrics.horizontalAdvance(c.fitText) + kCellPadding;
         if (!c.fitKey.isEmpty()) text = std::max(text, metrics.horizontalAdvance(Localized(c.fitKey)) + kCellPadding);
-        least.push_back(std::max(c.minimum, text));
-        wanted.push_back(std::max(c.preferred, least.back()));
+        const int least = std::max(c.minimum, text);
+        // What its texts and its caption need, at least what the view prefers for it.
+        const QString caption = m_model->headerData(int(i) + 1, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int content = std::max(i < m_contentWidths.size() ? m_contentWidths[i] : 0,
+                                     captions.horizontalAdvance(caption) + 2 * TableHeadrView::kCaptionPadding);
+        columns.push_back({least, std::max({c.preferred, least, content})});
     }
-    // The last column stretches: it only keeps its least width.
-    int fixedWanted = 0, fixedLeast = 0;
-    for (size_t i = 0; i + 1 < wanted.size(); ++i) {
-        fixedWanted += wanted[i];
-        fixedLeast += least[i];
-    }
-    const int room = m_table->viewport()->width() - kSelectColumnWidth - least.back();
-    double scale = 1;
-    if (fixedWanted > room && fixedWanted > fixedLeast)
-        scale = std::clamp(double(room - fixedLeast) / (fixedWanted - fixedLeast), 0.0, 1.0);
-    for (size_t i = 0; i + 1 < wanted.size(); ++i)
-        m_header->resizeSection(int(i) + 1, least[i] + int((wanted[i] - least[i]) * scale));
-    if (!m_header->stretchLastSection()) m_header->resizeSection(int(wanted.size()), wanted.back());
+    const std::vector<int> widths = ColumnWidths::Share(columns, m_table->viewport()->width() - kSelectColumnWidth);
+    // The last column stretches over what is left (resized too where it does not stretch).
+    const size_t sized = m_header->stretchLastSection() ? widths.size() - 1 : widths.size();
+    for (size_t i = 0; i < sized; ++i) m_header->resizeSection(int(i) + 1, widths[i]);
 }
 
 void NSRecoryTableView::RefreshUI() {
@@ -146,6 +152,8 @@ void NSRecoryTableView::UpdataUiFinish() {
     m_searchKey.clear();
     SetDetailRow(-1);
     setAllSelectNum(quint64(m_model->RecordCount()));
+    MeasureContent();  // the columns take the widths the new records need
+    FitColumns();
     ReportRecoryFileNum(ReportedCount());
     ReevaluateHeader();
     if (m_model->RecordCount() > 0)
@@ -266,6 +274,11 @@ void NSRecoryTableView::ReevaluateHeader() {
     m_header->setIsSelect(on);
 }
 
+bool NSRecoryTableView::isWholeListChosen() const {
+    if (m_model->TickedCount() > 0) return quint64(m_model->TickedCount()) == AllSelectNum();
+    return m_model->RecordCount() == 0 && m_header->isSelect();
+}
+
 void NSRecoryTableView::TellDelegate() { ReportAllSelect(quint64(m_model->TickedCount()) == AllSelectNum()); }
 
 std::unique_ptr<RecoryExport> NSRecoryTableView::SaveSnapshot() const {
@@ -304,7 +317,8 @@ void NSRecoryTableView::UpdateLanguage() {
     m_table->setLayoutDirection(RightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     m_header->setDefaultAlignment((RightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     ApplyTableColours(m_table);
-    FitColumns();  // texts of another language may want other widths
+    MeasureContent();  // texts of another language may want other widths
+    FitColumns();
     UpdateTexts();
     RefreshUI();
 }

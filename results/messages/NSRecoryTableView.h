@@ -103,30 +103,39 @@ protected:
     // What a text column wants: its width, and the least it may shrink to (a time or a number
     // never gets narrower than its sample text in the table's font).
     struct ColumnWidth {
-        int preferred = 0;  // 0: as wide as the sample text
-        int minimum = 48;
-        QString fitText;    // when given, the column keeps room for this text
-        QString fitKey;     // when given, and for the text of this localised key
+        ColumnWidth(int preferredWidth = 0, int minimumWidth = 48, QString text = {}, QString key = {})
+            : preferred(preferredWidth), minimum(minimumWidth), fitText(std::move(text)), fitKey(std::move(key)) {}
+        int preferred;    // 0: as wide as the sample text
+        int minimum;
+        QString fitText;  // when given, the column keeps room for this text
+        QString fitKey;   // when given, and for the text of this localised key
     };
     // Sample texts of the time columns (digits are equally wide in the table's fonts).
     static constexpr const char* kMinutesSample = "0000-00-00 00:00";
     static constexpr const char* kSecondsSample = "0000-00-00 00:00:00";
-    // The widths of the text columns from column 1 on; the last one takes what is left beyond its
-    // own. A table narrower than they add up to shrinks them in proportion toward their minimum,
-    // so every column stays in view. A view gives them once, from its constructor.
+    // The widths of the text columns from column 1 on: each wants its widest text and its caption,
+    // at least `preferred`; the last one takes what is left beyond. A table narrower than they add
+    // up to gives the narrow ones what they want and the wide ones an equal share of the rest, none
+    // below its minimum, so every column stays in view and a text is cut only where no other
+    // column has room. A view gives them once, from its constructor.
     void SetPreferredWidths(std::vector<ColumnWidth> widths);
 
     static bool RightToLeft();
     // The header box against the shown list.
     void ReevaluateHeader();
+    // Whether the whole list is chosen: every record ticked, or the box switched on while the
+    // list was still empty. A kind delivered more than once keeps this choice for the new list.
+    bool isWholeListChosen() const;
+    // Whether everything is ticked, to the container.
+    void TellDelegate();
     // The table background of the appearance in use, for the table and any list beside it.
     static void ApplyTableColours(QAbstractItemView* view);
 
 private:
     void SetDetailRow(int row);
+    void MeasureContent();  // the widest text of each sized column, for FitColumns
     void FitColumns();
     void SelectShown(bool on);
-    void TellDelegate();      // whether everything is ticked, to the container
 
     Rules m_rules;
     QPointer<RecordTableModel> m_model;
@@ -137,4 +146,5 @@ private:
     QString m_searchKey;  // lower-cased, as the container reads it back
     int m_detailRow = -1;
     std::vector<ColumnWidth> m_preferredWidths;  // of columns 1 .. n-1
+    std::vector<int> m_contentWidths;            // their widest texts, as m_preferredWidths
 };

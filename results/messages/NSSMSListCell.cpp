@@ -43,8 +43,7 @@ float NSSMSListCell::RowHeight(const QString& text) {
 }
 
 bool NSSMSListCell::BubbleOnLeft(qint64 alignment, bool rightToLeft) {
-    const bool received = alignment == 0;
-    return rightToLeft ? !received : received;
+    return ChatBubbleLayout::OnLeft(alignment == 0, rightToLeft);
 }
 
 QColor NSSMSListCell::BubbleTextColor(bool sent, bool deleted) {

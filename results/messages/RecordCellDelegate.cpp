@@ -11,6 +11,8 @@ namespace {
 constexpr double kCheckX = 5;  // as the header's mark, so both line up
 }
 
+RecordCellDelegate::RecordCellDelegate(QObject* parent) : BDTableRowView(parent) { setColorDarkAqua(SelectionDark()); }
+
 QColor RecordCellDelegate::TextColor(bool deleted, bool light) {
     if (deleted) return Qt::red;
     return light ? Qt::black : Qt::white;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "RecordTableModel.h"
@@ -32,6 +33,23 @@ public:
         m_records = std::move(records);
         ResetTicks();
         endResetModel();
+    }
+    // Replaces the records keeping the ticks of those still there (the same record objects), in
+    // their ticking order; with `tickAll` every new record is ticked.
+    void ReplaceRecords(Records records, bool tickAll) {
+        const Records ticked = RecordsAt(TickedRows());  // held, so no new record takes an old address
+        SetRecords(std::move(records));
+        std::vector<int> rows;
+        if (tickAll) {
+            rows.resize(m_records.size());
+            for (size_t i = 0; i < rows.size(); ++i) rows[i] = int(i);
+        } else if (!ticked.empty()) {
+            std::unordered_map<const Record*, int> rowOf;
+            for (size_t i = 0; i < m_records.size(); ++i) rowOf.try_emplace(m_records[i].get(), int(i));
+            for (const auto& r : ticked)
+                if (const auto it = rowOf.find(r.get()); it != rowOf.end()) rows.push_back(it->second);
+        }
+        if (!rows.empty()) SetTicked(rows);
     }
     const Records& AllRecords() const { return m_records; }
     const std::shared_ptr<const Record>& RecordAt(int row) const { return m_records[size_t(row)]; }

@@ -1,6 +1,7 @@
 #include "TitleContentPane.h"
 
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "Appearance.h"
@@ -37,6 +38,15 @@ QPlainTextEdit* MakeText(QWidget* parent) {
     QFont f = text->font();
     f.setPixelSize(kTextPixels);
     text->setFont(f);
+    // The text wraps at the box's width (long words too), so it never scrolls sideways. A
+    // sideways range the box keeps from a wider layout (before its vertical scroll bar showed)
+    // would only shift every line; right to left it pushed the lines' starts under the bar.
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* sideways = text->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::rangeChanged, sideways, [sideways](int, int max) {
+        if (max != 0) sideways->setRange(0, 0);
+    });
     return text;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "Appearance.h"
 #include "CsvFile.h"
@@ -93,11 +94,16 @@ void NSRecoryWXAddressBookView::viewDidLoad() {
     // A picture that arrives repaints the rows that show it.
     connect(&RemoteImageLoader::shared(), &RemoteImageLoader::ImageArrived, Table()->viewport(),
             qOverload<>(&QWidget::update));
+    // Rows that come into view (scrolled to, or a taller table) ask for their avatars.
+    // (The table base already watches its viewport.)
+    connect(Table()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FetchAvatars(); });
     m_AccountImage->setPixmap(NSImageNamed(kStandIn));
     UpdateTexts();
 }
 
 bool NSRecoryWXAddressBookView::eventFilter(QObject* watched, QEvent* event) {
+    const bool rowsShown = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (rowsShown && Table() && watched == Table()->viewport()) FetchAvatars();
     // A press on a group's box switches its tick (and does not choose the group).
     if (m_AddressBookTableView && watched == m_AddressBookTableView->viewport() &&
         event->type() == QEvent::MouseButtonPress) {
@@ -133,8 +139,13 @@ void NSRecoryWXAddressBookView::AddRecoryFile(const RecoryResults& results) {
     m_inGroup.assign(records.size(), 0);
     m_account = -1;
     RemoteImageLoader::shared().Reset();  // replies for the earlier results are dropped
-    m_contacts->SetRecords(std::move(records));
+    // Accounts arrive one at a time: what was ticked stays ticked (the contact records of an
+    // account delivered before are kept), and a whole list chosen takes in the new account.
+    const bool whole = isWholeListChosen();
+    const bool hadTicks = whole || m_contacts->TickedCount() > 0;
+    m_contacts->ReplaceRecords(std::move(records), whole);
     UpdataUiFinish();
+    if (hadTicks) TellDelegate();
 }
 
 void NSRecoryWXAddressBookView::UpdataUiFinish() {
@@ -235,10 +246,14 @@ void NSRecoryWXAddressBookView::OutlineViewSelectRowEvent(OutlineViewEvent* outl
 }
 
 void NSRecoryWXAddressBookView::FetchAvatars() {
-    if (!m_group) return;
     QWidget* rows = Table()->viewport();
-    for (const auto& c : m_group->AddressBookModelList) {
-        const QString url = CsvFile::Text(c->URLImage);
+    const int count = Proxy()->rowCount();
+    const int first = Table()->rowAt(0);
+    if (count == 0 || first < 0 || rows->height() <= 0) return;
+    const int bottom = Table()->rowAt(rows->height() - 1);
+    const int last = bottom < 0 ? count - 1 : bottom;
+    for (int row = first; row <= last; ++row) {
+        const QString url = Proxy()->index(row, WxContactColumns::NickName).data(WxContactColumns::AvatarUrlRole).toString();
         if (url.isEmpty() || !RemoteImageLoader::shared().Cached(url).isNull()) continue;
         RemoteImageLoader::shared().Fetch(url, rows, [rows](const QImage&) { rows->update(); });
     }
@@ -291,6 +306,7 @@ void NSRecoryWXAddressBookView::SetShowDeleteFile(bool showDeleteOnly) {
         return;
     }
     ShowGroups();  // the chosen group stays, its table now filtered
+    FetchAvatars();
 }
 
 void NSRecoryWXAddressBookView::SearchKey(const QString& key) {
@@ -381,4 +397,5 @@ void NSRecoryWXAddressBookView::RefreshUI() {
     const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
     m_AddressBookTableView->setLayoutDirection(direction);  // the table is mirrored by the base
     m_Search->setLayoutDirection(direction);
+    m_AccountBox->setLayoutDirection(direction);  // its text on the reading side, the arrow at the far end
 }

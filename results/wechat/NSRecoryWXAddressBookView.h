@@ -7,7 +7,8 @@
 // select-all and the save follow the table view base; a group's box ticks all its contacts.
 // The show-deleted filter shows each account's deleted-only groups; the search regroups the
 // matches. Results are shown as they arrive (no refresh timer). Avatars come from the shared
-// RemoteImageLoader, asked only for the rows of the chosen group, never from painting.
+// RemoteImageLoader, asked only for the contact rows on screen (again when the table scrolls or
+// grows), never from painting.
 // Main thread only; the save runs the frozen WxContactsExport.
 #pragma once
 

@@ -84,9 +84,14 @@ void NSRecoryWXChatRecordView::AddRecoryFile(const RecoryResults& results) {
     ChatImages::Clear();
     RemoteImageLoader::shared().Reset();
     m_messages->Clear();
-    m_conversations->SetRecords(std::move(records));
+    // Accounts arrive one at a time: what was ticked stays ticked (an account delivered before
+    // keeps its conversation records), and a whole list chosen takes in the new account.
+    const bool whole = isWholeListChosen();
+    const bool hadTicks = whole || m_conversations->TickedCount() > 0;
+    m_conversations->ReplaceRecords(std::move(records), whole);
     Proxy()->Refilter();
     ResultsStored();
+    if (hadTicks) TellDelegate();
 }
 
 void NSRecoryWXChatRecordView::UpdataUiFinish() {

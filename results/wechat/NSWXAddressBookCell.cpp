@@ -18,6 +18,11 @@ QRect NSWXAddressBookCell::BoxRect(const QRect& cell, bool rightToLeft) {
     return WxRowLayout::Layout(cell, kBoxWidth, kIconSize, rightToLeft).box;
 }
 
+// Chosen rows as in the record tables: a deleted group's red reads there.
+NSWXAddressBookCell::NSWXAddressBookCell(QObject* parent) : BDTableRowView(parent) {
+    setColorDarkAqua(RecordCellDelegate::SelectionDark());
+}
+
 void NSWXAddressBookCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     BDTableRowView::initStyleOption(option, index);
     // The parts are painted by WxRowLayout; the base draws the row's background only.

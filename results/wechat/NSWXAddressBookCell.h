@@ -13,7 +13,7 @@ public:
     static constexpr QSize kIconSize{25, 25};
     static constexpr int kRowHeight = 30;
 
-    using BDTableRowView::BDTableRowView;
+    explicit NSWXAddressBookCell(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

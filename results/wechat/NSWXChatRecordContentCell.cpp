@@ -10,6 +10,7 @@
 #include "MyExtensions.h"
 #include "NSLanguage.h"
 #include "RemoteImageLoader.h"
+#include "WritingDirection.h"
 #include "WxChatImages.h"
 #include "WxMessageKind.h"
 
@@ -69,11 +70,13 @@ int NSWXChatRecordContentCell::RowHeight(const NSWxChatModel& m) { return int(st
 
 ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W, QStringList* wanted) {
     ChatCellScene scene;
-    const bool onLeft = !m.bFromMe;
+    const bool onLeft = ChatBubbleLayout::OnLeft(!m.bFromMe, WritingDirection::Reading() == Qt::RightToLeft);
     const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
-    const QString time = CsvFile::TimeText(m.lTime);
-    const QString nick = Text(m.csNicek);
-    const QString nameLine = m.bFromMe ? time + QStringLiteral("  ") + nick : nick + QStringLiteral("  ") + time;
+    // Nick and time, the nick towards the picture; each in its own direction, so an Arabic nick
+    // does not turn the date around.
+    const QString time = WritingDirection::Isolate(CsvFile::TimeText(m.lTime));
+    const QString nick = WritingDirection::Isolate(Text(m.csNicek));
+    const QString nameLine = m.bFromMe ? time + u' ' + nick : nick + u' ' + time;
     const ChatRowLayout probe = ChatBubbleLayout::Layout(W, kMetrics, onLeft, {});
 
     QSizeF size;
@@ -114,8 +117,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
     c.moveLeft(std::floor(c.left()));
     scene.AddImage(QStringLiteral("head"), row.head,
                    Remote(m.WxHeadImageUrl, QStringLiteral("AddressBookInfo_logo"), wanted));
-    scene.AddText(QStringLiteral("name"), row.name, nameLine, m.bDelete ? QColor(Qt::red) : QColor(Qt::gray), 13,
-                  (onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    scene.AddNameLine(row, nameLine, m.bDelete ? QColor(Qt::red) : QColor(Qt::gray), 13);
     scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
     scene.bubbleColor = Qt::white;
     scene.grow = (m.eType == kLink || m.eType == kRedPacket) ? 0 : 5;
@@ -135,7 +137,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
         break;
     case kVoice:
         scene.AddImage(QStringLiteral("content"), c,
-                       ChatImages::BundleImage(m.bFromMe ? QStringLiteral("wx_voice_2") : QStringLiteral("wx_voice_1")));
+                       ChatImages::BundleImage(onLeft ? QStringLiteral("wx_voice_1") : QStringLiteral("wx_voice_2")));
         scene.button = c;
         break;
     case kCall: {

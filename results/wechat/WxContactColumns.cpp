@@ -6,11 +6,11 @@
 QString WxContactColumns::TitleKey(int column) { return column == NickName ? QStringLiteral("NameCell") : QString(); }
 
 QString WxContactColumns::Text(const Record& contact, int column) {
-    return column == NickName ? CsvFile::Text(contact.NickName) : QString();
+    return column == NickName ? QString::fromUtf8(contact.ShownName()) : QString();
 }
 
 QVariant WxContactColumns::SortValue(const Record& contact, int column) {
-    return column == NickName ? QVariant(CsvFile::Text(contact.NickName)) : QVariant();
+    return column == NickName ? QVariant(Text(contact, column)) : QVariant();
 }
 
 QVariant WxContactColumns::CustomData(const Record& contact, int column, int role) {

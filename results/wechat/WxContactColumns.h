@@ -1,5 +1,6 @@
-// WxContactColumns: the WeChat contact table (tick, nickname with avatar) and a contact's CSV
-// line of nine fields; searched by id, signature, phone and nickname. Pure; any thread.
+// WxContactColumns: the WeChat contact table (tick, the shown name with avatar: nickname, else
+// remark, alias or user name) and a contact's CSV line of nine fields; searched by id,
+// signature, phone and nickname. Pure; any thread.
 #pragma once
 
 #include <QByteArray>

@@ -61,9 +61,9 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
     m_NameView->setVisible(contact != nullptr);
     m_InfoView->setVisible(contact != nullptr);
     if (!contact) return;
-    const QString nick = CsvFile::Text(contact->NickName);
-    m_HeadName->setText(nick);
-    m_HeadName->setLayoutDirection(nick.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString name = QString::fromUtf8(contact->ShownName());
+    m_HeadName->setText(name);
+    m_HeadName->setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const std::string* fields[LineCount] = {&contact->NickName, &contact->RemarkName, &contact->WxId,
                                             &contact->WxDefaultId, &contact->Address, &contact->Phone,
                                             &contact->Signature};

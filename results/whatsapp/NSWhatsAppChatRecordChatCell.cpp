@@ -13,6 +13,7 @@
 #include "NSLanguage.h"
 #include "WhatsAppChatImages.h"
 #include "WhatsAppMessageType.h"
+#include "WritingDirection.h"
 
 namespace {
 using namespace WhatsAppMessageType;
@@ -90,13 +91,12 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
                       kFont, Qt::AlignCenter);
         return scene;
     }
-    const bool onLeft = !m.bFromMe;
+    const bool onLeft = ChatBubbleLayout::OnLeft(!m.bFromMe, WritingDirection::Reading() == Qt::RightToLeft);
     const QSizeF size = ContentSize(m, W, onLeft);
     const ChatRowLayout row = ChatBubbleLayout::Layout(W, kMetrics, onLeft, size);
     const QRectF c = row.content;
     scene.AddImage(QStringLiteral("head"), row.head, ChatImages::BundleImage(QStringLiteral("WhatsAppHeadIcon")));
-    scene.AddText(QStringLiteral("name"), row.name, Text(m.sNickname), nameColor, kFont,
-                  (onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    scene.AddNameLine(row, WritingDirection::Isolate(Text(m.sNickname)), nameColor, kFont);
     scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
     scene.bubbleColor = (m.eType == kContactCard || dark) ? QColor(Qt::white) : kLightBubble;
     if (!size.isEmpty()) scene.bubble = c;
@@ -163,7 +163,9 @@ NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(co
     if (extension == u"jpg" || extension == u"png" || extension == u"webp" || extension == u"thumb")
         return OpenAction::Picture;
     if (extension == u"mp4") return m.ChatVideoFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Video;
-    if (extension == u"aud") return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
+    // Voice: WeChat's "aud" files and WhatsApp's own voice notes (Opus in Ogg, "opus").
+    if (extension == u"aud" || extension == u"opus")
+        return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
     return OpenAction::Unsupported;
 }
 

@@ -27,20 +27,20 @@ WhatsAppChatExport::Content WhatsAppChatExport::ContentOf(const NSWhatsAppChatMo
         return Content{typeKey, {}, folderKey, Path(m.ChatImageFilePath())};
     };
     switch (m.eType) {
-    case kText: return {QStringLiteral("WXChatRecordText"), CsvFile::Text(m.ChatTXT())};
+    case kText: return {QStringLiteral("WXChatRecordText"), CsvFile::Text(m.ChatTXT()), {}, {}};
     case kPicture: return media(kPhotoKey, kPhotoKey);
     case kVideo: return media(kVideoKey, kVideoKey);
     case kVoice: return media(kAudioKey, kAudioKey);
-    case kContactCard: return {QStringLiteral("WXChatRecordMP"), CsvFile::Text(m.sBCardNickname)};
-    case kLocation: return {QStringLiteral("WXChatRecordPos"), CsvFile::Text(m.sLocation)};
+    case kContactCard: return {QStringLiteral("WXChatRecordMP"), CsvFile::Text(m.sBCardNickname), {}, {}};
+    case kLocation: return {QStringLiteral("WXChatRecordPos"), CsvFile::Text(m.sLocation), {}, {}};
     case kNotice:
-    case kSystem: return {QStringLiteral("系统消息"), Localized(QStringLiteral("系统消息"))};
+    case kSystem: return {QStringLiteral("系统消息"), Localized(QStringLiteral("系统消息")), {}, {}};
     case kFile: return media(QStringLiteral("文件"), kOtherKey);
     case kAnimation: return media(QStringLiteral("WXChatRecordBQ"), kVideoKey);
     case kSticker: return media(QStringLiteral("WXChatRecordBQ"), kPhotoKey);
     case kCall:
         return {m.bIsVoice ? QStringLiteral("WXChatRecordYuYin") : QStringLiteral("WXChatRecordShiPin"),
-                Localized(QStringLiteral("取消"))};
+                Localized(QStringLiteral("取消")), {}, {}};
     default: return {};
     }
 }

@@ -8,6 +8,7 @@
 #include "Bundle.h"
 #include "Configuration.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 
 namespace {
 void WritePartner(const QString& root, const QString& partner) {
@@ -95,5 +96,5 @@ void ConfigurationTest::reportFlagsShareOneKey() {
     QCOMPARE(d.stringForKey("SoftInstallData_Active_Key"), Configuration::TodayText());
 }
 
-QTEST_GUILESS_MAIN(ConfigurationTest)
+RECORY_QTEST_GUILESS_MAIN(ConfigurationTest)
 #include "Configuration_test.moc"

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "NSLanguage.h"
+#include "QtTestMain.h"
 #include "StringsTable.h"
 
 namespace {
@@ -92,5 +93,5 @@ void LanguageKeysTest::translationsKeepTheEnglishPlaceholders() {
     }
 }
 
-QTEST_GUILESS_MAIN(LanguageKeysTest)
+RECORY_QTEST_GUILESS_MAIN(LanguageKeysTest)
 #include "LanguageKeys_test.moc"

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "MyExtensions.h"
+#include "QtTestMain.h"
 
 class MyExtensionsTest : public QObject {
     Q_OBJECT
@@ -54,5 +55,5 @@ void MyExtensionsTest::measuresText() {
     QVERIFY(MyExtensions::FontPixelSize(longText, 13, 80).width() <= 80);
 }
 
-QTEST_MAIN(MyExtensionsTest)
+RECORY_QTEST_MAIN(MyExtensionsTest)
 #include "MyExtensions_test.moc"

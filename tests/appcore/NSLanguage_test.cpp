@@ -11,6 +11,7 @@
 #include "LocalizedText.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 
 namespace {
 void Write(const QString& path, const QByteArray& bytes) {
@@ -164,5 +165,5 @@ void NSLanguageTest::lookupsFollowASwitchOnEveryThread() {
     QCOMPARE(QString::fromStdString(LocalizedText("Hello")), QString("Hello-ar"));
 }
 
-QTEST_MAIN(NSLanguageTest)
+RECORY_QTEST_MAIN(NSLanguageTest)
 #include "NSLanguage_test.moc"

@@ -63,7 +63,7 @@ TEST(BackupFileResolver, FindsFilesAddedAfterAFolderWasListed) {
 TEST(BackupFileResolver, OneSharedResolverPerFolderServesManyThreads) {
     TempDir dir;
     for (int i = 0; i < 16; ++i) {
-        const std::string name = "f" + std::to_string(i) + "abc";
+        const std::string name = std::string("f").append(std::to_string(i)).append("abc");
         std::filesystem::create_directories(dir / name.substr(0, 2));
         Touch(dir / name.substr(0, 2) / name);
     }
@@ -74,7 +74,7 @@ TEST(BackupFileResolver, OneSharedResolverPerFolderServesManyThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 16; ++i) {
-                const std::string name = "F" + std::to_string(i) + "ABC";
+                const std::string name = std::string("F").append(std::to_string(i)).append("ABC");
                 if (shared->Resolve(name.substr(0, 2) + "/" + name)) ++found;
             }
         });

@@ -11,7 +11,7 @@ TEST(BackupFileStore, KeepsAddressesAndOrderAcrossBlocks) {
     const size_t perBlock = BackupFileStore::kRecordsPerBlock;
     const size_t total = 2 * perBlock + 7;
     for (size_t i = 0; i < total; ++i)
-        addresses.push_back(&store.emplace_back("HomeDomain", "f" + std::to_string(i), i + 1, 0, 0, 0));
+        addresses.push_back(&store.emplace_back("HomeDomain", std::string("f").append(std::to_string(i)), i + 1, 0, 0, 0));
     ASSERT_EQ(store.size(), total);
     size_t i = 0;
     for (const auto& r : store) {

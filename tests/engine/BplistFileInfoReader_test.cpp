@@ -36,7 +36,7 @@ std::vector<uint8_t> CustomArchive(int extraKeys, int extraObjects, bool utf16Ke
     plist_dict_set_item(file, "LastModified", plist_new_uint(1600000000));
     plist_dict_set_item(file, "Birth", plist_new_uint(1300000000));
     plist_array_append_item(objects, file);
-    for (int i = 0; i < extraObjects; ++i) plist_array_append_item(objects, plist_new_string(("o" + std::to_string(i)).c_str()));
+    for (int i = 0; i < extraObjects; ++i) plist_array_append_item(objects, plist_new_string(std::string("o").append(std::to_string(i)).c_str()));
     plist_dict_set_item(root.get(), "$objects", objects);
     return PlistBytes(root.get(), binary);
 }

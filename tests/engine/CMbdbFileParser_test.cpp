@@ -422,11 +422,12 @@ TEST(CMbdbFileParser, WalModeManifestDbLeavesTheBackupFolderAsItWas) {
             SqliteDb db(raw);
             ASSERT_EQ(sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
                                    nullptr), SQLITE_OK);
-            if (rowsInLog)
+            if (rowsInLog) {
                 ASSERT_EQ(sqlite3_exec(db.get(),
                                        "INSERT INTO Files SELECT 'ff' || substr(fileID, 3), domain, "
                                        "'Library/Notes/notes.sqlite', flags, file FROM Files",
                                        nullptr, nullptr, nullptr), SQLITE_OK);
+            }
             // The backup as it lies while the writer is still open: the manifest and its log.
             for (const auto& e : fs::directory_iterator(written.Path()))
                 if (e.path().filename() != "Manifest.db-shm")

@@ -320,6 +320,46 @@ TEST(CarverPages, FreedRecordUnderAnInteriorCellIsNotReported) {
     }
 }
 
+// SQLite frees neighbouring cells that a rebalance moves off a page in one go: one free-block
+// header over the first, the next keeps its whole prefix. A short first row (its first serial
+// type under the header) is rebuilt when the next cell is whole, in the free-block chain and in
+// the unallocated gap alike.
+TEST(CarverPages, ShortRowFreedTogetherWithAWholeNeighbourIsRebuilt) {
+    // c(ver, id INTEGER PRIMARY KEY, text): (1, 5, 'first') and (1, 6, 'second').
+    const std::vector<uint8_t> first = {0x09, 0x05, 0x04, 0x09, 0x00, 0x17, 'f', 'i', 'r', 's', 't'};
+    const std::vector<uint8_t> second = {0x0A, 0x06, 0x04, 0x09, 0x00, 0x19, 's', 'e', 'c', 'o', 'n', 'd'};
+    const auto blockSize = uint16_t(first.size() + second.size());
+    struct Case {
+        const char* what;
+        uint16_t blockAt;
+        bool inChain;  // else in the gap, ending at the cell content area
+    };
+    const Case cases[] = {{"free-block chain", 500, true}, {"unallocated gap", uint16_t(900 - blockSize), false}};
+    for (const Case& c : cases) {
+        PageFile file("CREATE TABLE c(ver INTEGER, id INTEGER PRIMARY KEY, text TEXT);");
+        auto page = BlankPage();
+        std::fill(page.begin(), page.begin() + 10, 0);
+        page[0] = 13;
+        PutU16(page, 1, c.inChain ? c.blockAt : 0);
+        PutU16(page, 3, 1);  // one cell, at the content area's start
+        PutU16(page, 5, 900);
+        PutU16(page, 8, 900);
+        Put(page, c.blockAt, first);
+        Put(page, c.blockAt + first.size(), second);
+        Put(page, c.blockAt, {0x00, 0x00, uint8_t(blockSize >> 8), uint8_t(blockSize)});
+        const uint32_t pageNo = file.Append({page});
+
+        IParserOwner owner;
+        std::vector<std::string> texts;
+        for (const auto& r : CarveAll(file.Path(), "c", owner, AffinityCarver::Acceptance::ByAffinity)) {
+            if (r.page == pageNo && r.kinds[2] == sqlitefmt::kKindText && r.kinds[0] == sqlitefmt::kKindOne)
+                texts.push_back(r.values[2].bytes);
+        }
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"})) << c.what;
+    }
+}
+
 namespace {
 class StoppingOwner : public IParserOwner {
 public:

@@ -131,8 +131,8 @@ protected:
     bool OnRecordRecovered(CarvedRecord& record, int64_t rowid) override {
         std::string d = std::to_string(record.nPage) + "/" + std::to_string(rowid) + "/" + std::to_string(record.bTruncated);
         for (int32_t i = 0; i < record.nColumns; ++i) {
-            d += " " + std::to_string(record.pKinds[i]) + ":" + std::to_string(record.pSizes[i]) + ":" +
-                 std::to_string(record.pValues[i].cell) + ":" + record.pValues[i].bytes;
+            d.append(" ").append(std::to_string(record.pKinds[i])).append(":").append(std::to_string(record.pSizes[i]));
+            d.append(":").append(std::to_string(record.pValues[i].cell)).append(":").append(record.pValues[i].bytes);
         }
         m_found.push_back(std::move(d));
         return true;

@@ -184,7 +184,7 @@ TEST_F(ChatDeliveryTest, WxChatsAreKeptByPartnerAndNamed) {
     EXPECT_EQ(r1.WxSMSList[0]->WxHeadImageUrl, "http://me");
     EXPECT_EQ(r1.WxSMSList[0]->sRoot, "/wx/0");
     EXPECT_EQ(r1.WxSMSList[0]->Resources, resources);
-    EXPECT_EQ(r1.WxSMSList[1]->csNicek, "<未知>");
+    EXPECT_EQ(r1.WxSMSList[1]->csNicek, "wxid_x");  // no nickname, remark or alias: the user name
     // Two partners with one nickname stay apart.
     EXPECT_EQ(me.GetWXCharFriendobj("wxid_a")->WxSMSList[0]->Content, "from a");
     EXPECT_EQ(me.GetWXCharFriendobj("wxid_b")->WxSMSList[0]->Content, "from b");
@@ -192,6 +192,42 @@ TEST_F(ChatDeliveryTest, WxChatsAreKeptByPartnerAndNamed) {
     ASSERT_EQ(chats.nCount(), 1);
     EXPECT_EQ(chats.pHead()->pContact, &stranger);
     EXPECT_NE(std::find(log.begin(), log.end(), "【日志】找不到微信用户信息!!!"), log.end());
+}
+
+// A sender without a nickname is named by its remark, else its alias, else its user name; a
+// placeholder for an unknown partner (its remark is the engine's own label) reads "未知".
+TEST_F(ChatDeliveryTest, WxSendersWithoutANicknameAreNamedByRemarkAliasOrUserName) {
+    ScanNodeList<WxContactNode> contacts;
+    WxContactNode& room = Contact(contacts, 2, "1@chatroom", "Room");
+    struct Case {
+        const char* nick;
+        const char* remark;
+        const char* alias;
+        const char* user;
+        int type;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Nick", "Remark", "alias", "wxid_1", 0, "Nick"},
+        {"", "Remark", "alias", "wxid_2", 0, "Remark"},
+        {"", "", "alias", "wxid_3", 3, "alias"},
+        {"", "", "", "wxid_4", 4, "wxid_4"},
+        {"", "未知0", "", "", 4, "<未知>"},
+    };
+    ScanNodeList<WxChatNode> chats;
+    WxChatNode& chat = *chats.EmplaceBack();
+    chat.pContact = &room;
+    for (const Case& c : cases) {
+        WxContactNode& sender = Contact(contacts, c.type, c.user, c.nick);
+        sender.sRemarkName = c.remark;
+        sender.sWxId = c.alias;
+        chat.MessageList.EmplaceBack()->pSender = &sender;
+    }
+    driver.OnScanResult(0x2000, &chats);
+    ASSERT_EQ(rec.wxChats.size(), 1u);
+    const auto& messages = (*rec.wxChats[0])[0]->GetWXCharFriendobj("1@chatroom")->WxSMSList;
+    ASSERT_EQ(messages.size(), std::size(cases));
+    for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i]->csNicek, cases[i].shown) << cases[i].user;
 }
 
 TEST_F(ChatDeliveryTest, WhatsAppDropsUnknownKindsAndUsesTheFirstStore) {

@@ -11,7 +11,7 @@
 class KeyEchoTexts : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetTextLookup([](std::string_view key) { return "<" + std::string(key) + ">"; });
+        SetTextLookup([](std::string_view key) { return std::string("<").append(key).append(">"); });
     }
     void TearDown() override { SetTextLookup(nullptr); }
 };

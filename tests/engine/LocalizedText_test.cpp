@@ -5,7 +5,7 @@
 TEST(LocalizedText, MissingLookupShowsTheKey) {
     SetTextLookup(nullptr);
     EXPECT_EQ(LocalizedText("PROGRESSTXT_SMS"), "PROGRESSTXT_SMS");
-    SetTextLookup([](std::string_view k) { return "<" + std::string(k) + ">"; });
+    SetTextLookup([](std::string_view k) { return std::string("<").append(k).append(">"); });
     EXPECT_EQ(LocalizedText("A"), "<A>");
     SetTextLookup(nullptr);
 }

@@ -16,11 +16,7 @@
 
 namespace {
 
-SelectionArray Select(std::initializer_list<int> ids) {
-    SelectionArray s(kDataKindCount, "0");
-    for (int id : ids) s[size_t(id)] = "1";
-    return s;
-}
+SelectionArray Select(std::initializer_list<int> ids) { return SelectionOf({ids.begin(), ids.end()}); }
 
 // Collects the engine's log lines for the life of the object.
 class LogCapture {

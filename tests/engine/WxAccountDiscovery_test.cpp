@@ -3,6 +3,7 @@
 #include "CMbdbFileParser.h"
 #include "MD5_CTX.h"
 #include "TempDir.h"
+#include "WeChatStores.h"
 #include "WxAccountSettings.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,10 @@ TEST(WxAccountDiscovery, MmkvScanTakesOnlyFittingValuesAfterTheUserName) {
     }
 }
 
-TEST(WxAccountDiscovery, SettingsArchiveAvatarWalk) {
+// The archive's objects are in the encoder's order: the values are read by their keys, so an
+// archive that lists the alias first names the same account; only an archive without the keys
+// is read by position, its avatar found by the walk over its texts.
+TEST(WxAccountDiscovery, SettingsArchiveValuesByKeyElsePositionAndAvatarWalk) {
     TempDir dir;
     struct Case {
         const char* name;
@@ -190,7 +194,14 @@ TEST(WxAccountDiscovery, SettingsArchiveAvatarWalk) {
         std::string user, nick, avatar;
     };
     const std::string p(kWxAvatarHostPrefix);
+    const std::string avatar = p + "mmhead/ver_1/key/132";
+    const wxdb::SettingsValues values{"wxid_owner", "Owner Nick", "owner_alias", avatar};
     const Case cases[] = {
+        {"keys, the user name first", wxdb::SettingsArchive(values), "wxid_owner", "Owner Nick", avatar},
+        {"keys, the alias first", wxdb::SettingsArchive(values, wxdb::SettingsOrder::AliasFirst), "wxid_owner",
+         "Owner Nick", avatar},
+        {"keys, no nick name", wxdb::SettingsArchive({"wxid_owner", "", "owner_alias", ""}, wxdb::SettingsOrder::AliasFirst),
+         "wxid_owner", "", ""},
         {"a 132 text before any avatar does not stop the walk",
          SettingsArchive({"$null", "", "u", "n", "not an avatar 132", p + "a/132", p + "b/0"}), "u", "n", p + "a/132"},
         {"a 132 text after an avatar ends the walk",
@@ -213,3 +224,4 @@ TEST(WxAccountDiscovery, SettingsArchiveAvatarWalk) {
     }
     EXPECT_FALSE(ReadWxAccountSettings("/tmp/\xff\xfe/s"));  // a path that is not UTF-8 drops the account
 }
+

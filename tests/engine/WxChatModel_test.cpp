@@ -2,6 +2,7 @@
 #include "KeyEchoTexts.h"
 #include "NSWxChatAccount.h"
 #include "NSWxChatModel.h"
+#include "WxSystemText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ using WxChatModelText = KeyEchoTexts;
 TEST_F(WxChatModelText, CallSplitsInviteTypeAndDuration) {
     struct Case { const char* content; const char* invite; const char* text; };
     const Case cases[] = {
-        {"1^75", "1", "<CallFormat2>:1:15"},
-        {"0^59", "0", "<CallFormat2>:0:59"},
-        {"1^3600^extra", "1", "<CallFormat2>:60:0"},
-        {"0^ 90s", "0", "<CallFormat2>:1:30"},  // leading number of the duration text
-        {"^75", "", "<CallFormat2>:1:15"},     // an empty first part is kept as it is
+        {"1^75", "1", "<CallFormat2>: 1:15"},
+        {"0^59", "0", "<CallFormat2>: 0:59"},
+        {"1^3600^extra", "1", "<CallFormat2>: 60:0"},
+        {"0^ 90s", "0", "<CallFormat2>: 1:30"},  // leading number of the duration text
+        {"^75", "", "<CallFormat2>: 1:15"},     // an empty first part is kept as it is
         {"1^0", "1", "<CallFormat1>"},
         {"1^-20", "1", "<CallFormat1>"},
         {"1^", "1", "<CallFormat1>"},
@@ -39,7 +40,7 @@ TEST_F(WxChatModelText, CallSplitsInviteTypeAndDuration) {
         {"1", "1", "<CallFormat1>"},
         {"", "0", "<CallFormat1>"},
         // A duration past the 64-bit range is clamped, not wrapped into a negative value.
-        {"1^99999999999999999999", "1", "<CallFormat2>:153722867280912930:7"},
+        {"1^99999999999999999999", "1", "<CallFormat2>: 153722867280912930:7"},
     };
     for (const auto& c : cases) {
         int calls = 0;
@@ -102,8 +103,9 @@ TEST_F(WxChatModelText, LinkAndCardPartsComeBackInDisplayOrder) {
 TEST_F(WxChatModelText, DisplayTextByKind) {
     struct Case { int64_t kind; const char* content; const char* shown; };
     const Case cases[] = {
-        {10000, "user joined", "<WXChatRecordSys>"},
-        {10002, "revoked", "<WXChatRecordSys>"},
+        // A system message: the label, then what it says.
+        {10000, "You recalled a message", "<WXChatRecordSys> You recalled a message"},
+        {10002, "revoked", "<WXChatRecordSys> revoked"},
         {64, "", "<WXChatRecordSys>"},
         {47, "", "[<WxTypeExp>]"},
         {1, "hello", "hello"},
@@ -114,6 +116,47 @@ TEST_F(WxChatModelText, DisplayTextByKind) {
         {9999, "unknown kind", "unknown kind"},
     };
     for (const auto& c : cases) EXPECT_EQ(Message(c.kind, c.content).AnalysisTXT(), c.shown) << c.kind;
+}
+
+// A notice in "<sysmsg" markup reads as its text: a recall's replacement text, a template with
+// its fields filled from its links (nicknames, else user names, joined by the link's separator),
+// else the character data; never the markup.
+TEST(WxSystemText, NoticesReadAsText) {
+    const std::string invite =
+        "<sysmsg type=\"sysmsgtemplate\"><sysmsgtemplate><content_template type=\"tmpl_type_profile\">"
+        "<plain><![CDATA[]]></plain><template><![CDATA[\"$username$\" invited \"$names$\" to the group chat]]></template>"
+        "<link_list><link name=\"username\" type=\"link_profile\"><memberlist><member><username><![CDATA[wxid_a]]>"
+        "</username><nickname><![CDATA[Alice Wang]]></nickname></member></memberlist></link>"
+        "<link name=\"names\" type=\"link_profile\"><memberlist>"
+        "<member><username>wxid_c</username><nickname>Carol &amp; Co</nickname></member>"
+        "<member><username>wxid_d</username><nickname></nickname></member></memberlist>"
+        "<separator><![CDATA[、]]></separator></link></link_list></content_template></sysmsgtemplate></sysmsg>";
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain text stays", "  \"Alice\" joined  ", "  \"Alice\" joined  "},
+        {"a recall", "<sysmsg type=\"revokemsg\"><revokemsg><session>x@chatroom</session><msgid>5</msgid>"
+                     "<replacemsg><![CDATA[\"Alice\" recalled a message]]></replacemsg></revokemsg></sysmsg>",
+         "\"Alice\" recalled a message"},
+        {"a template", invite, "\"Alice Wang\" invited \"Carol & Co、wxid_d\" to the group chat"},
+        {"a member prefix before the markup", "room@chatroom:\n" + invite,
+         "\"Alice Wang\" invited \"Carol & Co、wxid_d\" to the group chat"},
+        {"a field without its link, a lone $",
+         "<sysmsg><template>$who$ paid $5 to $names$</template><link name=\"names\"><plain>you</plain></link></sysmsg>",
+         "$who$ paid $5 to you"},
+        {"other markup: its character data", "<sysmsg type=\"x\"><a>Group  name</a>\n<b><![CDATA[is <Hikers>]]></b></sysmsg>",
+         "Group name is <Hikers>"},
+        {"unclosed markup", "<sysmsg><template>never closed", "never closed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WxReadableSystemText(c.stored), c.shown) << c.name;
+    // One field repeated across a long template: the result stays bounded.
+    std::string many = "<sysmsg><template>";
+    for (int i = 0; i < 20000; ++i) many += "$n$";
+    many += "</template><link name=\"n\"><plain>" + std::string(1000, 'x') + "</plain></link></sysmsg>";
+    EXPECT_LE(WxReadableSystemText(many).size(), kWxNoticeMaxBytes);
 }
 
 TEST(WxChatModelMedia, PathsAreBuiltPerKindAndStayInTheAccountFolder) {

@@ -217,3 +217,18 @@ TEST(CNewWxChat, RedPacketTurnsADeletedTextOfTheSameTime) {
     EXPECT_EQ(atTime, 1);
     EXPECT_EQ(redPackets, 1);
 }
+
+// A group's system messages name no member: kept without a sender, with the text they say.
+TEST(CNewWxChat, GroupSystemMessagesKeepTheirTextWithoutASender) {
+    WxContactScan scan;
+    WriteAccount(scan);
+    const std::string joined = "\"Bob\" joined the group chat via the QR code";
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.PathOf("d1/message1db"),
+                                        {{kGroup, {{7, 7, kTime2025, 10000, 1, joined}, {8, 8, kTime2025 + 1, 1, 1, "wxid_bob2025x:\nhi"}}}}));
+    scan.AddChatRecordFile("");
+    scan.ScanContacts(NewStoreRegistry(), 0x3000);
+    const auto* group = scan.Chat(kGroup);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->messages, (std::vector<WxMsg>{{false, false, 10000, kTime2025, joined, ""},
+                                                   {false, false, 1, kTime2025 + 1, "hi", "wxid_bob2025x"}}));
+}

@@ -1,12 +1,15 @@
 #include "BackupFileGroup.h"
 #include "CAddressBook.h"
 #include "CSMS.h"
+#include "FileDamage.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -201,6 +204,130 @@ TEST(CSMS, ChangesCommittedOnlyToTheLogAreSeenByLiveReadAndCarver) {
     std::sort(expected.begin(), expected.end(), byText);
     EXPECT_EQ(got, expected);
     EXPECT_EQ(FileDigestsBelow(scan.Backup()), before);
+}
+
+namespace {
+
+// A message of the shape phones write: a few hundred characters of text beside its typedstream
+// body, so that twelve take several pages and deleting three rebalances the table.
+std::string LongMessage(const std::string& head) {
+    std::string text = head + ":";
+    while (text.size() < 700) text += " see you at the station tomorrow";
+    text.resize(700);
+    return text;
+}
+std::string Numbered(int i) { return LongMessage("message " + std::to_string(i)); }
+
+// A copy of message 1 under a new rowid, guid, text and date.
+std::string InsertCopyOfMessage1(int64_t rowid, const std::string& text) {
+    std::string number = std::to_string(rowid);
+    const std::string guid = "6E4B1C7A-0D2F-4A8B-9C3E-" + std::string(12 - number.size(), '0') + number;
+    return "INSERT INTO message (ROWID,guid,text,handle_id,attributedBody,service,account,account_guid,date,date_read,"
+           "date_delivered,is_delivered,is_finished,is_from_me,is_read,is_sent) SELECT " +
+           number + ",'" + guid + "','" + text +
+           "',handle_id,attributedBody,service,account,account_guid,date+" + std::to_string(rowid) +
+           ",date_read,date_delivered,is_delivered,is_finished,is_from_me,is_read,is_sent FROM message WHERE ROWID=1";
+}
+
+}  // namespace
+
+// The phone's last transactions lie only in the write-ahead log. When they rebalanced the table
+// (and, with secure delete, zeroed what they freed), the deleted messages are only in the page
+// versions that the log's frames supersede: they are recovered from those, each once; a message
+// edited in the log is not reported as deleted; a damaged log is read as far as it is sound; the
+// backup's files keep every byte.
+TEST(CSMS, MessagesLeftOnlyInPageVersionsTheLogSupersedesAreRecovered) {
+    using Files = std::pair<std::filesystem::path, std::filesystem::path>;  // the backup's database and log
+    struct Case {
+        const char* name;
+        bool secureDelete;
+        std::vector<std::string> logged;       // committed to the log, one transaction each
+        std::vector<std::string> uncommitted;  // then left in the log without a commit
+        std::function<void(const Files&)> damage;
+        std::vector<std::string> live, deleted;  // message texts (Numbered(i) for a number)
+    };
+    auto numbered = [](std::initializer_list<int> numbers) {
+        std::vector<std::string> texts;
+        for (int i : numbers) texts.push_back(Numbered(i));
+        return texts;
+    };
+    auto allBut = [&](std::set<int> gone) {
+        std::vector<std::string> texts;
+        for (int i = 1; i <= 12; ++i)
+            if (!gone.count(i)) texts.push_back(Numbered(i));
+        return texts;
+    };
+    const std::string deleteThree = "DELETE FROM message WHERE ROWID IN (3, 4, 5)";
+    const std::string inLog = LongMessage("only in the log");
+    const std::string never = LongMessage("never committed");
+    // A frame's size with its header, in the 4096-byte pages of the fixture.
+    constexpr uint64_t kFrame = 24 + 4096;
+    std::vector<std::string> edited = allBut({5});
+    edited.push_back(LongMessage("changed 5"));
+    const Case cases[] = {
+        {"deleted in the log, secure delete on", true, {deleteThree}, {}, {}, allBut({3, 4, 5}), numbered({3, 4, 5})},
+        {"deleted in the log, secure delete off", false, {deleteThree}, {}, {}, allBut({3, 4, 5}), numbered({3, 4, 5})},
+        {"inserted and deleted within the log", true, {InsertCopyOfMessage1(100, inLog), "DELETE FROM message WHERE ROWID=100"},
+         {}, {}, allBut({}), {inLog}},
+        // The same length: SQLite rewrites the cell in place, so only the superseded page keeps the old text.
+        {"edited in the log", true,
+         {"UPDATE message SET text=replace(text, 'message 5', 'changed 5') WHERE ROWID=5"}, {}, {}, edited, {}},
+        {"frames after the last commit", true, {"DELETE FROM message WHERE ROWID=3"},
+         {InsertCopyOfMessage1(200, never), "CREATE TABLE spill(x)",
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60) INSERT INTO spill SELECT "
+          "randomblob(900) FROM n"},
+         {}, allBut({3}), {Numbered(3), never}},
+        // The second transaction's frame fails its checksum: SQLite applies the first only.
+        {"a damaged frame", true, {"DELETE FROM message WHERE ROWID=3", "DELETE FROM message WHERE ROWID=7"}, {},
+         [&](const Files& f) { FlipByte(f.second, std::filesystem::file_size(f.second) - kFrame / 2); }, allBut({3}),
+         {Numbered(3)}},
+        // A log whose header is damaged is not applied, nor read.
+        {"a damaged log header", true, {deleteThree}, {}, [](const Files& f) { FlipByte(f.second, 1); }, allBut({}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParserScan scan(14);
+        TempDir scratch;
+        const std::filesystem::path source = scratch / "sms.db";
+        phonedb::SmsDatabase db;
+        db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+        for (int i = 1; i <= 12; ++i) db.messages.push_back({Numbered(i), kApple0 + i, false, 1, "", false});
+        ASSERT_TRUE(phonedb::WriteSmsDatabase(source, db));
+        const FixtureResult logged = PhoneDatabaseBuilder::CommitToLog(source, c.logged, c.secureDelete);
+        ASSERT_TRUE(logged) << logged.error;
+        const Files files{scan.Place(kGroupMessages, phonedb::kSmsDb),
+                          scan.Place(kGroupMessages, {"HomeDomain", "Library/SMS/sms.db-wal"})};
+        auto place = [&] {
+            std::filesystem::copy_file(source, files.first);
+            std::filesystem::copy_file(source.string() + "-wal", files.second);
+        };
+        if (c.uncommitted.empty()) {
+            place();
+        } else {
+            const FixtureResult spilled = PhoneDatabaseBuilder::SpillToLog(source, c.uncommitted, place);
+            ASSERT_TRUE(spilled) << spilled.error;
+            ASSERT_NE(ReadFileText(files.second).find("never committed"), std::string::npos);
+        }
+        if (c.damage) c.damage(files);
+        const auto before = FileDigestsBelow(scan.Backup());
+
+        CScanManager& engine = scan.Engine();
+        ASSERT_TRUE(CSMS(&engine).Run());
+        // Each message by its head (the text before the filler), "deleted" or "live".
+        auto head = [](bool deleted, const std::string& text) {
+            return (deleted ? "deleted " : "live ") + text.substr(0, text.find(':')) +
+                   (text.size() == 700 || text.find(':') == std::string::npos ? "" : " (other length)");
+        };
+        std::vector<std::string> got, expected;
+        for (const Thread& t : Threads(engine))
+            for (const Message& m : t.messages) got.push_back(head(m.deleted, m.text));
+        for (const std::string& t : c.live) expected.push_back(head(false, t));
+        for (const std::string& t : c.deleted) expected.push_back(head(true, t));
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(FileDigestsBelow(scan.Backup()), before);
+    }
 }
 
 TEST(CSMS, MissingDatabaseGivesNoMessages) {

@@ -10,6 +10,7 @@
 #include "TextHelpers.h"
 
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -21,6 +22,13 @@ void WriteText(const std::filesystem::path& file, const std::string& bytes) {
 
 // Long enough that its freed cell keeps every serial type.
 std::string Long(const std::string& text) { return text + " " + std::string(140, '.'); }
+
+// The conversation with the partner holds exactly these messages.
+void ExpectMessages(const WxScan& scan, const std::string& partner, const std::vector<WxMsg>& expected) {
+    const WxConversation* chat = scan.Find(partner);
+    ASSERT_NE(chat, nullptr) << partner;
+    EXPECT_EQ(chat->messages, expected) << partner;
+}
 
 TEST(WxChat, ReadsLiveRowsCarvesDeletedOnesAndFindsDroppedTables) {
     WxScan scan;
@@ -137,8 +145,11 @@ TEST(WxChat, CarvedRowsFailingAColumnTestOrRepeatingALiveRowAreNotReported) {
     for (const auto& r : rows) ASSERT_TRUE(Ok(w.Insert("wxid_anna", r)));
     // A row whose deleted copy stays in free space while the row lives on (same server id and time).
     ASSERT_TRUE(Ok(w.Insert("wxid_anna", {208, 9, kT + 9, 1, 1, Long("moved row")})));
-    for (const auto& r : rows)
-        if (r.deleted) ASSERT_TRUE(Ok(w.Delete("wxid_anna", r.localId)));
+    for (const auto& r : rows) {
+        if (r.deleted) {
+            ASSERT_TRUE(Ok(w.Delete("wxid_anna", r.localId)));
+        }
+    }
     ASSERT_TRUE(Ok(w.Delete("wxid_anna", 208)));
     ASSERT_TRUE(Ok(w.Close()));
     {
@@ -173,14 +184,93 @@ TEST(WxChat, UnknownPartnerConversationJoinsTheOneItShares) {
     scan.Run();
     const WxConversation* anna = scan.Find("wxid_anna");
     ASSERT_NE(anna, nullptr);
-    ASSERT_EQ(anna->messages.size(), 4u);
-    EXPECT_EQ(anna->messages[0].content, "hello there");
-    EXPECT_EQ(anna->messages[0].sender.rfind("未知", 0), 0u);  // the ghost's placeholder
-    EXPECT_EQ(anna->messages[1].content, "a different text");
-    EXPECT_EQ(anna->messages[2].content, "something else");
-    // An unknown member of a conversation with an unknown partner: the prefix stays in the content.
-    EXPECT_EQ(anna->messages[3].content, "wxid_stranger:\nhey");
-    EXPECT_EQ(anna->messages[3].sender, "wxid_stranger");
+    // Moved received messages are Anna's: the placeholder is neither lent to the live message it
+    // repeats nor kept by the messages that move. An unknown member of a conversation with an
+    // unknown partner: the prefix stays in the content.
+    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{{false, false, 1, kT + 1, "hello there", "wxid_anna"},
+                                                  {false, false, 1, kT + 2, "a different text", "wxid_anna"},
+                                                  {false, false, 1, kT + 2, "something else", "wxid_anna"},
+                                                  {false, false, 1, kT + 3, "wxid_stranger:\nhey", "wxid_anna"}}));
+}
+
+// A placeholder conversation moved into a group: its received messages keep the member they
+// named, and one that named none has no sender (not the placeholder); a live group message the
+// moved one repeats keeps its own member.
+TEST(WxChat, UnknownConversationJoiningAGroupKeepsItsMembers) {
+    WxScan scan;
+    scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_bea", 3, false, ""}};
+    std::vector<wxdb::ChatTable> tables = {
+        {"room@chatroom", {{201, 1, kT + 1, 1, 1, "wxid_bea:\nsame words"}}},
+        {"wxid_gone_room",
+         {{301, 2, kT + 1, 1, 1, "same words"},
+          {302, 3, kT + 2, 1, 1, "wxid_bea:\nnamed"},
+          {303, 4, kT + 3, 1, 1, "<msg><fromusername>x</fromusername></msg> names no one"},
+          {304, 5, kT + 4, 1, 0, "mine"}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* room = scan.Find("room@chatroom");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 1, kT + 1, "same words", "wxid_bea"},
+                                                  {false, false, 1, kT + 2, "named", "wxid_bea"},
+                                                  {false, false, 1, kT + 3, "<msg><fromusername>x</fromusername></msg> names no one", ""},
+                                                  {false, true, 1, kT + 4, "mine", "wxid_owner"}}));
+}
+
+// The media of a conversation whose partner is unknown lie in folders named after its chat
+// table: a live picture's path holds the table's hex digits, also once it moved into the
+// conversation it shares a message with; a deleted one has none.
+TEST(WxChat, MediaPathsOfAnUnknownConversationUseItsTablesName) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}};
+    const std::string ghost = Md5Hex("wxid_ghost");
+    std::vector<wxdb::ChatTable> tables = {
+        {"wxid_anna", {{201, 1, kT + 1, 1, 1, "hello there"}}},
+        {"wxid_ghost", {{301, 3, kT + 1, 1, 1, "hello there"}, {302, 4, kT + 2, 3, 1, "<msg><img aeskey=\"k\" /></msg>"}}},
+        {"wxid_lonely", {{401, 5, kT + 5, 34, 1, "<msg><voicemsg bufid=\"1\" /></msg>"}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), 2u);
+    EXPECT_EQ(anna->messages[1].type, 3);
+    EXPECT_EQ(anna->messages[1].content, "Img/" + ghost + "/302");
+    const WxConversation* lonely = nullptr;
+    for (const auto& c : scan.conversations)
+        if (c.partner.rfind("未知", 0) == 0 && !c.messages.empty()) lonely = &c;
+    ASSERT_NE(lonely, nullptr);
+    EXPECT_EQ(lonely->messages.front().content, "Audio/" + Md5Hex("wxid_lonely") + "/401");
+}
+
+// System messages (kinds 10000, 10002, 64) keep their stored text; in a group they name no
+// member (no prefix, no "fromusername") and are kept without a sender; elsewhere the partner.
+TEST(WxChat, SystemMessagesKeepTheirTextAndNameNoGroupMember) {
+    WxScan scan;
+    scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_carol", 0, false, ""}};
+    const std::string invited = "\"Alice Wang\" invited you and \"Dave Zhang\" to the group chat";
+    const std::string recalled = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a "
+                                 "message]]></replacemsg></revokemsg></sysmsg>";
+    const std::string added = "You have added Carol Li as your WeChat contact. Start chatting!";
+    std::vector<wxdb::ChatTable> tables = {
+        {"room@chatroom",
+         {{201, 1, kT + 1, 10000, 1, invited},
+          {202, 2, kT + 2, 10002, 1, recalled},
+          {203, 3, kT + 3, 64, 1, "Group name changed to \"Hikers\""},
+          {204, 4, kT + 4, 1, 1, "wxid_bea:\nhello"}}},
+        {"wxid_carol", {{301, 5, kT + 5, 10000, 1, added}}},
+    };
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
+    scan.Run();
+    const WxConversation* room = scan.Find("room@chatroom");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 1, invited, ""},
+                                                  {false, false, 10002, kT + 2, recalled, ""},
+                                                  {false, false, 64, kT + 3, "Group name changed to \"Hikers\"", ""},
+                                                  {false, false, 1, kT + 4, "hello", "wxid_bea"}}));
+    const WxConversation* carol = scan.Find("wxid_carol");
+    ASSERT_NE(carol, nullptr);
+    EXPECT_EQ(carol->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 5, added, "wxid_carol"}}));
 }
 
 TEST(WxChat, DroppedTableAtAHighRootPageTakesItsPartnersContact) {
@@ -265,6 +355,33 @@ TEST(WxChat, ShortDeletedRowsAreCarvedToo) {
 
 namespace {
 
+// Short messages freed outside the free-block chain: the newest message of a conversation (its
+// cell borders the cell content area) and a whole conversation deleted row by row (its page's
+// header is reset when the last cell goes, and the chain with it).
+TEST(WxChat, NewestMessageAndWholeConversationDeletedAreRecovered) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+    std::vector<wxdb::ChatRow> anna, bob;
+    std::vector<WxMsg> annaExpected, bobExpected;
+    for (int32_t i = 1; i <= 6; ++i) {
+        const bool deleted = i == 6;
+        anna.push_back({i, 100 + i, kT + i, 1, i % 2, "anna " + std::to_string(i), deleted});
+        annaExpected.push_back({deleted, i % 2 == 0, 1, kT + i, "anna " + std::to_string(i), i % 2 ? "wxid_anna" : "wxid_owner"});
+    }
+    for (int32_t i = 1; i <= 14; ++i) {
+        bob.push_back({i, 200 + i, kT + 100 + i, 1, i % 2, "bob " + std::to_string(i), true});
+        bobExpected.push_back({true, i % 2 == 0, 1, kT + 100 + i, "bob " + std::to_string(i), i % 2 ? "wxid_bob" : "wxid_owner"});
+    }
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {{"wxid_anna", anna}, {"wxid_bob", bob}}));
+    scan.Run();
+    ExpectMessages(scan, "wxid_anna", annaExpected);
+    ExpectMessages(scan, "wxid_bob", bobExpected);
+}
+
+}  // namespace
+
+namespace {
+
 TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     WxScan scan;
     scan.contacts = {{"wxid_anna", 0}};
@@ -284,6 +401,50 @@ TEST(WxChat, RowsCommittedOnlyToTheLogAreRead) {
     ASSERT_EQ(anna->messages.size(), 2u);
     EXPECT_EQ(anna->messages[1].content, "only in the log");
     EXPECT_EQ(ReadFileText(scan.Place("DB/MM.sqlite")), backupBefore);  // the backup is only read
+}
+
+// Messages deleted in the log with secure delete on are only in the page versions the log
+// superseded: they come back as deleted messages of their conversation, although another
+// conversation's table holds live rows with the same local ids; a whole conversation of
+// several pages too, whose pages are free now (the table that held them then names the partner).
+TEST(WxChat, MessagesDeletedOnlyInTheLogAreRecoveredFromThePagesItSupersedes) {
+    struct Case {
+        const char* name;
+        int32_t count;         // anna's messages
+        size_t padding;        // dots after each text
+        std::string where;     // the rows of anna's table deleted in the log
+        std::set<int32_t> deleted;
+    };
+    std::set<int32_t> all;
+    for (int32_t i = 1; i <= 40; ++i) all.insert(i);
+    const Case cases[] = {{"two of six messages", 6, 0, "MesLocalID IN (2, 5)", {2, 5}},
+                          {"a conversation of several pages", 40, 200, "CreateTime > 0", all}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WxScan scan;
+        scan.contacts = {{"wxid_anna", 0, false, ""}, {"wxid_bob", 0, false, ""}};
+        TempDir work("wx-wal-deleted");
+        const auto store = work.Path() / "MM.sqlite";
+        std::vector<wxdb::ChatRow> anna, bob;
+        std::vector<WxMsg> annaExpected, bobExpected;
+        for (int32_t i = 1; i <= c.count; ++i) {
+            const std::string text = "anna " + std::to_string(i) + (c.padding ? " " + std::string(c.padding, '.') : "");
+            anna.push_back({i, 100 + i, kT + i, 1, 1, text});
+            annaExpected.push_back({c.deleted.count(i) > 0, false, 1, kT + i, text, "wxid_anna"});
+        }
+        for (int32_t i = 1; i <= 6; ++i) {
+            bob.push_back({i, 200 + i, kT + 100 + i, 1, 1, "bob " + std::to_string(i)});
+            bobExpected.push_back({false, false, 1, kT + 100 + i, "bob " + std::to_string(i), "wxid_bob"});
+        }
+        ASSERT_TRUE(wxdb::WriteMessageStore(store, {{"wxid_bob", bob}, {"wxid_anna", anna}}));
+        ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(
+            store, {"DELETE FROM " + wxdb::ChatTableName("wxid_anna") + " WHERE " + c.where}, true));
+        std::filesystem::copy_file(store, scan.Place("DB/MM.sqlite", &scan.account->sMainDb));
+        std::filesystem::copy_file(store.string() + "-wal", scan.Place("DB/MM.sqlite-wal"));
+        scan.Run();
+        ExpectMessages(scan, "wxid_anna", annaExpected);
+        ExpectMessages(scan, "wxid_bob", bobExpected);
+    }
 }
 
 }  // namespace

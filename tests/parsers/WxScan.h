@@ -43,9 +43,11 @@ inline std::string WxName(const WxContactNode* c) {
 }
 
 struct WxKnownContact {
+    WxKnownContact(std::string user = {}, int32_t kind = 0, bool isDeleted = false, std::string nick = {})
+        : userName(std::move(user)), type(kind), deleted(isDeleted), nickName(std::move(nick)) {}
     std::string userName;
-    int32_t type = 0;
-    bool deleted = false;
+    int32_t type;
+    bool deleted;
     std::string nickName;
 };
 

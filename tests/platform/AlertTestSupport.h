@@ -5,7 +5,34 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <vector>
+
+// The informative text as a reader sees it: rich text as plain lines, without the marks that
+// keep a value's direction.
+inline QString ShownInformativeText(const QMessageBox* box) {
+    QString text = box->informativeText();
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument document;
+        document.setHtml(text);
+        text = document.toPlainText();
+    }
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
+// A path shown whole, or shortened in the middle (an ellipsis stands for what was left out).
+inline bool ShowsPath(const QString& shown, const QString& path) {
+    const qsizetype gap = shown.indexOf(QChar(0x2026));
+    return shown == path || (gap > 0 && path.startsWith(shown.left(gap)) && path.endsWith(shown.mid(gap + 1)));
+}
+
+// An informative text of two lines: the sentence, then the path on a line of its own.
+inline bool ShowsSentenceAndPath(const QMessageBox* box, const QString& sentence, const QString& path) {
+    const QStringList lines = ShownInformativeText(box).split(u'\n');
+    const bool shown = lines.size() == 2 && lines[0] == sentence && ShowsPath(lines[1], path);
+    if (!shown) qWarning("alert text: %s", qPrintable(lines.join(u'|')));
+    return shown;
+}
 
 // The alert boxes shown right now (sheets and modal alerts).
 inline std::vector<QMessageBox*> ShownAlerts() {
@@ -21,7 +48,7 @@ inline QString TakeShownAlert() {
     const auto shown = ShownAlerts();
     if (shown.size() != 1) return shown.empty() ? QString() : QStringLiteral("<several alerts>");
     QMessageBox* box = shown.front();
-    const QString text = box->informativeText().isEmpty() ? box->text() : box->informativeText();
+    const QString text = box->informativeText().isEmpty() ? box->text() : ShownInformativeText(box);
     box->buttons().back()->click();
     QCoreApplication::processEvents();
     return text;

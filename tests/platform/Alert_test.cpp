@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Alert.h"
+#include "QtTestMain.h"
 
 namespace {
 // Presses a button of the alert that is about to show (by title; an empty title presses Escape).
@@ -107,5 +108,5 @@ void AlertTest::rightToLeftAlertMirrors() {
     Alert::SetLayoutDirection(Qt::LeftToRight);
 }
 
-QTEST_MAIN(AlertTest)
+RECORY_QTEST_MAIN(AlertTest)
 #include "Alert_test.moc"

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Appearance.h"
+#include "QtTestMain.h"
 
 class AppearanceTest : public QObject {
     Q_OBJECT
@@ -66,5 +67,5 @@ void AppearanceTest::widgetsMayCarryTheirOwnName() {
     Appearance::shared().SetForcedName(QString());
 }
 
-QTEST_MAIN(AppearanceTest)
+RECORY_QTEST_MAIN(AppearanceTest)
 #include "Appearance_test.moc"

@@ -6,6 +6,7 @@
 
 #include "Bundle.h"
 #include "PropertyList.h"
+#include "QtTestMain.h"
 
 #include <sys/stat.h>
 
@@ -84,5 +85,5 @@ void BundleTest::readsPropertyLists() {
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("missing.plist")));
 }
 
-QTEST_GUILESS_MAIN(BundleTest)
+RECORY_QTEST_GUILESS_MAIN(BundleTest)
 #include "Bundle_test.moc"

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 
 class NSUserDefaultsTest : public QObject {
     Q_OBJECT
@@ -84,5 +85,5 @@ void NSUserDefaultsTest::writesFromAWorkerLandOnTheMainThread() {
     QTRY_VERIFY(d.boolForKey("FromWorker"));
 }
 
-QTEST_GUILESS_MAIN(NSUserDefaultsTest)
+RECORY_QTEST_GUILESS_MAIN(NSUserDefaultsTest)
 #include "NSUserDefaults_test.moc"

@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include "QtTestMain.h"
 #include "StringsTable.h"
 
 class StringsTableTest : public QObject {
@@ -80,5 +81,5 @@ void StringsTableTest::reportsErrorsWithTheirLine() {
     }
 }
 
-QTEST_GUILESS_MAIN(StringsTableTest)
+RECORY_QTEST_GUILESS_MAIN(StringsTableTest)
 #include "StringsTable_test.moc"

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 class UnflippedFrameTest : public QObject {
@@ -69,5 +70,5 @@ void UnflippedFrameTest::frameOfAPlainWidgetReadsBottomUp() {
     QCOMPARE(child.geometry(), QRect(0, 90, 20, 10));
 }
 
-QTEST_MAIN(UnflippedFrameTest)
+RECORY_QTEST_MAIN(UnflippedFrameTest)
 #include "UnflippedFrame_test.moc"

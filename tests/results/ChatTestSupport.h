@@ -1,16 +1,18 @@
 // ChatTestSupport: what the chat view tests share: a resource lookup over a temporary folder
-// (device path -> file written there) and pictures of a given size written as files.
-// Test thread only.
+// (device path -> file written there), pictures of a given size written as files, and the check
+// of the side a chat row stands on. Test thread only.
 #pragma once
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "ChatCellScene.h"
 #include "IResourceLookup.h"
 
 class FolderLookup : public IResourceLookup {
@@ -47,4 +49,20 @@ inline QByteArray PictureBytes(int width, int height, QColor color = Qt::darkCya
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A row on its side of a cell `width` wide: the sender's picture `edge` from that side, the
+// bubble `gap` beyond it with its tail at the top towards the picture, and the name line between
+// the picture and the far side, aligned to the picture.
+inline void VerifyRowSide(const ChatCellScene& scene, double width, double edge, double gap, bool onLeft,
+                          const QByteArray& where) {
+    const QRectF head = scene.Part("head")->rect;
+    const ChatCellPart* name = scene.Part("name");
+    QVERIFY2(onLeft ? head.left() == edge : head.right() == width - edge, where);
+    QVERIFY2(qAbs(onLeft ? scene.bubble.left() - (head.right() + gap) : scene.bubble.right() - (head.left() - gap)) < 1,
+             where);
+    QVERIFY2(scene.tail == (onLeft ? kBubbleLeftTop : kBubbleRightTop), where);
+    QVERIFY2(onLeft ? name->rect.left() > head.right() : name->rect.right() < head.left(), where);
+    const Qt::Alignment side = name->align & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute);
+    QVERIFY2(side == ((onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute), where);
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ExportPaths.h"
+#include "QtTestMain.h"
 #include "SaveRun.h"
 
 class ExportPathsTest : public QObject {
@@ -109,5 +110,5 @@ void ExportPathsTest::saveRunCountsEveryFailure() {
     QVERIFY(!run.isStopSave());
 }
 
-QTEST_MAIN(ExportPathsTest)
+RECORY_QTEST_MAIN(ExportPathsTest)
 #include "ExportPaths_test.moc"

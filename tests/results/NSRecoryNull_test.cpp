@@ -6,6 +6,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryNull.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 
 class NSRecoryNullTest : public QObject {
     Q_OBJECT
@@ -56,5 +57,5 @@ void NSRecoryNullTest::turnsCompleteAfterTheScanEnds() {
     QVERIFY(!page.isScanComplete());
 }
 
-QTEST_MAIN(NSRecoryNullTest)
+RECORY_QTEST_MAIN(NSRecoryNullTest)
 #include "NSRecoryNull_test.moc"

@@ -1,17 +1,25 @@
 // Saving from the results page: the entry checks, the order and counting of a save, a stop in
-// the middle, a second save into the same folder, and a write failure told at the end.
+// the middle, a second save into the same folder, a write failure told at the end, the panel's
+// category line in every language, and the final alert's folder and buttons.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
+#include "AlertTestSupport.h"
 #include "FakeRecory.h"
 #include "FormatText.h"
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
+#include "RecoryKinds.h"
+#include "SaveFileInfoWindow.h"
 #include "ViewAlpha.h"
 
 namespace {
@@ -72,6 +80,8 @@ private slots:
     void stopDuringASaveEndsBeforeTheNextItem();
     void secondSaveIntoTheSameFolderWritesNewFiles();
     void failingWritesAreReportedAtTheEnd();
+    void categoryLineReadsInEveryLanguage();
+    void savedAlertShowsTheFolderWholeAndCloses();
 
 private:
     QTemporaryDir m_settings;
@@ -128,8 +138,11 @@ void NSRecoryViewSaveTest::saveRunsInSidebarOrderAndCountsTickedViews() {
         QCOMPARE(p.page.SaveWindow()->SaveFileProgress()->value(), 1);
         const auto alerts = p.Alerts();
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(alerts.front()->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
+        QVERIFY(ShowsSentenceAndPath(alerts.front(), FormatText(Localized("RecorySavePath"), {QString()}).trimmed(), out.path()));
         QCOMPARE(alerts.front()->buttons().size(), 2);
+        // The line names the category of the last row of the sidebar.
+        QCOMPARE(p.page.SaveWindow()->SaveFileNameText()->text(),
+                 SaveFileInfoWindow::CategoryLine(Localized(RecoryKinds::LabelKey(13))));
         QVERIFY(p.page.SaveWindow()->isHidden());
         QVERIFY(p.page.BackHomeButton()->isEnabled());
         QCOMPARE(AlphaValue(p.page.RecoryAllButton()), 1.0);
@@ -202,12 +215,88 @@ void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
     p.SaveAndWait(notAFolder);
     const auto alerts = p.Alerts();
     QCOMPARE(alerts.size(), 1);
-    const QString text = alerts.front()->informativeText();
-    QVERIFY2(text.startsWith(FormatText(Localized("RecorySavePath"), {notAFolder})), qPrintable(text));
-    const QString failed = FormatText(Localized("RecoryWriteFailed"), {"4", QDir(notAFolder).filePath("Messages.csv")});
-    QVERIFY2(text.endsWith(failed), qPrintable(text));
+    // The saved-to sentence with the folder, then the failure sentence with the first file; each
+    // path on a line of its own, whole or shortened in the middle (the temporary folder's name
+    // varies, and with it whether the path fits).
+    const QStringList lines = ShownInformativeText(alerts.front()).split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
+    QVERIFY2(ShowsPath(lines[1], notAFolder), qPrintable(lines[1]));
+    QCOMPARE(lines[2], FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
+    QVERIFY2(ShowsPath(lines[3], QDir(notAFolder).filePath("Messages.csv")), qPrintable(lines[3]));
     p.CloseAlerts();
 }
 
-QTEST_MAIN(NSRecoryViewSaveTest)
+// The panel's category line with the label of each category, in each language: the label stands
+// in it whole; the line reads as a sentence of its language (no verb that agrees with only some
+// labels, no space inside a text written without spaces, no doubled space); it fits the panel;
+// and before the first category the start text stands alone.
+void NSRecoryViewSaveTest::categoryLineReadsInEveryLanguage() {
+    const qint64 before = NSLanguage::shareInstance().Language();
+    // Faults once seen, by language: the label made the subject of a singular verb.
+    const std::map<QString, QString> kNoAgreement = {{"de", " wird"}};
+    const QSet<QString> kWithoutSpaces = {"ja", "zh-Hans", "zh-HK"};
+    SaveFileInfoWindow panel;
+    panel.show();
+    QLabel* line = panel.SaveFileNameText();
+    QStringList faults;
+    for (const QString& folder : NSLanguage::AllFolders()) {
+        NSLanguage::shareInstance().setLanguage(NSLanguage::CodeForFolder(folder));
+        panel.UpdateLanguage();
+        QCoreApplication::processEvents();
+        if (SaveFileInfoWindow::CategoryLine({}) != Localized("StartRecory"))
+            faults << folder + ": the start line is " + SaveFileInfoWindow::CategoryLine({});
+        for (qint64 kind = 0; kind < RecoryDataType::kKindCount; ++kind) {
+            const QString name = Localized(RecoryKinds::LabelKey(kind));
+            const QString text = SaveFileInfoWindow::CategoryLine(name);
+            const qsizetype at = text.indexOf(name);
+            QStringList wrong;
+            if (at < 0) wrong << "the label is not in it";
+            if (text.contains(QStringLiteral("  "))) wrong << "a doubled space";
+            if (kNoAgreement.count(folder) && text.contains(name + kNoAgreement.at(folder))) wrong << "a verb for one thing";
+            if (at >= 0 && kWithoutSpaces.contains(folder) &&
+                ((at > 0 && text[at - 1].isSpace()) || (at + name.size() < text.size() && text[at + name.size()].isSpace())))
+                wrong << "a space beside the label";
+            if (line->fontMetrics().horizontalAdvance(text) > line->contentsRect().width()) wrong << "wider than the panel";
+            if (!wrong.isEmpty()) faults << folder + ": \"" + text + "\": " + wrong.join(", ");
+        }
+    }
+    NSLanguage::shareInstance().setLanguage(before);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// The final alert names a long folder with spaces in its names on one line of its own, whole or
+// shortened in the middle, never broken or cut; its buttons open the folder or close the alert.
+void NSRecoryViewSaveTest::savedAlertShowsTheFolderWholeAndCloses() {
+    Page p(SelectionOf({5}));
+    QTemporaryDir out;
+    const QString folder = out.filePath("Recovered data of Anna Maria/The backup of the phone from May 2024/"
+                                        "Second copy for the family archive");
+    QVERIFY(QDir().mkpath(folder));
+    p.Tick(5, {"Messages.csv"});
+    p.SaveAndWait(folder);
+    const auto alerts = p.Alerts();
+    QCOMPARE(alerts.size(), 1);
+    QMessageBox* box = alerts.front();
+    QStringList titles;
+    for (QAbstractButton* b : box->buttons()) titles << b->text();
+    QCOMPARE(titles, (QStringList{Localized("open"), Localized("关闭")}));
+
+    const QStringList lines = ShownInformativeText(box).split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
+    QVERIFY2(ShowsPath(lines[1], folder), qPrintable(lines[1]));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(label);
+    QTRY_VERIFY(label->width() > 0);
+    // Two lines high (the sentence and the folder), and nothing runs past the label's edge.
+    const QMargins margins = label->contentsMargins();
+    const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
+    QVERIFY2(textHeight < 3 * label->fontMetrics().lineSpacing(), qPrintable(QString::number(textHeight)));
+    QVERIFY2(label->minimumSizeHint().width() <= label->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    p.CloseAlerts();
+}
+
+RECORY_QTEST_MAIN(NSRecoryViewSaveTest)
 #include "NSRecoryViewSave_test.moc"

@@ -9,10 +9,14 @@
 
 #include "FakeRecory.h"
 #include "NSLanguage.h"
+#include "NSRecoryTypeListCell.h"
 #include "NSRecoryView.h"
 #include "NSUserDefaults.h"
+#include "PaintedInk.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ViewAlpha.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr int kWaitMs = 10000;  // upper bound for a result to arrive; never a timing claim
@@ -67,6 +71,7 @@ private slots:
     void countTexts_data();
     void countTexts();
     void rowLayoutMirrorsRightToLeft();
+    void countStandsAtTheLabelsEnd();
     void selectionPropagatesBetweenRowsHeadsAndDeviceBox();
     void filterAndSearchFollowTheKindOnScreen();
     void secondScanStartsFromEmpty();
@@ -260,11 +265,12 @@ void NSRecoryViewTest::countTexts() {
     p.page.LoadRecoryTypeList(SelectionOf({7}));
     p.page.UpdateRecoryFileNum(RecoryDataType::Contact, count);
     const QModelIndex row = p.page.TypeListModel()->index(1);
-    QCOMPARE(row.data().toString(), Localized("DataTypeAddressBook") + "(" + shown + ")");
+    const QString label = Localized("DataTypeAddressBook") + "(" + WritingDirection::Isolate(shown) + ")";
+    QCOMPARE(row.data().toString(), label);
     // A head never takes a count; another kind's report leaves the row alone.
     p.page.UpdateRecoryFileNum(RecoryDataType::SMS, 5);
     QCOMPARE(p.page.TypeListModel()->index(0).data().toString(), Localized("DataTypeGroup1"));
-    QCOMPARE(row.data().toString(), Localized("DataTypeAddressBook") + "(" + shown + ")");
+    QCOMPARE(row.data().toString(), label);
 }
 
 void NSRecoryViewTest::rowLayoutMirrorsRightToLeft() {
@@ -295,6 +301,34 @@ void NSRecoryViewTest::rowLayoutMirrorsRightToLeft() {
         QVERIFY(wide.label.left() >= 0 && wide.label.right() <= 330);
         QVERIFY(rtl ? wide.label.right() <= wide.icon.left() : wide.label.left() >= wide.icon.right());
     }
+}
+
+// A count joins a label of mixed writing ("جهات اتصال WeChat") at the label's end: painted, the
+// row with its count shows the label alone exactly as before and adds ink only beyond its far
+// end (the left for right to left), never between the label's words.
+void NSRecoryViewTest::countStandsAtTheLabelsEnd() {
+    for (const qint64 language : {qint64(7), qint64(17), NSLanguage::kEnglish}) {
+        NSLanguage::shareInstance().setLanguage(language);
+        const bool rtl = NSLanguage::shareInstance().Direction() == 1;
+        const QByteArray where = NSLanguage::FolderForCode(language).toUtf8();
+        Page p;
+        p.page.view()->show();
+        p.page.LoadRecoryTypeList(SelectionOf({int(RecoryDataType::WXAddressBook)}));
+        QAbstractItemView* list = p.page.RecoryTypeList();
+        const QRect rowRect = list->visualRect(p.page.TypeListModel()->index(1, 0));
+        const QImage alone = list->viewport()->grab(rowRect).toImage();
+        p.page.UpdateRecoryFileNum(RecoryDataType::WXAddressBook, 16);
+        const QImage counted = list->viewport()->grab(rowRect).toImage();
+        // The label's ink in the row without a count (beyond the box and icon); the count adds
+        // columns only beyond its far end.
+        const QRect labelArea = NSRecoryTypeListCell::CellLayout(rowRect.width(), false, rtl).label.toAlignedRect();
+        const InkSpan label = InkColumns(alone, labelArea, alone.pixelColor(labelArea.center().x(), 1));
+        QVERIFY2(!label.empty(), where);
+        const std::vector<int> changed = ChangedColumns(alone, counted);
+        QVERIFY2(!changed.empty(), where);
+        for (const int x : changed) QVERIFY2(rtl ? x < label.first : x > label.last, where + " x " + QByteArray::number(x));
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 void NSRecoryViewTest::selectionPropagatesBetweenRowsHeadsAndDeviceBox() {
@@ -398,5 +432,5 @@ void NSRecoryViewTest::secondScanStartsFromEmpty() {
     QTRY_VERIFY_WITH_TIMEOUT(p.page.ProgressBar()->isHidden(), kWaitMs);
 }
 
-QTEST_MAIN(NSRecoryViewTest)
+RECORY_QTEST_MAIN(NSRecoryViewTest)
 #include "NSRecoryView_test.moc"

@@ -14,6 +14,7 @@
 #include "MyExtensions.h"
 #include "NSWindowControllerFeedback.h"
 #include "NSWindowControllerNewFeedback.h"
+#include "QtTestMain.h"
 #include "ServiceJson.h"
 #include "ServiceTestSupport.h"
 #include "UnflippedFrame.h"
@@ -57,6 +58,8 @@ private slots:
     void chineseFormIsByteExact();
     void chineseSend_data();
     void chineseSend();
+    void chineseSendsWhatWasSubmitted_data();
+    void chineseSendsWhatWasSubmitted();
     void chinesePictureSlots();
     void picturesAreScaledTo1080_data();
     void picturesAreScaledTo1080();
@@ -200,6 +203,45 @@ void FeedbackTest::chineseSend() {
     QCOMPARE(order.body, expected);
 }
 
+void FeedbackTest::chineseSendsWhatWasSubmitted_data() {
+    // What happens to the form between the click and the server time's reply.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("edited") << "edited";
+    QTest::newRow("cleared") << "cleared";
+    QTest::newRow("closed and reopened") << "reopened";
+}
+
+void FeedbackTest::chineseSendsWhatWasSubmitted() {
+    QFETCH(QString, change);
+    m_server->Script({{ScriptedAnswer::Kind::Reply, "1700000000"}, {ScriptedAnswer::Kind::Reply, R"({"result":1,"msg":"ok"})"}});
+    NSWindowControllerNewFeedback& feedback = NSWindowControllerNewFeedback::shareInstance();
+    feedback.Show();
+    feedback.SelectTypeBt(1)->click();
+    feedback.ContentTextField()->setPlainText(QStringLiteral("导出失败"));
+    feedback.setSelectImageArr({Picture(30, 20, Qt::blue)});
+    feedback.SubmitBt()->click();
+    // The time request is not answered before the event loop runs again.
+    if (change == QLatin1String("edited")) {
+        feedback.SelectTypeBt(2)->click();
+        feedback.ContentTextField()->setPlainText(QStringLiteral("别的内容"));
+        feedback.setSelectImageArr({});
+    } else if (change == QLatin1String("cleared")) {
+        feedback.ContentTextField()->clear();
+        feedback.setSelectImageArr({});
+    } else {
+        feedback.close();
+        feedback.Show();
+    }
+    QVERIFY(m_server->WaitForRequests(2));
+    const QString ts = QStringLiteral("1700000000");
+    const QByteArray expected = NSWindowControllerNewFeedback::FormBody(
+        3, QStringLiteral("导出失败"), ts, NSWindowControllerNewFeedback::Token(3, ts, QString::fromLatin1(kTestFeedbackKey)),
+        {NSWindowControllerNewFeedback::imageTo1080(Picture(30, 20, Qt::blue))});
+    QCOMPARE(m_server->Requests().at(1).body, expected);
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownAlerts().empty(), 5000);
+    QCOMPARE(TakeShownAlert(), QStringLiteral("Thank you! Your feedback has been sent."));
+}
+
 void FeedbackTest::chinesePictureSlots() {
     NSWindowControllerNewFeedback& feedback = NSWindowControllerNewFeedback::shareInstance();
     feedback.Show();
@@ -260,5 +302,5 @@ void FeedbackTest::picturesAreScaledTo1080() {
     QCOMPARE(reader.size(), sent);
 }
 
-QTEST_MAIN(FeedbackTest)
+RECORY_QTEST_MAIN(FeedbackTest)
 #include "Feedback_test.moc"

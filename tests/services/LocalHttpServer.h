@@ -23,10 +23,13 @@ struct RecordedRequest {
 };
 
 struct ScriptedAnswer {
-    enum class Kind { Reply, Silence, Close } kind = Kind::Reply;
+    enum class Kind { Reply, Silence, Close };
+    ScriptedAnswer(Kind how = Kind::Reply, QByteArray text = {}, int code = 200, QByteArray type = "text/plain")
+        : kind(how), body(std::move(text)), status(code), contentType(std::move(type)) {}
+    Kind kind;
     QByteArray body;
-    int status = 200;
-    QByteArray contentType = "text/plain";
+    int status;
+    QByteArray contentType;
     bool knownLength = true;  // false: no Content-Length, the connection's end ends the body
 };
 

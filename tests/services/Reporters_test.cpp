@@ -14,6 +14,7 @@
 #include "LocalHttpServer.h"
 #include "MyExtensions.h"
 #include "NSUserAnalysis.h"
+#include "QtTestMain.h"
 #include "ServiceJson.h"
 #include "ServiceTestSupport.h"
 #include "UserActionAnalysis.h"
@@ -373,5 +374,5 @@ void ReportersTest::offlineSwitchKeepsBundleAddressesUnused() {
     QCOMPARE(ServiceSettings::Address(ServiceSettings::kUserActionAddress), m_server->Address());
 }
 
-QTEST_MAIN(ReportersTest)
+RECORY_QTEST_MAIN(ReportersTest)
 #include "Reporters_test.moc"

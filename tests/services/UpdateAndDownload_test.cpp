@@ -11,10 +11,13 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 
+#include "Appearance.h"
 #include "LocalHttpServer.h"
 #include "NSDownloadPackageView.h"
 #include "NSLanguage.h"
 #include "NSWindowControllerCheckUpdateApp.h"
+#include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "ServiceTestSupport.h"
 
 namespace {
@@ -82,6 +85,7 @@ private slots:
     void failedDownloadLeavesNothing_data();
     void failedDownloadLeavesNothing();
     void chineseEditionAddressesAndNames();
+    void downloadWindowFollowsTheAppearance();
 
 private:
     QTemporaryDir m_scratch;
@@ -308,5 +312,30 @@ void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
     UseEditionBundle(m_scratch, true);
 }
 
-QTEST_MAIN(UpdateAndDownloadTest)
+// The product window in each appearance, and after a switch while it is open: light, the design's
+// white card on light blue; dark, a dark card on a darker surround. The title and the
+// instructions read on the card at 4.5:1 in both.
+void UpdateAndDownloadTest::downloadWindowFollowsTheAppearance() {
+    NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
+    product.DownloadPackage(nullptr);
+    for (const QString& name : {Appearance::kDarkAqua, Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(name);
+        QCoreApplication::processEvents();
+        const QImage picture = product.Window()->grab().toImage();
+        const QColor surround = picture.pixelColor(20, 200);
+        const QColor card = picture.pixelColor(120, 200);
+        const bool dark = name == Appearance::kDarkAqua;
+        QVERIFY2(dark ? TextContrast::Luminance(card) < 0.1 : card == QColor(Qt::white), qPrintable(name + card.name()));
+        QVERIFY2(dark ? TextContrast::Luminance(surround) < 0.1 : TextContrast::Luminance(surround) > 0.8,
+                 qPrintable(name + surround.name()));
+        for (QLabel* text : {product.iPhoenRecoveryTitle(), product.iPhoneRecoveryInstructions()}) {
+            const QRect where(text->mapTo(product.Window(), QPoint(0, 0)), text->size());
+            const double ratio = PaintedContrast(picture, where, card);
+            QVERIFY2(ratio >= 4.5, qPrintable(name + u' ' + text->text().left(20) + u' ' + QString::number(ratio)));
+        }
+    }
+    Appearance::shared().SetForcedName(QString());
+}
+
+RECORY_QTEST_MAIN(UpdateAndDownloadTest)
 #include "UpdateAndDownload_test.moc"

@@ -1,5 +1,6 @@
 // The backup tool's output as it arrives in chunks: progress values and failure lines.
 #include "BackUpOutputParser.h"
+#include "QtTestMain.h"
 
 #include <QtTest>
 
@@ -67,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(BackUpOutputParserTest)
+RECORY_QTEST_GUILESS_MAIN(BackUpOutputParserTest)
 #include "BackUpOutputParser_test.moc"

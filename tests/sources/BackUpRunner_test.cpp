@@ -5,6 +5,7 @@
 #include "EngineLog.h"
 #include "FakeDeviceBackend.h"
 #include "LocalizedText.h"
+#include "QtTestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -293,5 +294,5 @@ private:
     QString m_infoPlist;
 };
 
-QTEST_GUILESS_MAIN(BackUpRunnerTest)
+RECORY_QTEST_GUILESS_MAIN(BackUpRunnerTest)
 #include "BackUpRunner_test.moc"

@@ -5,9 +5,12 @@
 #include <QtTest>
 #include <thread>
 
+#include "Appearance.h"
 #include "BackupBuilder.h"
 #include "NSBackUpView.h"
+#include "PaintedContrast.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -60,6 +63,7 @@ private slots:
     void fillFollowsTheProgress_data();
     void fillFollowsTheProgress();
     void progressFromAnotherThread();
+    void panelAndTrackFollowTheAppearance();
 
 private:
     QTemporaryDir m_scratch;
@@ -207,5 +211,38 @@ void BackUpViewTest::progressFromAnotherThread() {
     QTRY_VERIFY(UnflippedFrame::Frame(page.ProgressView()).width > 0);
 }
 
-QTEST_MAIN(BackUpViewTest)
+// The advice panel and the bar's track: the design's white in the light appearance, dark greys in
+// the dark one (also after a switch while the page shows); the advice lines read on the panel at
+// 4.5:1 and the bar's fill stands out from its track.
+void BackUpViewTest::panelAndTrackFollowTheAppearance() {
+    ManagerRig rig;
+    NSBackUpView page;
+    page.view()->resize(900, 600);
+    page.view()->show();
+    page.UpdateLanguage();
+    page.setNProgress(50);
+    for (const QString& name : {Appearance::kDarkAqua, Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(name);
+        QCoreApplication::processEvents();
+        const QImage picture = page.view()->grab().toImage();
+        const auto at = [&](QWidget* w, QPoint p) { return picture.pixelColor(w->mapTo(page.view(), p)); };
+        const QColor panel = at(page.InfoView(), QPoint(page.InfoView()->width() - 4, page.InfoView()->height() / 2));
+        QWidget* track = page.ProgressBackgroundView();
+        const QColor empty = at(track, QPoint(track->width() - 12, track->height() / 2));
+        const QColor filled = at(page.ProgressView(), QPoint(12, track->height() / 2));
+        const bool dark = name == Appearance::kDarkAqua;
+        const QString what = name + " panel " + panel.name() + " track " + empty.name();
+        QVERIFY2(dark ? TextContrast::Luminance(panel) < 0.1 : panel == QColor(Qt::white), qPrintable(what));
+        QVERIFY2(dark ? TextContrast::Luminance(empty) < 0.15 : empty == QColor(Qt::white), qPrintable(what));
+        QVERIFY2(TextContrast::Ratio(filled, empty) >= 1.5, qPrintable(what + " fill " + filled.name()));
+        for (int row = 1; row <= 3; ++row) {
+            QLabel* line = page.InfoTitle(row);
+            const double ratio = PaintedContrast(picture, QRect(line->mapTo(page.view(), QPoint(0, 0)), line->size()), panel);
+            QVERIFY2(ratio >= 4.5, qPrintable(what + QStringLiteral(" line %1: %2").arg(row).arg(ratio)));
+        }
+    }
+    Appearance::shared().SetForcedName(QString());
+}
+
+RECORY_QTEST_MAIN(BackUpViewTest)
 #include "BackUpView_test.moc"

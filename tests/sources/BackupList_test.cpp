@@ -4,6 +4,7 @@
 // the folder access window when the folder of backups cannot be read.
 #include <QDir>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
@@ -12,6 +13,8 @@
 #include "NSButton.h"
 #include "NSiTunesView.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 
 namespace {
 
@@ -95,6 +98,7 @@ private slots:
     void unreadableFolderShowsTheAccessWindow_data();
     void unreadableFolderShowsTheAccessWindow();
     void columnsShareTheExcessWidth();
+    void tableReadsInTheLanguagesDirection();
 
 private:
     QTemporaryDir m_scratch;
@@ -253,5 +257,47 @@ void BackupListTest::columnsShareTheExcessWidth() {
     QVERIFY(page.PreviewBt()->width() >= 150);
 }
 
-QTEST_MAIN(BackupListTest)
+// Right to left the device name stands at the right edge and the select buttons at the left,
+// header and rows alike; a switch of language turns the table round again.
+void BackupListTest::tableReadsInTheLanguagesDirection() {
+    ManagerRig rig;
+    NSiTunesView page;
+    page.view()->resize(900, 600);
+    page.view()->show();
+    page.LoadiTunesData();
+    QTableView* table = page.iTunesTable();
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        page.UpdateLanguage();
+        QCoreApplication::processEvents();  // the select buttons follow their cells
+        const QByteArray where = c.Name();
+        const int width = table->viewport()->width();
+        const QRect name = table->visualRect(page.Model().index(0, BackupListModel::Name));
+        const QRect select = table->visualRect(page.Model().index(0, BackupListModel::State));
+        // The name column starts at the reading edge; the select column ends at the far one
+        // (the columns' whole widths may leave a few pixels over).
+        QVERIFY2(c.rightToLeft ? name.right() == width - 1 : name.left() == 0, where);
+        QVERIFY2(c.rightToLeft ? select.left() <= 4 : select.right() >= width - 5, where);
+        QHeaderView* header = table->horizontalHeader();
+        const int nameHeader = header->sectionViewportPosition(BackupListModel::Name);
+        const int selectHeader = header->sectionViewportPosition(BackupListModel::State);
+        QVERIFY2(c.rightToLeft ? nameHeader > selectHeader : nameHeader < selectHeader, where);
+        const QPushButton* button = page.SelectCell(0)->SelectBt();
+        const QRect shown(button->mapTo(table->viewport(), QPoint()), button->size());
+        QVERIFY2(select.contains(shown), where);
+        // The backup time reads date first, then time, laid out in the table's direction.
+        const QModelIndex date = page.Model().index(0, BackupListModel::Date);
+        const auto* cells = qobject_cast<QStyledItemDelegate*>(table->itemDelegate());
+        QVERIFY2(cells, where);
+        const QString text = cells->displayText(date.data(), QLocale());
+        const QString time = date.data().toString();
+        const qsizetype at = text.indexOf(time);
+        QVERIFY2(at >= 0, where);
+        const Qt::LayoutDirection direction = table->layoutDirection();
+        QVERIFY2(VisualX(text, at + 1, direction) < VisualX(text, at + time.indexOf(u' ') + 2, direction), where);
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+RECORY_QTEST_MAIN(BackupListTest)
 #include "BackupList_test.moc"

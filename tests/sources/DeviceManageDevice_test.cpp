@@ -5,6 +5,7 @@
 #include "EngineLog.h"
 #include "FakeDeviceBackend.h"
 #include "MobileDeviceBackend.h"
+#include "QtTestMain.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DeviceManageDeviceTest)
+RECORY_QTEST_GUILESS_MAIN(DeviceManageDeviceTest)
 #include "DeviceManageDevice_test.moc"

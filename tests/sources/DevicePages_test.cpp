@@ -10,6 +10,8 @@
 #include "NSImageNamed.h"
 #include "NSButton.h"
 #include "PageTestSupport.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ private slots:
     void trustPromptForAnUntrustedPhone_data();
     void trustPromptForAnUntrustedPhone();
     void trustPromptPicturesForEveryLanguage();
+    void trustPromptStepsInReadingOrder();
 
 private:
     QTemporaryDir m_scratch;
@@ -164,5 +167,34 @@ void DevicePagesTest::trustPromptPicturesForEveryLanguage() {
     }
 }
 
-QTEST_MAIN(DevicePagesTest)
+// A reader meets step 1 first: at the left for left to right, at the right for right to left,
+// with title, picture and explanation in one column; a switch of language while the prompt is
+// loaded moves the steps.
+void DevicePagesTest::trustPromptStepsInReadingOrder() {
+    DeviceAuthorizationMessageWindow& prompt = DeviceAuthorizationMessageWindow::shareInstance();
+    prompt.Show();
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        prompt.UpdateLanguage();
+        const QByteArray where = c.Name();
+        const QWidget* steps[2][3] = {{prompt.Step1Title(), prompt.Step1Image(), prompt.Step1SubTitle()},
+                                      {prompt.Step2Title(), prompt.Step2Image(), prompt.Step2SubTitle()}};
+        const int width = prompt.Step1Title()->parentWidget()->width();
+        for (int part = 0; part < 3; ++part) {
+            const QRect first = steps[0][part]->geometry();
+            const QRect second = steps[1][part]->geometry();
+            QVERIFY2(!first.intersects(second), where);
+            QVERIFY2(c.rightToLeft ? first.left() > second.right() : first.right() < second.left(), where);
+            // Each column keeps the window's margin on its outer side.
+            QVERIFY2(c.rightToLeft ? first.right() < width - 20 && second.left() > 20
+                                   : first.left() > 20 && second.right() < width - 20, where);
+        }
+        const Qt::Alignment side = c.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        QVERIFY2(prompt.Step1Title()->alignment() & side, where);
+        QVERIFY2(prompt.Step2SubTitle()->alignment() & side, where);
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+RECORY_QTEST_MAIN(DevicePagesTest)
 #include "DevicePages_test.moc"

@@ -5,10 +5,15 @@
 #include <optional>
 #include <QtTest>
 
+#include <QStyleOptionButton>
+
+#include "Appearance.h"
 #include "Bundle.h"
 #include "NSButton.h"
 #include "NSSelectRecoryFileTypeView.h"
 #include "PageTestSupport.h"
+#include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -68,6 +73,7 @@ private slots:
     void kindsWithoutAViewAreNeverChosen();
     void rightToLeftRowsGrowFromTheRight();
     void everyLanguageKeepsItsRowsInsideThePanels();
+    void tickedAndUntickedBoxesDifferAtAGlance();
 
 private:
     QTemporaryDir m_scratch;
@@ -257,5 +263,32 @@ void SelectionPageTest::everyLanguageKeepsItsRowsInsideThePanels() {
     QCOMPARE(languages, 23);
 }
 
-QTEST_MAIN(SelectionPageTest)
+// A ticked and an unticked kind in the dark appearance (where the grey tick on a grey square could
+// not be told from an empty one): the average colours of their squares (what the eye takes in)
+// stand at least 3:1 apart.
+void SelectionPageTest::tickedAndUntickedBoxesDifferAtAGlance() {
+    ManagerRig rig;
+    for (const QString& name : {Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(name);
+        NSSelectRecoryFileTypeView page;
+        page.SetDeviceInfo("phone");
+        page.view()->resize(900, 600);
+        page.view()->show();
+        QCoreApplication::processEvents();
+        if (!page.TypeBox(5)->isChecked()) page.TypeBox(5)->click();
+        if (page.TypeBox(6)->isChecked()) page.TypeBox(6)->click();
+        const auto square = [](QCheckBox* box) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            return MeanColour(box->grab().toImage(), at.adjusted(2, 2, -2, -2));
+        };
+        const QColor ticked = square(page.TypeBox(5)), unticked = square(page.TypeBox(6));
+        const double ratio = TextContrast::Ratio(ticked, unticked);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 against %3: %4").arg(name, ticked.name(), unticked.name()).arg(ratio)));
+    }
+    Appearance::shared().SetForcedName(QString());
+}
+
+RECORY_QTEST_MAIN(SelectionPageTest)
 #include "SelectionPage_test.moc"

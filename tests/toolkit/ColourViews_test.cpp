@@ -9,6 +9,7 @@
 #include "ColorHex.h"
 #include "FixedColorView.h"
 #include "NSViewColor.h"
+#include "QtTestMain.h"
 #include "TableRowStyleDelegate.h"
 #include "TextContrast.h"
 #include "ViewLayer.h"
@@ -211,5 +212,5 @@ void ColourViewsTest::unreadableTextTakesAReadableColourOfItsHue() {
     }
 }
 
-QTEST_MAIN(ColourViewsTest)
+RECORY_QTEST_MAIN(ColourViewsTest)
 #include "ColourViews_test.moc"

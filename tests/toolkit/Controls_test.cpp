@@ -19,6 +19,7 @@
 #include "NSTextFieldExpansion.h"
 #include "NSUserDefaults.h"
 #include "OutlineViewEvent.h"
+#include "QtTestMain.h"
 #include "RMSecondaryScroller.h"
 #include "TableHeadrView.h"
 #include "TableViewEvent.h"
@@ -268,5 +269,5 @@ void ControlsTest::scrollerDrivesTheObservedArea() {
     QVERIFY(lone.floatValue() > 0.5);
 }
 
-QTEST_MAIN(ControlsTest)
+RECORY_QTEST_MAIN(ControlsTest)
 #include "Controls_test.moc"

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "MirroredMenuStyle.h"
+#include "QtTestMain.h"
 
 namespace {
 // The left- and rightmost columns of the item's rectangle that hold text-coloured pixels.
@@ -54,5 +55,5 @@ void MirroredMenuStyleTest::shortItemSitsAtTheReadingEdge() {
     }
 }
 
-QTEST_MAIN(MirroredMenuStyleTest)
+RECORY_QTEST_MAIN(MirroredMenuStyleTest)
 #include "MirroredMenuStyle_test.moc"

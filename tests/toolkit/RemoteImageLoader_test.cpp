@@ -8,12 +8,13 @@
 #include <QTest>
 
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 
 namespace {
 
-QByteArray PngBytes(int side) {
-    QImage image(side, side, QImage::Format_RGB32);
+QByteArray PngBytes(int side, int height = 0) {
+    QImage image(side, height > 0 ? height : side, QImage::Format_RGB32);
     image.fill(QColor(20, 140, 220));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -22,7 +23,8 @@ QByteArray PngBytes(int side) {
     return bytes;
 }
 
-// Answers GET /picture.png with a picture, /big with a body past any sane limit, /text with
+// Answers GET /picture.png with a picture, /wide.png with a 3000 x 1500 one, /square/... with
+// 300 x 300 ones, /big with a body past any sane limit, /text with
 // bytes that are no picture, /late only when Release() is called; counts requests by path.
 class PictureServer : public QObject {
 public:
@@ -50,6 +52,8 @@ private:
         const QByteArray path = head.split(' ').value(1);
         ++m_counts[path];
         if (path == "/picture.png") return Reply(socket, PngBytes(16));
+        if (path == "/wide.png") return Reply(socket, PngBytes(3000, 1500));
+        if (path.startsWith("/square/")) return Reply(socket, PngBytes(300));
         if (path == "/text") return Reply(socket, "not a picture");
         if (path == "/late") return m_held.push_back(socket);
         if (path == "/big") {
@@ -98,6 +102,30 @@ private slots:
         QVERIFY(loader.Fetch(address, this, [&](const QImage&) { ++calls; }));
         QCOMPARE(calls, 4);  // from the cache, at once
         QCOMPARE(loader.RequestCount(), 1);
+    }
+
+    // The cache is bounded by the pictures' bytes, not their number: pictures past the bound push
+    // out the least recently used; a picture larger than any view draws it is kept at kMaxSide.
+    void cacheBoundedByBytes() {
+        PictureServer server;
+        RemoteImageLoader loader;
+        loader.SetCacheMiB(1);
+        int arrived = 0;
+        for (int i = 0; i < 6; ++i)  // 300 x 300 at 4 bytes a pixel: 360,000 bytes each
+            QVERIFY(loader.Fetch(server.Address(qPrintable(QStringLiteral("/square/%1").arg(i))), this,
+                                 [&](const QImage&) { ++arrived; }));
+        QTRY_COMPARE(arrived, 6);
+        QVERIFY(loader.CachedBytes() <= 1024 * 1024);
+        QVERIFY(!loader.Cached(server.Address("/square/5")).isNull());
+        QVERIFY(loader.Cached(server.Address("/square/0")).isNull());
+
+        const QString wide = server.Address("/wide.png");
+        QVERIFY(loader.Fetch(wide, this, nullptr));
+        QTRY_VERIFY(!loader.Cached(wide).isNull());
+        QCOMPARE(loader.Cached(wide).size(), QSize(RemoteImageLoader::kMaxSide, RemoteImageLoader::kMaxSide / 2));
+        QVERIFY(loader.CachedBytes() <= 1024 * 1024);
+        QVERIFY(loader.Fetch(wide, this, nullptr));
+        QCOMPARE(server.Requests("/wide.png"), 1);
     }
 
     void onlyHttpAndHttpsAreFetched() {
@@ -163,5 +191,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_MAIN(RemoteImageLoaderTest)
+RECORY_QTEST_MAIN(RemoteImageLoaderTest)
 #include "RemoteImageLoader_test.moc"

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "QtTestMain.h"
 #include "ZLImage.h"
 
 namespace {
@@ -87,5 +88,5 @@ void ZLImageTest::reencodesWithinLimits() {
     QVERIFY(ZLImage::compressedImageDataWithImg(QImage(), 0.5).isEmpty());
 }
 
-QTEST_MAIN(ZLImageTest)
+RECORY_QTEST_MAIN(ZLImageTest)
 #include "ZLImage_test.moc"

@@ -12,6 +12,8 @@
 #include "ScanHandOver.h"
 #include "TempDir.h"
 #include "TestDispatcher.h"
+#include "MD5_CTX.h"
+#include "WxSystemText.h"
 
 #include <gtest/gtest.h>
 
@@ -256,12 +258,46 @@ TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
             kinds.insert(m->eType);
         }
     }
-    EXPECT_EQ(partners, (std::set<std::string>{"Li Wei", "Qun1", "City News", "Old Friend"}));  // a group shows "Qun" and a number
-    // Live: 5 of the friend, 2 of the group, 1 of the news account; deleted: one each of the
-    // friend and the group carved, the dropped conversation's row and its session message.
-    EXPECT_EQ(total, 12);
+    // A group and the conversation whose partner is unknown show "Qun" and a number.
+    EXPECT_EQ(partners, (std::set<std::string>{"Li Wei", "Qun1", "Qun2", "City News", "Old Friend"}));
+    // Live: 6 of the friend, 4 of the group, 1 of the news account, 2 of the unknown partner;
+    // deleted: one each of the friend and the group carved, the dropped conversation's row and
+    // its session message.
+    EXPECT_EQ(total, 17);
     EXPECT_EQ(deleted, 4);
-    EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50}));
+    EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50, 10000, 10002}));
+}
+
+// The system texts say what they say (a group's notices without a sender), and the live picture
+// of the conversation whose partner is unknown is found in the backup: the chat view opens it
+// and the save writes it from these bytes.
+TEST_P(SampleScan, WeChatSystemTextsAndTheUnknownPartnersPicture) {
+    Scan();
+    ASSERT_FALSE(rec.wxChats.empty());
+    const NSWxChatAccount* mia = nullptr;
+    for (const auto& a : *rec.wxChats.back())
+        if (a->sWxNicek == "Mia Chen") mia = a.get();
+    ASSERT_NE(mia, nullptr);
+    std::vector<std::string> system;
+    const NSWxChatModel* picture = nullptr;
+    for (const auto& [key, group] : mia->WXChatFriendList)
+        for (const auto& m : group->WxSMSList) {
+            if (NSWxChatModel::IsSystemKind(m->eType))
+                system.push_back(key + "|" + m->csNicek + "|" + WxReadableSystemText(m->Content));
+            if (m->eType == 3 && m->Content.find(Md5Hex("wxid_hikerpal77")) != std::string::npos) picture = m.get();
+        }
+    std::sort(system.begin(), system.end());
+    EXPECT_EQ(system, (std::vector<std::string>{
+                          "20881234@chatroom||\"Zhao Yu\" invited you and \"Sun Li\" to the group chat",
+                          "20881234@chatroom||\"Zhao Yu\" recalled a message",
+                          "wxid_liwei88|Li Wei|You have added Li Wei as your WeChat contact. Start chatting!"}));
+    ASSERT_NE(picture, nullptr);
+    const auto bytes = picture->PicImageData();
+    ASSERT_TRUE(bytes);
+    ASSERT_GT(bytes->size(), 2u);
+    EXPECT_EQ((*bytes)[0], 0xFF);  // a JPEG
+    EXPECT_EQ((*bytes)[1], 0xD8);
+    EXPECT_FALSE(picture->MediaFilePath(NSWxChatModel::MediaFile::PicThum).empty());
 }
 
 // Calendar, reminders (calendar database and reminder store), notes, bookmarks and WhatsApp:
@@ -311,16 +347,17 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto& accounts = *rec.whatsApp.back();
     ASSERT_EQ(accounts.size(), 1u);
     std::map<std::string, std::pair<int, int>> chats;  // name -> messages, deleted
-    std::shared_ptr<NSWhatsAppChatModel> photo;
+    std::shared_ptr<NSWhatsAppChatModel> photo, voice;
     for (const auto& group : accounts[0]->ChatGroupList) {
         for (const auto& m : group->ChatModelList) {
             ++chats[group->sNickname].first;
             chats[group->sNickname].second += m->bDelete ? 1 : 0;
             if (m->eType == 1) photo = m;
+            if (m->eType == 3) voice = m;
         }
     }
     const std::map<std::string, std::pair<int, int>> expected = {
-        {"Emma Parker", {4, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
+        {"Emma Parker", {5, 1}}, {"陈伟", {2, 0}}, {"Hiking club", {4, 1}}};
     EXPECT_EQ(chats, expected);
     // The photo message names its file, found in the backup through the manifest.
     ASSERT_TRUE(photo);
@@ -328,6 +365,12 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     const auto file = photo->ChatImageFilePath();
     ASSERT_TRUE(file && !file->empty());
     EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
+    // So does the voice note, an Opus sound in Ogg.
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->sFile, "Media/14155550101@s.whatsapp.net/9/c/9c3e51b7-voice.opus");
+    const auto note = voice->ChatAudioFilePath();
+    ASSERT_TRUE(note && !note->empty());
+    EXPECT_TRUE(ReadBytes(*note).starts_with("OggS"));
 }
 
 TEST_P(SampleScan, NewerStoreWeChatAccountHasContactsGroupsAndCarvedMessages) {
@@ -387,6 +430,7 @@ TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
         {"voice memos", rec.music, 1, "\0\0\0\x18" "ftypM4A "},
         {"message pictures", rec.smsPictures, 2, nullptr},
         {"message files", rec.smsMedia, 2, nullptr},
+        {"WeChat pictures", rec.wxPictures, 2, nullptr},  // a picture and its thumbnail
     };
     for (const Kind& k : kinds) {
         ASSERT_EQ(k.files->size(), k.count) << k.name;
@@ -465,10 +509,10 @@ TEST(SampleBackupWriter, WritesTheSameBytesEveryTime) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
                 if (e.is_regular_file()) (*side)[std::filesystem::relative(e.path(), root).string()] = ReadBytes(e.path());
         }
-        // Sixteen phone files, the manifest, three property lists, six WeChat files of the older
-        // store and five of the newer, and the calendar, reminder store, notes, bookmarks and
-        // WhatsApp databases with one WhatsApp photo.
-        EXPECT_EQ(a.size(), 37u);
+        // Sixteen phone files, the manifest, three property lists, eight WeChat files of the
+        // older store (two of them a picture) and five of the newer, and the calendar, reminder
+        // store, notes, bookmarks and WhatsApp databases with one WhatsApp photo and one voice note.
+        EXPECT_EQ(a.size(), 40u);
         EXPECT_TRUE(a == b);
     }
 }

@@ -16,7 +16,7 @@ expect() {
         failed=1
     fi
 }
-expect '"counts":{"bookmark":6,"calendar":6,"note":6,"reminder":8,"whatsapp_message":10}'
+expect '"counts":{"bookmark":6,"calendar":6,"note":6,"reminder":8,"whatsapp_message":11}'
 expect '{"kind":"bookmark","deleted":true,"BookMarks":"Flight check-in","Address":"https://air.example.com/checkin"}'
 expect '{"kind":"calendar","deleted":false,"Title":"Dentist","Content":"Check-up and cleaning","addres":"Bay Dental Clinic"'
 expect '{"kind":"calendar","deleted":true,"Title":"Surprise party"'
@@ -30,11 +30,24 @@ expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
 expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
 # The WeChat accounts: the older-store one's conversations with live and deleted messages of several kinds.
 "$scan_dump" --select 12,13 "$work/backup" >>"$work/records.jsonl" 2>>"$work/log.txt"
-expect '"counts":{"wechat_contact":16,"wechat_message":18}'  # both accounts
+expect '"counts":{"wechat_contact":16,"wechat_message":23}'  # both accounts
 expect '"deleted":true,"Account":"Mia Chen","Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":1,"bFromMe":false,"lTime":1748451840,"csNicek":"Li Wei","Content":"I deleted this one by mistake'
 expect '"Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":50,"bFromMe":false,"lTime":1748451960,"csNicek":"Li Wei","Content":"1^95"}'
 expect '"Partner":"City News","PartnerKey":"gh_citynews","eType":49,"bFromMe":false,"lTime":1748452200,"csNicek":"City News","Content":"https://news.example/w^^Weekend weather^Sunny"}'
 expect '"deleted":true,"Account":"Mia Chen","Partner":"Old Friend","PartnerKey":"wxid_oldfriend","eType":1,"bFromMe":false,"lTime":1748452400,"csNicek":"Old Friend","Content":"See you next year!"}'
+# System texts keep what they say; a group's notices name no sender; a notice's markup reads as its text.
+expect '"PartnerKey":"wxid_liwei88","eType":10000,"bFromMe":false,"lTime":1748451630,"csNicek":"Li Wei","Content":"You have added Li Wei as your WeChat contact. Start chatting!","Text":"You have added Li Wei as your WeChat contact. Start chatting!"}'
+expect '"PartnerKey":"20881234@chatroom","eType":10000,"bFromMe":false,"lTime":1748451980,"csNicek":"","Content":"\"Zhao Yu\" invited you and \"Sun Li\" to the group chat","Text":"\"Zhao Yu\" invited you and \"Sun Li\" to the group chat"}'
+expect '"PartnerKey":"20881234@chatroom","eType":10002,"bFromMe":false,"lTime":1748452080,"csNicek":"","Content":"<sysmsg type=\"revokemsg\">'
+expect '"Text":"\"Zhao Yu\" recalled a message"}'
+# A conversation whose partner is unknown: its picture lies in the folder named after its chat table.
+owner_md5=$(printf '%s' wxid_miachen01 | md5sum | cut -c1-32)
+table_md5=$(printf '%s' wxid_hikerpal77 | md5sum | cut -c1-32)
+picture_sha1=$(printf '%s' "AppDomain-com.tencent.xin-Documents/$owner_md5/Img/$table_md5/1602.pic" | sha1sum | cut -c1-40)
+expect "\"eType\":3,\"bFromMe\":false,\"lTime\":1748452510,"
+expect "\"Content\":\"Img/$table_md5/1602\",\"File\":\""
+expect "/$picture_sha1\"}"
+
 # WeChat contacts and chats of the newer-store account: a friend, a group with its members, an
 # official account, deleted contacts and messages carved from its chat record file.
 expect '"Account":"Leo Wang","Category":"HaoYou","Group":"","WxDefaultId":"wxid_sunmei22","WxId":"sunmei","NickName":"Sun Mei"'

@@ -123,6 +123,58 @@ TEST_F(SilkDecodeTest, InputHeaderOrOutputFailureLeavesNoFileAndTheDurationAlone
     EXPECT_FALSE(std::filesystem::exists(pcm));
 }
 
+// Bounds of what is decoded at all: a file past 4 MiB or 15,000 packets is no voice message and
+// is refused before the helper is asked; a file cut short decodes its complete packets.
+TEST_F(SilkDecodeTest, OversizedVoiceIsRefusedAndTruncatedVoiceDecodesWhatIsThere) {
+    REQUIRE_SILK_TESTDATA();
+    const auto sample = ReadBytes(SilkTestData() / "wechat-voice.silk");
+    const size_t packetsStart = CheckSilkHeader(sample).nPayloadStart;
+    const auto framed = FrameSilkPackets(sample, packetsStart);
+    ASSERT_EQ(framed.packets.size(), 107u);
+    // The sample cut inside its 50th packet: 49 whole packets remain.
+    const size_t cutAt = static_cast<size_t>(framed.packets[49].data() - sample.data()) + framed.packets[49].size() / 2;
+
+    std::vector<uint8_t> oversized = sample;
+    oversized.resize(kSilkFileLimit + 1, 0);  // the packets, then zeros: still a SILK file
+    std::vector<uint8_t> manyPackets(sample.begin(), sample.begin() + static_cast<long>(packetsStart));
+    manyPackets.resize(manyPackets.size() + 2 * (kSilkPacketLimit + 1), 0);  // lost packets (length 0)
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        SilkFailure failure;
+        size_t samples;
+        float seconds;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one byte past 4 MiB", oversized, SilkFailure::TooLarge, 0, 0, "not a voice message, larger than 4194304 bytes"},
+        {"15001 packets", manyPackets, SilkFailure::TooLarge, 0, 0, "not a voice message, more than 15000 packets"},
+        {"cut inside the header", {sample.begin(), sample.begin() + 6}, SilkFailure::WrongHeader, 0, 0, "Wrong Header"},
+        {"cut inside a packet", {sample.begin(), sample.begin() + static_cast<long>(cutAt)}, SilkFailure::None,
+         49 * 480, 0.02f * 51, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilkHelper helper;
+        const auto path = m_folder / "voice.aud";
+        Write(path, c.bytes);
+        testing::internal::CaptureStdout();
+        const auto decoded = DecodeSilkFile(path, helper);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(decoded.eFailure, c.failure) << decoded.sMessage;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_EQ(decoded.samples.size(), c.samples);
+        if (c.failure == SilkFailure::None) {
+            EXPECT_EQ(decoded.nResult, 1);
+            EXPECT_FLOAT_EQ(decoded.fDuration, c.seconds);
+        } else {
+            EXPECT_FALSE(decoded.bDecoded);
+            EXPECT_EQ(helper.ProcessId(), 0);  // refused before the helper was asked
+        }
+    }
+}
+
 TEST_F(SilkDecodeTest, HelperStartsOnlyWhenSomethingIsDecoded) {
     const auto wrong = m_folder / "wrong.silk";
     Write(wrong, {'#', '!', 'A', 'M', 'R', '\n'});

@@ -1,6 +1,7 @@
 #include "DumpDelegate.h"
 
 #include "CarvedRecordJson.h"
+#include "WxSystemText.h"
 
 #include <cstdint>
 #include <string_view>
@@ -41,6 +42,22 @@ private:
     std::string m_text;
     std::string m_kind;
 };
+
+namespace {
+
+// The full path of the file a picture, video or voice message shows; empty for other kinds or
+// when the backup holds none.
+std::string MediaFileOf(const NSWxChatModel& m) {
+    switch (m.eType) {
+        case 3: return m.MediaFilePath(NSWxChatModel::MediaFile::PicImage);
+        case 43:
+        case 62: return m.VideoFilePath();
+        case 34: return m.AudioFilePath();
+        default: return {};
+    }
+}
+
+}  // namespace
 
 void DumpDelegate::Write(const Line& line) {
     const std::string text = line.Finished();
@@ -164,6 +181,9 @@ void DumpDelegate::ScanWXChat(Delivered<NSWxChatAccount> accounts) {
                 line.Text("Account", account->sWxNicek).Text("Partner", group->FrinedWxNicek).Text("PartnerKey", key);
                 line.Number("eType", m->eType).Flag("bFromMe", m->bFromMe).Number("lTime", m->lTime);
                 line.Text("csNicek", m->csNicek).Text("Content", m->Content);
+                // What a system message says, and the backup file a media message shows.
+                if (NSWxChatModel::IsSystemKind(m->eType)) line.Text("Text", WxReadableSystemText(m->Content));
+                if (const std::string file = MediaFileOf(*m); !file.empty()) line.Text("File", file);
                 Write(line);
             }
         }

@@ -28,14 +28,15 @@
 namespace {
 
 bool ParseSelection(const std::string& list, SelectionArray& selection) {
-    selection.assign(kDataKindCount, "0");
+    std::vector<int64_t> kinds;
     for (const std::string& piece : SplitByDelimiters(list, ",")) {
         if (piece.empty()) continue;
         char* end = nullptr;
         const long id = std::strtol(piece.c_str(), &end, 10);
         if (*end != '\0' || id < 0 || id >= kDataKindCount) return false;
-        selection[size_t(id)] = "1";
+        kinds.push_back(id);
     }
+    selection = SelectionOf(kinds);
     return true;
 }
 

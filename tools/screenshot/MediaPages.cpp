@@ -1,7 +1,7 @@
 // Screenshot pages of the media views and the preview windows, fed by a scan of the sample
 // backup (written once into a temporary folder and scanned for its media kinds): the photos,
 // videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
-// picture, text, video and audio previews of sample files.
+// picture, text, video and audio previews of sample files (AMR voice and the voice memo).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,6 +182,16 @@ const ScreenshotPage kAudioPreview("preview.audio", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000002.aud"));
     preview.ShowAmrFilePreview(SampleAmrVoice());
+    return PreviewPage(preview);
+});
+
+// The sample's voice memo (sound in an M4A container) as its play button opens it, once loaded.
+const ScreenshotPage kAudioMemo("preview.audio-memo", {570, 158}, [] {
+    NSRecoryMusicView* view = nullptr;
+    auto page = Host(view, SampleScan::Shared().Music());
+    if (const NSFileData* file = First(view)) MediaPreviews::OpenAudio(*file);
+    AudioPreView& preview = AudioPreView::shareInstance();
+    RunUntil(10000, [&] { return !preview.isLoading(); });
     return PreviewPage(preview);
 });
 

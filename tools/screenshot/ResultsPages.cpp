@@ -1,9 +1,14 @@
 // Screenshot pages of the results page: during a scan (progress, counts arriving) and after it
-// (complete, a category row chosen). A scripted scan engine delivers the records of a small
-// made-up backup on the main thread, as the real one posts them there.
+// (complete, a category row chosen), and the save's folder panel, progress panel and final alert.
+// A scripted scan engine delivers the records of a small made-up backup on the main thread, as the
+// real one posts them there.
+#include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "Alert.h"
 #include "DeviceInfo.h"
 #include "LocalizedText.h"
 #include "NSRecoryView.h"
@@ -97,11 +102,35 @@ const ScreenshotPage kScanning("results.scanning", {1000, 680}, [] { return std:
 // The floating panel of a running save: messages being saved, 120 of 322 files.
 const ScreenshotPage kSavePanel("results.save-panel", {420, 178}, [] {
     auto panel = std::make_unique<SaveFileInfoWindow>();
-    panel->SaveFileNameText()->setText(FormatText(Localized("Recorying"), {Localized("DataTypeSms")}));
+    panel->SaveFileNameText()->setText(SaveFileInfoWindow::CategoryLine(Localized("DataTypeSms")));
     panel->FileNumShow()->setText(FormatText(Localized("InRecovering"), {QStringLiteral("120"), QStringLiteral("322")}));
     panel->SaveFileProgress()->setRange(0, 322);
     panel->SaveFileProgress()->setValue(120);
     return panel;
+});
+// The folder panel of the save, over a folder with a few others in it.
+const ScreenshotPage kFolderPanel("results.folder-panel", {700, 440}, [] {
+    static QTemporaryDir home;
+    for (const char* name : {"Documents", "Pictures", "Recovered iPhone data", "Music"}) QDir(home.path()).mkdir(name);
+    QFileDialog* panel = NSRecoryView::MakeSaveFolderPanel(nullptr);
+    panel->setDirectory(home.path());
+    panel->resize(700, 440);
+    auto picture = PictureOf(panel);
+    panel->close();  // deletes itself
+    return picture;
+});
+// The alert at the end of a save into a folder with a long name.
+const ScreenshotPage kSavedAlert("results.saved-alert", {560, 180}, [] {
+    QWidget holder;
+    holder.resize(900, 600);
+    holder.show();
+    Alert::beginSheetModalForWindow(
+        NSRecoryView::MakeSavedAlert(QStringLiteral("/home/anna/Documents/Recovered iPhone data/Anna's iPhone, "
+                                                    "backup of 1 May 2024/second copy"),
+                                     0, QString()),
+        &holder, {});
+    auto* box = holder.findChild<QMessageBox*>();
+    return box ? PictureOf(box) : nullptr;
 });
 const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
 

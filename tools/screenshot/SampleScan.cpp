@@ -24,11 +24,10 @@ SampleScan::SampleScan() {
     handOver.setScanFileDelegate(this);
     handOver.StartAnalyze(info);
     Wait(m_analyzed);
-    SelectionArray selection(kDataKindCount, "0");
-    for (qint64 kind : {RecoryDataType::Photo, RecoryDataType::Video, RecoryDataType::SMSAttachment, RecoryDataType::Music,
-                        RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo, RecoryDataType::Calendar,
-                        RecoryDataType::WXAddressBook, RecoryDataType::WXChat, RecoryDataType::WhatsApp})
-        selection[size_t(kind)] = "1";
+    const SelectionArray selection =
+        SelectionOf({RecoryDataType::Photo, RecoryDataType::Video, RecoryDataType::SMSAttachment, RecoryDataType::Music,
+                     RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo, RecoryDataType::Calendar,
+                     RecoryDataType::WXAddressBook, RecoryDataType::WXChat, RecoryDataType::WhatsApp});
     if (handOver.StartScan(info, selection)) Wait(m_ended);
 }
 

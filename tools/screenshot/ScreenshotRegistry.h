@@ -31,12 +31,15 @@ struct ScreenshotPage {
 };
 
 // A window stays with its controller: the page is a picture of it, taken once it has been shown
-// and laid out; the window is hidden again.
+// and laid out; the window is hidden again. The picture keeps the window's own size, so a page
+// is never cut or padded to the size it was registered with.
 inline std::unique_ptr<QWidget> PictureOf(QWidget* window) {
     window->show();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     auto picture = std::make_unique<QLabel>();
-    picture->setPixmap(window->grab());
+    const QPixmap shot = window->grab();
+    picture->setPixmap(shot);
+    picture->setFixedSize(shot.deviceIndependentSize().toSize());
     window->hide();
     return picture;
 }

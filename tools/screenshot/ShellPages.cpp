@@ -14,6 +14,7 @@
 #include "DataLocation.h"
 #include "DeviceManage.h"
 #include "FakeDeviceBackend.h"
+#include "NSAdvancedSettingsWindow.h"
 #include "NSBackUpView.h"
 #include "NSNavigationSwichView.h"
 #include "NSWindowsAbout.h"
@@ -83,7 +84,8 @@ const ScreenshotPage kAbout("shell.about", {420, 300}, [] {
     return PictureOf(NSWindowsAbout::shareInstance().window());
 });
 
-const ScreenshotPage kAdvanced("shell.advanced-settings", {440, 200}, [] {
+const ScreenshotPage kAdvanced("shell.advanced-settings",
+                               {NSAdvancedSettingsWindow::kWidth, NSAdvancedSettingsWindow::kHeight}, [] {
     AppDelegate& delegate = Delegate(true);
     Configuration::shareInstance().setScanWXid(QStringLiteral("wxid_4kq8h2n3m1"));
     delegate.AdvancedSettingsMenuEvent();

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "Alert.h"
 #include "Appearance.h"
 #include "MirroredMenuStyle.h"
 #include "NSLanguage.h"
@@ -29,9 +30,7 @@ qint64 LanguageCode(const QString& given) {
     bool number = false;
     const qint64 code = given.toLongLong(&number);
     if (number) return code;
-    for (qint64 c = 0; c <= 23; ++c)
-        if (NSLanguage::FolderForCode(c) == given) return c;
-    return -1;
+    return NSLanguage::CodeForFolder(given);
 }
 
 QPalette PaletteFor(bool dark) {
@@ -95,6 +94,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     NSLanguage::shareInstance().setLanguage(code);
+    // As the program does: alerts read in the language's direction.
+    Alert::SetLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft : Qt::LeftToRight);
     const bool dark = cli.value("appearance") == "dark";
     QApplication::setPalette(PaletteFor(dark));
     Appearance::shared().SetForcedName(dark ? Appearance::kDarkAqua : Appearance::kAqua);

@@ -14,6 +14,7 @@
 #include "NSDownloadPackageView.h"
 #include "NSWindowControllerCheckUpdateApp.h"
 #include "NSWindowControllerFeedback.h"
+#include "QtTestMain.h"
 #include "ServiceSettings.h"
 #include "NSNavigationSwichView.h"
 #include "NSPermissionsWindow.h"
@@ -396,5 +397,5 @@ void AppDelegateTest::systemBackupFolderItem() {
     }
 }
 
-QTEST_MAIN(AppDelegateTest)
+RECORY_QTEST_MAIN(AppDelegateTest)
 #include "AppDelegate_test.moc"

@@ -6,6 +6,7 @@
 #include "BackupListReader.h"
 #include "DataLocation.h"
 #include "LogFile.h"
+#include "QtTestMain.h"
 
 class DataLocationTest : public QObject {
     Q_OBJECT
@@ -49,5 +50,5 @@ void DataLocationTest::usedFolderBecomesTheDataLocation() {
     QCOMPARE(LogFile::FolderPath(), dir.path() + QStringLiteral("/Recory-IOS"));
 }
 
-QTEST_GUILESS_MAIN(DataLocationTest)
+RECORY_QTEST_GUILESS_MAIN(DataLocationTest)
 #include "DataLocation_test.moc"

@@ -6,21 +6,33 @@
 // WeChat contacts, every conversation's texts, its events, reminders, notes and bookmarks
 // (deleted ones marked), and the contact pictures arrive as the pictures they are; the photos,
 // the video, the voice memo and the message and WhatsApp attachments arrive byte for byte as the
-// backup stores them, each in its kind's folder.
+// backup stores them, each in its kind's folder. The voice memo's play button and the WhatsApp
+// voice note's bubble open the audio preview, which shows the length and plays (the position
+// advances), or, on a machine without an audio output, says exactly that.
 // With RECORY_FULLRUN_SHOTS=DIR each stage's window is also kept as a PNG in DIR;
 // RECORY_FULLRUN_LANGUAGE=CODE (a language folder such as "ar") runs the program in that language.
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QAudioDevice>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
 #include <map>
 
 #include "AppDelegate.h"
+#include "Appearance.h"
+#include "AudioPreView.h"
 #include "DataLocation.h"
 #include "FormatText.h"
+#include "MediaCellDelegate.h"
+#include "MediaGridView.h"
+#include "MediaPreviews.h"
 #include "NSGuideWindowController.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
@@ -31,15 +43,19 @@
 #include "NSRecorySMSView.h"
 #include "NSRecoryWXAddressBookView.h"
 #include "NSSelectRecoryFileTypeView.h"
+#include "NSWhatsAppChatRecordChatCell.h"
 #include "NSiTunesListSelectCell.h"
 #include "NSiTunesView.h"
 #include "PersonName.h"
+#include "QtTestMain.h"
+#include "QtTranslations.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
 #include "SamplePhoneData.h"
 #include "ShellTestSupport.h"
 #include "ViewTestSupport.h"
+#include "WhatsAppMessageType.h"
 
 namespace {
 
@@ -52,7 +68,7 @@ constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::Cal
 constexpr std::pair<qint64, int> kMediaKinds[] = {
     {RecoryDataType::Photo, 6},         {RecoryDataType::Video, 1},
     {RecoryDataType::SMSAttachment, 4}, {RecoryDataType::Music, 1},
-    {RecoryDataType::WhatsAppAttachment, 1}};
+    {RecoryDataType::WhatsAppAttachment, 2}, {RecoryDataType::WXAttachment, 2}};
 
 // Keeps a picture of the window at a stage when RECORY_FULLRUN_SHOTS names a folder.
 class StageShots {
@@ -86,6 +102,37 @@ QString SavedText(const std::string& text) {
 }
 
 QString DeletedText(bool deleted) { return Localized(deleted ? QStringLiteral("Delete") : QStringLiteral("NotDelete")); }
+
+// The audio preview once a click opened a sound in it: it loads and shows the length; Play then
+// moves the position on, or, without an audio output, the window says so. Closed at the end.
+void PlayOpenedSound(const QString& stage, StageShots& shots) {
+    QVERIFY2(AudioPreView::HasShareInstance(), qPrintable(stage));
+    AudioPreView& preview = AudioPreView::shareInstance();
+    QTRY_VERIFY(preview.Window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWait);
+    QVERIFY2(!preview.isMessageShown(), qPrintable(stage + u' ' + preview.MessageText()));
+    QVERIFY2(preview.duration() > 1.0 && preview.TimerEndText() != QStringLiteral("00:00:00"), qPrintable(stage));
+    shots.Take(stage, preview.Window());
+    // Every position shown (the sound may have ended by the time the test looks).
+    QSignalSpy positions(preview.PositionSlider(), &QSlider::valueChanged);
+    const auto furthest = [&positions] {
+        int most = 0;
+        for (const QList<QVariant>& p : positions) most = std::max(most, p.first().toInt());
+        return most;
+    };
+    QTest::mouseClick(preview.PlayButton(), Qt::LeftButton);
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 5, qPrintable(stage), kWait);  // half a second played
+        shots.Take(stage + QStringLiteral("-playing"), preview.Window());
+        preview.StopEvent();
+    } else {
+        QVERIFY2(preview.isMessageShown(), qPrintable(stage));
+        QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioNoOutput")));
+        shots.Take(stage + QStringLiteral("-no-audio-output"), preview.Window());
+    }
+    preview.Window()->PressCloseButton();
+    QVERIFY(!preview.Window()->isVisible());
+}
 
 // A person's click in the middle of an item of a list or table.
 void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
@@ -173,7 +220,7 @@ void FullRunTest::initTestCase() {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     UseScratchSettings(m_scratch);  // a first launch: no settings yet, the guide comes
     if (const QString language = qEnvironmentVariable("RECORY_FULLRUN_LANGUAGE"); !language.isEmpty()) {
-        const qint64 code = NSLanguage::AllFolders().indexOf(language);
+        const qint64 code = NSLanguage::CodeForFolder(language);
         QVERIFY2(code >= 0, qPrintable(language));
         NSLanguage::shareInstance().setLanguage(code);
     }
@@ -190,7 +237,10 @@ void FullRunTest::initTestCase() {
     m_manager = std::make_unique<ManagerRig>();  // no phone connected
 }
 
-void FullRunTest::cleanupTestCase() { m_manager.reset(); }
+void FullRunTest::cleanupTestCase() {
+    MediaPreviews::CloseAll();  // the preview windows go before the application object
+    m_manager.reset();
+}
 
 void FullRunTest::recoverEverythingFromTheSampleBackup() {
     StageShots shots;
@@ -300,15 +350,67 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         shots.Take(stage, home.MainWindow());
     }
 
+    // The voice note of the WhatsApp chat with Emma Parker: a click on its bubble plays it.
+    {
+        openKind(RecoryDataType::WhatsApp);
+        if (QTest::currentTestFailed()) return;
+        auto* chats = static_cast<NSRecoryChatView*>(view(RecoryDataType::WhatsApp));
+        const QAbstractItemModel* conversations = chats->Table()->model();
+        QModelIndex emma;
+        for (int r = 0; r < conversations->rowCount() && !emma.isValid(); ++r)
+            for (int c = 0; c < conversations->columnCount(); ++c)
+                if (conversations->index(r, c).data().toString() == QStringLiteral("Emma Parker")) emma = conversations->index(r, 1);
+        QVERIFY(emma.isValid());
+        ClickItem(chats->Table(), emma);
+        QTRY_COMPARE(chats->ShownConversation(), emma.row());
+        QListView* bubbles = chats->ChatTableView();
+        QModelIndex note;
+        for (int r = 0; r < bubbles->model()->rowCount() && !note.isValid(); ++r) {
+            const QModelIndex row = bubbles->model()->index(r, 0);
+            const auto* m = ChatCellDelegate::MessageAt<NSWhatsAppChatModel>(row);
+            if (m && m->eType == WhatsAppMessageType::kVoice) note = row;
+        }
+        QVERIFY(note.isValid());
+        bubbles->scrollTo(note);
+        const QRect rect = bubbles->visualRect(note);
+        const ChatCellScene scene = NSWhatsAppChatRecordChatCell::Scene(
+            *ChatCellDelegate::MessageAt<NSWhatsAppChatModel>(note), rect.width(), rect.height(), Appearance::IsDark(bubbles));
+        QVERIFY(!scene.button.isEmpty());
+        shots.Take(QStringLiteral("whatsapp-voice-note-chat"), home.MainWindow());
+        QTest::mouseClick(bubbles->viewport(), Qt::LeftButton, {}, (QPointF(rect.topLeft()) + scene.button.center()).toPoint());
+        PlayOpenedSound(QStringLiteral("whatsapp-voice-note"), shots);
+        if (QTest::currentTestFailed()) return;
+    }
+
+    // Opens a media kind from the sidebar.
+    const auto openMediaKind = [&](qint64 kind) {
+        const auto& rows = page.TypeListModel()->Rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const NSSelectRecoryTypeListData& r) {
+            return !r.isTypeHead && r.Type == kind;
+        });
+        QVERIFY(row != rows.end());
+        ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(row - rows.begin()), 0));
+        QVERIFY(mediaView(kind)->view()->isVisible());
+    };
+
+    // The voice memo: its item's play button plays it.
+    {
+        openMediaKind(RecoryDataType::Music);
+        if (QTest::currentTestFailed()) return;
+        MediaGridView* grid = mediaView(RecoryDataType::Music)->Grid();
+        const QModelIndex memo = grid->model()->index(0, 0, grid->model()->index(0, 0));
+        const bool rtl = NSLanguage::shareInstance().Direction() == 1;
+        shots.Take(QStringLiteral("voice-memos"), home.MainWindow());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->CellDelegate()->ImageRect(grid->visualRect(memo), rtl).center());
+        PlayOpenedSound(QStringLiteral("voice-memo"), shots);
+        if (QTest::currentTestFailed()) return;
+    }
+
     // The photos: a grid of thumbnails under their days.
-    const auto& rows = page.TypeListModel()->Rows();
-    const auto photoRow = std::find_if(rows.begin(), rows.end(), [](const NSSelectRecoryTypeListData& r) {
-        return !r.isTypeHead && r.Type == RecoryDataType::Photo;
-    });
-    QVERIFY(photoRow != rows.end());
-    ClickItem(page.RecoryTypeList(), page.TypeListModel()->index(int(photoRow - rows.begin()), 0));
+    openMediaKind(RecoryDataType::Photo);
+    if (QTest::currentTestFailed()) return;
     NSRecoryMediaView* photos = mediaView(RecoryDataType::Photo);
-    QVERIFY(photos->view()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
     shots.Take(QStringLiteral("photos"), home.MainWindow());
 
@@ -353,9 +455,19 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QTRY_VERIFY(page.FolderPanel() && page.FolderPanel()->isVisible());
     QFileDialog* panel = page.FolderPanel();
     panel->setDirectory(out.path());
+    // The panel speaks the program's language and reads in its direction: Qt's own texts come
+    // from Qt's catalogue of the language, where the system has one.
+    const bool rightToLeft = NSLanguage::shareInstance().Direction() == 1;
+    QCOMPARE(panel->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* lookIn = panel->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    const QString folder = NSLanguage::FolderForCode(NSLanguage::shareInstance().UseLanguage());
+    if (folder != u"en" && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qt_") +
+                                         QtTranslations::CatalogueName(folder) + QStringLiteral(".qm")))
+        QVERIFY2(lookIn->text() != QStringLiteral("Look in:"), qPrintable(lookIn->text()));
     QPushButton* save = nullptr;
     for (QPushButton* b : panel->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Save")) save = b;
+        if (b->text() == Localized("SaveBt")) save = b;
     QVERIFY(save);
     shots.Take(QStringLiteral("folder-panel"), panel);
     QTRY_VERIFY(save->isEnabled());
@@ -364,14 +476,14 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // The save runs on its thread; its end is told in a sheet, answered without opening the folder.
     QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving() && ShownAlerts().size() == 1, kWait);
     QMessageBox* done = ShownAlerts().front();
-    QCOMPARE(done->informativeText(), FormatText(Localized("RecorySavePath"), {out.path()}));
+    QVERIFY(ShowsSentenceAndPath(done, FormatText(Localized("RecorySavePath"), {QString()}).trimmed(), out.path()));
     shots.Take(QStringLiteral("saved"), home.MainWindow());
     shots.Take(QStringLiteral("saved-alert"), done);
     const int savedViews = int(std::size(kSavedKinds) + std::size(kMediaKinds));
     QCOMPARE(page.SaveFileProgressNum(), savedViews);
     QCOMPARE(page.SaveFileProgressAllNum(), savedViews);
     for (QAbstractButton* b : done->buttons())
-        if (b->text() == Localized("cancel")) b->click();
+        if (b->text() == Localized("关闭")) b->click();
     QTRY_VERIFY(ShownAlerts().empty());
     QVERIFY(!page.SaveWindow()->isVisible());
 
@@ -488,6 +600,7 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
         {QStringLiteral("Mia Chen"), {"Li Wei.csv", "City News.csv", "Old Friend.csv"}},
         {QStringLiteral("Leo Wang"), {"Sun Mei.csv"}}};
     std::vector<QStringList> saved;
+    QStringList pictures;  // saved pictures, relative to their account folder
     for (const auto& [nick, expectedFiles] : chats) {
         const QString account = folder + u'/' + nick;
         const QStringList files = QDir(account).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
@@ -495,15 +608,31 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
         for (const auto& [file, row] : CsvRows(account, QStringLiteral("WXChatRecordDataStruct"))) {
             QCOMPARE(row.size(), 7);
             saved.push_back({row[4], row[5]});
+            if (row[3] == Localized("WXChatRecordPhoto") && row[4].endsWith(QStringLiteral(".jpg")))
+                pictures << account + u'/' + row[4];
         }
     }
+    const QString sys = Localized("WXChatRecordSys") + u' ';
     for (const QStringList& expected : std::vector<QStringList>{
              {QStringLiteral("Are we still on for dinner tonight?"), DeletedText(false)},
              {QStringLiteral("Yes! 7 pm at the noodle place."), DeletedText(false)},
              {QStringLiteral("I will."), DeletedText(false)},
              {QStringLiteral("Have you started the new novel?"), DeletedText(false)},
-             {QStringLiteral("Did you like the ending?"), DeletedText(true)}})
+             {QStringLiteral("Did you like the ending?"), DeletedText(true)},
+             // System texts with what they say (the save turns commas into full-width ones).
+             {sys + QStringLiteral("You have added Li Wei as your WeChat contact. Start chatting!"), DeletedText(false)},
+             {sys + QStringLiteral("\"Zhao Yu\" invited you and \"Sun Li\" to the group chat"), DeletedText(false)},
+             {sys + QStringLiteral("\"Zhao Yu\" recalled a message"), DeletedText(false)},
+             {QStringLiteral("Photo from the summit"), DeletedText(false)}})
         QVERIFY2(std::find(saved.begin(), saved.end(), expected) != saved.end(), qPrintable(expected.join(u'|')));
+    // The live picture of the conversation whose partner is unknown is saved (the friend's
+    // picture has no file in the sample).
+    QCOMPARE(pictures.size(), 1);
+    for (const QString& picture : pictures) {
+        QFile file(picture);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(picture));
+        QVERIFY(file.read(2) == QByteArray("\xFF\xD8"));
+    }
 }
 
 // WeChat contacts, everything ticked: one file with every contact entry of both accounts of the
@@ -626,5 +755,5 @@ void FullRunTest::CheckSavedMedia(const QString& out, NSRecoryMediaView* view) {
     QCOMPARE(FilesIn(folder), expected);
 }
 
-QTEST_MAIN(FullRunTest)
+RECORY_QTEST_MAIN(FullRunTest)
 #include "FullRun_test.moc"

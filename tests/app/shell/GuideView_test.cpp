@@ -7,6 +7,7 @@
 #include "NSGuideView.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -84,5 +85,5 @@ void GuideViewTest::chineseTextsSitLower() {
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
-QTEST_MAIN(GuideViewTest)
+RECORY_QTEST_MAIN(GuideViewTest)
 #include "GuideView_test.moc"

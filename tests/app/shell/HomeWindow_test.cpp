@@ -13,6 +13,7 @@
 #include "NSNavigationSwichView.h"
 #include "NSRecoryPage.h"
 #include "NSiTunesView.h"
+#include "QtTestMain.h"
 #include "ShellTestSupport.h"
 #include "UnflippedFrame.h"
 
@@ -307,5 +308,5 @@ void HomeWindowTest::layoutFollowsSizeAndDirection() {
     QCOMPARE(home.NavigationView()->Device().view->x() > 0, rightToLeft);
 }
 
-QTEST_MAIN(HomeWindowTest)
+RECORY_QTEST_MAIN(HomeWindowTest)
 #include "HomeWindow_test.moc"

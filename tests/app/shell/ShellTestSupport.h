@@ -68,11 +68,7 @@ inline std::shared_ptr<DeviceInfo> FixtureBackup(const QString& folder) {
     return info;
 }
 
-inline SelectionArray PhotosOnly() {
-    SelectionArray selection(17, "0");
-    selection[0] = "1";
-    return selection;
-}
+inline SelectionArray PhotosOnly() { return SelectionOf({0}); }
 
 inline std::shared_ptr<DeviceInfo> Phone(const std::string& udid) {
     auto info = std::make_shared<DeviceInfo>();

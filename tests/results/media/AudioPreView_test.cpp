@@ -1,6 +1,8 @@
 // The voice driver, the PCM player and the audio preview on a machine without sound: every
 // failure to open an audio output is reported and nothing hangs. Where an output exists, the
-// same feeds play through.
+// same feeds play through. SILK voice decodes on the driver's worker: a decode that never ends
+// leaves the window free and is cancelled when the window closes; a file no voice message could
+// be is refused. Right to left, the position slider starts where the elapsed time stands.
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -13,14 +15,28 @@
 #include "AudPlay.h"
 #include "AudioPreView.h"
 #include "NSLanguage.h"
+#include "NSUserDefaults.h"
 #include "PCMDataPlayer.h"
+#include "QtTestMain.h"
 #include "SilkHelper.h"
+#include "SilkStream.h"
+#include "StandInHelpers.h"
 
 namespace {
+
+constexpr int kLoadWaitMs = 20000;
+constexpr qint64 kArabic = 7;
+constexpr qint64 kHebrew = 17;
 
 QString Sample() { return QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"); }
 bool HasSample() { return QFile::exists(Sample()); }
 bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return f.fileName();
+}
 
 // One second of a tone as headerless AMR frames (as WeChat keeps non-SILK voice).
 QByteArray HeaderlessAmr() {
@@ -42,6 +58,7 @@ QByteArray HeaderlessAmr() {
 class AudioPreViewTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void stringFromTime_data();
     void stringFromTime();
     void playerWithoutOutputRefusesAtOnce();
@@ -50,7 +67,19 @@ private slots:
     void previewShowsSilkAndPlaysOrSaysWhyNot();
     void previewShowsAmrAndMissingFiles();
     void newVoiceOrClosingStopsPlaybackAndTimers();
+    void oversizedOrTruncatedVoice();
+    void endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt();
+    void sliderReadsTheWayItsTimesDo();
+    void cleanupTestCase() { AudioPreView::ResetShareInstance(); }
+
+private:
+    QTemporaryDir m_defaults;
 };
+
+void AudioPreViewTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
 
 void AudioPreViewTest::stringFromTime_data() {
     QTest::addColumn<double>("seconds");
@@ -75,7 +104,7 @@ void AudioPreViewTest::playerWithoutOutputRefusesAtOnce() {
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(player.play(piece.constData(), 640), PCMDataPlayer::PlayResult::NoOutput);
-    QCOMPARE(player.LastError(), QStringLiteral("no audio output device"));
+    QCOMPARE(player.LastError(), Localized(QStringLiteral("AudioNoOutput")));
     QVERIFY(!player.checkBufferHasUsed());
     QVERIFY(clock.elapsed() < 2000);
 }
@@ -108,7 +137,7 @@ void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
         QVERIFY(driver.isPlay());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 2000);
-        QCOMPARE(failed.first().first().toString(), QStringLiteral("no audio output device"));
+        QCOMPARE(failed.first().first().toString(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!driver.isFeeding());
     }
     driver.Stop();
@@ -131,7 +160,9 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.ShowAudioPreview(Sample());
-    QVERIFY(!preview.isMessageShown());
+    QVERIFY(preview.isLoading());  // decoding on the driver's worker
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
     QCOMPARE(preview.duration(), double(2.18f));
     QCOMPARE(preview.TimerBeginText(), QStringLiteral("00:00:00"));
     QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:02"));
@@ -149,7 +180,7 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
     } else {
         // No audio output: the preview says so and its timers stop.
         QTRY_VERIFY_WITH_TIMEOUT(preview.isMessageShown(), 2000);
-        QCOMPARE(preview.MessageText(), QStringLiteral("no audio output device"));
+        QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!preview.hasTimers());
         QVERIFY(preview.isPlay());
     }
@@ -189,6 +220,7 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     preview.showWindow();
     // A new voice stops the one that plays.
     preview.ShowAudioPreview(Sample());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     preview.playEvent();
     QVERIFY(preview.Driver()->isFeeding());
     preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
@@ -196,6 +228,7 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     QVERIFY(!preview.Driver()->isFeeding());
 
     preview.ShowAudioPreview(Sample());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     preview.playEvent();
     preview.close();  // as the shell does on a change of language
     QVERIFY(!preview.hasTimers());
@@ -204,5 +237,120 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     AudioPreView::ResetShareInstance();
 }
 
-QTEST_MAIN(AudioPreViewTest)
+// Past 4 MiB a voice file is no voice message: refused with words, the decoder never asked. A
+// voice cut off inside a packet plays what is whole.
+void AudioPreViewTest::oversizedOrTruncatedVoice() {
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
+    QFile sample(Sample());
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray voice = sample.readAll();
+    QTemporaryDir dir;
+    const QByteArray amr = QByteArrayLiteral("#!AMR\n") + HeaderlessAmr();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;  // empty: plays
+        double seconds;
+    } cases[] = {
+        {"SILK past 4 MiB", voice + QByteArray(int(kSilkFileLimit) + 1 - voice.size(), '\0'),
+         Localized(QStringLiteral("VoiceTooLarge")), 0},
+        {"AMR past 4 MiB", amr + QByteArray(int(kSilkFileLimit) + 1 - amr.size(), '\0'),
+         Localized(QStringLiteral("VoiceTooLarge")), 0},
+        {"SILK cut in its last packet", voice.left(voice.size() - 10), {}, double(2.16f)},  // 106 whole packets
+    };
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.showWindow();
+    for (const auto& c : cases) {
+        preview.ShowAudioPreview(Write(dir, QStringLiteral("voice.aud"), c.bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QVERIFY2(preview.isMessageShown() == !c.message.isEmpty(), c.what);
+        QVERIFY2(preview.MessageText() == c.message, qPrintable(preview.MessageText()));
+        if (c.message.isEmpty()) QVERIFY2(preview.duration() == c.seconds, c.what);
+    }
+}
+
+// A decode that never ends (a stand-in helper that never answers) holds nothing up: the window
+// shows that it loads and the event loop runs; closing the window cancels the decode, and its
+// helper process is ended.
+void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
+    QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
+    if (!standin::HasNode()) QSKIP("Node.js is not installed (the package nodejs)");
+    QTemporaryDir helperFolder;
+    standin::Write(QFile::encodeName(helperFolder.path()).toStdString(), standin::kSilent);
+    SilkHelper::SetHelperFolder(QFile::encodeName(helperFolder.path()).toStdString());
+    AudioPreView::ResetShareInstance();  // a driver that starts its helper from that folder
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.showWindow();
+    preview.ShowAudioPreview(Sample());
+    const pid_t helper = standin::WaitForRequest(QFile::encodeName(helperFolder.path()).toStdString());
+    SilkHelper::SetHelperFolder({});
+    QVERIFY2(helper > 0, "the stand-in helper never received the voice");
+    // Here while the stand-in sits on the voice: showing it did not wait for the decode.
+    QVERIFY(preview.isLoading());
+    QVERIFY(preview.Driver()->isDecoding());
+
+    preview.CloesButtonEvent();
+    QVERIFY(!preview.Driver()->isDecoding());
+    QTRY_VERIFY_WITH_TIMEOUT(standin::Gone(helper), 10000);
+    // A new voice after the cancelled one decodes with a fresh helper.
+    preview.showWindow();
+    preview.ShowAudioPreview(Sample());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QCOMPARE(preview.duration(), double(2.18f));
+    AudioPreView::ResetShareInstance();
+}
+
+// Where the handle stands at the start of a voice, found in the painted slider: the handle is the
+// part taller than the groove, so its columns hold more painted pixels than the groove's. It
+// must stand at the elapsed time's end of the slider: the left in English, the right in Arabic
+// and Hebrew.
+void AudioPreViewTest::sliderReadsTheWayItsTimesDo() {
+    const auto handleCentreAtStart = [](QSlider* slider) {
+        slider->setValue(slider->minimum());
+        const QImage image = slider->grab().toImage();
+        const QRgb background = image.pixel(image.width() / 2, 0);
+        std::vector<int> painted(size_t(image.width()), 0);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) painted[size_t(x)] += image.pixel(x, y) != background;
+        std::vector<int> sorted = painted;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const int groove = sorted[sorted.size() / 2];
+        int sum = 0, n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (painted[size_t(x)] > groove + 2) sum += x, ++n;
+        return n == 0 ? -1 : sum / n;
+    };
+    const struct {
+        const char* what;
+        qint64 language;
+        bool rtl;
+    } languages[] = {{"English", NSLanguage::kEnglish, false}, {"Arabic", kArabic, true}, {"Hebrew", kHebrew, true}};
+    for (const auto& l : languages) {
+        NSLanguage::shareInstance().setLanguage(l.language);
+        AudioPreView& preview = AudioPreView::shareInstance();
+        preview.showWindow();
+        preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
+        QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
+        QSlider* position = preview.PositionSlider();
+        const int middle = position->x() + position->width() / 2;
+        // The painted handle at the start.
+        const int handle = handleCentreAtStart(position);
+        QVERIFY2(handle >= 0, l.what);
+        const int handleX = position->x() + handle;
+        QVERIFY2(l.rtl ? handleX > middle : handleX < middle, l.what);
+        // The elapsed time at that end, the total at the other; the volume starts beside its symbol.
+        const int elapsed = preview.ElapsedLabel()->geometry().center().x();
+        const int total = preview.TotalLabel()->geometry().center().x();
+        QVERIFY2(l.rtl ? (elapsed > middle && total < middle) : (elapsed < middle && total > middle), l.what);
+        QSlider* volume = preview.VolumeSlider();
+        QCOMPARE(volume->invertedAppearance(), l.rtl);
+        QCOMPARE(position->invertedAppearance(), l.rtl);
+        if (const QString shots = qEnvironmentVariable("RECORY_TEST_SHOTS"); !shots.isEmpty())
+            preview.Window()->grab().save(QStringLiteral("%1/audio-preview-%2.png").arg(shots, QLatin1String(l.what)));
+        AudioPreView::ResetShareInstance();  // a change of language makes the window anew
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+RECORY_QTEST_MAIN(AudioPreViewTest)
 #include "AudioPreView_test.moc"

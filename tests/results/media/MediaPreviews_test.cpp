@@ -12,6 +12,7 @@
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
 #include "PictureDecoder.h"
+#include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
 #include "JpegWriter.h"
@@ -233,5 +234,5 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(!TxtPreView::shareInstance().window()->isVisible());
 }
 
-QTEST_MAIN(MediaPreviewsTest)
+RECORY_QTEST_MAIN(MediaPreviewsTest)
 #include "MediaPreviews_test.moc"

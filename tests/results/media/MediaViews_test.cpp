@@ -15,9 +15,13 @@
 #include "NSRecoryPhotoView.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "PaintedInk.h"
 #include "PictureDecoder.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "RecoryDataType.h"
 #include "ViewTestSupport.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr qint64 kArabic = 7;
@@ -33,6 +37,11 @@ public:
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A day's header text: the day and its count, each isolated in its own writing direction.
+QString DayTitle(const char* day, int count) {
+    return WritingDirection::Isolate(day) + " (" + WritingDirection::Isolate(QString::number(count)) + ")";
 }
 
 QStringList DayTitles(const MediaDayModel& model) {
@@ -63,6 +72,7 @@ private slots:
     void searchNarrowsEveryTab();
     void attachmentTabs();
     void gridClicksTickAndOpen();
+    void dayHeaderReadsFromItsBox();
     void thumbnailsOnlyForWhatIsShown();
     void saveReadsBackByteForByte();
     void weChatVoiceSavedAsMp3();
@@ -91,7 +101,8 @@ void MediaViewsTest::daysNewestFirstWithCounts() {
     QVERIFY(view.isUpDateUI());
     view.Refresh();
     QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{RecoryDataType::Photo, 4}}));
-    QCOMPARE(DayTitles(*view.Model()), (QStringList{"2025-06-01 (1)", "2025-05-18 (2)", "2024-12-31 (1)"}));
+    QCOMPARE(DayTitles(*view.Model()),
+             (QStringList{DayTitle("2025-06-01", 1), DayTitle("2025-05-18", 2), DayTitle("2024-12-31", 1)}));
     QCOMPARE(Names(view.Model()->DayFiles(1)), (QStringList{"000001.jpg", "000003.png"}));  // arrival order
     QCOMPARE(view.AllSelectNum(), quint64(4));
     QVERIFY(view.LoadingKey().isEmpty());
@@ -166,12 +177,12 @@ void MediaViewsTest::searchNarrowsEveryTab() {
     view.SearchKey(QStringLiteral("0000 1"));  // no match anywhere: empty grids
     QCOMPARE(view.Model(0)->rowCount() + view.Model(1)->rowCount(), 0);
     view.SearchKey(QStringLiteral("000001."));
-    QCOMPARE(DayTitles(*view.Model(0)), QStringList{"2025-05-18 (1)"});
-    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    QCOMPARE(DayTitles(*view.Model(0)), QStringList{DayTitle("2025-05-18", 1)});
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{DayTitle("2025-05-18", 1)});
     view.SearchKey(QStringLiteral(".PDF"));  // capitals find lower-case names
     QCOMPARE(view.GetSearchKey(), QStringLiteral(".pdf"));
     QCOMPARE(view.Model(0)->rowCount(), 0);
-    QCOMPARE(DayTitles(*view.Model(1)), QStringList{"2025-05-18 (1)"});
+    QCOMPARE(DayTitles(*view.Model(1)), QStringList{DayTitle("2025-05-18", 1)});
     view.SearchKey(QString());
     QCOMPARE(view.Model(0)->ShownCount() + view.Model(1)->ShownCount(), size_t(4));
     QCOMPARE(view.GetSearchKey(), QString());
@@ -252,6 +263,45 @@ void MediaViewsTest::gridClicksTickAndOpen() {
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
+// A day's header reads from its box in the language's direction: the day next to the box, its
+// count after it. Painted, a day whose count grows keeps its date where it was; only the count's
+// side of the header changes.
+void MediaViewsTest::dayHeaderReadsFromItsBox() {
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        MediaBackup backup;
+        Shown<NSRecoryPhotoView> view;
+        view.view()->resize(600, 400);
+        view.StartUpdateUI();
+        view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18")}));
+        view.Refresh();
+        view.view()->show();
+        MediaGridView* grid = view.Grid();
+        const QRect header = grid->visualRect(view.Model()->index(0, 0));
+        const QImage one = grid->viewport()->grab(header).toImage();
+        for (int i = 2; i <= 12; ++i)
+            view.AddRecoryFile(Files({backup.Store("0000" + std::to_string(10 + i) + ".jpg", "x", "2025-05-18")}));
+        view.Refresh();
+        QCoreApplication::processEvents();
+        const QImage twelve = grid->viewport()->grab(header).toImage();
+
+        QFont font = grid->font();
+        font.setPixelSize(13);
+        const QString title = view.Model()->index(0, 0).data().toString();
+        const QRect titleArea = MediaCellDelegate::HeaderTitleRect(header.translated(-header.topLeft()), c.rightToLeft,
+                                                                   MediaCellDelegate::HeaderTitleWidth(title, font));
+        const InkSpan ink = InkColumns(one, titleArea, one.pixelColor(titleArea.center().x(), titleArea.top()));
+        QVERIFY2(!ink.empty(), c.Name());
+        const int dateWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("2025-05-18"));
+        const std::vector<int> changed = ChangedColumns(one, twelve);
+        QVERIFY2(!changed.empty(), c.Name());
+        for (const int x : changed)
+            QVERIFY2(c.rightToLeft ? x < ink.last - dateWidth : x > ink.first + dateWidth,
+                     c.Name() + " x " + QByteArray::number(x));
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
 void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     MediaBackup backup;
     Shown<NSRecoryPhotoView> view;
@@ -309,6 +359,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     const QByteArray amr = QByteArray::fromHex("3c48f5") + QByteArray(30, '\x07');  // headerless AMR
     const QByteArray m4a = QByteArray::fromHex("00000020") + "ftypM4A " + QByteArray(20, '\x01');
     const QByteArray nulSilk = QByteArray(1, '\0') + "#!SILK_V3";  // the NUL ends the search: not SILK
+    const QByteArray caf = QByteArray("caff\0\x01\0\0desc", 12) + QByteArray(40, '\x02');  // not AMR: kept as it is
 
     Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
     RecordingUpdateDelegate d;
@@ -318,7 +369,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
         Files({backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"), backup.Store("000002.png", big, "2025-05-17")}),
         Files({backup.Store("000001.aud", silk, "2025-05-18"), backup.Store("000002.aud", amr, "2025-05-18"),
                backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
-               backup.Missing("000005.mov", "2025-05-16")})});
+               backup.Store("000006.aud", caf, "2025-05-17"), backup.Missing("000005.mov", "2025-05-16")})});
     view.Refresh();
     MediaExport::SetSilkToMp3([](const QString& source, const QString& target) {
         QFile out(target);
@@ -330,10 +381,11 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(all);
     QTemporaryDir out;
     QCOMPARE(RunExport(*all, out.path(), &d), 1);  // the missing video
-    QCOMPARE(d.progress.size(), size_t(7));
-    QCOMPARE(d.progress.back(), (std::pair<int, int>{7, 7}));
+    QCOMPARE(d.progress.size(), size_t(8));
+    QCOMPARE(d.progress.back(), (std::pair<int, int>{8, 8}));
     const QString folder = out.filePath(QStringLiteral("WeChat Attachments"));
-    QCOMPARE(FilesIn(folder), (QStringList{"000001.jpg", "000001.mp3", "000002.amr", "000002.png", "000003.m4a", "000004.amr"}));
+    QCOMPARE(FilesIn(folder), (QStringList{"000001.jpg", "000001.mp3", "000002.amr", "000002.png", "000003.m4a",
+                                           "000004.amr", "000006.caf"}));
     const struct {
         const char* name;
         QByteArray bytes;
@@ -341,7 +393,8 @@ void MediaViewsTest::saveReadsBackByteForByte() {
                     {"000002.png", big},
                     {"000002.amr", "#!AMR\n" + amr},
                     {"000003.m4a", m4a},
-                    {"000004.amr", "#!AMR\n" + nulSilk}};
+                    {"000004.amr", "#!AMR\n" + nulSilk},
+                    {"000006.caf", caf}};
     for (const auto& e : expected) QVERIFY2(ReadAll(folder + u'/' + QLatin1String(e.name)) == e.bytes, e.name);
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 
@@ -397,5 +450,5 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     QVERIFY(bytes.startsWith("ID3") || (uchar(bytes[0]) == 0xFF && (uchar(bytes[1]) & 0xE0) == 0xE0));
 }
 
-QTEST_MAIN(MediaViewsTest)
+RECORY_QTEST_MAIN(MediaViewsTest)
 #include "MediaViews_test.moc"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "BubblePath.h"
+#include "QtTestMain.h"
 
 namespace {
 bool Near(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6; }
@@ -177,5 +178,5 @@ void BubblePathTest::painterPathFollowsTheSteps() {
     QCOMPARE(BubblePath::CellTransform(QRectF(0, 100, 300, 80)).map(QPointF(10, 20)), QPointF(10, 160));
 }
 
-QTEST_MAIN(BubblePathTest)
+RECORY_QTEST_MAIN(BubblePathTest)
 #include "BubblePath_test.moc"

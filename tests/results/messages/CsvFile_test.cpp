@@ -7,6 +7,7 @@
 #include "ExportEach.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
 class CsvFileTest : public QObject {
@@ -78,5 +79,5 @@ void CsvFileTest::stopAndProgress() {
     QVERIFY(ExportEach(run, 1, [](size_t) {}));
 }
 
-QTEST_MAIN(CsvFileTest)
+RECORY_QTEST_MAIN(CsvFileTest)
 #include "CsvFile_test.moc"

@@ -15,6 +15,7 @@
 #include "NSUserDefaults.h"
 #include "ParserRegistration.h"
 #include "PhoneDatabases.h"
+#include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "RegisterMessageViews.h"
 #include "RegisterPersonalViews.h"
@@ -131,8 +132,7 @@ void EndToEndTest::scanShowTickAllAndSave() {
     RecoryScanEngineOf<ScanHandOver> engine(handOver);
     NSRecoryView page(engine, factory);
     page.view()->resize(1000, 640);
-    SelectionArray selection(17, "0");
-    for (qint64 kind : {RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact}) selection[size_t(kind)] = "1";
+    const SelectionArray selection = SelectionOf({RecoryDataType::SMS, RecoryDataType::CallLog, RecoryDataType::Contact});
     page.StartScan(info, selection);
 
     auto view = [&](qint64 kind) { return static_cast<NSRecoryTableView*>(page.CategoryView(kind)); };
@@ -204,5 +204,5 @@ void EndToEndTest::scanShowTickAllAndSave() {
     QCOMPARE(rows, expected);
 }
 
-QTEST_MAIN(EndToEndTest)
+RECORY_QTEST_MAIN(EndToEndTest)
 #include "EndToEnd_test.moc"

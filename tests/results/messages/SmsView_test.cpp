@@ -13,6 +13,7 @@
 #include "NSRecorySMSView.h"
 #include "NSSMSListCell.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -277,5 +278,5 @@ void SmsViewTest::exportsConversations() {
     QCOMPARE(FilesIn(folder), QStringList{"Unknown_1.csv"});  // the first save is left as it was
 }
 
-QTEST_MAIN(SmsViewTest)
+RECORY_QTEST_MAIN(SmsViewTest)
 #include "SmsView_test.moc"

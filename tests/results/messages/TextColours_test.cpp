@@ -1,6 +1,7 @@
 // Deleted records and chat bubbles keep their texts readable: the painted text pixels reach 4.5:1
 // where the design's fixed colour falls below 3:1 (the red of a deleted record on the dark
-// selection, texts on the green sent bubble), and the design's colours stay where they read.
+// selection, texts on the green sent bubble), a deleted record stays red on every row, and the
+// design's colours stay where they read.
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "Appearance.h"
 #include "NSSMSListCell.h"
 #include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "RecordCellDelegate.h"
 #include "RecordTableModel.h"
 #include "SmsConversationColumns.h"
@@ -37,10 +39,14 @@ void TextColoursTest::deletedRecordStaysReadableOnTheSelectedRow() {
         for (int row = 0; row < 2; ++row) {
             const QRect cell = table.visualRect(model.index(row, 0));
             const QColor background = picture.pixelColor(cell.left() + 1, cell.center().y());
-            const double ratio = PaintedContrast(picture, cell.adjusted(3, 1, -3, -1), background);
-            QVERIFY2(ratio >= (row == 0 && dark ? 4.5 : 3.0),
-                     qPrintable(appearance + " row " + QString::number(row) + " on " + background.name() + ": " +
-                                QString::number(ratio)));
+            const QColor text = StrongestPixel(picture, cell.adjusted(3, 1, -3, -1), background);
+            const double ratio = TextContrast::Ratio(text, background);
+            const QString what = appearance + " row " + QString::number(row) + ": " + text.name() + " on " +
+                                 background.name() + ": " + QString::number(ratio);
+            QVERIFY2(ratio >= (row == 0 && dark ? 4.5 : 3.0), qPrintable(what));
+            // Still marked as deleted: the text's own pixels (right of the tick mark) are red.
+            const QColor letters = StrongestPixel(picture, cell.adjusted(26, 1, -3, -1), background);
+            QVERIFY2(ReadsAsRed(letters), qPrintable(what + " letters " + letters.name()));
         }
         // The unselected deleted record keeps the design's red where it reads.
         QCOMPARE(RecordCellDelegate::TextColor(true, !dark), QColor(Qt::red));
@@ -76,5 +82,5 @@ void TextColoursTest::bubbleTextsStayReadable() {
     }
 }
 
-QTEST_MAIN(TextColoursTest)
+RECORY_QTEST_MAIN(TextColoursTest)
 #include "TextColours_test.moc"

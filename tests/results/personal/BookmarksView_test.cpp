@@ -10,6 +10,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryBookmarksView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "TableViewTestSupport.h"
 
 namespace {
@@ -112,5 +113,5 @@ void BookmarksViewTest::exportReadBack() {
     QCOMPARE(ReadCsv(out.filePath(Localized("Bookmarks") + ".csv")), expected);
 }
 
-QTEST_MAIN(BookmarksViewTest)
+RECORY_QTEST_MAIN(BookmarksViewTest)
 #include "BookmarksView_test.moc"

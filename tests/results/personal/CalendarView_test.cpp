@@ -12,6 +12,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryCalendarView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "TableViewTestSupport.h"
 
 namespace {
@@ -43,6 +44,7 @@ private slots:
     void paneLayout_data();
     void paneLayout();
     void columnsFitTheTable();
+    void longTextsTakeRoomFromRoomyColumns();
     void headerBoxKeepsHiddenTicks();
     void exportReadBack();
 
@@ -189,6 +191,28 @@ void CalendarViewTest::columnsFitTheTable() {
     }
 }
 
+// A place longer than the column prefers, beside times that leave room: the place is shown
+// whole, in every width where the table has the room for it, and the captions too.
+void CalendarViewTest::longTextsTakeRoomFromRoomyColumns() {
+    const QString place = QStringLiteral("Italian place on Market Street, upstairs");
+    for (const int width : {1200, 1000}) {
+        ShownNow<NSRecoryCalendarView> view;
+        LoadView(view, DeliverRecords<NSCalendarData>({{false, "Dinner", place.toStdString(), "", kT0, kT0 + 3600}}),
+                 {width, 500});
+        view.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+        QHeaderView* header = view.Table()->horizontalHeader();
+        const QString what = QString::number(width);
+        QVERIFY2(header->length() <= view.Table()->viewport()->width(), qPrintable(what));
+        QVERIFY2(header->sectionSize(C::Addres) > view.Table()->fontMetrics().horizontalAdvance(place),
+                 qPrintable(what + ": " + QString::number(header->sectionSize(C::Addres))));
+        for (int column = C::Title; column <= C::EndTime; ++column) {
+            const QString caption = view.Table()->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
+        }
+    }
+}
+
 void CalendarViewTest::headerBoxKeepsHiddenTicks() {
     ShownNow<NSRecoryCalendarView> view;
     RecordingUpdateDelegate d;
@@ -248,5 +272,5 @@ void CalendarViewTest::exportReadBack() {
              (std::vector<QStringList>{header, meeting, dentist, trip, lunch}));
 }
 
-QTEST_MAIN(CalendarViewTest)
+RECORY_QTEST_MAIN(CalendarViewTest)
 #include "CalendarView_test.moc"

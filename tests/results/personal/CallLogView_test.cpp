@@ -9,6 +9,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryCallLogView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -282,5 +283,5 @@ void CallLogViewTest::keepHiddenAndTickByText() {
     QCOMPARE(view.Model()->TickedCount(), 0);
 }
 
-QTEST_MAIN(CallLogViewTest)
+RECORY_QTEST_MAIN(CallLogViewTest)
 #include "CallLogView_test.moc"

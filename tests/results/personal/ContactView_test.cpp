@@ -12,6 +12,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryContactView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -190,5 +191,5 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     QCOMPARE(ReadCsv(second.filePath(Localized("联系人") + "/" + Localized("联系人") + ".csv")).at(1).at(3), QString());
 }
 
-QTEST_MAIN(ContactViewTest)
+RECORY_QTEST_MAIN(ContactViewTest)
 #include "ContactView_test.moc"

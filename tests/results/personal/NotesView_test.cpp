@@ -3,6 +3,8 @@
 // the minute in the table and to the second in the file, the pane, the right-to-left layout,
 // and the CSV read back field by field with a note full of commas, quotes and line breaks.
 #include <QAbstractItemModelTester>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTest>
 
 #include "CsvFile.h"
@@ -10,6 +12,8 @@
 #include "NSRecoryRemindersView.h"
 #include "NSUserDefaults.h"
 #include "NoteColumns.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "TableViewTestSupport.h"
 
 namespace {
@@ -39,6 +43,7 @@ private slots:
     void columnsAndSearch();
     void ticksByTitle();
     void paneAndLayout();
+    void paneKeepsEveryLineInsideItsText();
     void exportReadBack();
 
 private:
@@ -137,6 +142,49 @@ void NotesViewTest::paneAndLayout() {
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
+// Every shown line of the pane's title and text stands inside the text's visible width in both
+// reading directions: a long note once shifted its right-aligned lines sideways, their first
+// letters under the scroll bar.
+void NotesViewTest::paneKeepsEveryLineInsideItsText() {
+    // A long note as a phone keeps it: a title line, then many lines of long words (one longer
+    // than the pane), Arabic and an address without spaces among them.
+    std::string text = "Grandma's apple pie\nIngredients and steps, as she wrote them down:\n";
+    for (int step = 1; text.size() < 9000; ++step)
+        text += "Step " + std::to_string(step) + ": zmormdhxl cduavcoes diqfqyquvfbglchnfyzkqlrfgjnbiqiw rwufrp e\n";
+    text += "وصفة الجدة: اخلطي الدقيق والسكر والزبدة ثم أضيفي البيض واحداً تلو الآخر\n"
+            "https://example.com/a/very/long/address/without/any/spaces/in/it/index.html\n"
+            "diqfqyquvfbglchnfyzkqlrfgjnbiqiwdiqfqyquvfbglchnfyzkqlrfgjnbiqiwdiqfqyquvfbglchnfyzkqlrfgjnbiqiw\n";
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        ShownNow<NSRecoryRemindersView> view;
+        LoadView(view, DeliverRecords<NSRemindersData>({Note(false, text, kT0)}));
+        view.view()->show();
+        view.SelectRowEvent(0);
+        for (QPlainTextEdit* edit : {view.InfoView()->Title(), view.InfoView()->Content()}) {
+            QCoreApplication::processEvents();
+            const int width = edit->viewport()->width();
+            QVERIFY2(width > 100, c.Name());
+            for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const QString shown = block.text().mid(line.textStart(), line.textLength()).trimmed();
+                    if (shown.isEmpty()) continue;
+                    const int from =
+                        block.position() + line.textStart() + int(block.text().mid(line.textStart()).indexOf(shown));
+                    for (const int at : {from, from + int(shown.size())}) {
+                        QTextCursor cursor(edit->document());
+                        cursor.setPosition(at);
+                        const int x = edit->cursorRect(cursor).x();
+                        QVERIFY2(x >= 0 && x <= width, c.Name() + " " + shown.toUtf8() + " at " + QByteArray::number(x));
+                    }
+                }
+            }
+        }
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
 void NotesViewTest::exportReadBack() {
     ShownNow<NSRecoryRemindersView> view;
     LoadView(view, Notes());
@@ -161,5 +209,5 @@ void NotesViewTest::exportReadBack() {
     QCOMPARE(lines.at(3), (QStringList{shopping, CsvFile::TimeText(kT0 + 122), shopping, Localized("Delete")}));
 }
 
-QTEST_MAIN(NotesViewTest)
+RECORY_QTEST_MAIN(NotesViewTest)
 #include "NotesView_test.moc"

@@ -9,6 +9,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryMemoView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "ReminderColumns.h"
 #include "TableViewTestSupport.h"
 
@@ -147,5 +148,5 @@ void RemindersViewTest::exportReadBack() {
     QCOMPARE(ReadCsv(out.filePath(Localized("Reminders") + ".csv")), expected);
 }
 
-QTEST_MAIN(RemindersViewTest)
+RECORY_QTEST_MAIN(RemindersViewTest)
 #include "RemindersView_test.moc"

@@ -1,6 +1,6 @@
 // The contacts view's group list keeps a deleted group's name readable on the chosen row of the
 // dark appearance (the design's red on its grey selection reads at 1.5:1): the painted name
-// pixels reach 4.5:1 there and the red stays on an unchosen row.
+// pixels reach 4.5:1 there, still red, and the red stays on an unchosen row.
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTest>
@@ -8,6 +8,7 @@
 #include "Appearance.h"
 #include "NSWXAddressBookCell.h"
 #include "PaintedContrast.h"
+#include "QtTestMain.h"
 #include "WxGroupTreeModel.h"
 #include "WxRowLayout.h"
 
@@ -34,13 +35,14 @@ void ContactTextColoursTest::deletedGroupNameStaysReadableWhenChosen() {
                                                false)
                                .name;
         const QColor background = picture.pixelColor(cell.right() - 2, cell.center().y());
-        const double ratio = PaintedContrast(picture, name, background);
-        QVERIFY2(ratio >= (row == 0 ? 4.5 : 3.0), qPrintable(QStringLiteral("row %1 on %2: %3")
-                                                                  .arg(row)
-                                                                  .arg(background.name())
-                                                                  .arg(ratio)));
+        const QColor text = StrongestPixel(picture, name, background);
+        const double ratio = TextContrast::Ratio(text, background);
+        const QString what =
+            QStringLiteral("row %1: %2 on %3: %4").arg(row).arg(text.name(), background.name()).arg(ratio);
+        QVERIFY2(ratio >= (row == 0 ? 4.5 : 3.0), qPrintable(what));
+        QVERIFY2(ReadsAsRed(text), qPrintable(what));  // still marked as deleted
     }
 }
 
-QTEST_MAIN(ContactTextColoursTest)
+RECORY_QTEST_MAIN(ContactTextColoursTest)
 #include "ContactTextColours_test.moc"

@@ -21,8 +21,11 @@
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
+#include "WritingDirection.h"
 #include "WxChatExport.h"
 #include "WxChatImages.h"
 
@@ -80,11 +83,14 @@ class WxChatViewTest : public QObject {
 private slots:
     void initTestCase();
     void everyKindDrawn();
+    void rowsTakeTheReadingSides();
+    void nameLineKeepsEachValueInItsDirection();
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
     void clickOpensPreview();
     void accountsSearchesTicks();
+    void ticksSurviveLaterDeliveries();
     void exportReadBack();
     void exportEverythingWithShowDeleted();
     void exportStops();
@@ -158,10 +164,13 @@ void WxChatViewTest::everyKindDrawn() {
         if (r.kind == 1 && !scene.bubble.isEmpty())
             QCOMPARE(canvas.pixelColor(scene.bubble.bottomRight().toPoint() - QPoint(2, 2)), QColor(Qt::white));
     }
-    // The name line: time first for a sent message, nick first for a received one.
-    const QString time = CsvFile::TimeText(1700000000);
-    QCOMPARE(Cell::Scene(*s.Message(1, true, "x"), kW).Part("name")->text, time + "  Mia");
-    QCOMPARE(Cell::Scene(*s.Message(1, false, "x"), kW).Part("name")->text, "Leo, /x  " + time);
+    // The name line: time first for a sent message, nick first for a received one, one space
+    // between the two, each in its own direction.
+    const QString time = WritingDirection::Isolate(CsvFile::TimeText(1700000000));
+    QCOMPARE(Cell::Scene(*s.Message(1, true, "x"), kW).Part("name")->text,
+             time + " " + WritingDirection::Isolate("Mia"));
+    QCOMPARE(Cell::Scene(*s.Message(1, false, "x"), kW).Part("name")->text,
+             WritingDirection::Isolate("Leo, /x") + " " + time);
     // A deleted message: name line and text red.
     const ChatCellScene gone = Cell::Scene(*s.Message(1, false, "gone", true), kW);
     QCOMPARE(gone.Part("name")->color, QColor(Qt::red));
@@ -169,7 +178,7 @@ void WxChatViewTest::everyKindDrawn() {
     // A call: voice or video icon by the invite type; the duration's text.
     const ChatCellScene voiceCall = Cell::Scene(*s.Message(50, false, "1^75"), kW);
     QCOMPARE(voiceCall.Part("icon")->image, ChatImages::BundleImage("wx_voicecall_2"));
-    QCOMPARE(voiceCall.Part("content")->text, Localized("CallFormat2") + ":1:15");
+    QCOMPARE(voiceCall.Part("content")->text, Localized("CallFormat2") + ": 1:15");
     QCOMPARE(Cell::Scene(*s.Message(50, false, "0^0"), kW).Part("icon")->image, ChatImages::BundleImage("wx_video_2"));
     // A sent and a received location of one text: bubbles of one size.
     QCOMPARE(Cell::Scene(*s.Message(48, true, "Main St 5"), kW).bubble.size(),
@@ -179,6 +188,68 @@ void WxChatViewTest::everyKindDrawn() {
     QCOMPARE(link.Part("upper")->text, QString("Description"));
     QCOMPARE(link.Part("lower")->text, QString("Title"));
     QCOMPARE(link.Part("card")->text, Localized("WxTypeUrl"));
+    // A system message: the label, then what it says; a notice's markup reads as its text.
+    const QString sys = Localized("WXChatRecordSys");
+    QCOMPARE(Cell::Scene(*s.Message(10000, false, "You recalled a message"), kW).Part("content")->text,
+             sys + " You recalled a message");
+    const std::string recall = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Leo\" recalled a "
+                               "message]]></replacemsg></revokemsg></sysmsg>";
+    QCOMPARE(Cell::Scene(*s.Message(10002, false, recall), kW).Part("content")->text, sys + " \"Leo\" recalled a message");
+}
+
+// The partner's messages stand on the reading side, the account's on the other: right to left
+// the rows are mirrored (picture, bubble, tail, name line and the voice mark's direction).
+void WxChatViewTest::rowsTakeTheReadingSides() {
+    Sample s;
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        for (const bool fromMe : {false, true}) {
+            const bool onLeft = fromMe == c.rightToLeft;
+            const QByteArray where = c.Name() + (fromMe ? " sent" : " received");
+            VerifyRowSide(Cell::Scene(*s.Message(1, fromMe, "Hello"), kW), kW, 5, 25, onLeft, where);
+            const ChatCellScene voice = Cell::Scene(*s.Message(34, fromMe, "Audio/leo/4"), kW);
+            VerifyRowSide(voice, kW, 5, 25, onLeft, where);
+            QVERIFY2(voice.Part("content")->image == ChatImages::BundleImage(onLeft ? "wx_voice_1" : "wx_voice_2"), where);
+        }
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// An Arabic nick before the date once turned the date around ("17:06:40 28-05-2025"): laid out
+// in the language's direction, the nick stands next to the picture and the date and time read
+// left to right after it, in every language and for names of either direction.
+void WxChatViewTest::nameLineKeepsEachValueInItsDirection() {
+    Sample s;
+    const QString shown = CsvFile::TimeText(1700000000);
+    const qsizetype hourAt = shown.indexOf(u' ') + 1;
+    const struct {
+        qint64 language;
+        bool fromMe;
+        QString nick;
+    } cases[] = {
+        {NSLanguage::kEnglish, false, QString::fromUtf8("لي وي")}, {NSLanguage::kEnglish, true, QString::fromUtf8("ميا!")},
+        {7, false, "Leo, /x"}, {7, true, QString::fromUtf8("ميا")}, {17, false, QString::fromUtf8("ליאו")},
+        {17, true, "Mia (home)"}, {3, false, QString::fromUtf8("לאו 2")},
+    };
+    for (const auto& c : cases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        auto m = s.Message(1, c.fromMe, "x");
+        m->csNicek = c.nick.toStdString();
+        const ChatCellScene scene = Cell::Scene(*m, kW);
+        const ChatCellPart* name = scene.Part("name");
+        const bool pictureLeft = scene.Part("head")->rect.left() < kW / 2;
+        const QByteArray where = NSLanguage::FolderForCode(c.language).toUtf8() + " " + c.nick.toUtf8();
+        QVERIFY2(!name->text.contains("  "), where);
+        const qsizetype dateAt = name->text.indexOf(shown);
+        const qsizetype nickAt = name->text.indexOf(c.nick);
+        QVERIFY2(dateAt >= 0 && nickAt >= 0, where);
+        const double year = VisualX(name->text, dateAt + 1, name->direction);
+        const double hour = VisualX(name->text, dateAt + hourAt + 1, name->direction);
+        const double nick = VisualX(name->text, nickAt + c.nick.size() / 2, name->direction);
+        QVERIFY2(year < hour, where);
+        QVERIFY2(pictureLeft ? nick < year : nick > hour, where);
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 void WxChatViewTest::videoSizes_data() {
@@ -309,6 +380,34 @@ void WxChatViewTest::accountsSearchesTicks() {
     QCOMPARE(view.Account()->count(), 0);
 }
 
+// Accounts are delivered one at a time: conversations ticked stay ticked when the next account
+// arrives, and a whole list chosen (the container's box) takes in the new account's.
+void WxChatViewTest::ticksSurviveLaterDeliveries() {
+    Sample s;
+    NSRecoryWXChatRecordView view;
+    RecordingUpdateDelegate delegate;
+    view.setDelegate(&delegate);
+    view.StartUpdateUI();
+    auto leo = Group("Leo", {s.Message(1, false, "hi")});
+    auto amy = Group("Amy", {s.Message(1, false, "yo")});
+    auto mia = Account("Mia", {{"a", leo}, {"b", amy}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {}), Account("Cy", {})}));
+    view.TickRow(0, true);  // Leo
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}}),
+                                                             Account("Cy", {})}));
+    QCOMPARE(view.Model()->TickedCount(), 1);
+    QCOMPARE(view.Conversations()->RecordAt(view.Model()->TickedRows()[0]).get(), leo.get());
+    QCOMPARE(delegate.allSelect.back(), false);
+
+    view.AllSelect();  // the box of the kind, before the last account arrived
+    const auto bo = Account("Bo", {{"t", Group("Team", {s.Message(1, true, "t")})}});
+    view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{mia, bo, Account("Cy", {{"z", Group("Zoe", {s.Message(1, false, "z")})}})}));
+    QCOMPARE(view.Model()->TickedCount(), 4);
+    QCOMPARE(delegate.allSelect.back(), true);
+    auto save = view.SaveSnapshot();
+    QVERIFY(save != nullptr);
+}
+
 void WxChatViewTest::exportReadBack() {
     Sample s;
     s.AddMedia("Img/leo/1", ".pic", "picture one");
@@ -367,7 +466,7 @@ void WxChatViewTest::exportReadBack() {
     QCOMPARE(field(10, 3), Localized("WXChatRecordHongBao"));
     QCOMPARE(field(11, 4), "[" + Localized("WXChatRecordBQ") + "]");
     QCOMPARE(field(12, 4), QString("Main St， 5"));
-    QCOMPARE(field(13, 4), Localized("WXChatRecordSys"));
+    QCOMPARE(field(13, 4), Localized("WXChatRecordSys") + " x");  // a system message with what it says
     QCOMPARE(field(14, 4), QString("null"));
     // A second save writes new files beside the first.
     RunExport(exported, out.path());
@@ -424,5 +523,5 @@ void WxChatViewTest::voiceAsMp3() {
     QVERIFY(mp3.size() > 1000);
 }
 
-QTEST_MAIN(WxChatViewTest)
+RECORY_QTEST_MAIN(WxChatViewTest)
 #include "WxChatView_test.moc"

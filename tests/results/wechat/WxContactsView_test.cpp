@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QImage>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "CsvFile.h"
@@ -14,6 +15,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXAddressBookView.h"
 #include "NSUserDefaults.h"
+#include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
 #include "WxContactsExport.h"
@@ -145,6 +147,9 @@ private slots:
     void groupAndContactTicks();
     void filterAndSearch();
     void detailPaneAndAvatars();
+    void namesWithoutANickname();
+    void ticksSurviveLaterDeliveries();
+    void avatarsForTheRowsOnScreen();
     void layoutBothDirections();
     void exportReadBack();
     void exportStopsBetweenFiles();
@@ -362,13 +367,10 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     view.SelectClickEvent(0);
     QCOMPARE(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen));
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), before + 1);
-    // A click beside the rows hides the pane; a contact without a nickname leaves the name empty.
+    // A click beside the rows hides the pane.
     view.SelectClickEvent(-1);
     QVERIFY(pane.InfoView()->isHidden());
     QVERIFY(pane.NameView()->isHidden());
-    s.bob->NickName.clear();
-    view.SelectRowEvent(1);
-    QCOMPARE(pane.HeadName()->text(), QString());
 
     // Remote pictures switched off: nothing is asked for.
     RemoteImageLoader::SetEnabled(false);
@@ -380,6 +382,106 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     QTest::qWait(50);
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), off);
     RemoteImageLoader::SetEnabled(true);
+}
+
+// A contact without a nickname is listed and headed by its remark, else its alias, else its
+// user name; the nickname line of the pane stays the nickname itself.
+void WxContactsViewTest::namesWithoutANickname() {
+    struct Case {
+        std::string nick, remark, alias, user;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Nick", "Remark", "alias", "wxid_1", "Nick"},
+        {"", "Remark", "alias", "wxid_2", "Remark"},
+        {"", "", "alias", "wxid_3", "alias"},
+        {"", "", "", "wxid_4", "wxid_4"},
+    };
+    std::vector<std::shared_ptr<Contact>> contacts;
+    for (const Case& c : cases) {
+        auto contact = MakeContact("Mia", c.nick, false, c.alias, c.remark);
+        contact->WxDefaultId = c.user;
+        contacts.push_back(contact);
+    }
+    auto mia = std::make_shared<Account>();
+    mia->WxNicek = "Mia";
+    mia->AddressBookList = {MakeGroup(0, "Friends", "friends_ico", contacts)};
+    ShownView view;
+    view.AddRecoryFile(Deliver<Account>({mia}));
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    QCOMPARE(Names(view), (QStringList{"Nick", "Remark", "alias", "wxid_4"}));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        view.SelectClickEvent(row);
+        QCOMPARE(view.RightView()->HeadName()->text(), cases[row].shown);
+        QCOMPARE(view.RightView()->Value(WxContactInfoPane::NickName)->text(), QString::fromStdString(cases[row].nick));
+    }
+}
+
+// Accounts are delivered one at a time: the contacts ticked stay ticked when the next account
+// arrives, and a whole list chosen (the container's box) takes in the new account's contacts.
+void WxContactsViewTest::ticksSurviveLaterDeliveries() {
+    Sample s;
+    const auto& all = *s.accounts;
+    // An account whose contacts have not arrived yet.
+    const auto emptyLike = [](const std::shared_ptr<Account>& a) {
+        auto copy = std::make_shared<Account>();
+        copy->WxNicek = a->WxNicek;
+        return copy;
+    };
+    ShownView view;
+    RecordingUpdateDelegate d;
+    view.setDelegate(&d);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver<Account>({all[0], emptyLike(all[1]), emptyLike(all[2])}));
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    view.TickRow(0, true);  // Anna
+    view.AddRecoryFile(Deliver<Account>({all[0], all[1], emptyLike(all[2])}));
+    QCOMPARE(view.Contacts()->TickedCount(), 1);
+    QCOMPARE(view.Contacts()->RecordAt(view.Contacts()->TickedRows()[0]).get(), s.anna.get());
+    QCOMPARE(d.allSelect.back(), false);
+
+    view.AllSelect();  // the box of the kind, before the last account arrived
+    QCOMPARE(view.Contacts()->TickedCount(), 7);
+    view.AddRecoryFile(Deliver<Account>({all[0], all[1], all[2]}));
+    QCOMPARE(view.Contacts()->TickedCount(), 8);
+    QCOMPARE(d.allSelect.back(), true);
+    QVERIFY(view.SaveSnapshot() != nullptr);
+
+    // The box switched on while nothing had arrived yet: the first account comes in ticked.
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver<Account>({emptyLike(all[0])}));
+    view.AllSelect();
+    view.AddRecoryFile(Deliver<Account>({all[0]}));
+    QCOMPARE(view.Contacts()->TickedCount(), 6);
+}
+
+// Avatars are asked for the contact rows on screen only; rows scrolled into view ask then.
+void WxContactsViewTest::avatarsForTheRowsOnScreen() {
+    LocalHttpServer server;
+    server.SetFallback(LocalHttpServer::Body("", 404));
+    RemoteImageLoader::SetEnabled(true);
+    RemoteImageLoader::shared().Reset();
+    std::vector<std::shared_ptr<Contact>> contacts;
+    for (int i = 0; i < 300; ++i)
+        contacts.push_back(MakeContact("Mia", std::string("Member ").append(std::to_string(i)), false, std::string("m").append(std::to_string(i)), "", "",
+                                       server.Address().toStdString() + "/m" + std::to_string(i) + ".png"));
+    auto mia = std::make_shared<Account>();
+    mia->WxNicek = "Mia";
+    mia->AddressBookList = {MakeGroup(0, "Friends", "friends_ico", contacts)};
+    ShownView view;
+    view.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    view.AddRecoryFile(Deliver<Account>({mia}));
+    const int before = RemoteImageLoader::shared().RequestCount();
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0));
+    const int onScreen = view.Table()->viewport()->height() / view.Table()->verticalHeader()->defaultSectionSize() + 1;
+    const int asked = RemoteImageLoader::shared().RequestCount() - before;
+    QVERIFY2(asked > 0 && asked <= onScreen, qPrintable(QString::number(asked)));
+    view.Table()->scrollToBottom();
+    const int afterScroll = RemoteImageLoader::shared().RequestCount() - before;
+    QVERIFY(afterScroll > asked && afterScroll <= 2 * onScreen);
+    QVERIFY(view.Table()->indexAt(QPoint(10, view.Table()->viewport()->height() - 2)).row() == 299);
+    view.view()->hide();
 }
 
 void WxContactsViewTest::layoutBothDirections() {
@@ -413,6 +515,18 @@ void WxContactsViewTest::layoutBothDirections() {
         QCOMPARE(view.AccountImage()->x(), rightToLeft ? 700 - 44 - view.AccountImage()->width() : 44);
         QVERIFY(rightToLeft ? view.AccountBox()->geometry().right() < view.AccountImage()->x()
                             : view.AccountBox()->x() > view.AccountImage()->geometry().right());
+        // The pop-up reads like the chats view's: its name from the reading side, the arrow at the
+        // far end.
+        const QComboBox* accounts = view.AccountBox();
+        QStyleOptionComboBox option;
+        option.initFrom(accounts);
+        const auto shown = [&](QStyle::SubControl part) {
+            return accounts->style()->subControlRect(QStyle::CC_ComboBox, &option, part, accounts);
+        };
+        const int middle = accounts->width() / 2;
+        QCOMPARE(shown(QStyle::SC_ComboBoxArrow).center().x() < middle, rightToLeft);
+        QCOMPARE(shown(QStyle::SC_ComboBoxEditField).center().x() > shown(QStyle::SC_ComboBoxArrow).center().x(),
+                 rightToLeft);
         // Captions before values in the reading direction.
         const QLabel* title = view.RightView()->Title(WxContactInfoPane::Phone);
         const QLabel* value = view.RightView()->Value(WxContactInfoPane::Phone);
@@ -509,5 +623,5 @@ void WxContactsViewTest::exportStopsBetweenFiles() {
     QCOMPARE(d.progress.size(), size_t(1));
 }
 
-QTEST_MAIN(WxContactsViewTest)
+RECORY_QTEST_MAIN(WxContactsViewTest)
 #include "WxContactsView_test.moc"

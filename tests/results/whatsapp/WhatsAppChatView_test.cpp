@@ -14,6 +14,8 @@
 #include "NSRecoryWhatsAppChatRecordView.h"
 #include "NSUserDefaults.h"
 #include "NSWhatsAppChatRecordChatCell.h"
+#include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
@@ -85,6 +87,7 @@ class WhatsAppChatViewTest : public QObject {
 private slots:
     void initTestCase();
     void everyKindDrawn();
+    void rowsTakeTheReadingSides();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
@@ -170,6 +173,22 @@ void WhatsAppChatViewTest::everyKindDrawn() {
     QCOMPARE(Cell::Scene(*live, kW, 80, false).Part("content")->color, QColor(Qt::black));
 }
 
+// The partner's messages stand on the reading side, the owner's on the other: right to left the
+// rows are mirrored (picture, bubble, tail and name line), as the messages view's bubbles are.
+void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
+    Sample s;
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        for (const bool fromMe : {false, true}) {
+            auto m = s.Message(0, fromMe, "Hello there");
+            const ChatCellScene scene = Cell::Scene(*m, kW, Cell::RowHeight(*m), false);
+            VerifyRowSide(scene, kW, 10, 25, fromMe == c.rightToLeft, c.Name() + (fromMe ? " sent" : " received"));
+            QCOMPARE(scene.Part("name")->direction, c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
 void WhatsAppChatViewTest::pictureSizes_data() {
     QTest::addColumn<QSize>("thumb");
     QTest::addColumn<float>("height");
@@ -206,7 +225,8 @@ void WhatsAppChatViewTest::openAction_data() {
     QTest::newRow("mp4 stored") << "Media/v.mp4" << true << int(A::Video);
     QTest::newRow("mp4 missing") << "Media/v.mp4" << false << int(A::NotFound);
     QTest::newRow("aud") << "Media/v.aud" << true << int(A::Audio);
-    QTest::newRow("opus") << "Media/v.opus" << true << int(A::Unsupported);
+    QTest::newRow("opus") << "Media/v.opus" << true << int(A::Audio);  // a voice note plays
+    QTest::newRow("opus missing") << "Media/v.opus" << false << int(A::NotFound);
     QTest::newRow("pdf") << "Media/d.pdf" << true << int(A::Unsupported);
 }
 
@@ -365,5 +385,5 @@ void WhatsAppChatViewTest::exportStops() {
     QCOMPARE(ReadCsv(out.filePath("WhatsApp/B/B.csv")).size(), size_t(1));  // the header only
 }
 
-QTEST_MAIN(WhatsAppChatViewTest)
+RECORY_QTEST_MAIN(WhatsAppChatViewTest)
 #include "WhatsAppChatView_test.moc"

@@ -1,0 +1,35 @@
+// KeyedArchiveRoot: the text values of a keyed archive's root object, by key. A keyed archive is
+// a property list whose "$objects" array holds every object once; "$top" names the root object
+// ("root", an index into "$objects"). The root is a dictionary whose keys lead to their values
+// directly or through an index into "$objects"; an archived dictionary keeps its keys and values
+// in the parallel arrays "NS.keys" and "NS.objects" instead. Which index an object gets is the
+// encoder's choice, so values are read by key, never by position.
+// Rules (a value that breaks one is not taken):
+//   K1 "$top" is a dictionary whose "root" is an index below the size of "$objects".
+//   K2 the root object is a dictionary.
+//   K3 a value (or an NS.keys key) that is an index must be below the size of "$objects";
+//      what it leads to is taken only when it is a text (no further indexes are followed).
+//   K4 NS.keys and NS.objects pair up to the shorter of the two.
+// Reads a borrowed property list once; the values are copies. Any thread.
+#pragma once
+
+#include <plist/plist.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KeyedArchiveRoot {
+public:
+    // `archive` is the whole property list (a dictionary with "$top" and "$objects"); it is only
+    // read during construction.
+    explicit KeyedArchiveRoot(plist_t archive);
+
+    // The text under the key; nothing when the root has no such key or its value is no text.
+    std::optional<std::string> Text(std::string_view key) const;
+    bool Empty() const { return m_texts.empty(); }
+
+private:
+    std::map<std::string, std::string, std::less<>> m_texts;
+};

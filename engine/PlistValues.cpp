@@ -1,0 +1,26 @@
+#include "PlistValues.h"
+
+#include <cstdlib>
+#include <memory>
+
+std::optional<std::string> PlistText(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, size_t(length)) : std::string();
+}
+
+void ForEachPlistDictItem(plist_t dict, const std::function<void(const char* key, plist_t value)>& visit) {
+    if (!dict || plist_get_node_type(dict) != PLIST_DICT) return;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    const std::unique_ptr<void, decltype(&std::free)> iterOwner(it, &std::free);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, it, &key, &value);
+        const std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
+        if (!value) break;
+        if (key) visit(key, value);
+    }
+}

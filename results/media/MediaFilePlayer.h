@@ -1,0 +1,40 @@
+// MediaFilePlayer: the audio preview's player of sound in a container (m4a, m4r, mp3, aac, wav,
+// ogg, opus, caf, aiff): Qt Multimedia reads the file by its content, straight from where it lies
+// (opened for reading only). It starts loading at once and tells Loaded with the length, or
+// Failed with why in words (damaged, no decoder for the format, no sound in it); then it plays,
+// pauses, seeks and sets the volume, and tells Ended at the end. Main thread only; owned by the
+// audio preview.
+#pragma once
+
+#include <QMediaPlayer>
+#include <QPointer>
+
+#include "SystemAudioPlayer.h"
+
+class MediaFilePlayer : public SystemAudioPlayer {
+    Q_OBJECT
+public:
+    explicit MediaFilePlayer(const QString& path, QObject* parent = nullptr);
+    ~MediaFilePlayer() override;
+
+    bool isLoaded() const override { return m_loaded; }
+    bool isFailed() const { return m_failed; }
+    double duration() const override;
+    double currentTime() const override;
+    void setCurrentTime(double seconds) override;
+    double volume() const override;
+    void setVolume(double volume) override;
+    bool play() override;
+    void pause() override;
+    void stop() override;
+    bool isPlaying() const override;
+    QMediaPlayer* Player() const { return m_player; }
+
+private:
+    void StatusChanged(QMediaPlayer::MediaStatus status);
+    void Fail(const QString& reason);
+
+    QPointer<QMediaPlayer> m_player;
+    bool m_loaded = false;
+    bool m_failed = false;
+};

@@ -1,0 +1,50 @@
+#include "TickBoxStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "Appearance.h"
+#include "NSImageNamed.h"
+
+namespace {
+// A fresh copy of the style the application draws with (under its own proxies).
+QStyle* ApplicationStyleCopy() {
+    QStyle* style = QApplication::style();
+    while (auto* proxy = qobject_cast<QProxyStyle*>(style)) style = proxy->baseStyle();
+    return style ? QStyleFactory::create(style->name()) : nullptr;
+}
+}  // namespace
+
+void TickBoxStyle::Apply(QCheckBox* box) {
+    static QPointer<TickBoxStyle> shared;
+    if (!shared) {
+        shared = new TickBoxStyle(ApplicationStyleCopy());
+        shared->setParent(qApp);
+    }
+    box->setStyle(shared);
+}
+
+void TickBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    if (element != PE_IndicatorCheckBox) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const bool ticked = option->state & (State_On | State_NoChange);
+    QString name = ticked ? QStringLiteral("check_ok") : QStringLiteral("check_no");
+    QPixmap mark = Appearance::IsDark(widget) ? NSImageNamed(name + QStringLiteral("_black")) : QPixmap();
+    if (mark.isNull()) mark = NSImageNamed(name);
+    if (mark.isNull()) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    QRect square(0, 0, kSide, kSide);
+    square.moveCenter(option->rect.center());
+    painter->save();
+    if (!(option->state & State_Enabled)) painter->setOpacity(0.5);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(square, mark);
+    painter->restore();
+}
+
+int TickBoxStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) return kSide;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
