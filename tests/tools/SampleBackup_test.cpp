@@ -41,6 +41,9 @@ struct LayoutCase {
     SampleLayout layout;
 };
 
+// Test names carry the case's name, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class SampleScan : public ::testing::TestWithParam<LayoutCase> {
 protected:
     void SetUp() override {
