@@ -24,6 +24,14 @@ public:
         return id;
     }
 
+    // Whether a name is a file ID in either case: the names backups give their files.
+    static bool LooksLikeFileId(std::string_view name) {
+        if (name.size() != kLength) return false;
+        for (char c : name)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        return true;
+    }
+
     std::string_view View() const { return std::string_view(m_digits.data(), kLength); }
     operator std::string_view() const { return View(); }
     std::string str() const { return std::string(View()); }

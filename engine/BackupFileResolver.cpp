@@ -1,5 +1,7 @@
 #include "BackupFileResolver.h"
 
+#include "BackupFileAccess.h"
+
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -91,9 +93,8 @@ std::optional<std::string> BackupFileResolver::Resolve(std::string_view location
         if (!relativeDir.empty()) relativeDir.push_back('/');
         relativeDir.append(*real);
     }
-    std::error_code ec;
     const std::filesystem::path path = m_folder / relativeDir;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!MayReadBackupFile(path, m_folder)) return std::nullopt;
     return path.string();
 }
 

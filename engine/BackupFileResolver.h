@@ -20,7 +20,8 @@ public:
     const std::filesystem::path& Folder() const { return m_folder; }
 
     // Real path of an existing file at the location, nullopt when there is none. A location
-    // that is absolute or holds an empty, "." or ".." part never resolves (it would leave the folder).
+    // that is absolute or holds an empty, "." or ".." part never resolves (it would leave the folder),
+    // nor does a file the rules of BackupFileAccess refuse (a link out of the folder, a pipe).
     std::optional<std::string> Resolve(std::string_view location) const;
 
     // The resolver of a folder, shared by every consumer while any of them holds it.

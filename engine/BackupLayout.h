@@ -1,8 +1,10 @@
 // BackupLayout: how a backup folder stores its files, told from the folder itself: flat (each
 // file named by its file ID, as up to iOS 9) or below two-character folders (iOS 10 and later).
-// The version text of the backup only decides when the folder shows neither. Reads the folder
-// listing; any thread.
+// The version text of the backup only decides when the folder shows neither; a backup without a
+// readable version is read in the layout its files show. Reads the folder listing; any thread.
 #pragma once
+
+#include "IFileParser.h"
 
 #include <filesystem>
 #include <string_view>
@@ -20,3 +22,16 @@ int MajorForLayout(BackupLayout layout, int versionMajor);
 
 // The leading integer of a version text ("12.4" -> 12); 0 when it has none.
 int VersionMajor(std::string_view version);
+
+// The iOS major version whose layout a backup without a readable version shows, from what it
+// holds (the parsers choose their databases and tables by that number):
+//   V1. a Manifest.db manifest: 10 (the first version whose backups have one);
+//   V2. a Manifest.mbdb that lists the notes store or the call database of iOS 9
+//       (NoteStore.sqlite, CallHistory.storedata): 9;
+//   V3. a message database with a "handle" table, or a calendar database with a
+//       "CalendarItem" table: 5;
+//   V4. otherwise 4, the oldest layout.
+// The choice and its reason are logged; the folder's layout still decides where the files lie
+// (MajorForLayout). Reads the manifest reader and, for V3, the schema of two databases of the
+// backup; the scan worker.
+int InferIosMajor(const IFileParser& manifest, bool manifestDb);

@@ -38,10 +38,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <unordered_set>
 
 namespace {
 constexpr uint32_t kMaxOverflowPages = 2;
+
+// A page of zero bytes (never written, or the tail a damaged or sparse file reads as) holds no
+// record: every candidate in it would be a row of NULLs.
+bool IsBlankPage(std::span<const uint8_t> page) {
+    return page.empty() || (page[0] == 0 && std::memcmp(page.data(), page.data() + 1, page.size() - 1) == 0);
+}
 }  // namespace
 
 bool CCommonInterFace::ScanTable(const std::string& table) {
@@ -109,6 +117,7 @@ void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
 
 void CCommonInterFace::ScanPageWithin(uint32_t page, const CellRanges* ranges) {
     if (!pOwner || !CandidateBuffersReady()) return;  // TryRecordWithin would answer -1
+    if (IsBlankPage(pPageBuf)) return;
     const uint32_t keyColumns = KeyColumns();
     if (keyColumns >= static_cast<uint32_t>(nColumnCount)) return;  // it would answer 0: nothing stored
     // Live ranges are sorted and disjoint and offsets only grow, so one cursor walks them once.

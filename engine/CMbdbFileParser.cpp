@@ -1,15 +1,16 @@
 #include "CMbdbFileParser.h"
 
+#include "BackupFileAccess.h"
 #include "BackupFileGroup.h"
 #include "EngineLog.h"
 #include "FileIdOrder.h"
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
 #include "MbdbReader.h"
+#include "RawFile.h"
 #include "WxAccountDiscovery.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,38 @@ public:
 private:
     const AnalyzeProgressFn& m_fn;
     int m_mark = 0;
+};
+
+// What the rows of a Manifest.db read held besides the records kept: counted while reading,
+// told at the end in a line for each kind.
+class RowTally {
+public:
+    void Row() { ++m_rows; }
+    void WithoutBlob() { ++m_withoutBlob; }
+    void Blob(const PlistShape& shape) {
+        if (shape.Ok()) return;
+        if (m_refused++ == 0) m_firstRefusal = shape.Reason(kManifestBlobLimits);
+    }
+    size_t Rows() const { return m_rows; }
+    void Log(const ManifestDbReader& reader) const {
+        if (m_withoutBlob > 0)
+            EngineLog("Manifest.db: " + std::to_string(m_withoutBlob) +
+                      " rows have no metadata blob; they are kept as files of unknown size");
+        if (m_refused > 0)
+            EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_refused) +
+                      " rows is refused (the first: " + m_firstRefusal + "); those rows are left out");
+        if (reader.RepeatedRows() > 0)
+            EngineLog("Manifest.db: a damaged page leads over rows already read; " +
+                      std::to_string(reader.RepeatedRows()) + " repeated rows are left out");
+        if (!reader.StepError().empty())
+            EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
+    }
+
+private:
+    size_t m_rows = 0;
+    size_t m_withoutBlob = 0;
+    size_t m_refused = 0;
+    std::string m_firstRefusal;
 };
 
 // The group of a device path: 1..10, kReminderStore for the reminder stores list, kNoGroup.
@@ -139,24 +172,25 @@ void CMbdbFileParser::Clear() {
 bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
                            const AnalyzeProgressFn& progress) {
     bStop = false;
+    m_readManifestDb = false;
     sBackupDir = backupDir;
     nIosMajor = iosMajor;
     m_resolver = BackupFileResolver::ForFolder(backupDir);
 
-    std::ifstream file(manifestPath, std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const std::streamoff size = file.tellg();
-    if (size <= 0) return false;
-    file.seekg(0);
+    if (!MayReadBackupFile(manifestPath, backupDir)) return false;
+    RawFile file;  // checks again on the open file: what lies there may have changed since
+    if (!file.Open(manifestPath)) return false;
+    const uint64_t size = file.Size();
+    if (size == 0) return false;
     // Only the first bytes decide the format; Manifest.db is then read through SQLite, so
     // its (large) image is never held in memory.
-    std::vector<uint8_t> head(size_t(std::min<std::streamoff>(size, 16)));
-    if (!file.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) return false;
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(size, 16)));
+    if (!file.ReadAt(0, head)) return false;
     if (MbdbReader::HasSignature(head)) {
         // The whole image is read at once, up to a limit far above any real manifest's size, so
         // that a damaged or foreign file cannot ask for more memory than that.
-        const uint64_t read = std::min<uint64_t>(uint64_t(size), m_mbdbByteLimit);
-        if (read < uint64_t(size)) {
+        const uint64_t read = std::min<uint64_t>(size, m_mbdbByteLimit);
+        if (read < size) {
             EngineLog("Manifest.mbdb is larger than " + std::to_string(m_mbdbByteLimit) + " bytes; only the first " +
                       std::to_string(read) + " are read");
         }
@@ -167,15 +201,17 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
             EngineLog("Manifest.mbdb (" + std::to_string(read) + " bytes) does not fit in memory");
             return false;
         }
-        file.seekg(0);
-        if (!file.read(reinterpret_cast<char*>(image.data()), std::streamsize(read))) return false;
+        if (!file.ReadAt(0, image)) return false;
+        file.Close();
         ParseMbdb(image, progress);
         return true;
     }
-    file.close();
+    file.Close();
     if (head.size() >= kSqliteSignature.size() &&
-        std::string_view(reinterpret_cast<const char*>(head.data()), kSqliteSignature.size()) == kSqliteSignature)
+        std::string_view(reinterpret_cast<const char*>(head.data()), kSqliteSignature.size()) == kSqliteSignature) {
+        m_readManifestDb = true;
         return ParseManifestDb(manifestPath, progress);
+    }
     return false;
 }
 
@@ -202,33 +238,49 @@ bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzePro
 bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress) {
     ManifestDbReader reader;
     if (!reader.Open(path)) return false;
-    const auto total = reader.CountRows();
-    if (!total || *total <= 0) return false;
+    // The count is only the progress total: a damaged page fails it, and the rows that can be
+    // read are read all the same.
+    const auto counted = reader.CountRows();
+    if (counted && *counted <= 0) return false;
+    if (!counted)
+        EngineLog("Manifest.db: its rows cannot be counted (" + reader.StepError() +
+                  "); they are read as far as they can be");
+    const int64_t total = counted.value_or(0);
     ProgressMark mark(progress);
     const size_t filesBefore = lstFiles.size();
 
     // Group of each kept record, decided while its strings are at hand; the lists are filled
     // in fileID order once that is known. The records themselves stay in table order.
     std::vector<int8_t, HugePageAllocator<int8_t>> groups;
-    groups.reserve(size_t(*total));
+    groups.reserve(size_t(total));
     std::string devicePath;  // reused for every row
-    // Keeps a row as a record: both texts, a size and a place on the phone.
+    RowTally tally;
+    // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
+    // metadata blob at all (a backup rebuilt by other tools: a file of unknown size).
     auto keep = [&](const ManifestDbRow& row) -> bool {
-        if (row.sDomain.empty() || row.sRelativePath.empty() || row.file.empty()) return false;
-        const auto info = ReadManifestFileBlob(row.file);
-        if (!info || info->nSize == 0) return false;
+        tally.Row();
+        if (row.sDomain.empty() || row.sRelativePath.empty()) return false;
+        ManifestFileInfo info;
+        if (!row.file.empty()) {
+            PlistShape shape;
+            const auto read = ReadManifestFileBlob(row.file, &shape);
+            tally.Blob(shape);
+            if (!read || read->nSize == 0) return false;
+            info = *read;
+        }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
         if (devicePath.empty()) return false;
+        if (row.file.empty()) tally.WithoutBlob();
         groups.push_back(int8_t(GroupOf(devicePath)));
-        lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info->nSize, info->nLastModified,
-                              info->nLastStatusChange, info->nBirth);
-        mark.Report(double(lstFiles.size() - filesBefore), double(*total));
+        lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize, info.nLastModified,
+                              info.nLastStatusChange, info.nBirth);
+        mark.Report(double(lstFiles.size() - filesBefore), double(total));
         return true;
     };
 
     // Fast path: storage order, sorted by fileID in memory afterwards.
     FileIdOrder order;
-    order.Reserve(size_t(*total));
+    order.Reserve(size_t(total));
     bool sortable = true;
     bool ran = reader.ForEachRow(ManifestDbReader::Order::kStorage, [&](const ManifestDbRow& row) {
         if (!keep(row)) return true;
@@ -251,6 +303,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     } else {
         lstFiles.truncate(filesBefore);
         groups.clear();
+        tally = RowTally();
         ran = reader.ForEachRow(ManifestDbReader::Order::kFileId, [&](const ManifestDbRow& row) {
             keep(row);
             return true;
@@ -259,7 +312,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         reserveGroups();
         for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
     }
-    if (!reader.StepError().empty())
-        EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
-    return true;
+    tally.Log(reader);
+    // Without a count, a table of which not one row could be read is no manifest.
+    return counted || tally.Rows() > 0;
 }

@@ -40,7 +40,7 @@ public:
     void Clear();
     // Reads the manifest at the path (its format decided by its first bytes) into the lists.
     // False when it cannot be opened, is empty, has neither signature, or its Files table
-    // cannot be queried or is empty.
+    // cannot be queried, counts no rows, or (when it cannot be counted) gives no row at all.
     bool Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
               const AnalyzeProgressFn& progress = {});
     // Ends a Manifest.mbdb parse in progress after the record in hand.
@@ -54,6 +54,8 @@ public:
     // the table stores them (the group lists are in fileID order).
     const BackupFileStore& Files() const { return lstFiles; }
     int IosMajor() const { return nIosMajor; }
+    // The last Load read a Manifest.db (not a Manifest.mbdb).
+    bool ReadManifestDb() const { return m_readManifestDb; }
     const std::string& BackupDir() const { return sBackupDir; }
     // The backup folder's resolver (shared with every other consumer of the folder).
     std::shared_ptr<BackupFileResolver> Resolver() const { return m_resolver; }
@@ -76,4 +78,5 @@ private:
     std::string sBackupDir;
     std::shared_ptr<BackupFileResolver> m_resolver;
     uint64_t m_mbdbByteLimit = kMbdbByteLimit;
+    bool m_readManifestDb = false;
 };

@@ -6,6 +6,8 @@
 #include "ScanResourceLookup.h"
 #include "WalDatabaseCopy.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -64,42 +66,52 @@ void CScanManager::Run() {
     Report(0, std::monostate{});
 }
 
-void CScanManager::RunStep(const ParserRegistry::Step& step) {
-    if (step && !IsStopped()) step(*this);
+void CScanManager::RunGuarded(std::string_view name, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::bad_alloc&) {
+        EngineLog(std::string(name) + " ended early: out of memory");
+    } catch (const std::length_error&) {
+        EngineLog(std::string(name) + " ended early: it asked for more memory than there is");
+    }
+}
+
+void CScanManager::RunStep(std::string_view name, const ParserRegistry::Step& step) {
+    if (step && !IsStopped()) RunGuarded(name, [&] { step(*this); });
 }
 
 void CScanManager::ScanDatabases() {
     if (Asked(Bit(ScanCategory::BookMark))) {
-        RunStep(m_parsers.bookmarks);
+        RunStep("bookmarks", m_parsers.bookmarks);
         Report(Bit(ScanCategory::BookMark), &BookMarkList);
     }
     if (Asked(Bit(ScanCategory::Calendar))) {
-        RunStep(m_parsers.calendar);
+        RunStep("calendar", m_parsers.calendar);
         Report(Bit(ScanCategory::Calendar), &CalendarList);
     }
     if (Asked(Bit(ScanCategory::Reminder))) {
         // Both reminder readers run when the scan was not stopped before the first.
         if (!IsStopped()) {
-            if (m_parsers.reminders) m_parsers.reminders(*this);
-            if (m_parsers.reminderStores) m_parsers.reminderStores(*this);
+            if (m_parsers.reminders) RunGuarded("reminders", [&] { m_parsers.reminders(*this); });
+            if (m_parsers.reminderStores) RunGuarded("reminder stores", [&] { m_parsers.reminderStores(*this); });
         }
         Report(Bit(ScanCategory::Reminder), &ReminderList);
     }
     if (Asked(Bit(ScanCategory::Memo))) {
-        RunStep(m_parsers.notes);
+        RunStep("notes", m_parsers.notes);
         Report(Bit(ScanCategory::Memo), &MemoList);
     }
     // Messages and calls take their names from the contacts, so contacts are read for any of the three.
     if (Asked(Bit(ScanCategory::Sms) | Bit(ScanCategory::CallHistory) | Bit(ScanCategory::AddressBook))) {
-        RunStep(m_parsers.contacts);
+        RunStep("contacts", m_parsers.contacts);
         if (Asked(Bit(ScanCategory::AddressBook))) Report(Bit(ScanCategory::AddressBook), &ContactList);
     }
     if (Asked(Bit(ScanCategory::CallHistory))) {
-        RunStep(m_parsers.callHistory);
+        RunStep("call history", m_parsers.callHistory);
         Report(Bit(ScanCategory::CallHistory), &CallHistoryList);
     }
     if (Asked(Bit(ScanCategory::Sms))) {
-        RunStep(m_parsers.messages);
+        RunStep("messages", m_parsers.messages);
         Report(Bit(ScanCategory::Sms), &SmsList);
     }
     if (Asked(Bit(ScanCategory::WxAddressBook) | Bit(ScanCategory::WxSms))) {
@@ -115,7 +127,7 @@ void CScanManager::ScanDatabases() {
     if (Asked(Bit(ScanCategory::WaSms))) {
         if (!IsStopped()) {
             pWaStoreList = &pFileParser->GetWaStoreList();
-            if (m_parsers.whatsApp) m_parsers.whatsApp(*this);
+            if (m_parsers.whatsApp) RunGuarded("WhatsApp", [&] { m_parsers.whatsApp(*this); });
         }
         Report(Bit(ScanCategory::WaSms), &WaChatList);
     }
@@ -157,10 +169,10 @@ void CScanManager::ScanWxAccount(const WxAccountRecord& account) {
     const auto& contacts = newer ? m_parsers.wxContactsNew : m_parsers.wxContactsOld;
     const auto& chats = newer ? m_parsers.wxChatNew : m_parsers.wxChatOld;
     // The contact reader runs even when only chats are asked: the chat readers need the contacts.
-    if (contacts) contacts(*this, idx);
+    if (contacts) RunGuarded("WeChat contacts", [&] { contacts(*this, idx); });
     std::unique_ptr<IWxSession> session;
-    if (m_parsers.wxSession) session = m_parsers.wxSession(*this, idx);
-    if (Asked(Bit(ScanCategory::WxSms)) && chats) chats(*this, session.get(), idx);
+    if (m_parsers.wxSession) RunGuarded("WeChat sessions", [&] { session = m_parsers.wxSession(*this, idx); });
+    if (Asked(Bit(ScanCategory::WxSms)) && chats) RunGuarded("WeChat chats", [&] { chats(*this, session.get(), idx); });
     session.reset();
     if (Asked(Bit(ScanCategory::WxAddressBook))) Report(Bit(ScanCategory::WxAddressBook), &WxContactLists[idx]);
     if (Asked(Bit(ScanCategory::WxSms))) Report(Bit(ScanCategory::WxSms), &WxChatLists[idx]);

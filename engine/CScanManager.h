@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,7 +134,10 @@ public:
 private:
     void Report(uint32_t category, ScanResultList list);
     bool Asked(uint32_t bits) const { return (nCategoryMask & bits) != 0; }
-    void RunStep(const ParserRegistry::Step& step);
+    void RunStep(std::string_view name, const ParserRegistry::Step& step);
+    // Runs one parser step. A step that runs out of memory ends there with a log line naming it;
+    // what it had found stays and the scan goes on with the next step.
+    void RunGuarded(std::string_view name, const std::function<void()>& run);
     void ScanWeChat();
     void ScanWxAccount(const WxAccountRecord& account);
     ScanNodeList<WxContactNode>* WxContactsOf(int32_t nAccountIndex);

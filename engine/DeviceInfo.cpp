@@ -1,12 +1,12 @@
 #include "DeviceInfo.h"
 
+#include "BackupFileAccess.h"
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "PlistShapeCheck.h"
 
 #include <cstdint>
 #include <ctime>
-#include <fstream>
-#include <vector>
 
 namespace {
 
@@ -15,18 +15,17 @@ constexpr std::uintmax_t kMaxPropertyListBytes = 64ull * 1024 * 1024;
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr std::int64_t kPlistEpochOffset = 978307200;
 
-// The whole file as a property-list dictionary (binary or XML), or null.
-PlistPtr ReadDictionaryFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPropertyListBytes) return nullptr;
-    std::vector<char> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return nullptr;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-    PlistPtr dict(raw);
+// The file of the backup folder as a property-list dictionary (binary or XML), or null.
+PlistPtr ReadDictionaryFile(const std::string& folder, const char* name) {
+    const std::string path = folder + "/" + name;
+    if (!MayReadBackupFile(path, folder)) return nullptr;
+    std::string problem;
+    const auto bytes = ReadRegularFile(path, kMaxPropertyListBytes, &problem);
+    if (!bytes) {
+        EngineLog(std::string(name) + " is not read: it " + problem);
+        return nullptr;
+    }
+    PlistPtr dict = ParseCheckedPlistFile(*bytes, name);
     if (!dict || plist_get_node_type(dict.get()) != PLIST_DICT) return nullptr;
     return dict;
 }
@@ -96,8 +95,8 @@ void DeviceInfo::SaveDeviceHandle(const std::string& handle) {
 void DeviceInfo::AnalysisBackup(const std::string& folder) {
     isAnalysisBackup = false;
     // Manifest.plist wins: Info.plist is read only when Manifest.plist cannot be.
-    PlistPtr dict = ReadDictionaryFile(folder + "/Manifest.plist");
-    if (!dict) dict = ReadDictionaryFile(folder + "/Info.plist");
+    PlistPtr dict = ReadDictionaryFile(folder, "Manifest.plist");
+    if (!dict) dict = ReadDictionaryFile(folder, "Info.plist");
     if (!dict) return;
 
     BackUpPath = WithoutTrailingSlash(folder);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "BackupFileAccess.h"
 #include "EngineLog.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
@@ -33,18 +34,22 @@ bool ManifestDbReader::Open(const std::string& path) {
     m_db.reset();
     m_copyFolder.reset();
     std::error_code ec;
-    if (!fs::exists(path + "-wal", ec)) {
-        m_db = OpenReadOnlyDatabase(path);
+    // The log and its index are files of the backup too, read by the same rules as the manifest
+    // (no link out of the folder, no pipe).
+    const fs::path backup = fs::path(path).parent_path();
+    if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
+        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
         return m_db != nullptr;
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
     // manifest and its log are read from a private copy.
-    m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), fs::path(path).parent_path());
+    m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), backup);
     const fs::path shm = path + "-shm";
     const fs::path& folder = m_copyFolder->Path();
+    const bool withShm = fs::exists(shm, ec) && MayReadBackupFile(shm, backup);
     const auto copy = folder.empty() ? std::nullopt
-                                     : CopyDatabaseWithWal({path, path + "-wal", fs::exists(shm, ec) ? shm : fs::path()},
-                                                           folder, "Manifest.db");
+                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path()}, folder,
+                                                           "Manifest.db");
     if (copy) {
         m_db = OpenReadOnlyDatabase(*copy);
         return m_db != nullptr;
@@ -58,20 +63,40 @@ bool ManifestDbReader::Open(const std::string& path) {
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
     SqliteStmt st = Prepare(m_db.get(), "SELECT count(*) FROM Files");
-    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
+    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
+        m_stepError = sqlite3_errmsg(m_db.get());
+        return std::nullopt;
+    }
     return sqlite3_column_int64(st.get(), 0);
 }
 
 bool ManifestDbReader::ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow) {
     if (!m_db) return false;
     SqliteStmt st = Prepare(m_db.get(), order == Order::kFileId
-                                            ? "SELECT fileID, domain, relativePath, file FROM Files ORDER BY fileID"
-                                            : "SELECT fileID, domain, relativePath, file FROM Files ORDER BY rowid");
+                                            ? "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY fileID"
+                                            : "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid");
     if (!st) return false;
+    m_repeatedRows = 0;
+    std::optional<int64_t> lastRowid;
+    std::string lastFileId;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         ManifestDbRow row;
         row.sStoredFileId = TextColumn(st.get(), 0);
+        if (order == Order::kStorage) {
+            const int64_t rowid = sqlite3_column_int64(st.get(), 4);
+            if (lastRowid && rowid <= *lastRowid) {
+                ++m_repeatedRows;
+                continue;
+            }
+            lastRowid = rowid;
+        } else if (!row.sStoredFileId.empty()) {
+            if (row.sStoredFileId == lastFileId) {
+                ++m_repeatedRows;
+                continue;
+            }
+            lastFileId.assign(row.sStoredFileId);
+        }
         row.sDomain = TextColumn(st.get(), 1);
         row.sRelativePath = TextColumn(st.get(), 2);
         if (sqlite3_column_type(st.get(), 3) == SQLITE_BLOB) {

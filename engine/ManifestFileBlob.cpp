@@ -4,7 +4,6 @@
 #include "CHandles.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -32,11 +31,8 @@ int64_t IntegerValue(plist_t dict, const char* key) {
 
 }  // namespace
 
-std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const uint8_t> blob) {
-    if (blob.empty() || blob.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(blob.data()), uint32_t(blob.size()), &raw);
-    PlistPtr root(raw);
+std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const uint8_t> blob, PlistShape* shape) {
+    const PlistPtr root = ParseCheckedPlist(blob, kManifestBlobLimits, shape);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || plist_array_get_size(objects) < 2)
@@ -51,8 +47,11 @@ std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const
     return info;
 }
 
-std::optional<ManifestFileInfo> ReadManifestFileBlob(std::span<const uint8_t> blob) {
+std::optional<ManifestFileInfo> ReadManifestFileBlob(std::span<const uint8_t> blob, PlistShape* shape) {
     const BplistFileInfoResult fast = BplistFileInfoReader::Read(blob);
-    if (fast.Ok()) return fast.info;
-    return ReadManifestFileBlobWithLibplist(blob);
+    if (fast.Ok()) {
+        if (shape) *shape = PlistShape{};
+        return fast.info;
+    }
+    return ReadManifestFileBlobWithLibplist(blob, shape);
 }

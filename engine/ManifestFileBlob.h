@@ -1,17 +1,24 @@
 // ReadManifestFileBlob: size and times of one Manifest.db entry from its `file` blob, a
 // keyed-archive property list whose $objects[1] dictionary holds "Size", "LastModified",
 // "LastStatusChange" and "Birth". Binary lists take the fast byte reader; anything it does
-// not recognise (XML lists, unusual encodings) is decoded in memory by libplist. Any thread.
+// not recognise (XML lists, unusual encodings) is decoded in memory by libplist, after the
+// shape check with the limits of such a blob (no real one nests past a few levels or holds
+// more than some dozens of nodes). Any thread.
 #pragma once
 
 #include "ManifestFileInfo.h"
+#include "PlistShapeCheck.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
-// nullopt when the blob is no property list of that shape.
-std::optional<ManifestFileInfo> ReadManifestFileBlob(std::span<const uint8_t> blob);
+inline constexpr PlistLimits kManifestBlobLimits{16, 4096};
+
+// nullopt when the blob is no property list of that shape. `shape`, when given, receives what
+// the shape check before libplist found (Ok when the fast reader took the blob).
+std::optional<ManifestFileInfo> ReadManifestFileBlob(std::span<const uint8_t> blob, PlistShape* shape = nullptr);
 
 // The same through libplist alone (the fallback; also used to cross-check the fast reader).
-std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const uint8_t> blob);
+std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const uint8_t> blob,
+                                                                 PlistShape* shape = nullptr);

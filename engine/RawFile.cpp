@@ -9,8 +9,20 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const std::string& path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return m_fd >= 0;
+    m_notRegular = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_notRegular = true;
+        ::close(fd);
+        return false;
+    }
+    // Reads of a regular file never wait; the flag goes so that nothing else depends on it.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    return true;
 }
 
 void RawFile::Close() {

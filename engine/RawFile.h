@@ -1,6 +1,9 @@
-// RawFile: a read-only file read with positioned reads (no shared file position), used for the
-// raw page reads of the carver. Owns its descriptor and closes it on destruction. One thread at
-// a time.
+// RawFile: a read-only regular file read with positioned reads (no shared file position): the
+// raw page reads of the carver and every whole-file read of a backup's files. Opening never
+// blocks and takes regular files only: a named pipe would hold the open for ever and a device
+// never end, and the kind is checked on the open descriptor, so a swap between a look at the
+// path and the open changes nothing. Owns its descriptor and closes it on destruction. One
+// thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +17,13 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
-    // Opens the path read-only (closing a file opened before); false when it cannot be opened.
+    // Opens the path read-only (closing a file opened before); false when it cannot be opened
+    // or is no regular file (NotRegular() then tells which).
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The last Open found something other than a regular file there (a pipe, device, folder).
+    bool NotRegular() const { return m_notRegular; }
     // Size in bytes; 0 when closed or unknown.
     uint64_t Size() const;
     // Fills `out` from byte `offset`; true only when every byte was read.
@@ -25,4 +31,5 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_notRegular = false;
 };

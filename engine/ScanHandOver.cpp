@@ -100,7 +100,11 @@ void ScanHandOver::ScanTask(const ScanRequest& request) {
         m_parser.LoadWaStores();
     }
     const std::string folder = info.BackUpPath + "/";
-    const int iosMajor = MajorForLayout(DetectBackupLayout(info.BackUpPath), VersionMajor(info.BackUpVersion));
+    const BackupLayout layout = DetectBackupLayout(info.BackUpPath);
+    const int version = VersionMajor(info.BackUpVersion);
+    // Without a readable version the parsers read the databases of the layout the files show.
+    const int iosMajor =
+        MajorForLayout(layout, version > 0 ? version : InferIosMajor(m_parser, m_parser.ReadManifestDb()));
     if (m_driver.WaitThenIsActive() && !m_closing) {
         EngineLog("cDeviceScanManager.StartScan strat...");
         m_driver.StartScan(m_parser, request.selection.mask, folder, iosMajor);

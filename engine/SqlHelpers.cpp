@@ -1,9 +1,14 @@
 #include "SqlHelpers.h"
 
+#include "BackupFileId.h"
 #include "CHandles.h"
 
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +27,33 @@ std::string FileUri(const std::string& path) {
     }
     return uri;
 }
+
+// SQLite opens its files itself (databases, journals, logs, its random source); every such open
+// goes through here: without blocking, keeping regular files, folders and character devices
+// only. A named pipe put where a database should lie would otherwise hold the open for ever,
+// whatever was checked before it.
+int NonBlockingOpen(const char* path, int flags, int mode) {
+    const int fd = ::open(path, flags | O_NONBLOCK, mode);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// Installed while the program loads, before any thread can be inside SQLite.
+[[maybe_unused]] const bool kNonBlockingOpenInstalled = [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall &&
+           vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&NonBlockingOpen)) == SQLITE_OK;
+}();
 
 }  // namespace
 
@@ -71,9 +103,12 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
 
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
-    // which SQLite must then apply to show the committed rows.
+    // which SQLite must then apply to show the committed rows. A file named by a file ID is a
+    // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
+    // none of the backup's, and applying it would have SQLite write its index file there.
     std::error_code ec;
-    const bool hasWal = log == WalLog::kApply && std::filesystem::exists(path + "-wal", ec);
+    const bool backupFile = BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
+    const bool hasWal = log == WalLog::kApply && !backupFile && std::filesystem::exists(path + "-wal", ec);
     const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
     // A parser's connection is used on the scan worker only, so it needs no mutex of its own.

@@ -35,6 +35,7 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // beside it the file is opened immutable and nothing is ever written beside it; with one
 // (kApply) SQLite applies the log and may add its index file ("-shm") there, so callers copy
 // a backed-up database with a log into a folder of their own first. kIgnore opens the file
-// immutable whatever lies beside it (the log's rows are not seen).
+// immutable whatever lies beside it (the log's rows are not seen), and so is a file named by a
+// file ID (a file of a backup, whose real logs lie under their own IDs).
 enum class WalLog { kApply, kIgnore };
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply);

@@ -1,13 +1,13 @@
 #include "WxAccountSettings.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "FieldReaders.h"
 #include "KeyedArchiveRoot.h"
+#include "PlistShapeCheck.h"
 #include "StoredText.h"
 
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -81,15 +81,9 @@ void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out)
 }  // namespace
 
 std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(size_t(size), '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (in.gcount() != std::streamsize(bytes.size())) return std::nullopt;
-    return bytes;
+    const auto bytes = ReadRegularFile(path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
@@ -97,9 +91,8 @@ std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
     WxAccountSettings out;
     const auto bytes = ReadSmallFile(std::string(path), kMaxSettingsBytes);
     if (!bytes || bytes->empty()) return out;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes->data(), uint32_t(bytes->size()), &raw);
-    const PlistPtr root(raw);
+    const PlistPtr root = ParseCheckedPlistFile(
+        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), "mmsetting.archive");
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return out;
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;

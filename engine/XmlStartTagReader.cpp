@@ -80,8 +80,8 @@ namespace {
 
 class Parser {
 public:
-    Parser(std::string_view doc, const XmlStartTagReader::StartTagHandler& handler)
-        : m_doc(doc), m_handler(handler) {}
+    Parser(std::string_view doc, const XmlStartTagReader::StartTagHandler& handler, size_t maxDepth)
+        : m_doc(doc), m_handler(handler), m_maxDepth(maxDepth) {}
 
     XmlReadResult Run() {
         if (m_doc.starts_with("\xEF\xBB\xBF")) m_pos = 3;  // R1
@@ -191,9 +191,10 @@ private:
         const bool selfClosing = m_doc[m_pos] == '/';
         m_pos += selfClosing ? 2 : 1;
         m_rootSeen = true;
+        tag.nDepth = m_open.size() + 1;
         if (m_handler) m_handler(tag);
         if (!selfClosing) {
-            if (m_open.size() >= XmlStartTagReader::kMaxDepth) return Fail(start, "R7: elements nested too deeply");
+            if (m_open.size() >= m_maxDepth) return Fail(start, "R7: elements nested too deeply");
             m_open.push_back(tag.sName);
         }
         return {};
@@ -224,6 +225,7 @@ private:
 
     std::string_view m_doc;
     const XmlStartTagReader::StartTagHandler& m_handler;
+    size_t m_maxDepth;
     size_t m_pos = 0;
     std::vector<std::string_view> m_open;
     bool m_rootSeen = false;
@@ -237,6 +239,7 @@ const std::string* XmlStartTag::Attribute(std::string_view name) const {
     return nullptr;
 }
 
-XmlReadResult XmlStartTagReader::Read(std::string_view document, const StartTagHandler& onStartTag) {
-    return Parser(document, onStartTag).Run();
+XmlReadResult XmlStartTagReader::Read(std::string_view document, const StartTagHandler& onStartTag,
+                                       size_t maxDepth) {
+    return Parser(document, onStartTag, maxDepth).Run();
 }

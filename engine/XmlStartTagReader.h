@@ -14,7 +14,8 @@
 //  R5  In values, the references &lt; &gt; &amp; &quot; &apos; &#N; and &#xH; are decoded
 //      (to UTF-8); any other "&" is an error.
 //  R6  An end tag "</" name ">" must close the innermost open element.
-//  R7  Exactly one root element; outside it only white space; nesting at most kMaxDepth.
+//  R7  Exactly one root element; outside it only white space; nesting at most the depth limit
+//      (kMaxDepth unless the caller sets another).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ struct XmlAttribute {
 struct XmlStartTag {
     std::string_view sName;
     std::vector<XmlAttribute> attributes;
+    size_t nDepth = 0;  // 1 for the root element, 2 for its children, ...
     // Value of the named attribute, or null when the tag has none of that name.
     const std::string* Attribute(std::string_view name) const;
 };
@@ -51,5 +53,6 @@ public:
     using StartTagHandler = std::function<void(const XmlStartTag&)>;
 
     // Calls onStartTag for each start tag in document order, up to the first failure.
-    static XmlReadResult Read(std::string_view document, const StartTagHandler& onStartTag);
+    static XmlReadResult Read(std::string_view document, const StartTagHandler& onStartTag,
+                              size_t maxDepth = kMaxDepth);
 };

@@ -2,13 +2,17 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantList>
 #include <cstdlib>
 
+#include "BackupFileAccess.h"
 #include "CHandles.h"
+#include "PlistShapeCheck.h"
 
 namespace {
 constexpr int kMaxDepth = 64;  // nesting bound for hostile files
+constexpr uint64_t kMaxBytes = 64ull << 20;  // no property list read here comes near this
 
 QVariant ToVariant(plist_t node, int depth) {
     if (!node || depth > kMaxDepth) return {};
@@ -75,13 +79,12 @@ QVariant ToVariant(plist_t node, int depth) {
 }  // namespace
 
 std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path) {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty() || bytes.size() > 0x7fffffff) return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
-    PlistPtr root(raw);
+    if (path.isEmpty()) return std::nullopt;
+    // A regular file only, opened without blocking: the lists read here include those of
+    // backups on the computer, which may hold anything.
+    const auto bytes = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxBytes);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    const PlistPtr root = ParseCheckedPlistFile(*bytes, QFileInfo(path).fileName().toStdString());
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
     return ToVariant(root.get(), 0).toMap();
 }

@@ -1,8 +1,8 @@
 #include "RecordMediaPath.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "BackupFileAccess.h"
+
+#include <limits>
 
 std::optional<std::string> DevicePathInside(std::string_view folder, std::string_view relative) {
     size_t start = 0;
@@ -29,15 +29,5 @@ std::string WithThumbExtension(std::string_view path) {
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()),
-                                     static_cast<std::streamsize>(bytes.size())))
-        return std::nullopt;
-    return bytes;
+    return ReadRegularFile(path, std::numeric_limits<uint64_t>::max());
 }

@@ -18,6 +18,6 @@ std::optional<std::string> DevicePathInside(std::string_view folder, std::string
 // "a/b.thumb", "a/b" gives "a/b.thumb". A leading dot of a name does not start an extension.
 std::string WithThumbExtension(std::string_view path);
 
-// The whole content of the regular file at path; nothing when the path is empty or the file
-// cannot be read.
+// The whole content of the regular file at path (read by the rules of BackupFileAccess); nothing
+// when the path is empty or the file cannot be read.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);

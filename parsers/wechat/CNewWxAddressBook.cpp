@@ -5,7 +5,7 @@
 #include "ChatRecordContact.h"
 #include "ChatRecordFile.h"
 #include "CScanManager.h"
-#include "RecordMediaPath.h"
+#include "RawFile.h"
 #include "TextHelpers.h"
 #include "WxAccountRecord.h"
 
@@ -91,14 +91,14 @@ void CNewWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendI
 
 bool CNewWxAddressBook::CarveChatRecordFile(const std::string& path) {
     if (Stopped() || path.empty()) return false;
-    const auto image = ReadFileBytes(path);
-    if (!image) return false;
-    const std::span<const uint8_t> file(*image);
+    RawFile file;
+    if (!file.Open(path)) return false;
+    ChatRecordImage image(file);  // read a window at a time: the file may be of any size
     // Progress counts KiB so that files past 2 GiB stay within the counters.
     nProgressPos = 0;
-    nProgressTotal = int32_t(std::min<size_t>(file.size() / 1024 + 1, INT32_MAX));
+    nProgressTotal = int32_t(std::min<uint64_t>(image.Size() / 1024 + 1, INT32_MAX));
     CarveChatRecordContacts(
-        file, CurrentUnixTime(), Engine()->StopFlag(), [this](ChatRecordContact& found) { FileCarvedContact(found); },
+        image, CurrentUnixTime(), Engine()->StopFlag(), [this](ChatRecordContact& found) { FileCarvedContact(found); },
         [this](size_t consumed) { SetProgress(2, int32_t(std::min<size_t>(consumed / 1024, INT32_MAX))); });
     return true;
 }

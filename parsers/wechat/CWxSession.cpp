@@ -14,6 +14,7 @@
 // S2 a missing required field fails the layout; S3 every length must fit what is left.
 #include "CWxSession.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "CScanManager.h"
 #include "FieldReaders.h"
@@ -21,7 +22,6 @@
 #include "TextHelpers.h"
 #include "WxMessageContent.h"
 
-#include <fstream>
 
 namespace {
 
@@ -94,16 +94,9 @@ bool CWxSession::Run() {
         StepProgress(2);
         const std::string path = Engine()->BackupFilePath(location);
         if (path.empty()) continue;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::vector<uint8_t> bytes;
-        char chunk[4096];
-        while (in && bytes.size() <= kMaxSessionFileBytes) {
-            in.read(chunk, sizeof chunk);
-            bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        }
-        if (bytes.size() > kMaxSessionFileBytes) continue;
-        ParseFile(bytes, wantRecords);
+        const auto bytes = ReadRegularFile(path, kMaxSessionFileBytes);
+        if (!bytes) continue;
+        ParseFile(*bytes, wantRecords);
     }
     return true;
 }

@@ -197,13 +197,20 @@ std::optional<ChatRecordContact> ReadChatRecordContact(std::span<const uint8_t> 
     return ContactScan(file, head, stop).Read();
 }
 
-void CarveChatRecordContacts(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
+void CarveChatRecordContacts(ChatRecordImage& image, int64_t now, const std::atomic<bool>* stop,
                              const std::function<void(ChatRecordContact&)>& onContact,
                              const std::function<void(size_t consumed)>& onProgress) {
     ForEachRecordHead(
-        file, kContactHeadLow, now, stop,
-        [&](const ChatRecordHead& head) {
-            if (auto contact = ReadChatRecordContact(file, head, stop)) onContact(*contact);
+        image, kContactHeadLow, now, stop,
+        [&](std::span<const uint8_t> view, const ChatRecordHead& head) {
+            if (auto contact = ReadChatRecordContact(view, head, stop)) onContact(*contact);
         },
         onProgress);
+}
+
+void CarveChatRecordContacts(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
+                             const std::function<void(ChatRecordContact&)>& onContact,
+                             const std::function<void(size_t consumed)>& onProgress) {
+    ChatRecordImage image(file);
+    CarveChatRecordContacts(image, now, stop, onContact, onProgress);
 }

@@ -38,8 +38,12 @@ int32_t ChatRecordKeyKind(std::string_view key);
 std::optional<ChatRecordContact> ReadChatRecordContact(std::span<const uint8_t> file, const ChatRecordHead& head,
                                                        const std::atomic<bool>* stop);
 
-// Walks a whole file image with the contact range and hands every contact found to onContact,
-// in file order; progress (bytes consumed) goes to onProgress before each candidate when given.
+// Walks a file with the contact range and hands every contact found to onContact, in file
+// order; progress (bytes consumed) goes to onProgress before each candidate when given.
+void CarveChatRecordContacts(ChatRecordImage& image, int64_t now, const std::atomic<bool>* stop,
+                             const std::function<void(ChatRecordContact&)>& onContact,
+                             const std::function<void(size_t consumed)>& onProgress = {});
+// The same over a whole file image in memory.
 void CarveChatRecordContacts(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
                              const std::function<void(ChatRecordContact&)>& onContact,
                              const std::function<void(size_t consumed)>& onProgress = {});

@@ -2,6 +2,9 @@
 
 #include "ByteReader.h"
 #include "FieldReaders.h"
+#include "RawFile.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,6 +13,7 @@ constexpr size_t kZeroRunAt = 4;
 constexpr size_t kZeroRunSize = 32;
 constexpr size_t kKeyLengthAt = 40;
 constexpr size_t kKeyGap = 7;  // bytes between the key length and the key, not read
+constexpr size_t kMinWindow = 4096;
 
 bool IsValueStart(uint8_t b) { return b == 0x0A || b == 0x50 || b == 0x18; }
 
@@ -72,30 +76,75 @@ std::optional<ChatRecordHead> ReadRecordHead(std::span<const uint8_t> file, size
     return head;
 }
 
-bool ChatRecordWalk::Next(size_t& start, size_t& bound) {
-    if (m_remaining == SIZE_MAX) m_remaining = m_file.size();
-    else if (m_remaining == 0) return false;
-    if (m_remaining < kRecordHeadSize || IsStopSet(m_stop)) {
-        m_remaining = 0;
-        return false;
-    }
-    start = m_file.size() - m_remaining;
-    bound = FindNextRecordHead(m_file, start + kRecordHeadSize, m_range, m_stop);
-    // The following candidate is the head found (none: the walk ends after this one).
-    m_remaining = bound;
-    return true;
+ChatRecordImage::ChatRecordImage(std::span<const uint8_t> image, size_t window)
+    : m_image(image), m_size(image.size()), m_window(std::max(window, kMinWindow)) {}
+
+ChatRecordImage::ChatRecordImage(const RawFile& file, size_t window)
+    : m_file(&file), m_size(file.Size()), m_window(std::max(window, kMinWindow)) {}
+
+std::span<const uint8_t> ChatRecordImage::View(uint64_t offset) {
+    if (offset >= m_size) return {};
+    const size_t length = size_t(std::min<uint64_t>(m_window, m_size - offset));
+    if (!m_file) return m_image.subspan(size_t(offset), length);
+    m_buffer.resize(length);
+    if (!m_file->ReadAt(offset, m_buffer)) return {};
+    return m_buffer;
 }
 
-size_t ForEachRecordHead(std::span<const uint8_t> file, uint8_t low, int64_t now, const std::atomic<bool>* stop,
-                         const std::function<void(const ChatRecordHead&)>& onHead,
-                         const std::function<void(size_t consumed)>& onProgress) {
+namespace {
+
+// The first record head at or after `from`, looked for a view at a time; the view it lies in is
+// left in base and view.
+std::optional<uint64_t> NextHeadFrom(ChatRecordImage& image, uint64_t from, ChatHeadBytes range,
+                                     const std::atomic<bool>* stop, uint64_t& base, std::span<const uint8_t>& view) {
+    while (from < image.Size() && image.Size() - from >= kRecordHeadSize && !IsStopSet(stop)) {
+        base = from;
+        view = image.View(base);
+        const size_t bound = FindNextRecordHead(view, 0, range, stop);
+        if (bound != 0) return base + (view.size() - bound);
+        if (view.size() < kRecordHeadSize || base + view.size() == image.Size()) break;
+        from = base + view.size() - (kRecordHeadSize - 1);  // the first position this view did not test
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+size_t ForEachRecordHead(ChatRecordImage& image, uint8_t low, int64_t now, const std::atomic<bool>* stop,
+                         const ChatRecordHeadFn& onHead, const std::function<void(size_t consumed)>& onProgress) {
     const ChatHeadBytes range = HeadBytesUpTo(low, now);
-    ChatRecordWalk walk(file, range, stop);
-    size_t start = 0, bound = 0, candidates = 0;
-    while (walk.Next(start, bound)) {
+    const uint64_t size = image.Size();
+    const size_t margin = image.Window() / 2;  // kept after a candidate before the view moves
+    uint64_t base = 0;
+    uint64_t candidate = 0;  // the first byte of the file, then each head found
+    std::span<const uint8_t> view = image.View(0);
+    size_t candidates = 0;
+    while (size - candidate >= kRecordHeadSize && !IsStopSet(stop)) {
+        const bool viewAtEnd = base + view.size() == size;
+        const size_t local = size_t(candidate - base);
+        size_t bound = 0;
+        if (viewAtEnd || local <= view.size() - margin) bound = FindNextRecordHead(view, local + kRecordHeadSize, range, stop);
+        if (!viewAtEnd && bound == 0 && local > 0) {
+            // Too little of the view is left after the candidate, or its next head may lie past
+            // the view: read on from the candidate.
+            base = candidate;
+            view = image.View(base);
+            if (view.empty()) break;
+            continue;
+        }
         ++candidates;
-        if (onProgress) onProgress(start);
-        if (const auto head = ReadRecordHead(file, start, bound, range, now)) onHead(*head);
+        if (onProgress) onProgress(size_t(candidate));
+        if (const auto head = ReadRecordHead(view, local, bound, range, now)) onHead(view, *head);
+        if (bound != 0) {
+            candidate = base + (view.size() - bound);
+        } else if (viewAtEnd) {
+            break;
+        } else {
+            // A record longer than a whole view: the walk goes on at the next head after it.
+            const auto next = NextHeadFrom(image, base + view.size() - (kRecordHeadSize - 1), range, stop, base, view);
+            if (!next) break;
+            candidate = *next;
+        }
     }
     return candidates;
 }

@@ -1,7 +1,8 @@
 // ChatRecordFile: the record finding shared by the readers of a newer-store WeChat account's
 // chat record files (session/lsm_data): the record head test, the walk from one record head to
 // the next, and the two field readers of the record values. Works on a file image held by the
-// caller (a span); owns nothing. Pure functions and a walk object; scan worker thread.
+// caller (a span) or read from the file a window at a time (ChatRecordImage). Pure functions and
+// the image; scan worker thread.
 //
 // A chat record file is a run of records with no index; a record is found by its first 48 bytes.
 // Offsets from the record's first byte (k = bytes of the varint at 40):
@@ -32,6 +33,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class RawFile;
 
 // The range of the time's high byte that a reader accepts in a record head (rule H1).
 struct ChatHeadBytes {
@@ -75,32 +79,43 @@ struct ChatRecordHead {
 std::optional<ChatRecordHead> ReadRecordHead(std::span<const uint8_t> file, size_t start, size_t bound,
                                              ChatHeadBytes range, int64_t now);
 
-// The walk over a file's candidates: the first byte of the file, then each record head at least
-// 48 bytes after the previous candidate. A candidate is handed out whether or not it passes the
-// head rules, with the bound of the scans inside it.
-class ChatRecordWalk {
+// The bytes of a chat record file as the walk reads them: views of at most Window() bytes,
+// either into an image the caller holds or read from an open file into one buffer that every
+// read reuses, so that a file of any size is walked in bounded memory.
+inline constexpr size_t kChatRecordWindow = size_t{32} << 20;
+class ChatRecordImage {
 public:
-    ChatRecordWalk(std::span<const uint8_t> file, ChatHeadBytes range, const std::atomic<bool>* stop)
-        : m_file(file), m_range(range), m_stop(stop) {}
+    // A whole file in memory, walked in views of `window` bytes (by default the whole image).
+    explicit ChatRecordImage(std::span<const uint8_t> image, size_t window = SIZE_MAX);
+    // An open file (which must outlive the image), read `window` bytes at a time.
+    explicit ChatRecordImage(const RawFile& file, size_t window = kChatRecordWindow);
 
-    // The next candidate's first byte and bound; false when the file is used up or stopped.
-    bool Next(size_t& start, size_t& bound);
-    // Bytes consumed so far (the start of the current candidate).
-    size_t Consumed() const { return m_file.size() - m_remaining; }
+    uint64_t Size() const { return m_size; }
+    size_t Window() const { return m_window; }
+    // Window() bytes from offset, fewer only at the end of the file; empty when they cannot be
+    // read. A view read from a file lives until the next call.
+    std::span<const uint8_t> View(uint64_t offset);
 
 private:
-    std::span<const uint8_t> m_file;
-    ChatHeadBytes m_range;
-    const std::atomic<bool>* m_stop;
-    size_t m_remaining = SIZE_MAX;  // remaining length at the next candidate; SIZE_MAX before the first
+    std::span<const uint8_t> m_image;
+    const RawFile* m_file = nullptr;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_size = 0;
+    size_t m_window = 0;
 };
 
-// Walks a file image from candidate to candidate (lowest head byte `low`, times below now) and
-// calls onHead for each record whose head passes; progress (bytes consumed) goes to onProgress
-// before each candidate when given. Returns the number of candidates.
-size_t ForEachRecordHead(std::span<const uint8_t> file, uint8_t low, int64_t now, const std::atomic<bool>* stop,
-                         const std::function<void(const ChatRecordHead&)>& onHead,
-                         const std::function<void(size_t consumed)>& onProgress);
+// Walks a file from candidate to candidate (lowest head byte `low`, times below now): the first
+// byte of the file, then each record head at least 48 bytes after the previous candidate; calls
+// onHead for each candidate whose head passes, with the view that holds the record (its offsets
+// are the view's). Progress (bytes consumed) goes to onProgress before each candidate when given.
+// Returns the number of candidates.
+// A record is read in a view that reaches at least half a window past its start (or to the
+// end of the file), so what the walk finds does not depend on the window unless a record's
+// field runs further than that; a record without a next head within a whole window is read to
+// the end of its view, and the walk goes on at the next head after it.
+using ChatRecordHeadFn = std::function<void(std::span<const uint8_t> view, const ChatRecordHead&)>;
+size_t ForEachRecordHead(ChatRecordImage& image, uint8_t low, int64_t now, const std::atomic<bool>* stop,
+                         const ChatRecordHeadFn& onHead, const std::function<void(size_t consumed)>& onProgress);
 
 // One length-delimited field at pos: tag varint | length varint | payload. The payload must fit
 // in what is left of the file.

@@ -299,13 +299,20 @@ std::optional<ChatRecordMessage> ReadChatRecordMessage(std::span<const uint8_t> 
     return RecordScan(file, head, now, stop).Read();
 }
 
-size_t CarveChatRecordMessages(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
+size_t CarveChatRecordMessages(ChatRecordImage& image, int64_t now, const std::atomic<bool>* stop,
                                const std::function<void(ChatRecordMessage&)>& onMessage,
                                const std::function<void(size_t consumed)>& onProgress) {
     return ForEachRecordHead(
-        file, kMessageHeadLow, now, stop,
-        [&](const ChatRecordHead& head) {
-            if (auto message = ReadChatRecordMessage(file, head, now, stop)) onMessage(*message);
+        image, kMessageHeadLow, now, stop,
+        [&](std::span<const uint8_t> view, const ChatRecordHead& head) {
+            if (auto message = ReadChatRecordMessage(view, head, now, stop)) onMessage(*message);
         },
         onProgress);
+}
+
+size_t CarveChatRecordMessages(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
+                               const std::function<void(ChatRecordMessage&)>& onMessage,
+                               const std::function<void(size_t consumed)>& onProgress) {
+    ChatRecordImage image(file);
+    return CarveChatRecordMessages(image, now, stop, onMessage, onProgress);
 }

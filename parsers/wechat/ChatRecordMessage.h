@@ -43,9 +43,13 @@ struct ChatRecordMessage {
 std::optional<ChatRecordMessage> ReadChatRecordMessage(std::span<const uint8_t> file, const ChatRecordHead& head,
                                                        int64_t now, const std::atomic<bool>* stop);
 
-// Walks a whole file image and hands every message found to onMessage, in file order; progress
-// (bytes consumed) goes to onProgress before each candidate when given. Returns the number of
+// Walks a file and hands every message found to onMessage, in file order; progress (bytes
+// consumed) goes to onProgress before each candidate when given. Returns the number of
 // candidates looked at.
+size_t CarveChatRecordMessages(ChatRecordImage& image, int64_t now, const std::atomic<bool>* stop,
+                               const std::function<void(ChatRecordMessage&)>& onMessage,
+                               const std::function<void(size_t consumed)>& onProgress = {});
+// The same over a whole file image in memory.
 size_t CarveChatRecordMessages(std::span<const uint8_t> file, int64_t now, const std::atomic<bool>* stop,
                                const std::function<void(ChatRecordMessage&)>& onMessage,
                                const std::function<void(size_t consumed)>& onProgress = {});

@@ -1,4 +1,5 @@
 #include "BackupBuilder.h"
+#include "ByteReader.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
 #include "EngineLog.h"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -321,7 +324,7 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
         dir / "garbageblob.db", {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
                                  "INSERT INTO Files VALUES('a', 'HomeDomain', 'Library/SMS/sms.db', 1, x'62706c6973743030ffff')",
                                  "INSERT INTO Files VALUES('b', 'HomeDomain', 'Library/SMS/x.db', 1, 'not a blob')"}));
-    struct Case { std::string path; bool loads; };
+    struct Case { std::string path; bool loads; size_t files = 0; };
     const Case cases[] = {
         {(dir / "missing").string(), false},
         {dir.Path().string(), false},  // a folder
@@ -331,12 +334,14 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
         {write("sqlite-garbage", std::string("SQLite format 3\0", 16) + std::string(5000, '\x7f')), false},
         {(dir / "nofiles.db").string(), false},
         {(dir / "empty.db").string(), false},
-        {(dir / "garbageblob.db").string(), true},  // rows whose blob is no property list are dropped
+        // A row whose blob is no property list is dropped; one with a text instead of a blob has
+        // no metadata blob and is kept as a file of unknown size.
+        {(dir / "garbageblob.db").string(), true, 1},
     };
     for (const auto& c : cases) {
         CMbdbFileParser parser;
         EXPECT_EQ(parser.Load(c.path, dir.Path().string(), 10, {}), c.loads) << c.path;
-        EXPECT_TRUE(parser.Files().empty()) << c.path;
+        EXPECT_EQ(parser.Files().size(), c.files) << c.path;
     }
 }
 
@@ -440,4 +445,161 @@ TEST(CMbdbFileParser, WalModeManifestDbLeavesTheBackupFolderAsItWas) {
         EXPECT_EQ(parser.Files().size(), rowsInLog ? 2u : 1u);
         EXPECT_EQ(names(), before) << (rowsInLog ? "log beside it" : "log folded in");
     }
+}
+
+namespace {
+
+// The root page of the Files table of a Manifest.db and the child pages its cells point to,
+// each with the largest rowid below it (the last child, the right-most pointer, has none).
+struct FilesRoot {
+    uint32_t page = 0;
+    std::vector<uint32_t> indexPages;  // roots of the table's indexes, through which SQLite counts its rows
+    uint32_t pageSize = 0;
+    struct Child {
+        uint32_t page;
+        size_t pointerAt;  // file offset of the child's page number
+        int64_t maxRowid;
+    };
+    std::vector<Child> children;
+};
+
+FilesRoot ReadFilesRoot(const std::filesystem::path& manifest) {
+    FilesRoot root;
+    {
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(manifest.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        SqliteDb db(raw);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT type, rootpage, (SELECT page_size FROM pragma_page_size) "
+                                     "FROM sqlite_master WHERE tbl_name = 'Files'", -1, &st, nullptr);
+        SqliteStmt statement(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const uint32_t page = uint32_t(sqlite3_column_int(st, 1));
+            if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "index")
+                root.indexPages.push_back(page);
+            else
+                root.page = page;
+            root.pageSize = uint32_t(sqlite3_column_int(st, 2));
+        }
+    }
+    const std::string image = ReadAll(manifest.string());
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    const size_t pageAt = size_t(root.page - 1) * root.pageSize;
+    ByteReader header(bytes, pageAt);
+    EXPECT_EQ(*header.U8(), 0x05) << "the Files table needs an interior root page";
+    header.Skip(2);
+    const uint16_t cells = *header.U16();
+    header.Skip(3);
+    const uint32_t rightMost = *header.U32();
+    for (uint16_t i = 0; i < cells; ++i) {
+        const size_t cellAt = pageAt + *header.U16();
+        ByteReader cell(bytes, cellAt);
+        const uint32_t child = *cell.U32();
+        root.children.push_back({child, cellAt, int64_t(*cell.SqliteVarint())});
+    }
+    root.children.push_back({rightMost, pageAt + 8, INT64_MAX});
+    return root;
+}
+
+void OverwriteAt(const std::filesystem::path& file, size_t offset, const std::vector<uint8_t>& bytes) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(offset));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace
+
+// One damaged page of Manifest.db: the rows that can be read are read and the damage is logged.
+// A damaged index fails the count of the rows (before, the backup was refused for it although
+// every row could be read); a damaged table page ends the walk there; a page that points back
+// into its own tree leads the walk over rows again, and each file is still listed once (before,
+// up to 19 times).
+TEST(CMbdbFileParser, ADamagedManifestPageKeepsTheRowsThatCanBeRead) {
+    constexpr size_t kRows = 300;
+    BackupBuilder builder;
+    for (size_t i = 0; i < kRows; ++i)
+        builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", "j");
+    enum class Damage { IndexPage, TableLeaf, SelfPointing };
+    struct Case { const char* what; Damage damage; const char* logged; };
+    const Case cases[] = {
+        {"the index pages are garbage", Damage::IndexPage, "Manifest.db: its rows cannot be counted"},
+        {"a leaf page of the table is garbage", Damage::TableLeaf, "Manifest.db could not be read to its end"},
+        {"an interior page points to itself", Damage::SelfPointing, "repeated rows are left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
+        const auto manifest = dir / "Manifest.db";
+        const FilesRoot root = ReadFilesRoot(manifest);
+        ASSERT_GE(root.children.size(), 4u);
+        ASSERT_FALSE(root.indexPages.empty());
+        const size_t damaged = root.children.size() / 2;
+        size_t expected = size_t(root.children[damaged - 1].maxRowid);  // rowids follow the order of adding
+        switch (c.damage) {
+        case Damage::IndexPage:
+            for (uint32_t page : root.indexPages)
+                OverwriteAt(manifest, size_t(page - 1) * root.pageSize, std::vector<uint8_t>(64, 0xEE));
+            expected = kRows;
+            break;
+        case Damage::TableLeaf:
+            OverwriteAt(manifest, size_t(root.children[damaged].page - 1) * root.pageSize, std::vector<uint8_t>(64, 0xEE));
+            break;
+        case Damage::SelfPointing:
+            OverwriteAt(manifest, root.children[damaged].pointerAt,
+                        {uint8_t(root.page >> 24), uint8_t(root.page >> 16), uint8_t(root.page >> 8), uint8_t(root.page)});
+            break;
+        }
+        std::vector<std::string> log;
+        auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+        CMbdbFileParser parser;
+        const bool loaded = parser.Load(manifest.string(), dir.Path().string(), 10, {});
+        SetEngineLogSink(previous);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(parser.Files().size(), expected);
+        std::set<std::string> paths;
+        for (const auto& r : parser.Files()) paths.emplace(r.RelativePath());
+        EXPECT_EQ(paths.size(), expected) << "each file once";
+        EXPECT_EQ(parser.GetFileList(8)->size(), expected);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }))
+            << c.logged;
+    }
+}
+
+// Rows without a metadata blob (a backup rebuilt by other tools) are kept as files of unknown
+// size, found by their domain and path, and the log says how many there were; rows that lack a
+// path or a place on the phone are still left out. Before, every such row was dropped silently.
+TEST(CMbdbFileParser, ManifestDbRowsWithoutBlobAreFilesOfUnknownSize) {
+    BackupEntry withBlob;
+    withBlob.sRelativePath = "Library/Notes/notes.sqlite";
+    withBlob.bytes = "12345";
+    const std::string blob = PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(withBlob));
+    TempDir dir;
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        dir / "Manifest.db",
+        {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
+         "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/Notes/notes.sqlite") +
+             "', 'HomeDomain', 'Library/Notes/notes.sqlite', 1, " + blob + ")",
+         "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS/sms.db") +
+             "', 'HomeDomain', 'Library/SMS/sms.db', 1, NULL)",
+         "INSERT INTO Files VALUES('" + MakeBackupFileId("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG") +
+             "', 'CameraRollDomain', 'Media/DCIM/100APPLE/IMG_0001.JPG', 1, x'')",
+         "INSERT INTO Files VALUES('aa', 'HomeDomain', '', 2, NULL)",
+         "INSERT INTO Files VALUES('bb', 'UnknownDomain', 'Library/x', 1, NULL)"}));
+    std::vector<std::string> log;
+    auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+    CMbdbFileParser parser;
+    const bool loaded = parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {});
+    SetEngineLogSink(previous);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(parser.Files().size(), 3u);
+    std::string location;
+    ASSERT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
+    EXPECT_EQ(location, BackupLocation(MakeBackupFileId("HomeDomain", "Library/SMS/sms.db"), 10));
+    EXPECT_EQ(parser.GetFileList(8)->size(), 1u);
+    for (const auto& r : parser.Files())
+        EXPECT_EQ(r.nSize, r.RelativePath() == "Library/Notes/notes.sqlite" ? 5u : 0u) << r.RelativePath();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "【日志】Manifest.db: 2 rows have no metadata blob; they are kept as files of unknown size"),
+              log.end());
 }

@@ -1,12 +1,15 @@
 #include "BackupFileGroup.h"
 #include "CScanManager.h"
+#include "EngineLog.h"
 #include "FakeManifest.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +121,34 @@ TEST(CScanManager, ReportsKindsInTheirOrderForEachMask) {
         EXPECT_EQ(sink.results, c.results);
         EXPECT_EQ(log, c.steps);
     }
+}
+
+// A step that runs out of memory ends with a log line naming it; every kind is still reported
+// (with what the failed step had found) and the steps after it run. Before, the exception left
+// the scan worker and ended the program.
+TEST(CScanManager, AStepOutOfMemoryEndsThatStepOnly) {
+    FakeManifest manifest;
+    manifest.wxAccounts.push_back(Account(0, true));
+    std::vector<std::string> steps;
+    ParserRegistry parsers = LoggingParsers(steps);
+    parsers.messages = [](CScanManager& e) {
+        e.SmsList.EmplaceBack();
+        throw std::bad_alloc();
+    };
+    parsers.wxChatNew = [](CScanManager&, IWxSession*, int32_t) { std::vector<int>().reserve(size_t(-1)); };
+    std::vector<std::string> log;
+    const auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+    RecordingSink sink;
+    CScanManager engine(0x1 | 0x2 | 0x2000 | 0x8000, "/nonexistent/backup", {}, 10, &sink, &manifest);
+    engine.SetParsers(parsers);
+    engine.Run();
+    SetEngineLogSink(previous);
+    const std::vector<RecordedResult> reported = {{0x2, 1}, {0x1, 1}, {0x2000, 0}, {0x8000, 1}, {0, -1}};
+    EXPECT_EQ(sink.results, reported);
+    EXPECT_EQ(steps, (std::vector<std::string>{"contacts", "callHistory", "wxContactsNew:0", "wxSession:0", "whatsApp"}));
+    auto logged = [&](const std::string& line) { return std::find(log.begin(), log.end(), "【日志】" + line) != log.end(); };
+    EXPECT_TRUE(logged("messages ended early: out of memory"));
+    EXPECT_TRUE(logged("WeChat chats ended early: it asked for more memory than there is"));
 }
 
 TEST(CScanManager, WithoutManifestReaderNothingIsReported) {

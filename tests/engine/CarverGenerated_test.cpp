@@ -53,6 +53,8 @@ struct Scenario {
     const char* encoding;
 };
 
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.pageSize << ' ' << s.encoding; }
+
 }  // namespace
 
 class CarverGenerated : public ::testing::TestWithParam<Scenario> {};

@@ -385,3 +385,39 @@ TEST(CarverPages, StopFlagEndsTheScanWithinOneCandidate) {
     EXPECT_EQ(rowids.size(), 1u);
     EXPECT_FALSE(carver.ScanTable("t")) << "a scan does not start while stopped";
 }
+
+// A file that a damaged copy or a sparse write left with runs of zero pages: those pages offer the
+// parser nothing (each offset would be a row of NULLs), so a file of gigabytes of zeros is passed
+// over in the time its bytes take to read.
+TEST(CarverPages, ZeroPagesOfferTheParserNoCandidate) {
+    class CountingCarver : public AffinityCarver {
+    public:
+        using AffinityCarver::AffinityCarver;
+        bool AcceptColumn(int32_t index, uint32_t kind, CarvedValue& value, uint32_t size) override {
+            ++offered;
+            return AffinityCarver::AcceptColumn(index, kind, value, size);
+        }
+        uint64_t offered = 0;
+    };
+    auto offeredFor = [](size_t zeroPages) {
+        PageFile file("CREATE TABLE t(id INTEGER PRIMARY KEY, v, w);");
+        auto page = BlankPage();
+        Put(page, 100, Cell({25}, {'d', 'e', 'l', 'e', 't', 'e'}));
+        const uint32_t written = file.Append({page});
+        file.Append(std::vector<std::vector<uint8_t>>(zeroPages, std::vector<uint8_t>(kPage, 0)));
+        IParserOwner owner;
+        std::vector<int64_t> fromWritten;
+        size_t afterIt = 0;
+        CountingCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                              [&](const AffinityCarver&, const CarvedRecord& r, int64_t rowid) {
+                                  if (r.nPage == written) fromWritten.push_back(rowid);
+                                  afterIt += r.nPage > written;
+                              });
+        EXPECT_TRUE(carver.OpenDatabase(file.Path(), false));
+        EXPECT_TRUE(carver.ScanTable("t"));
+        EXPECT_EQ(std::count(fromWritten.begin(), fromWritten.end(), 77), 1) << "the written cell is carved";
+        EXPECT_EQ(afterIt, 0u);
+        return carver.offered;
+    };
+    EXPECT_EQ(offeredFor(40), offeredFor(0));
+}

@@ -110,7 +110,15 @@ TEST_P(AddressBookLayouts, ReadsCarvesMergesAndPublishes) {
 
 INSTANTIATE_TEST_SUITE_P(FullTextLayouts, AddressBookLayouts,
                          ::testing::Values(FullTextLayout::Organization16, FullTextLayout::NoOrganization16,
-                                           FullTextLayout::Older15));
+                                           FullTextLayout::Older15),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case FullTextLayout::Organization16: return "Organization16";
+                             case FullTextLayout::NoOrganization16: return "NoOrganization16";
+                             case FullTextLayout::Older15: return "Older15";
+                             }
+                             return "Unknown";
+                         });
 
 // A full-text number that equals a deleted contact's phone fills only that contact's empty
 // name and e-mail; without a name the row's organisation names it.

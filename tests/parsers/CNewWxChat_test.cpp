@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using chatrec::Layout;
 
 namespace {
@@ -135,6 +139,61 @@ TEST(CNewWxChat, CarvedMessagesAreFiledByTimeOnce) {
     const auto* stranger = FindCopy(contacts, "wxid_stranger01");
     ASSERT_NE(stranger, nullptr);
     EXPECT_EQ(stranger->eType, 4);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER_BUILD 1
+#endif
+#endif
+
+namespace {
+
+// Scans an account whose chat record file is 640 MiB (sparse: only a record at its start and two
+// at its end are written) with at most 512 MiB of address space: 0 when the records at both ends
+// were found, 1 when not, 2 when the file or the limit could not be made.
+int ScanOversizedChatRecordFile() {
+    constexpr rlim_t kMemory = rlim_t(512) << 20;
+    constexpr off_t kFileSize = off_t(640) << 20;
+    WxContactScan scan;
+    WriteAccount(scan);
+    const chatrec::Contact late{"wxid_late00001", "late_alias", "Late", "", "", ""};
+    scan.AddChatRecordFile(
+        chatrec::MessageRecord(Record(kTime2025, kAnna, kAnna, "at the start", 1, 31), Layout::ContentThenTime));
+    const std::string last =
+        chatrec::ContactRecord(kTime2025, late) +
+        chatrec::MessageRecord(Record(kTimeThisYear, late.userName, late.userName, "at the end", 1, 32),
+                               Layout::ContentThenTime);
+    const int fd = ::open(scan.PathOf(scan.Account().lstLsmFiles.back()).c_str(), O_WRONLY);
+    const bool written = fd >= 0 && ::ftruncate(fd, kFileSize) == 0 &&
+                         ::pwrite(fd, last.data(), last.size(), kFileSize - off_t(last.size())) == ssize_t(last.size());
+    if (fd >= 0) ::close(fd);
+    const rlimit limit{kMemory, kMemory};
+    if (!written || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const auto contacts = scan.ScanContacts(NewStoreRegistry(), 0x3000);
+    const auto* anna = scan.Chat(kAnna);
+    const auto* lateChat = scan.Chat(late.userName);
+    const auto* lateContact = FindCopy(contacts, late.userName);
+    const bool foundBoth = anna && anna->messages.size() == 4 && lateChat && lateChat->messages.size() == 1 &&
+                           lateChat->messages[0].content == "at the end" && lateContact &&
+                           lateContact->sNickName == "Late";
+    return foundBoth ? 0 : 1;
+}
+
+}  // namespace
+
+// A chat record file larger than the memory the scan may have is read a window at a time, by
+// the contact reader and the chat reader, and the records at both ends are found. Before, each
+// reader loaded the file whole; the allocation failed and ended the program. The memory limit is
+// set in a child process.
+TEST(CNewWxChat, AChatRecordFileLargerThanMemoryIsReadInWindows) {
+#ifdef ADDRESS_SANITIZER_BUILD
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit lets it";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ScanOversizedChatRecordFile()), testing::ExitedWithCode(0), "");
 }
 
 TEST(CNewWxChat, RedPacketTurnsADeletedTextOfTheSameTime) {

@@ -337,6 +337,21 @@ TEST(CSMS, MissingDatabaseGivesNoMessages) {
     EXPECT_EQ(engine.SmsList.nCount(), 0);
 }
 
+// A backup whose message database is a link to a database outside it gives no messages: the
+// phone's messages are never read from anywhere but the backup.
+TEST(CSMS, ADatabaseLinkedFromOutsideTheBackupIsNotRead) {
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+    db.messages = {{"not from this phone", kApple0, false, 1, "", false}};
+    const std::filesystem::path outside = scan.Backup().parent_path() / "elsewhere.db";
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(outside, db));
+    std::filesystem::create_symlink(outside, scan.Place(kGroupMessages, phonedb::kSmsDb));
+    CScanManager& engine = scan.Engine();
+    EXPECT_FALSE(CSMS(&engine).Run());
+    EXPECT_EQ(engine.SmsList.nCount(), 0);
+}
+
 TEST(CSMS, StopBeforeRunPublishesNothing) {
     ParserScan scan(10);
     phonedb::SmsDatabase db;

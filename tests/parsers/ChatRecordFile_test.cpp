@@ -2,13 +2,18 @@
 // and damaged files, on record files written by the fixture writer.
 #include "ChatRecordContact.h"
 #include "ChatRecordMessage.h"
+#include "BackupBuilder.h"
 #include "ChatRecordWriter.h"
+#include "RawFile.h"
+#include "TempDir.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using chatrec::Layout;
@@ -201,6 +206,58 @@ TEST(ChatRecordFile, DamagedFilesAreReadSafely) {
         std::vector<uint8_t> heap(damaged.begin(), damaged.end());
         CarveChatRecordMessages(std::span<const uint8_t>(heap.data(), heap.size()), kNow, nullptr,
                                 [](ChatRecordMessage&) {});
+    }
+}
+
+// A file walked a window at a time, from memory or from disk, gives what the whole image gives:
+// records across window edges, runs of zero bytes longer than a window between records (a
+// record whose next head lies past a whole window), and a record at the very end. (Only a
+// record whose fields run past half a window could read otherwise.)
+TEST(ChatRecordFile, WindowsFindWhatTheWholeImageFinds) {
+    std::mt19937 random(7);
+    std::string file;
+    const Layout layouts[] = {Layout::ContentThenTime, Layout::FieldsThenContent, Layout::SenderFirst,
+                              Layout::TimeSenderFields};
+    const size_t gaps[] = {0, 100, 3000, 9000, 20000};
+    for (int i = 0; i < 60; ++i) {
+        chatrec::Message m = Msg(i % 2 ? kTime2024 : kTime2025, "wxid_partner" + std::to_string(10 + i));
+        m.text = std::string(size_t(random() % 1500), char('a' + i % 26));
+        m.localId = uint32_t(i + 1);
+        file += chatrec::MessageRecord(m, layouts[i % 4]);
+        file += chatrec::ContactRecord(kTime2025, {"wxid_friend" + std::to_string(100 + i), "", "Friend", "", "", ""});
+        const size_t gap = gaps[random() % std::size(gaps)];
+        for (size_t g = 0; g < gap; ++g) file += gap > 100 ? char(0) : char(0x20 + random() % 90);
+    }
+    file += chatrec::MessageRecord(Msg(kTimeThisYear, "wxid_lastone01"), Layout::ContentThenTime);
+
+    using Found = std::tuple<std::string, std::string, int64_t, int32_t, int32_t, std::string>;
+    auto carve = [](ChatRecordImage& image, size_t& candidates) {
+        std::vector<Found> found;
+        candidates = CarveChatRecordMessages(image, kNow, nullptr, [&](ChatRecordMessage& m) {
+            found.emplace_back(m.sKey, m.sSender, m.CreateTime, m.MesLocalID, m.Type, m.Message);
+        });
+        CarveChatRecordContacts(image, kNow, nullptr, [&](ChatRecordContact& c) {
+            found.emplace_back(c.sUserName, c.sNickName, 0, 0, 0, "");
+        });
+        return found;
+    };
+    size_t wholeCandidates = 0;
+    ChatRecordImage whole(Span(file));
+    const auto expected = carve(whole, wholeCandidates);
+    ASSERT_GE(expected.size(), 121u);  // every message and contact written (and what else the readers take)
+
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "lsm", file.data(), file.size()));
+    RawFile onDisk;
+    ASSERT_TRUE(onDisk.Open((dir / "lsm").string()));
+    for (size_t window : {size_t(4096), size_t(4500), size_t(10000), size_t(1) << 16}) {
+        SCOPED_TRACE(window);
+        size_t candidates = 0;
+        ChatRecordImage inMemory(Span(file), window);
+        EXPECT_EQ(carve(inMemory, candidates), expected);
+        EXPECT_EQ(candidates, wholeCandidates);
+        ChatRecordImage read(onDisk, window);
+        EXPECT_EQ(carve(read, candidates), expected);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "PropertyList.h"
 #include "QtTestMain.h"
 
+#include <sys/stat.h>
+
 namespace {
 void Write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -65,6 +67,9 @@ void BundleTest::readsPropertyLists() {
 </dict></plist>)");
     Write(dir.filePath("array.plist"), R"(<?xml version="1.0"?><plist version="1.0"><array/></plist>)");
     Write(dir.filePath("junk.plist"), "not a property list");
+    // Nested far deeper than any real list: refused before it reaches the library's reader.
+    Write(dir.filePath("deep.plist"), "<plist version=\"1.0\"><dict><key>k</key>" + QByteArray("<array>").repeated(200000) +
+                                          QByteArray("</array>").repeated(200000) + "</dict></plist>");
     const auto dict = PropertyList::ReadDictionary(dir.filePath("c.plist"));
     QVERIFY(dict);
     QCOMPARE(dict->value("International").toLongLong(), 1);
@@ -73,6 +78,10 @@ void BundleTest::readsPropertyLists() {
     QCOMPARE(dict->value("List").toList().size(), 2);
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("array.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("junk.plist")));
+    QVERIFY(!PropertyList::ReadDictionary(dir.filePath("deep.plist")));
+    // A named pipe (which no writer opens) is refused at once instead of holding the open.
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.plist")).constData(), 0600), 0);
+    QVERIFY(!PropertyList::ReadDictionary(dir.filePath("pipe.plist")));
     QVERIFY(!PropertyList::ReadDictionary(dir.filePath("missing.plist")));
 }
 

@@ -4,6 +4,7 @@
 // messages, message times and texts, and files found where the records say they lie. Also:
 // the sample is written byte for byte the same on every run.
 #include "BackupFileResolver.h"
+#include "EngineLog.h"
 #include "ParserRegistration.h"
 #include "RecordingScanDelegate.h"
 #include "SampleBackup.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -38,6 +41,9 @@ struct LayoutCase {
     SampleLayout layout;
 };
 
+// Test names carry the case's name, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class SampleScan : public ::testing::TestWithParam<LayoutCase> {
 protected:
     void SetUp() override {
@@ -49,15 +55,16 @@ protected:
         ASSERT_TRUE(handOver.InitScanFileSuffix(RECORY_EXC_DIR "/conf", RECORY_EXC_DIR "/Option"));
     }
 
-    // Writes the sample, analyses and scans it with every kind selected.
-    void Scan() {
+    // Writes the sample, analyses and scans it with every kind selected; the backup's version is
+    // the sample device's, or none as when it cannot be read.
+    void Scan(bool withVersion = true) {
         const BackupDevice device = SampleDevice(GetParam().layout);
         const auto folder = dir / device.sUniqueDeviceId;
         const FixtureResult written = WriteSampleBackup(folder, GetParam().layout);
         ASSERT_TRUE(written) << written.error;
         auto info = std::make_shared<DeviceInfo>();
         info->BackUpPath = folder.string();
-        info->BackUpVersion = device.sProductVersion;
+        if (withVersion) info->BackUpVersion = device.sProductVersion;
         handOver.StartAnalyze(info);
         loop.RunUntil([&] { return !rec.analyzeFinish.empty(); });
         ASSERT_EQ(rec.analyzeFinish, (std::vector<std::string>{""}));
@@ -459,6 +466,32 @@ TEST_P(SampleScan, MediaAndAttachmentsAreFoundWhereTheyLie) {
 TEST_P(SampleScan, NoStaleCopyWithADamagedTime) {
     Scan();
     EXPECT_EQ(StaleCopies(*rec.sms), 0);
+}
+
+// A backup whose version cannot be read is read in the layout its files show: its messages,
+// calls, calendar and notes are all found, and the log says which layout was taken. Before, the
+// oldest layout was taken and those kinds of an iOS 9 backup came out empty.
+TEST_P(SampleScan, WithoutAReadableVersionTheFilesChooseTheLayout) {
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    const auto previous = SetEngineLogSink([&](std::string_view line) {
+        std::lock_guard lock(logMutex);
+        log.emplace_back(line);
+    });
+    Scan(false);
+    SetEngineLogSink(previous);
+    ASSERT_TRUE(rec.calendar && rec.notes);
+    int messages = 0;
+    for (const auto& [key, head] : *rec.sms) messages += int(head->SMSDataList.size());
+    EXPECT_EQ(rec.sms->size(), 9u);
+    EXPECT_GT(messages, 0);
+    EXPECT_EQ(rec.callLog->size(), 14u);
+    EXPECT_EQ(rec.calendar->size(), 6u);
+    EXPECT_EQ(rec.notes->size(), 6u);
+    const std::string layout = GetParam().layout == SampleLayout::Mbdb ? "iOS 9" : "iOS 10";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find("the backup's version cannot be read; it is read in the layout of " + layout) != std::string::npos;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleScan,

@@ -6,7 +6,8 @@
 //   scan-dump [--select 0,1,5] [--version 12.4] [--exc <folder>] [--scan-wxid <id>] <backup folder>
 //
 // --select takes data-kind ids (default: all 17 kinds); --version the backup's iOS version
-// (default: "Product Version" of its Info.plist); --exc the folder of "conf" and "Option".
+// (default: the version its Manifest.plist or Info.plist gives, read as the program reads it);
+// --exc the folder of "conf" and "Option".
 #include "CarvedRecordJson.h"
 #include "DeviceInfo.h"
 #include "DumpDelegate.h"
@@ -18,38 +19,13 @@
 #define SCAN_DUMP_HAS_PARSERS 1
 #endif
 
-#include <plist/plist.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 namespace {
-
-// "Product Version" of the backup's Info.plist (XML or binary); empty when it cannot be read.
-std::string ProductVersion(const std::string& folder) {
-    std::ifstream file(folder + "/Info.plist", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return {};
-    plist_t root = nullptr;
-    if (plist_is_binary(bytes.data(), uint32_t(bytes.size())))
-        plist_from_bin(bytes.data(), uint32_t(bytes.size()), &root);
-    else
-        plist_from_xml(bytes.data(), uint32_t(bytes.size()), &root);
-    std::unique_ptr<void, decltype(&plist_free)> owner(root, &plist_free);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) return {};
-    plist_t node = plist_dict_get_item(root, "Product Version");
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string version = value ? value : "";
-    std::free(value);
-    return version;
-}
 
 bool ParseSelection(const std::string& list, SelectionArray& selection) {
     std::vector<int64_t> kinds;
@@ -99,8 +75,9 @@ int main(int argc, char** argv) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
 
     auto info = std::make_shared<DeviceInfo>();
+    info->AnalysisBackup(folder);
     info->BackUpPath = folder;
-    info->BackUpVersion = versionGiven ? version : ProductVersion(folder);
+    if (versionGiven) info->BackUpVersion = version;
 
     const auto started = std::chrono::steady_clock::now();
     DumpDelegate dump(stdout);

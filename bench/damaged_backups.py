@@ -1,0 +1,506 @@
+#!/usr/bin/env python3
+"""Damaged-backup run: writes damaged copies of the sample backup (both layouts), scans each one
+with scan-dump under a time limit and tells how each scan ended, with its peak memory.
+
+    python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
+                                     [--timeout 300] [--work DIR] [--keep-all]
+
+Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
+backup, one of its databases, or any file. Outcomes:
+  clean    scan-dump ended with 0
+  refused  scan-dump ended with 1 and said that the manifest could not be read
+  crash    a signal or any other exit status
+  hang     the time limit ran out (the scan is ended by its process id)
+  wrote    a file of the backup changed during the scan
+  outside  the scan delivered text that only a file outside the backup holds
+Copies with the last four outcomes are kept below the work folder; the others are removed.
+Run by hand; it writes nothing outside its work folder (a sparse 3 GiB file takes no space).
+"""
+import argparse
+import collections
+import hashlib
+import os
+import plistlib
+import random
+import shutil
+import signal
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+MARKER = "OUTSIDE-THE-BACKUP-MARKER"
+
+
+# ---- the backup's files ------------------------------------------------------------------
+
+def read_mbdb(path):
+    """(domain, relative path) of every record of a Manifest.mbdb (strings: u16 length, 0xFFFF none)."""
+    data = open(path, "rb").read()
+    pos, out = 6, []
+
+    def string():
+        nonlocal pos
+        n = struct.unpack_from(">H", data, pos)[0]
+        pos += 2
+        if n == 0xFFFF:
+            return ""
+        s = data[pos:pos + n].decode("utf-8", "replace")
+        pos += n
+        return s
+
+    while pos + 2 <= len(data):
+        try:
+            domain, rel = string(), string()
+            for _ in range(3):
+                string()
+            props = data[pos + 39]
+            pos += 40
+            for _ in range(props * 2):
+                string()
+        except (struct.error, IndexError):
+            break
+        out.append((domain, rel))
+    return out
+
+
+def backup_files(folder):
+    """{relative path on the phone: path in the backup} of the files the manifest lists."""
+    rows = []
+    if os.path.exists(os.path.join(folder, "Manifest.db")):
+        db = sqlite3.connect(os.path.join(folder, "Manifest.db"))
+        rows = db.execute("SELECT domain, relativePath FROM Files").fetchall()
+        db.close()
+        two_char = True
+    else:
+        rows = read_mbdb(os.path.join(folder, "Manifest.mbdb"))
+        two_char = False
+    files = {}
+    for domain, rel in rows:
+        fid = hashlib.sha1(f"{domain}-{rel}".encode()).hexdigest()
+        path = os.path.join(folder, fid[:2], fid) if two_char else os.path.join(folder, fid)
+        if os.path.isfile(path):
+            files[f"{domain}/{rel}"] = path
+    return files
+
+
+def is_sqlite(path):
+    with open(path, "rb") as f:
+        return f.read(16) == b"SQLite format 3\0"
+
+
+# ---- byte-level helpers ---------------------------------------------------------------------
+
+def patch(path, offset, data):
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        f.write(data)
+
+
+def page_size(path):
+    with open(path, "rb") as f:
+        head = f.read(100)
+    size = struct.unpack_from(">H", head, 16)[0]
+    return 65536 if size == 1 else max(size, 512)
+
+
+def deep_binary_plist(levels, doubling=False):
+    """A binary property list of arrays nested `levels` deep (or each holding the next twice)."""
+    out = bytearray(b"bplist00")
+    offsets = []
+    for i in range(levels):
+        offsets.append(len(out))
+        if i == levels - 1:
+            out += b"\xa0"
+        else:
+            refs = [i + 1, i + 1] if doubling else [i + 1]
+            out += bytes([0xA0 | len(refs)]) + b"".join(struct.pack(">I", r) for r in refs)
+    table = len(out)
+    for o in offsets:
+        out += struct.pack(">I", o)
+    out += b"\0" * 6 + bytes([4, 4]) + struct.pack(">QQQ", levels, 0, table)
+    return bytes(out)
+
+
+def deep_xml_plist(levels):
+    return (b'<?xml version="1.0" encoding="UTF-8"?><plist version="1.0">' + b"<array>" * levels +
+            b"</array>" * levels + b"</plist>")
+
+
+# ---- damage kinds: each takes (random, backup folder, outside folder, files) ----------------
+
+def pick(rng, folder, files, want=None):
+    """A file to damage: the manifest, a property list, a database or any file of the backup."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(manifest):
+        manifest = os.path.join(folder, "Manifest.mbdb")
+    dbs = [p for p in files.values() if is_sqlite(p)]
+    if want == "db":
+        return rng.choice(dbs + ([manifest] if manifest.endswith(".db") else []))
+    roll = rng.random()
+    if roll < 0.3:
+        return manifest
+    lists = [os.path.join(folder, n) for n in ("Info.plist", "Manifest.plist", "Status.plist")]
+    lists = [p for p in lists if os.path.isfile(p)]
+    if roll < 0.4 and lists:
+        return rng.choice(lists)
+    if roll < 0.75 and dbs:
+        return rng.choice(dbs)
+    return rng.choice(list(files.values()))
+
+
+def bit_flips(rng, folder, outside, files):
+    path = pick(rng, folder, files)
+    data = bytearray(open(path, "rb").read())
+    for _ in range(rng.randint(1, 64)):
+        if data:
+            data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+    open(path, "wb").write(data)
+    return path
+
+
+def truncate(rng, folder, outside, files):
+    path = pick(rng, folder, files)
+    os.truncate(path, rng.randrange(max(os.path.getsize(path), 1)))
+    return path
+
+
+def block(rng, folder, outside, files, fill):
+    path = pick(rng, folder, files)
+    size = os.path.getsize(path)
+    at = rng.randrange(max(size // 4096, 1)) * 4096
+    patch(path, at, fill(min(4096, max(size - at, 0))))
+    return path
+
+
+def zero_block(rng, folder, outside, files):
+    return block(rng, folder, outside, files, lambda n: b"\0" * n)
+
+
+def random_block(rng, folder, outside, files):
+    return block(rng, folder, outside, files, lambda n: bytes(rng.getrandbits(8) for _ in range(n)))
+
+
+def replaced_page(rng, folder, outside, files):
+    path = pick(rng, folder, files, "db")
+    ps = page_size(path)
+    pages = os.path.getsize(path) // ps
+    if pages >= 2:
+        src, dst = rng.sample(range(pages), 2)
+        with open(path, "rb") as f:
+            f.seek(src * ps)
+            page = f.read(ps)
+        patch(path, dst * ps, page)
+    return path
+
+
+def extreme_header(rng, folder, outside, files):
+    path = pick(rng, folder, files, "db")
+    field = rng.choice([(16, b"\x00\x01"), (16, b"\xff\xff"), (16, b"\x02\x01"), (20, b"\xff"),
+                        (28, b"\xff\xff\xff\xff"), (32, b"\xff\xff\xff\xf0"), (36, b"\xff\xff\xff\xff"),
+                        (56, b"\x00\x00\x00\x07"), (44, b"\x00\x00\x00\x09")])
+    patch(path, *field)
+    return path
+
+
+def varint_ff(rng, folder, outside, files):
+    path = pick(rng, folder, files, "db")
+    size = os.path.getsize(path)
+    for _ in range(rng.randint(1, 8)):
+        patch(path, rng.randrange(100, max(size, 101)), b"\xff" * rng.randint(9, 64))
+    return path
+
+
+def length_ff(rng, folder, outside, files):
+    path = pick(rng, folder, files)
+    size = os.path.getsize(path)
+    for _ in range(rng.randint(1, 8)):
+        patch(path, rng.randrange(max(size - 4, 1)), b"\xff\xff\xff\xff")
+    return path
+
+
+def deep_nesting(rng, folder, outside, files):
+    settings = [p for k, p in files.items() if "mmsetting.archive" in k]
+    path = rng.choice([os.path.join(folder, "Info.plist"), os.path.join(folder, "Manifest.plist")] + settings)
+    shape = rng.choice(["binary", "xml", "doubling"])
+    data = {"binary": lambda: deep_binary_plist(100000), "xml": lambda: deep_xml_plist(200000),
+            "doubling": lambda: deep_binary_plist(64, doubling=True)}[shape]()
+    open(path, "wb").write(data)
+    return path
+
+
+def update_manifest(rng, folder, outside, files, sql, params=()):
+    """Runs an UPDATE on the rows of Manifest.db; a Manifest.mbdb copy gets bit flips instead."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(manifest):
+        return bit_flips(rng, folder, outside, files)
+    db = sqlite3.connect(manifest)
+    db.execute(sql, params)
+    db.commit()
+    db.close()
+    return manifest
+
+
+def deep_manifest_blobs(rng, folder, outside, files):
+    return update_manifest(rng, folder, outside, files, "UPDATE Files SET file = ? WHERE abs(random()) % 2 = 0",
+                           (deep_binary_plist(60000),))
+
+
+def rows_without_blob(rng, folder, outside, files):
+    return update_manifest(rng, folder, outside, files, "UPDATE Files SET file = NULL")
+
+
+def no_version(rng, folder, outside, files):
+    for name in ("Info.plist", "Manifest.plist"):
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as f:
+            info = plistlib.load(f)
+        fmt = plistlib.FMT_BINARY if open(path, "rb").read(8) == b"bplist00" else plistlib.FMT_XML
+        info.pop("Product Version", None)
+        if isinstance(info.get("Lockdown"), dict):
+            info["Lockdown"].pop("ProductVersion", None)
+        with open(path, "wb") as f:
+            plistlib.dump(info, f, fmt=fmt)
+    return folder
+
+
+_BOMB = []
+
+
+def gzip_bytes_of_zeros(n_mib):
+    """n MiB of zeros as a gzip stream (about a thousandth of that), made a MiB at a time."""
+    if not _BOMB:
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        chunk = b"\0" * (1 << 20)
+        _BOMB.append(b"".join(packer.compress(chunk) for _ in range(n_mib)) + packer.flush())
+    return _BOMB[0]
+
+
+def set_every_column(path, value, condition):
+    """Sets every column of every table of the database to the value where the condition holds
+    (the condition names the column as {c}); False when the file is no database."""
+    db = sqlite3.connect(path)
+    try:
+        for (table,) in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'").fetchall():
+            for column in db.execute(f'PRAGMA table_info("{table}")').fetchall():
+                c = f'"{column[1]}"'
+                try:
+                    db.execute(f'UPDATE "{table}" SET {c} = ? WHERE ' + condition.format(c=c), (value,))
+                except sqlite3.DatabaseError:
+                    pass
+        db.commit()
+        return True
+    except sqlite3.DatabaseError:
+        return False
+    finally:
+        db.close()
+
+
+def gzip_bomb(rng, folder, outside, files):
+    """Every gzip blob of every database (notes bodies) becomes 1 GiB of zeros, compressed."""
+    bomb = gzip_bytes_of_zeros(1024)
+    for path in [p for p in files.values() if is_sqlite(p)]:
+        set_every_column(path, bomb, "typeof({c}) = 'blob' AND substr({c}, 1, 2) = x'1f8b'")
+    return folder
+
+
+def sparse(rng, folder, outside, files):
+    path = rng.choice(list(files.values()))
+    os.truncate(path, 3 << 30)
+    return path
+
+
+def named_pipe(rng, folder, outside, files):
+    path = pick(rng, folder, files)
+    os.remove(path)
+    os.mkfifo(path)
+    return path
+
+
+def link_to_zero(rng, folder, outside, files):
+    path = pick(rng, folder, files)
+    os.remove(path)
+    os.symlink("/dev/zero", path)
+    return path
+
+
+def link_out(rng, folder, outside, files):
+    """A database becomes a link to a copy outside the backup whose every text is the marker."""
+    path = pick(rng, folder, files, "db")
+    target = os.path.join(outside, os.path.basename(path))
+    shutil.copyfile(path, target)
+    set_every_column(target, MARKER, "typeof({c}) = 'text'")
+    os.remove(path)
+    os.symlink(target, path)
+    return path
+
+
+def freeblock_cycle(rng, folder, outside, files):
+    """A leaf page whose first free block points to itself."""
+    path = pick(rng, folder, files, "db")
+    ps = page_size(path)
+    data = bytearray(open(path, "rb").read())
+    leaves = [n for n in range(1, len(data) // ps) if data[n * ps] in (0x0D, 0x0A)]
+    if leaves:
+        at = rng.choice(leaves) * ps
+        cells = struct.unpack_from(">H", data, at + 3)[0]
+        free = at + 8 + 2 * cells + 16
+        if free + 4 < at + ps:
+            struct.pack_into(">H", data, at + 1, free - at)
+            struct.pack_into(">HH", data, free, free - at, 64)
+            open(path, "wb").write(data)
+    return path
+
+
+def freelist_cycle(rng, folder, outside, files):
+    """The first freelist trunk page names itself as the next trunk, with a huge count."""
+    path = pick(rng, folder, files, "db")
+    ps = page_size(path)
+    pages = os.path.getsize(path) // ps
+    if pages >= 2:
+        trunk = rng.randrange(2, pages + 1)
+        patch(path, 32, struct.pack(">II", trunk, 0x7FFFFFFF))
+        patch(path, (trunk - 1) * ps, struct.pack(">II", trunk, 0xFFFF))
+    return path
+
+
+def bad_wal(rng, folder, outside, files):
+    """A write-ahead log beside Manifest.db (or a database) with a real header and random frames."""
+    base = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(base):
+        base = pick(rng, folder, files, "db")
+    ps = page_size(base)
+    header = struct.pack(">IIIIIIII", 0x377F0682, 3007000, ps, 1, 0x1234, 0x5678, 0, 0)
+    frames = bytes(rng.getrandbits(8) for _ in range((24 + ps) * rng.randint(1, 4)))
+    open(base + "-wal", "wb").write(header + frames)
+    return base + "-wal"
+
+
+KINDS = {
+    "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
+    "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
+    "0xFFFFFFFF length": length_ff, "deep nesting": deep_nesting, "deep manifest blobs": deep_manifest_blobs,
+    "rows without blob": rows_without_blob, "no version": no_version, "gzip bomb": gzip_bomb,
+    "sparse 3 GiB file": sparse, "named pipe": named_pipe, "link to /dev/zero": link_to_zero,
+    "link out of the backup": link_out, "free-block cycle": freeblock_cycle, "freelist cycle": freelist_cycle,
+    "bad log": bad_wal,
+}
+
+
+# ---- the run ------------------------------------------------------------------------------------
+
+def digests(folder):
+    """Size and SHA-1 (of the first 64 MiB) of every regular file, to see that nothing is written."""
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, "rb") as f:
+                out[path] = (os.path.getsize(path), hashlib.sha1(f.read(64 << 20)).hexdigest())
+    return out
+
+
+def scan(scan_dump, folder, timeout):
+    """(outcome, seconds, peak resident MiB, stdout) of one scan-dump run."""
+    started = time.monotonic()
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        child = subprocess.Popen([scan_dump, folder], stdout=out, stderr=err)
+        while True:
+            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() - started > timeout:
+                os.kill(child.pid, signal.SIGKILL)  # our own child, by its id
+                pid, status, usage = os.wait4(child.pid, 0)
+                child.returncode = -1
+                return "hang", time.monotonic() - started, usage.ru_maxrss / 1024, b""
+            time.sleep(0.02)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    code = os.waitstatus_to_exitcode(status)
+    if code == 0:
+        outcome = "clean"
+    elif code == 1 and b"could not be read" in stderr:
+        outcome = "refused"
+    else:
+        outcome = "crash"
+    return outcome, time.monotonic() - started, usage.ru_maxrss / 1024, stdout
+
+
+def one_copy(args, pristine, number, kind):
+    rng = random.Random(f"{args.seed}-{number}")
+    layout = "mbdb" if number % 2 else "db"
+    copy = os.path.join(args.work, f"copy-{number:04d}-{layout}")
+    outside = copy + "-outside"
+    shutil.copytree(pristine[layout], copy, symlinks=True)
+    os.makedirs(outside)
+    files = backup_files(copy)
+    target = KINDS[kind](rng, copy, outside, files)
+    before = digests(copy)
+    outcome, seconds, peak, stdout = scan(args.scan_dump, copy, args.timeout)
+    if outcome in ("clean", "refused"):
+        if digests(copy) != before:
+            outcome = "wrote"
+        elif MARKER.encode() in stdout:
+            outcome = "outside"
+    keep = args.keep_all or outcome not in ("clean", "refused")
+    if not keep:
+        shutil.rmtree(copy)
+        shutil.rmtree(outside)
+    return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--copies", type=int, default=500)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--work", default=None)
+    parser.add_argument("--keep-all", action="store_true")
+    args = parser.parse_args()
+    args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
+    make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
+    args.work = args.work or tempfile.mkdtemp(prefix="damaged-backups-")
+    pristine = {"db": os.path.join(args.work, "pristine-db"), "mbdb": os.path.join(args.work, "pristine-mbdb")}
+    subprocess.run([make_sample, pristine["db"]], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([make_sample, "--ios9", pristine["mbdb"]], check=True, stdout=subprocess.DEVNULL)
+
+    kinds = list(KINDS)
+    plan = [(n, kinds[n // 2 % len(kinds)]) for n in range(args.copies)]  # every kind in both layouts
+    from concurrent.futures import ThreadPoolExecutor
+    results = []
+    with ThreadPoolExecutor(args.jobs) as pool:
+        for r in pool.map(lambda p: one_copy(args, pristine, *p), plan):
+            results.append(r)
+            number, layout, kind, target, outcome, seconds, peak = r
+            if outcome not in ("clean", "refused"):
+                print(f"copy {number} ({layout}, {kind}, {target}): {outcome} after {seconds:.1f} s", flush=True)
+
+    by_kind = collections.defaultdict(collections.Counter)
+    for _, layout, kind, _, outcome, _, _ in results:
+        by_kind[kind][outcome] += 1
+    total = collections.Counter(r[4] for r in results)
+    peak = max(results, key=lambda r: r[6])
+    slowest = max(results, key=lambda r: r[5])
+    print(f"\n{len(results)} copies in {args.work}")
+    for kind in kinds:
+        print(f"  {kind:24} " + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
+    print("outcomes: " + ", ".join(f"{o} {n}" for o, n in sorted(total.items())))
+    print(f"peak memory: {peak[6]:.0f} MiB (copy {peak[0]}, {peak[2]}); slowest scan: {slowest[5]:.1f} s "
+          f"(copy {slowest[0]}, {slowest[2]})")
+    return 0 if set(total) <= {"clean", "refused"} else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,189 @@
+#include "PlistShapeCheck.h"
+
+#include "BplistObjectTable.h"
+#include "EngineLog.h"
+#include "XmlStartTagReader.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kBinaryPrefix = "bplist";  // libplist takes every such run as binary
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+bool IsBinary(std::span<const uint8_t> bytes) {
+    return bytes.size() >= kBinaryPrefix.size() &&
+           std::string_view(reinterpret_cast<const char*>(bytes.data()), kBinaryPrefix.size()) == kBinaryPrefix;
+}
+
+// The walk over the object graph of a binary list (rules 4 to 9).
+class BinaryWalk {
+public:
+    BinaryWalk(const BplistObjectTable& table, const PlistLimits& limits, PlistShape& shape)
+        : m_table(table), m_limits(limits), m_shape(shape) {}
+
+    int Run() {
+        if (m_table.ObjectCount() > m_limits.maxNodes) return 9;
+        const size_t count = size_t(m_table.ObjectCount());
+        m_state.assign(count, kNew);
+        m_height.assign(count, 0);
+        m_nodes.assign(count, 0);
+        if (const int rule = Enter(m_table.TopObject())) return rule;
+        while (!m_path.empty()) {
+            Frame& frame = m_path.back();
+            if (frame.next == frame.refs) {
+                const Frame done = frame;
+                m_path.pop_back();
+                m_state[done.object] = kDone;
+                m_height[done.object] = done.height;
+                m_nodes[done.object] = done.nodes;
+                if (m_path.empty()) break;
+                if (const int rule = AddChild(done.object)) return rule;
+                continue;
+            }
+            // Rule 6 placed every reference of the frame inside the object area.
+            const uint64_t ref = *m_table.RefAt(frame.refsAt + size_t(frame.next) * m_table.RefSize());
+            ++frame.next;
+            if (ref >= count) return 4;
+            if (m_state[ref] == kOnPath) return 7;
+            if (m_state[ref] == kDone) {
+                if (const int rule = AddChild(ref)) return rule;
+                continue;
+            }
+            if (const int rule = Enter(ref)) return rule;
+        }
+        m_shape.depth = m_height[m_table.TopObject()];
+        m_shape.nodes = m_nodes[m_table.TopObject()];
+        return 0;
+    }
+
+private:
+    enum State : uint8_t { kNew, kOnPath, kDone };
+    struct Frame {
+        uint64_t object = 0;
+        uint64_t next = 0;  // the next reference to follow
+        uint64_t refs = 0;
+        size_t refsAt = 0;
+        uint32_t height = 1;
+        uint64_t nodes = 1;
+    };
+
+    // A new object: a leaf is done at once, a container goes on the path (rules 4 to 6 and 8).
+    int Enter(uint64_t ref) {
+        const auto object = m_table.ObjectAt(ref);
+        if (!object) return 4;
+        uint64_t perEntry = 0;
+        switch (object->kind) {
+        case BplistObjectTable::kKindArray:
+        case BplistObjectTable::kKindOrderedSet:
+        case BplistObjectTable::kKindSet: perEntry = 1; break;
+        case BplistObjectTable::kKindDict: perEntry = 2; break;
+        default: break;
+        }
+        if (perEntry == 0) {
+            m_state[ref] = kDone;
+            m_height[ref] = 1;
+            m_nodes[ref] = 1;
+            return m_path.empty() ? 0 : AddChild(ref);
+        }
+        const auto count = m_table.CountOf(*object);
+        if (!count) return 5;
+        const uint64_t room = (m_table.ObjectArea().size() - count->payloadAt) / m_table.RefSize();
+        if (count->value > room / perEntry) return 6;
+        if (m_path.size() + 1 > m_limits.maxDepth) return 8;
+        m_state[ref] = kOnPath;
+        m_path.push_back(Frame{ref, 0, count->value * perEntry, count->payloadAt, 1, 1});
+        m_shape.depth = std::max<uint64_t>(m_shape.depth, m_path.size());
+        return 0;
+    }
+
+    // Adds a finished child to the frame on top of the path (rules 8 and 9).
+    int AddChild(uint64_t child) {
+        Frame& parent = m_path.back();
+        const uint64_t depth = uint64_t(m_path.size()) + m_height[child];
+        m_shape.depth = std::max(m_shape.depth, depth);
+        if (depth > m_limits.maxDepth) return 8;
+        parent.height = std::max(parent.height, m_height[child] + 1);
+        parent.nodes = SaturatingAdd(parent.nodes, m_nodes[child]);
+        m_shape.nodes = std::max(m_shape.nodes, parent.nodes);
+        return parent.nodes > m_limits.maxNodes ? 9 : 0;
+    }
+
+    const BplistObjectTable& m_table;
+    const PlistLimits& m_limits;
+    PlistShape& m_shape;
+    std::vector<State> m_state;
+    std::vector<uint32_t> m_height;
+    std::vector<uint64_t> m_nodes;
+    std::vector<Frame> m_path;
+};
+
+int CheckBinary(std::span<const uint8_t> bytes, const PlistLimits& limits, PlistShape& shape) {
+    int rule = 0;
+    const auto table = BplistObjectTable::Read(bytes, rule);
+    if (!table) return rule;
+    return BinaryWalk(*table, limits, shape).Run();
+}
+
+int CheckXml(std::span<const uint8_t> bytes, const PlistLimits& limits, PlistShape& shape) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const XmlReadResult read = XmlStartTagReader::Read(
+        text,
+        [&](const XmlStartTag& tag) {
+            ++shape.nodes;
+            shape.depth = std::max<uint64_t>(shape.depth, tag.nDepth);
+        },
+        limits.maxDepth);
+    if (shape.depth > limits.maxDepth) return 11;
+    if (!read.bOk) return 10;
+    return shape.nodes > limits.maxNodes ? 12 : 0;
+}
+
+}  // namespace
+
+std::string PlistShape::Reason(const PlistLimits& limits) const {
+    switch (nFailedRule) {
+    case 0: return "readable";
+    case 6: return "a container's references run past its objects (rule 6)";
+    case 7: return "its references form a cycle (rule 7)";
+    case 8:
+    case 11: return "nested deeper than " + std::to_string(limits.maxDepth) + " levels (rule " +
+                    std::to_string(nFailedRule) + ")";
+    case 9:
+    case 12: return "more than " + std::to_string(limits.maxNodes) + " nodes (rule " + std::to_string(nFailedRule) +
+                    ")";
+    case 10: return "no well-formed XML (rule 10)";
+    default: return "no readable binary property list (rule " + std::to_string(nFailedRule) + ")";
+    }
+}
+
+PlistShape CheckPlistShape(std::span<const uint8_t> bytes, const PlistLimits& limits) {
+    PlistShape shape;
+    shape.nFailedRule = IsBinary(bytes) ? CheckBinary(bytes, limits, shape) : CheckXml(bytes, limits, shape);
+    return shape;
+}
+
+PlistPtr ParseCheckedPlist(std::span<const uint8_t> bytes, const PlistLimits& limits, PlistShape* shape) {
+    const PlistShape checked = CheckPlistShape(bytes, limits);
+    if (shape) *shape = checked;
+    if (!checked.Ok() || bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
+    // Only the two formats the check knows are handed on (a newer library would try others).
+    plist_t raw = nullptr;
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    if (IsBinary(bytes)) plist_from_bin(data, uint32_t(bytes.size()), &raw);
+    else plist_from_xml(data, uint32_t(bytes.size()), &raw);
+    return PlistPtr(raw);
+}
+
+PlistPtr ParseCheckedPlistFile(std::span<const uint8_t> bytes, std::string_view name) {
+    PlistShape shape;
+    PlistPtr root = ParseCheckedPlist(bytes, {}, &shape);
+    if (!shape.Ok()) EngineLog(std::string(name) + " is refused: " + shape.Reason());
+    return root;
+}

@@ -1,0 +1,166 @@
+#include "BackupFileAccess.h"
+
+#include "BackupBuilder.h"
+#include "BackupFileResolver.h"
+#include "CMbdbFileParser.h"
+#include "DeviceInfo.h"
+#include "EngineLog.h"
+#include "PhoneDatabaseBuilder.h"
+#include "RawFile.h"
+#include "SqlHelpers.h"
+#include "TempDir.h"
+#include "WxAccountSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LogCapture {
+    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
+    ~LogCapture() { SetEngineLogSink(previous); }
+    bool Has(std::string_view part) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+    EngineLogSink previous;
+};
+
+// A backup folder beside a folder outside it, both in one temporary folder.
+struct Folders {
+    TempDir dir;
+    fs::path backup = dir / "backup";
+    fs::path outside = dir / "outside";
+    Folders() {
+        fs::create_directories(backup / "ab");
+        fs::create_directories(outside);
+    }
+};
+
+// The reader is run in a child process with a watchdog, so that a reader that blocks fails
+// the test instead of holding it: the child ends with 0 when the reader gave its answer and
+// the answer was right.
+void ExpectAnswerWithoutBlocking(const char* what, const std::function<bool()>& answeredRight) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            std::_Exit(answeredRight() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << what;
+}
+
+}  // namespace
+
+// A named pipe where a backup file should lie is refused by every reader, at once: opened
+// without blocking and checked on the open descriptor, with a log line where a reader names
+// files. Before, each of these waited in open() for a writer that never came.
+TEST(BackupFileAccess, NamedPipesAreRefusedWithoutBlocking) {
+    Folders f;
+    for (const char* name : {"Manifest.mbdb", "Info.plist", "ab/ab0123", "pipe"})
+        ASSERT_EQ(mkfifo((f.backup / name).c_str(), 0600), 0) << name;
+    const std::string pipe = (f.backup / "pipe").string();
+    struct Case { const char* what; std::function<bool()> refused; };
+    const Case cases[] = {
+        {"RawFile", [&] { RawFile file; return !file.Open(pipe) && file.NotRegular(); }},
+        {"whole-file read", [&] {
+             std::string problem;
+             return !ReadRegularFile(pipe, 1 << 20, &problem) && problem == "is not a regular file";
+         }},
+        {"SQLite", [&] { return OpenReadOnlyDatabase(pipe) == nullptr; }},
+        {"settings archive", [&] { return ReadWxAccountSettings(pipe) && !ReadSmallFile(pipe, 1 << 20); }},
+        {"manifest", [&] {
+             LogCapture log;
+             CMbdbFileParser parser;
+             return !parser.Load((f.backup / "Manifest.mbdb").string(), f.backup.string(), 9) &&
+                    log.Has("Manifest.mbdb is not read: it is not a regular file");
+         }},
+        {"backup property lists", [&] {
+             LogCapture log;
+             DeviceInfo info;
+             info.AnalysisBackup(f.backup.string());
+             return !info.isAnalysisBackup && log.Has("Info.plist is not read: it is not a regular file");
+         }},
+        {"backup file lookup", [&] {
+             LogCapture log;
+             return !BackupFileResolver(f.backup).Resolve("AB/AB0123") &&
+                    log.Has("ab0123 is not read: it is not a regular file");
+         }},
+    };
+    for (const auto& c : cases) ExpectAnswerWithoutBlocking(c.what, c.refused);
+}
+
+// A file whose real path leaves the backup folder is not read, whoever asks: a backup made by
+// a phone holds no links. Links that stay inside, and a backup folder that is itself reached
+// through a link, are read as before.
+TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
+    Folders f;
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(f.outside / "sms.db", {"CREATE TABLE message(text)"}));
+    BackupBuilder builder;
+    builder.AddFile("HomeDomain", "Library/SMS/sms.db", "x");
+    ASSERT_TRUE(builder.WriteManifestDbBackup(f.outside / "other-backup"));
+    ASSERT_TRUE(WriteFileBytes(f.backup / "ab" / "ab0001", "inside", 6));
+    fs::create_symlink(f.outside / "sms.db", f.backup / "ab" / "ab0123");
+    fs::create_symlink("/dev/zero", f.backup / "ab" / "ab0456");
+    fs::create_symlink(f.backup / "ab" / "ab0001", f.backup / "ab" / "ab0789");
+    fs::create_symlink(f.outside / "other-backup" / "Manifest.db", f.backup / "Manifest.db");
+    fs::create_symlink(f.outside / "other-backup" / "Info.plist", f.backup / "Info.plist");
+    fs::create_directory_symlink(f.backup, f.dir / "linked-backup");
+
+    LogCapture log;
+    BackupFileResolver resolver(f.backup);
+    EXPECT_FALSE(resolver.Resolve("ab/ab0123"));
+    EXPECT_TRUE(log.Has("ab0123 is not read: it leads out of the backup folder"));
+    EXPECT_FALSE(resolver.Resolve("ab/ab0456"));
+    EXPECT_TRUE(log.Has("ab0456 is not read: it is not a regular file"));
+    EXPECT_EQ(resolver.Resolve("ab/ab0789"), (f.backup / "ab" / "ab0789").string());
+    EXPECT_EQ(BackupFileResolver(f.dir / "linked-backup").Resolve("AB/AB0001"),
+              (f.dir / "linked-backup" / "ab" / "ab0001").string());
+
+    CMbdbFileParser parser;
+    EXPECT_FALSE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
+    EXPECT_TRUE(log.Has("Manifest.db is not read: it leads out of the backup folder"));
+    // The manifest's own log linked from outside: the rows committed to it are not read.
+    fs::remove(f.backup / "Manifest.db");
+    fs::copy_file(f.outside / "other-backup" / "Manifest.db", f.backup / "Manifest.db");
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(f.outside / "other-backup" / "Manifest.db",
+                                                  {"INSERT INTO Files SELECT 'ff' || substr(fileID, 3), domain, "
+                                                   "'Library/Notes/notes.sqlite', flags, file FROM Files"}));
+    fs::create_symlink(f.outside / "other-backup" / "Manifest.db-wal", f.backup / "Manifest.db-wal");
+    EXPECT_TRUE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
+    EXPECT_EQ(parser.Files().size(), 1u);
+    EXPECT_TRUE(log.Has("Manifest.db-wal is not read: it leads out of the backup folder"));
+    DeviceInfo info;
+    info.AnalysisBackup(f.backup.string());
+    EXPECT_FALSE(info.isAnalysisBackup);
+    EXPECT_TRUE(log.Has("Info.plist is not read: it leads out of the backup folder"));
+}
+
+// A backup keeps a database's log under the log's own file ID; a file named "<ID>-wal" beside a
+// backed-up database is none of its files. It is not applied, so SQLite writes nothing into the
+// backup (before, it added its index file "<ID>-shm" there).
+TEST(BackupFileAccess, AStrayLogBesideABackupFileIsNotApplied) {
+    Folders f;
+    const std::string id(40, 'a');
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(f.backup / id, {"CREATE TABLE message(text)", "INSERT INTO message VALUES('kept')"}));
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(f.backup / id, {"INSERT INTO message VALUES('only in the log')"}));
+    ASSERT_TRUE(fs::exists(f.backup / (id + "-wal")));
+    fs::remove(f.backup / (id + "-shm"));
+    {
+        const SqliteDb db = OpenReadOnlyDatabase((f.backup / id).string());
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(CountRowsOnHandle(db.get(), "message", ""), 1);
+    }
+    EXPECT_FALSE(fs::exists(f.backup / (id + "-shm")));
+}

@@ -1,0 +1,187 @@
+#include "PlistShapeCheck.h"
+
+#include "BackupBuilder.h"
+#include "BplistGraphWriter.h"
+#include "CMbdbFileParser.h"
+#include "DeviceInfo.h"
+#include "EngineLog.h"
+#include "KeyedArchiveWriter.h"
+#include "ManifestFileBlob.h"
+#include "PhoneDatabaseBuilder.h"
+#include "PlistBytes.h"
+#include "TempDir.h"
+#include "WxAccountSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// An XML list of arrays nested `levels` deep inside the plist element.
+std::string DeepXml(size_t levels) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">";
+    for (size_t i = 0; i < levels; ++i) xml += "<array>";
+    for (size_t i = 0; i < levels; ++i) xml += "</array>";
+    return xml + "</plist>\n";
+}
+
+// A dictionary the way backups and settings files hold them, with shared key strings.
+std::vector<uint8_t> InfoLikeList(bool binary) {
+    PlistPtr root(plist_new_dict());
+    plist_dict_set_item(root.get(), "Product Version", plist_new_string("9.3.5"));
+    plist_t apps = plist_new_dict();
+    for (int i = 0; i < 300; ++i) {
+        plist_t app = plist_new_dict();
+        plist_dict_set_item(app, "CFBundleIdentifier", plist_new_string(("com.example.app" + std::to_string(i)).c_str()));
+        plist_dict_set_item(app, "iTunesMetadata", plist_new_data("meta", 4));
+        plist_dict_set_item(apps, ("com.example.app" + std::to_string(i)).c_str(), app);
+    }
+    plist_dict_set_item(root.get(), "Applications", apps);
+    return PlistBytes(root.get(), binary);
+}
+
+struct LogCapture {
+    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
+    ~LogCapture() { SetEngineLogSink(previous); }
+    size_t Count(std::string_view part) const {
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+    EngineLogSink previous;
+};
+
+}  // namespace
+
+// Lists as phones and settings files hold them pass the check and read as they always did.
+TEST(PlistShapeCheck, RealListsPassAndAreRead) {
+    BackupEntry entry;
+    entry.sDomain = "HomeDomain";
+    entry.sRelativePath = "Library/SMS/sms.db";
+    entry.bytes = "x";
+    struct Case { const char* what; std::vector<uint8_t> bytes; uint64_t depth; };
+    const Case cases[] = {
+        // Leaves count as a level; in XML so does the plist element.
+        {"binary Info.plist", InfoLikeList(true), 4},
+        {"XML Info.plist", InfoLikeList(false), 5},
+        {"keyed archive of a manifest row", KeyedArchiveWriter::FileBlob(entry), 5},
+        {"array nested to the limit", BplistGraphWriter::Chain(PlistLimits::kDefaultMaxDepth),
+         PlistLimits::kDefaultMaxDepth},
+        {"comments and CDATA hold no levels",
+         Bytes("<plist><!-- <array><array> --><array><string><![CDATA[<array>]]></string></array></plist>"), 3},
+    };
+    for (const auto& c : cases) {
+        PlistShape shape;
+        const PlistPtr root = ParseCheckedPlist(c.bytes, {}, &shape);
+        EXPECT_TRUE(shape.Ok()) << c.what << ": " << shape.Reason();
+        EXPECT_EQ(shape.depth, c.depth) << c.what;
+        EXPECT_NE(root, nullptr) << c.what;
+    }
+}
+
+// Bytes no real list has are refused by the rule they break, before libplist sees them:
+// depth (which overflows its stack), cycles, and shared references that spell out more nodes
+// than memory holds. Each case returns at once.
+TEST(PlistShapeCheck, HostileListsAreRefusedByRule) {
+    BplistGraphWriter selfLoop;
+    selfLoop.Container(BplistGraphWriter::kArray, {0});
+    BplistGraphWriter loop;
+    const uint32_t dict = loop.Container(BplistGraphWriter::kDict, {1, 2});
+    loop.Leaf({0x51, 'k'});
+    const uint32_t array = loop.Container(BplistGraphWriter::kArray, {3, 3, 3, 0});
+    loop.Leaf();
+    (void)dict, (void)array;
+    BplistGraphWriter badRef;
+    badRef.Container(BplistGraphWriter::kArray, {7});
+    auto pastTable = BplistGraphWriter::Chain(2);
+    pastTable[8] = 0xAE;  // the top array claims 14 references
+    const PlistLimits small{128, 1000};
+    std::string manyElements = "<plist><array>";
+    for (int i = 0; i < 1001; ++i) manyElements += "<true/>";
+    manyElements += "</array></plist>";
+
+    struct Case { const char* what; std::vector<uint8_t> bytes; PlistLimits limits; int rule; };
+    const Case cases[] = {
+        {"binary, 100,000 levels", BplistGraphWriter::Chain(100000), {}, 8},
+        {"binary, one level past the limit", BplistGraphWriter::Chain(PlistLimits::kDefaultMaxDepth + 1), {}, 8},
+        {"an array holding itself", selfLoop.Bytes(), {}, 7},
+        {"a dictionary reached again from its value", loop.Bytes(), {}, 7},
+        {"64 levels of doubled references", BplistGraphWriter::Doubling(64), {}, 9},
+        {"more objects than the node limit", BplistGraphWriter::Chain(1001), small, 9},
+        {"a reference past the objects", badRef.Bytes(), {}, 4},
+        {"references past the offset table", pastTable, {}, 6},
+        {"a binary list of another version", Bytes("bplist15" + std::string(40, '\0')), {}, 1},
+        {"XML, 200,000 levels", Bytes(DeepXml(200000)), {}, 11},
+        {"XML, one level past the limit", Bytes(DeepXml(PlistLimits::kDefaultMaxDepth)), {}, 11},
+        {"XML comment not closed", Bytes("<plist><!-- <array>"), {}, 10},
+        {"XML tag not closed", Bytes("<plist><array"), {}, 10},
+        {"XML end tag first", Bytes("</array><array>"), {}, 10},
+        {"XML elements past the node limit", Bytes(manyElements), small, 12},
+    };
+    for (const auto& c : cases) {
+        PlistShape shape;
+        EXPECT_EQ(ParseCheckedPlist(c.bytes, c.limits, &shape), nullptr) << c.what;
+        EXPECT_EQ(shape.nFailedRule, c.rule) << c.what << ": " << shape.Reason(c.limits);
+    }
+}
+
+// Each reader of a backup's property lists refuses a deep one with a log line and goes on:
+// the backup's Manifest.plist and Info.plist, a WeChat settings archive, and the metadata blob
+// of every Manifest.db row (one line for all rows).
+TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
+    TempDir dir;
+    const auto deepBinary = BplistGraphWriter::Chain(100000);
+    const std::string deepXml = DeepXml(200000);
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.plist", deepBinary.data(), deepBinary.size()));
+    ASSERT_TRUE(WriteFileBytes(dir / "Info.plist", deepXml.data(), deepXml.size()));
+    ASSERT_TRUE(WriteFileBytes(dir / "mmsetting.archive", deepXml.data(), deepXml.size()));
+    LogCapture log;
+    {
+        DeviceInfo info;
+        info.BackUpVersion = "kept";
+        info.AnalysisBackup(dir.Path().string());
+        EXPECT_FALSE(info.isAnalysisBackup);
+        EXPECT_EQ(info.BackUpVersion, "kept");
+    }
+    EXPECT_EQ(log.Count("Manifest.plist is refused: nested deeper than 128 levels (rule 8)"), 1u);
+    EXPECT_EQ(log.Count("Info.plist is refused: nested deeper than 128 levels (rule 11)"), 1u);
+
+    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->sUserName.empty());
+    EXPECT_EQ(log.Count("mmsetting.archive is refused: nested deeper than 128 levels (rule 11)"), 1u);
+
+    PlistShape shape;
+    EXPECT_FALSE(ReadManifestFileBlob(BplistGraphWriter::Chain(60000), &shape));
+    EXPECT_EQ(shape.nFailedRule, 9) << "more objects than a row's blob may hold";
+
+    // 200 rows, each with a blob nested past what a row's blob may, and one good row.
+    BackupEntry good;
+    good.sDomain = "HomeDomain";
+    good.sRelativePath = "Library/SMS/sms.db";
+    good.bytes = "x";
+    const std::string deepBlob = PhoneDatabaseBuilder::BlobLiteral(BplistGraphWriter::Chain(2000));
+    std::vector<std::string> sql = {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
+                                    "BEGIN",
+                                    "INSERT INTO Files VALUES('" + std::string(40, 'a') +
+                                        "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
+                                        PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")"};
+    for (int i = 0; i < 200; ++i)
+        sql.push_back("INSERT INTO Files VALUES('" + std::to_string(i) + "', 'CameraRollDomain', 'Media/" +
+                      std::to_string(i) + ".JPG', 1, " + deepBlob + ")");
+    sql.push_back("COMMIT");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "Manifest.db", sql));
+    CMbdbFileParser parser;
+    EXPECT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10));
+    ASSERT_EQ(parser.Files().size(), 1u);
+    EXPECT_EQ(parser.Files().front().RelativePath(), "Library/SMS/sms.db");
+    EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 200 rows is refused (the first: nested deeper than 16 "
+                        "levels (rule 8)); those rows are left out"),
+              1u);
+}
