@@ -1,9 +1,9 @@
 #include "WxAccountDiscovery.h"
 
+#include "BackupFileAccess.h"
 #include "MD5_CTX.h"
 #include "WxAccountSettings.h"
 
-#include <span>
 #include <string_view>
 
 namespace {
@@ -39,9 +39,8 @@ std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
         MmkvAccountValues values;
         const std::string real = RealPath(source, record->Location(source.nIosMajor));
         if (!real.empty()) {
-            if (const auto bytes = ReadSmallFile(real, kMaxMmkvBytes); bytes && !bytes->empty())
-                values = ScanMmkvSettings(
-                    std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), key);
+            if (const auto bytes = ReadRegularFile(real, kMaxMmkvBytes); bytes && !bytes->empty())
+                values = ScanMmkvSettings(*bytes, key);
         }
         WxAccountRecord& account = accounts.emplace_back();
         account.sUserName = std::string(key);

@@ -80,19 +80,12 @@ void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out)
 
 }  // namespace
 
-std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes) {
-    const auto bytes = ReadRegularFile(path, maxBytes);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-}
-
 std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
     if (!IsValidUtf8(path)) return std::nullopt;
     WxAccountSettings out;
-    const auto bytes = ReadSmallFile(std::string(path), kMaxSettingsBytes);
+    const auto bytes = ReadRegularFile(std::string(path), kMaxSettingsBytes);
     if (!bytes || bytes->empty()) return out;
-    const PlistPtr root = ParseCheckedPlistFile(
-        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), "mmsetting.archive");
+    const PlistPtr root = ParseCheckedPlistFile(*bytes, "mmsetting.archive");
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return out;
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;

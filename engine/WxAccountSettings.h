@@ -47,5 +47,3 @@ struct MmkvAccountValues {
 // Scans an MMKV file's bytes for the account of `userName` (rules M1-M4).
 MmkvAccountValues ScanMmkvSettings(std::span<const uint8_t> bytes, std::string_view userName);
 
-// The whole file, or nullopt when it cannot be read or is larger than maxBytes.
-std::optional<std::string> ReadSmallFile(const std::string& path, uintmax_t maxBytes);

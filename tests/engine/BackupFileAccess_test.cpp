@@ -79,7 +79,7 @@ TEST(BackupFileAccess, NamedPipesAreRefusedWithoutBlocking) {
              return !ReadRegularFile(pipe, 1 << 20, &problem) && problem == "is not a regular file";
          }},
         {"SQLite", [&] { return OpenReadOnlyDatabase(pipe) == nullptr; }},
-        {"settings archive", [&] { return ReadWxAccountSettings(pipe) && !ReadSmallFile(pipe, 1 << 20); }},
+        {"settings archive", [&] { return ReadWxAccountSettings(pipe) && !ReadRegularFile(pipe, 1 << 20); }},
         {"manifest", [&] {
              LogCapture log;
              CMbdbFileParser parser;
