@@ -8,7 +8,9 @@
 // the second column, short messages, every 9th deleted), "chat-deletions" such a store of short
 // conversations with the newest messages and whole conversations deleted (CarverChatWorkloads.h),
 // "wal" the message table with a few hundred messages deleted only in its write-ahead log with
-// secure delete on, read from the private copy as the scan reads it (see WalWorkload).
+// secure delete on, read from the private copy as the scan reads it (see WalWorkload);
+// "wal-large" every table of such a database whose log holds thousands of small transactions,
+// about 2.5 times the database's size, against the same database folded (see WalLargeLogWorkload).
 #include "AffinityCarver.h"
 #include "BenchMeasure.h"
 #include "BenchWords.h"
@@ -117,20 +119,59 @@ std::map<int64_t, std::vector<Value>> WriteMessages(sqlite3* db, const std::stri
     return all;
 }
 
-// Opens the database, builds the live-cell map and times one ScanTable; nullopt when it does not open.
-std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& path, const std::string& table) {
+// Opens the database, builds the live-cell map and times the ScanTable of each table (every
+// table of the schema but SQLite's own when none is named); nullopt when it does not open.
+std::optional<ScanTiming> TimedScanOf(AffinityCarver& carver, const std::string& path, std::vector<std::string> tables) {
     carver.SetDropLiveCopies(std::getenv("NO_LIVE") == nullptr);
     const auto t0 = std::chrono::steady_clock::now();
     if (!carver.OpenDatabase(path, false) || !carver.BuildLiveCellMap()) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         return std::nullopt;
     }
+    if (tables.empty()) {
+        std::vector<TableInfo> schema;
+        carver.ListTables(schema);
+        for (const TableInfo& t : schema)
+            if (t.pszName.rfind("sqlite_", 0) != 0) tables.push_back(t.pszName);
+    }
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu0 = ThreadCpuSeconds();
-    carver.ScanTable(table);
+    for (const std::string& table : tables) carver.ScanTable(table);
     const double cpu = ThreadCpuSeconds() - cpu0;
     return ScanTiming{Seconds(t0, t1), Seconds(t1, std::chrono::steady_clock::now()), cpu};
 }
+
+std::optional<ScanTiming> TimedScan(AffinityCarver& carver, const std::string& path, const std::string& table) {
+    return TimedScanOf(carver, path, {table});
+}
+
+// Counts the carved records of the message table against the messages deleted (by guid): how
+// many were reported, how many of them were a deleted message whole, which messages were found.
+struct DeletedMessageTally {
+    explicit DeletedMessageTally(const std::unordered_map<std::string, std::vector<Value>>& byGuid) : deleted(byGuid) {}
+
+    const std::unordered_map<std::string, std::vector<Value>>& deleted;
+    size_t reported = 0, correct = 0;
+    std::set<std::string> found;
+
+    void operator()(const AffinityCarver& carver, const CarvedRecord& r) {
+        if (carver.TableName() != "message") return;
+        ++reported;
+        if (r.nColumns < 2 || r.pKinds[1] != sqlitefmt::kKindText) return;
+        const auto it = deleted.find(r.pValues[1].bytes);
+        if (it == deleted.end()) return;
+        std::vector<Value> got;
+        for (int32_t i = 1; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
+        if (got != carvertest::AsCarved(it->second)) return;
+        ++correct;
+        found.insert(it->first);
+    }
+    void Print() const {
+        std::printf("recall %.3f (%zu of %zu); precision %.3f (%zu correct of %zu reported)",
+                    deleted.empty() ? 0.0 : double(found.size()) / deleted.size(), found.size(), deleted.size(),
+                    reported ? double(correct) / reported : 0.0, correct, reported);
+    }
+};
 
 // WAL workload: the message table written to a database file, then a few hundred messages
 // deleted in its write-ahead log with secure delete on, one transaction each (two whole
@@ -173,33 +214,107 @@ int WalWorkload(const std::string& dir, double targetMb) {
     for (const bool older : {false, true}) {
         if (!older) std::filesystem::rename(OlderPagesPath(*copy), *copy + ".kept");
         else std::filesystem::rename(*copy + ".kept", OlderPagesPath(*copy));
-        size_t reported = 0, correct = 0;
-        std::set<std::string> found;
+        DeletedMessageTally tally(deleted);
         IParserOwner owner;
         AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
-                              [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
-                                  ++reported;
-                                  if (r.nColumns < 2 || r.pKinds[1] != sqlitefmt::kKindText) return;
-                                  const auto it = deleted.find(r.pValues[1].bytes);
-                                  if (it == deleted.end()) return;
-                                  std::vector<Value> got;
-                                  for (int32_t i = 1; i < r.nColumns; ++i) got.push_back(carvertest::CarvedToValue(r.pKinds[i], r.pValues[i]));
-                                  if (got != carvertest::AsCarved(it->second)) return;
-                                  ++correct;
-                                  found.insert(it->first);
-                              });
+                              [&](const AffinityCarver& c, const CarvedRecord& r, int64_t) { tally(c, r); });
         const auto timing = TimedScan(carver, *copy, "message");
         if (!timing) return 1;
         if (older) {
             std::printf("private copy with the log folded in: %.3f s; and %zu older page versions kept: %.3f s\n",
                         foldSeconds, carver.OlderVersions().size(), copySeconds);
         }
-        std::printf("%s: ScanTable(message) %.3f s (processor time %.3f s); recall %.3f (%zu of %zu); precision %.3f (%zu "
-                    "correct of %zu reported; %llu live copies dropped)\n",
-                    older ? "with the older page versions" : "the copy's own pages only", timing->wall, timing->cpu,
-                    deleted.empty() ? 0.0 : double(found.size()) / deleted.size(), found.size(), deleted.size(),
-                    reported ? double(correct) / reported : 0.0, correct, reported,
-                    static_cast<unsigned long long>(carver.DroppedLiveCopies()));
+        std::printf("%s: ScanTable(message) %.3f s (processor time %.3f s); ",
+                    older ? "with the older page versions" : "the copy's own pages only", timing->wall, timing->cpu);
+        tally.Print();
+        std::printf("; %llu live copies dropped\n", static_cast<unsigned long long>(carver.DroppedLiveCopies()));
+    }
+    return 0;
+}
+
+// The conversations, their joins and the attachments (every 10th message has one) beside the
+// messages, as phones keep them.
+const char* kChatTables =
+    "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER,"
+    " state INTEGER, chat_identifier TEXT, service_name TEXT, display_name TEXT);"
+    "CREATE TABLE chat_handle_join (chat_id INTEGER, handle_id INTEGER, UNIQUE(chat_id, handle_id));"
+    "CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER, PRIMARY KEY (chat_id, message_id));"
+    "CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, filename TEXT,"
+    " mime_type TEXT, total_bytes INTEGER);"
+    "CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER, UNIQUE(message_id, attachment_id));"
+    "INSERT INTO chat SELECT ROWID, 'SMS;-;' || id, 45, 3, id, 'SMS', NULL FROM handle;"
+    "INSERT INTO chat_handle_join SELECT ROWID, ROWID FROM handle;"
+    "INSERT INTO chat_message_join SELECT handle_id, ROWID FROM message;"
+    "INSERT INTO attachment SELECT ROWID / 10, 'at-' || guid, '~/Library/SMS/Attachments/' || ROWID || '.jpg',"
+    " 'image/jpeg', ROWID * 1000 FROM message WHERE ROWID % 10 = 0;"
+    "INSERT INTO message_attachment_join SELECT ROWID, ROWID / 10 FROM message WHERE ROWID % 10 = 0;";
+
+// Large-log workload: the message database (with its conversations and attachments) whose
+// write-ahead log holds the phone's last weeks of use: thousands of small transactions, each a
+// new message in and an older one deleted (secure delete on), until the log is about 2.5 times
+// the database. Every table is carved, as carve-dump and the parsers that read several tables
+// of one database do, from the same database folded (no older versions) and from the private
+// copy as the scan makes it (older versions kept); times, recall and precision of the deleted
+// messages, and the ratio of the times.
+int WalLargeLogWorkload(const std::string& dir, double targetMb) {
+    const std::string path = dir + "/sms-wal-large.db";
+    std::unordered_map<std::string, std::vector<Value>> deleted;  // by guid
+    size_t transactions = 0;
+    {
+        auto db = carvertest::CreateDatabase(path, 4096);
+        std::map<int64_t, std::vector<Value>> all = WriteMessages(db.get(), path, targetMb);
+        carvertest::Exec(db.get(), kChatTables);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        carvertest::Exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=ON;"
+                                   " PRAGMA synchronous=OFF;");
+        std::mt19937_64 rng(20240613);
+        int64_t next = all.rbegin()->first + 1;
+        const std::string log = path + "-wal";
+        while (!std::filesystem::exists(log) || std::filesystem::file_size(log) < 2.5 * targetMb * 1e6) {
+            const int64_t handle = 1 + static_cast<int64_t>(rng() % kConversations);
+            std::vector<Value> row{next};
+            for (Value& v : MakeMessage(rng, next, handle)) row.push_back(std::move(v));
+            const auto victim = all.find(1 + static_cast<int64_t>(rng() % all.size()));
+            const std::string rowid = std::to_string(victim->first);
+            carvertest::Exec(db.get(), "BEGIN;");
+            carvertest::InsertRow(db.get(), "message", row);
+            carvertest::Exec(db.get(), "INSERT INTO chat_message_join VALUES(" + std::to_string(handle) + "," +
+                                           std::to_string(next++) + ");");
+            if (deleted.emplace(std::get<std::string>(victim->second[0]), victim->second).second) {
+                carvertest::Exec(db.get(), "DELETE FROM message WHERE ROWID=" + rowid +
+                                               "; DELETE FROM chat_message_join WHERE message_id=" + rowid +
+                                               "; DELETE FROM message_attachment_join WHERE message_id=" + rowid + ";");
+            }
+            carvertest::Exec(db.get(), "COMMIT;");
+            ++transactions;
+        }
+    }
+    const uint64_t logBytes = std::filesystem::file_size(path + "-wal");
+    const std::string work = dir + "/wal-large-work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const auto folded = CopyDatabaseWithWal({path, path + "-wal", {}}, work, "folded.db");
+    const auto copy = CopyDatabaseWithWal({path, path + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    if (!folded || !copy) return 1;
+    std::printf("workload: wal-large, %zu transactions in the log (%llu frames, %.1f MB), %zu messages deleted there "
+                "(secure delete on), database %.1f MB folded\n",
+                transactions, static_cast<unsigned long long>((logBytes - 32) / (24 + 4096)), logBytes / 1e6,
+                deleted.size(), std::filesystem::file_size(*folded) / 1e6);
+    double foldedCpu = 0;
+    for (const std::string* file : {&*folded, &*copy}) {
+        DeletedMessageTally tally(deleted);
+        IParserOwner owner;
+        AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
+                              [&](const AffinityCarver& c, const CarvedRecord& r, int64_t) { tally(c, r); });
+        const auto timing = TimedScanOf(carver, *file, {});
+        if (!timing) return 1;
+        if (file == &*folded) foldedCpu = timing->cpu;
+        std::printf("%s (%zu older page versions): every table %.3f s (processor time %.3f s, %.1f times the folded "
+                    "database's); messages: ",
+                    file == &*folded ? "the same database folded" : "the private copy as the scan reads it",
+                    carver.OlderVersions().size(), timing->wall, timing->cpu, foldedCpu > 0 ? timing->cpu / foldedCpu : 0.0);
+        tally.Print();
+        std::printf("\n");
     }
     return 0;
 }
@@ -224,6 +339,7 @@ int main(int argc, char** argv) {
             TimedScan);
     }
     if (workload == "wal") return WalWorkload(dir, targetMb);
+    if (workload == "wal-large") return WalLargeLogWorkload(dir, targetMb);
     const std::string path = dir + "/sms.db";
 
     // --- build -----------------------------------------------------------------------------

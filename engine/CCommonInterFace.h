@@ -96,6 +96,11 @@ protected:
     // While OnRecordRecovered handles a row of an older page version (CCommonInterFaceOlder.cpp):
     // the root page of the table that held that page; 0 otherwise or when none is known.
     uint32_t OlderVersionOwner() const { return m_readingOlder ? m_olderOwner : 0; }
+    // The older page versions that ScanTable carves for the table bound now (rule P5 of
+    // CCommonInterFaceOlder.cpp), and their carving as ScanTable does it (rules P1 to P4), for
+    // parsers with page loops of their own: after BindColumns, before their own pages.
+    std::vector<const OlderPageVersion*> OlderVersionsOfBoundTable();
+    void ScanOlderVersions(std::span<const OlderPageVersion* const> versions);
     // Optional: false when AcceptColumn refuses every value of this kind in this column. Asked
     // once per column and kind after BindColumns; the carver then passes over candidates with
     // such a column without decoding them, which gives the same records sooner.
@@ -135,7 +140,9 @@ private:
     // an older version gave the row already (CCommonInterFaceOlder.cpp).
     void Deliver(int64_t rowid);
     // --- older page versions (CCommonInterFaceOlder.cpp) -----------------------------------
-    void ScanOlderVersions(const std::unordered_set<uint64_t>& keptOut);
+    void ScanOlderVersions(std::span<const OlderPageVersion* const> versions, const std::unordered_set<uint64_t>& keptOut);
+    // The columns of a table of the schema, read as ReadColumns reads them; lstColumns stays.
+    std::vector<ColumnInfo> ColumnsOf(const std::string& table);
     // Tries the live cells of the version in pPageBuf, each from its first stored serial type.
     void TryOlderLiveCells(uint32_t page);
     bool IsLiveRowid(uint32_t root, int64_t rowid);

@@ -68,15 +68,15 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
         lstColumns.clear();
         return false;
     }
+    const std::vector<const OlderPageVersion*> older = OlderVersionsOfBoundTable();
     nProgressPos = 0;
-    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(uint64_t{nPageCount} + OlderVersions().size(), INT32_MAX));
+    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(uint64_t{nPageCount} + older.size(), INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
     BuildKindMasks();
     BuildLostTypeOrder();
-    m_reported.clear();
     const std::unordered_set<uint64_t> keptOut = KeptOutPages();
-    ScanOlderVersions(keptOut);
+    ScanOlderVersions(older, keptOut);
     ScanPages(keptOut);
     return true;
 }

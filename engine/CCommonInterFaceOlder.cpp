@@ -13,6 +13,10 @@
 //   P3 a row equal to one that an older version gave already is not reported again, whether
 //      another version or the file's own pages hold it once more.
 //   P4 versions of the pages the parser keeps the carver out of are passed over, as those pages.
+//   P5 a version is carved for the table that held it, and for a table of its very columns
+//      (names, declared types and key, in order), whose rows a scan of either reads in the
+//      file's pages too; for no other. A version whose table is not known (nor its columns) is
+//      carved for every table.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
@@ -21,18 +25,53 @@
 
 #include <algorithm>
 
-void CCommonInterFace::ScanOlderVersions(const std::unordered_set<uint64_t>& keptOut) {
-    for (const OlderPageVersion& version : m_olderPages.Versions()) {
+std::vector<const OlderPageVersion*> CCommonInterFace::OlderVersionsOfBoundTable() {
+    std::vector<const OlderPageVersion*> chosen;
+    const std::vector<OlderPageVersion>& versions = m_olderPages.Versions();
+    if (versions.empty()) return chosen;
+    std::vector<TableInfo> tables;
+    ListTables(tables);
+    std::unordered_map<int64_t, const std::string*> names;  // by root page
+    for (const TableInfo& t : tables) names.emplace(t.nRootpage, &t.pszName);
+    std::unordered_map<uint32_t, bool> carved;  // by the root page of the table that held a version
+    for (const OlderPageVersion& version : versions) {
+        auto [it, first] = carved.try_emplace(version.owner, true);
+        if (first && version.owner != 0) {  // rule P5
+            const auto name = names.find(version.owner);
+            const std::vector<ColumnInfo> columns = name == names.end() ? std::vector<ColumnInfo>{} : ColumnsOf(*name->second);
+            it->second = columns.empty() || columns == lstColumns;
+        }
+        if (it->second) chosen.push_back(&version);
+    }
+    return chosen;
+}
+
+std::vector<ColumnInfo> CCommonInterFace::ColumnsOf(const std::string& table) {
+    std::vector<ColumnInfo> columns;
+    columns.swap(lstColumns);
+    ReadColumns(table);
+    columns.swap(lstColumns);
+    return columns;
+}
+
+void CCommonInterFace::ScanOlderVersions(std::span<const OlderPageVersion* const> versions) {
+    ScanOlderVersions(versions, KeptOutPages());
+}
+
+void CCommonInterFace::ScanOlderVersions(std::span<const OlderPageVersion* const> versions,
+                                         const std::unordered_set<uint64_t>& keptOut) {
+    m_reported.clear();
+    for (const OlderPageVersion* version : versions) {
         if (IsStopped()) break;
         StepProgress(2);
-        if (keptOut.count(version.page)) continue;  // rule P4
+        if (keptOut.count(version->page)) continue;  // rule P4
         pPageBuf.resize(nPageSize);
-        if (!m_olderPages.ReadImage(version, pPageBuf)) continue;
+        if (!m_olderPages.ReadImage(*version, pPageBuf)) continue;
         m_readingOlder = true;
-        m_olderOwner = version.owner;
-        m_olderLive = LiveCellRanges(pPageBuf, version.page, m_usableSize, nullptr);
-        TryOlderLiveCells(version.page);  // rule P1
-        ScanPageWithin(version.page, &m_olderLive);
+        m_olderOwner = version->owner;
+        m_olderLive = LiveCellRanges(pPageBuf, version->page, m_usableSize, nullptr);
+        TryOlderLiveCells(version->page);  // rule P1
+        ScanPageWithin(version->page, &m_olderLive);
         m_readingOlder = false;
     }
 }

@@ -11,6 +11,7 @@ struct ColumnInfo {
     uint8_t bRowidAlias = 0;  // 1: the table's INTEGER PRIMARY KEY (pk 1, type contains "INTEGER")
     std::string szName;
     std::string szType;       // declared type as the schema gives it
+    bool operator==(const ColumnInfo&) const = default;
 };
 
 struct TableInfo {

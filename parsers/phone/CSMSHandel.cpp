@@ -7,6 +7,8 @@
 #include "ScanCategory.h"
 #include "TextHelpers.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kHandleTable = "handle";
 }  // namespace
@@ -26,8 +28,13 @@ bool CSMSHandel::Run() {
             const int32_t root = TableRootpage(kHandleTable);
             std::vector<uint64_t> leaves;
             if (root > 0) CollectLeafPages(static_cast<uint32_t>(root), leaves);
+            // A handle deleted in a write-ahead log may be whole only in a page version the log
+            // superseded; its copy in the file, when any, has lost its row id. Those versions
+            // come first, so that the row they gave is not reported again.
+            const std::vector<const OlderPageVersion*> older = OlderVersionsOfBoundTable();
             nProgressPos = 0;
-            nProgressTotal = static_cast<int32_t>(leaves.size());
+            nProgressTotal = static_cast<int32_t>(std::min<size_t>(leaves.size() + older.size(), INT32_MAX));
+            ScanOlderVersions(older);
             for (uint64_t leaf : leaves) {
                 if (IsStopped()) break;
                 StepProgress(2);

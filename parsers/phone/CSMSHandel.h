@@ -1,7 +1,8 @@
 // CSMSHandel: carves the handle table of the message database (iOS 5 on) for CSMS, so that a
 // recovered message can still be attributed to a phone number. It opens the database a second
-// time on its own, tries every offset of the handle table's leaf pages (live cells included:
-// CSMS keeps the live row of a row id) and hands each carved SMS handle to CSMS::AddHandle.
+// time on its own, carves the handle table's page versions that a write-ahead log superseded,
+// tries every offset of the table's leaf pages (live cells included: CSMS keeps the live row of
+// a row id) and hands each carved SMS handle to CSMS::AddHandle.
 // Made, run and destroyed by CSMS; the CSMS and the engine are borrowed. Scan worker only.
 #pragma once
 

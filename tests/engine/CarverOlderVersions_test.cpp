@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -22,6 +23,15 @@ namespace fs = std::filesystem;
 constexpr uint32_t kPage = 4096;
 
 std::string Filled(const std::string& head) { return head + ":" + std::string(300, '.'); }
+
+// Two columns of any text take in much else: only whole rows (Filled) count, by their heads.
+AffinityCarver::RecordSink WholeRowSink(std::multiset<std::string>& carved) {
+    return [&carved](const AffinityCarver&, const CarvedRecord& r, int64_t) {
+        const std::string& text = r.pValues[1].bytes;
+        const std::string head = text.substr(0, text.find(':'));
+        if (r.pKinds[1] == sqlitefmt::kKindText && text == Filled(head)) carved.insert(head);
+    };
+}
 
 }  // namespace
 
@@ -77,33 +87,43 @@ TEST(CarverOlderVersions, TheFileIsReadOnlyWhenSoundAndBoundToTheDatabase) {
     }
 }
 
+namespace {
+
+// The source database written from `rows`, `logged` committed to its log with secure delete on,
+// and the private copy made as the scan makes it (log folded in, superseded versions kept).
+std::optional<std::string> CopyWithLog(const TempDir& dir, const std::vector<std::string>& rows,
+                                       const std::vector<std::string>& logged) {
+    const fs::path source = dir / "t.db";
+    if (!PhoneDatabaseBuilder::Build(source, rows) || !PhoneDatabaseBuilder::CommitToLog(source, logged, true)) return std::nullopt;
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    return CopyDatabaseWithWal({source, source.string() + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+}
+
+// The heads of the whole rows of a and b (Filled) that carving `table` of the opened carver reports.
+std::multiset<std::string> CarveWholeRows(AffinityCarver& carver, std::multiset<std::string>& carved, const std::string& table) {
+    carved.clear();
+    EXPECT_TRUE(carver.ScanTable(table));
+    return carved;
+}
+
+}  // namespace
+
 // Table a loses a page's rows in the log and table b takes the freed page for new rows whose
 // keys are those of a's lost ones: the page's older version is a's, and its rows are a's deleted
 // rows although b now holds their keys. b's own older version holds nothing deleted.
 TEST(CarverOlderVersions, AVersionIsJudgedByTheTableThatHeldThePageThen) {
     TempDir dir("older-owner");
-    const fs::path source = dir / "t.db";
     std::vector<std::string> rows = {"CREATE TABLE a(id INTEGER PRIMARY KEY, v TEXT)", "CREATE TABLE b(id INTEGER PRIMARY KEY, v TEXT)",
                                      "INSERT INTO b VALUES(1, '" + Filled("b 1") + "')"};
     for (int i = 1; i <= 40; ++i) rows.push_back("INSERT INTO a VALUES(" + std::to_string(i) + ", '" + Filled("a " + std::to_string(i)) + "')");
-    ASSERT_TRUE(PhoneDatabaseBuilder::Build(source, rows));
     std::vector<std::string> logged = {"DELETE FROM a WHERE id BETWEEN 11 AND 30"};
     for (int i = 11; i <= 30; ++i) logged.push_back("INSERT INTO b VALUES(" + std::to_string(i) + ", '" + Filled("b " + std::to_string(i)) + "')");
-    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged, true));
-
-    const fs::path work = dir / "work";
-    fs::create_directories(work);
-    const auto copy = CopyDatabaseWithWal({source, source.string() + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    const auto copy = CopyWithLog(dir, rows, logged);
     ASSERT_TRUE(copy);
     std::multiset<std::string> carved;
     IParserOwner owner;
-    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
-                          [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
-                              // Two columns of any text take in much else: only whole rows of a and b count.
-                              const std::string& text = r.pValues[1].bytes;
-                              const std::string head = text.substr(0, text.find(':'));
-                              if (r.pKinds[1] == sqlitefmt::kKindText && text == Filled(head)) carved.insert(head);
-                          });
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity, WholeRowSink(carved));
     carver.SetDropLiveCopies(true);
     ASSERT_TRUE(carver.OpenDatabase(*copy, false));
     ASSERT_TRUE(carver.BuildLiveCellMap());
@@ -116,8 +136,46 @@ TEST(CarverOlderVersions, AVersionIsJudgedByTheTableThatHeldThePageThen) {
         return v.owner == rootA && std::find(leavesB.begin(), leavesB.end(), v.page) != leavesB.end();
     }));
 
-    ASSERT_TRUE(carver.ScanTable("a"));
     std::multiset<std::string> expected;
     for (int i = 11; i <= 30; ++i) expected.insert("a " + std::to_string(i));
-    EXPECT_EQ(carved, expected);
+    EXPECT_EQ(CarveWholeRows(carver, carved, "a"), expected);
+}
+
+// A version is carved for the table that held it, and for a table of the very same columns
+// (whose rows a scan of either reads, as it reads them in every page of the file); never for
+// a table of other columns, which would take a's rows for its own: for it the versions add
+// nothing to what the file's own pages give (stale copies that a rebalance left there).
+TEST(CarverOlderVersions, AVersionIsCarvedOnlyForTablesWithTheColumnsOfItsTable) {
+    TempDir dir("older-layout");
+    std::vector<std::string> rows = {"CREATE TABLE a(id INTEGER PRIMARY KEY, v TEXT)",
+                                     "CREATE TABLE b(id INTEGER PRIMARY KEY, w TEXT)",  // a's types, another name
+                                     "CREATE TABLE c(id INTEGER PRIMARY KEY, v TEXT)",  // a's very columns
+                                     "INSERT INTO b VALUES(1, 'b')", "INSERT INTO c VALUES(1, 'c')"};
+    for (int i = 1; i <= 40; ++i) rows.push_back("INSERT INTO a VALUES(" + std::to_string(i) + ", '" + Filled("a " + std::to_string(i)) + "')");
+    const auto copy = CopyWithLog(dir, rows, {"DELETE FROM a WHERE id BETWEEN 11 AND 30"});
+    ASSERT_TRUE(copy);
+    std::multiset<std::string> carved;
+    IParserOwner owner;
+    // The file's own pages alone: the copy without its versions.
+    const fs::path versions = OlderPagesPath(*copy), aside = versions.string() + ".aside";
+    fs::rename(versions, aside);
+    AffinityCarver pagesOnly(&owner, AffinityCarver::Acceptance::ByAffinity, WholeRowSink(carved));
+    ASSERT_TRUE(pagesOnly.OpenDatabase(*copy, false));
+    ASSERT_TRUE(pagesOnly.OlderVersions().empty());
+    ASSERT_TRUE(pagesOnly.BuildLiveCellMap());
+    fs::rename(aside, versions);
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity, WholeRowSink(carved));
+    ASSERT_TRUE(carver.OpenDatabase(*copy, false));
+    ASSERT_FALSE(carver.OlderVersions().empty());
+    ASSERT_TRUE(carver.BuildLiveCellMap());
+
+    std::multiset<std::string> deletedOfA;
+    for (int i = 11; i <= 30; ++i) deletedOfA.insert("a " + std::to_string(i));
+    const std::pair<const char*, bool> cases[] = {{"a", true}, {"b", false}, {"c", true}};  // reads a's versions
+    for (const auto& [table, readsA] : cases) {
+        SCOPED_TRACE(table);
+        const std::multiset<std::string> got = CarveWholeRows(carver, carved, table);
+        if (readsA) EXPECT_TRUE(std::includes(got.begin(), got.end(), deletedOfA.begin(), deletedOfA.end()));
+        else EXPECT_EQ(got, CarveWholeRows(pagesOnly, carved, table));
+    }
 }

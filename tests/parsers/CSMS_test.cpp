@@ -330,6 +330,39 @@ TEST(CSMS, MessagesLeftOnlyInPageVersionsTheLogSupersedesAreRecovered) {
     }
 }
 
+// A conversation deleted in the log together with its handle: the handle row lives on whole
+// only in the page version the log superseded (secure delete zeroed it in the file; without
+// secure delete the file keeps it without its row id), and the conversation still shows its
+// number instead of being left without an address.
+TEST(CSMS, AConversationDeletedWithItsHandleInTheLogKeepsItsNumber) {
+    for (const bool secureDelete : {true, false}) {
+        SCOPED_TRACE(secureDelete ? "secure delete on" : "secure delete off");
+        ParserScan scan(14);
+        TempDir scratch;
+        const std::filesystem::path source = scratch / "sms.db";
+        phonedb::SmsDatabase db;
+        db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}, {2, "+1 (415) 555-0177", "SMS", "us", false}};
+        db.messages = {{"staying", kApple0 + 1, false, 1, "", false},
+                       {"gone first", kApple0 + 2, false, 2, "", false},
+                       {"gone reply", kApple0 + 3, true, 2, "", false}};
+        ASSERT_TRUE(phonedb::WriteSmsDatabase(source, db));
+        const FixtureResult logged = PhoneDatabaseBuilder::CommitToLog(
+            source, {"DELETE FROM message WHERE handle_id=2", "DELETE FROM handle WHERE ROWID=2"}, secureDelete);
+        ASSERT_TRUE(logged) << logged.error;
+        std::filesystem::copy_file(source, scan.Place(kGroupMessages, phonedb::kSmsDb));
+        std::filesystem::copy_file(source.string() + "-wal",
+                                   scan.Place(kGroupMessages, {"HomeDomain", "Library/SMS/sms.db-wal"}));
+
+        CScanManager& engine = scan.Engine();
+        ASSERT_TRUE(CSMS(&engine).Run());
+        const std::vector<Thread> threads = Threads(engine);
+        const Thread gone{true, "14155550177", "", 2,
+                          {{true, true, "gone reply", kUnix0 + 3}, {true, false, "gone first", kUnix0 + 2}}};
+        const Thread staying{false, "13812345678", "", 1, {{false, false, "staying", kUnix0 + 1}}};
+        EXPECT_EQ(threads, (std::vector<Thread>{gone, staying}));
+    }
+}
+
 TEST(CSMS, MissingDatabaseGivesNoMessages) {
     ParserScan scan(10);
     CScanManager& engine = scan.Engine();
