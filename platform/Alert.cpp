@@ -2,24 +2,58 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace {
 Qt::LayoutDirection g_direction = Qt::LeftToRight;
 
-// The widest a whole value may be: with the icon and the margins the box stays within the width
-// a message box takes before it starts breaking words anywhere.
+// The widest a line of a whole value may be: with the icon and the margins the box stays within
+// the width a message box takes before it starts breaking words anywhere.
 constexpr int kWholeValueWidth = 420;
 
-// A value as it shows on its line: shortened in the middle to `room`, kept left to right inside
-// any paragraph direction (isolated: a path's leading "/" stays at its start in Arabic).
-QString WholeValueHtml(const QString& value, const QFontMetrics& metrics, int room) {
-    const QString shown = metrics.elidedText(value, Qt::ElideMiddle, room);
-    return QChar(0x2066) + shown.toHtmlEscaped() + QChar(0x2069);
+// Where a value wider than `room` breaks: after the last "/" that leaves a first piece within
+// `room`, so a path breaks between its folders; else (no such "/", or the name after it is
+// wider than a line itself) after as many whole characters as fit, at least one.
+qsizetype BreakAt(const QString& value, const QFontMetrics& metrics, int room) {
+    qsizetype fits = 0, afterSlash = 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, value);
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+        if (fits > 0 && metrics.horizontalAdvance(value.left(at)) > room) break;
+        fits = at;
+        if (value[at - 1] == u'/') afterSlash = at;
+    }
+    if (afterSlash == 0) return fits;
+    const qsizetype nameEnd = value.indexOf(u'/', afterSlash);
+    const QString name = value.mid(afterSlash, nameEnd < 0 ? -1 : nameEnd + 1 - afterSlash);
+    return metrics.horizontalAdvance(name) <= kWholeValueWidth ? afterSlash : fits;
 }
 
-// The informative text as rich text: one paragraph per line; a line holding a whole value does
-// not wrap, and the value in it is shortened to what is left of the line.
+// A value in the pieces it shows on: the first within `firstRoom` (what its line leaves), every
+// further one within a whole line.
+QStringList ValuePieces(QString value, const QFontMetrics& metrics, int firstRoom) {
+    QStringList pieces;
+    for (int room = firstRoom; metrics.horizontalAdvance(value) > room; room = kWholeValueWidth) {
+        const qsizetype at = BreakAt(value, metrics, room);
+        pieces << value.left(at);
+        value.remove(0, at);
+    }
+    pieces << value;
+    return pieces;
+}
+
+// A value as it shows: whole, wrapped over as many lines as it needs, each piece kept left to
+// right inside any paragraph direction (isolated: a path's leading "/" stays at its start in
+// Arabic).
+QString WholeValueHtml(const QString& value, const QFontMetrics& metrics, int firstRoom) {
+    QStringList lines;
+    for (const QString& piece : ValuePieces(value, metrics, firstRoom))
+        lines << QChar(0x2066) + piece.toHtmlEscaped() + QChar(0x2069);
+    return lines.join(QStringLiteral("<br>"));
+}
+
+// The informative text as rich text: one paragraph per line; a line holding a whole value is
+// wrapped only where the value breaks, its first piece taking what the rest of the line leaves.
 QString InformativeHtml(const QString& text, const QStringList& values, const QFontMetrics& metrics) {
     QString html;
     for (const QString& line : text.split(u'\n')) {

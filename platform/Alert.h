@@ -28,9 +28,9 @@ public:
     void setMessageText(const QString& text);
     void setInformativeText(const QString& text);
     void setAlertStyle(Style style);
-    // Values of the informative text (folder and file paths) that are never broken: each stands
-    // on one line, reads left to right in every language and is shortened in the middle when it
-    // is wider than an alert's text may be.
+    // Values of the informative text (folder and file paths) that are shown whole: each reads
+    // left to right in every language and, when wider than an alert's text may be, is wrapped
+    // over as many lines as it needs, between its folders where they fit on a line.
     void setWholeValues(const QStringList& values);
     QStringList buttonTitles() const;
 

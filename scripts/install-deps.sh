@@ -3,6 +3,7 @@
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+mapfile -t FONT_PACKAGES < <(grep -Ev '^(#|$)' "$(dirname "$0")/font-packages.txt")
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libsqlite3-dev sqlite3 libplist-dev zlib1g-dev
@@ -14,7 +15,7 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
   libmp3lame-dev libopencore-amrnb-dev nodejs
   libssl-dev libjsoncpp-dev
-  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core xvfb xauth
+  "${FONT_PACKAGES[@]}" xvfb xauth
   python3
 )
 missing=()

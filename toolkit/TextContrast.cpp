@@ -17,15 +17,18 @@ double Ratio(const QColor& a, const QColor& b) {
 }
 
 QColor Readable(const QColor& text, const QColor& background) {
-    if (Ratio(text, background) >= kLeast) return text;
+    return Ratio(text, background) >= kLeast ? text : Reaching(text, background, kTarget);
+}
+
+QColor Reaching(const QColor& text, const QColor& background, double ratio) {
+    if (Ratio(text, background) >= ratio) return text;
     const QColor hsl = text.toHsl();
     const bool lighter = Luminance(background) < 0.18;  // where black and white read equally well
-    // Lightness steps away from the background until the target is met; the end (white or
-    // black) always reaches it for any background on its side.
-    const int start = hsl.lightness();
-    for (int l = start; lighter ? l <= 255 : l >= 0; l += lighter ? 1 : -1) {
+    // Lightness steps away from the background until the ratio is met; the end (white or black)
+    // is the best there is.
+    for (int l = hsl.lightness(); lighter ? l <= 255 : l >= 0; l += lighter ? 1 : -1) {
         QColor candidate = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), l, text.alpha());
-        if (Ratio(candidate, background) >= kTarget) return candidate.toRgb();
+        if (Ratio(candidate, background) >= ratio) return candidate.toRgb();
     }
     return lighter ? QColor(Qt::white) : QColor(Qt::black);
 }

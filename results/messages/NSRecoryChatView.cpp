@@ -5,14 +5,13 @@
 #include <QVBoxLayout>
 
 #include "Appearance.h"
+#include "ChatListColours.h"
 #include "NSLanguage.h"
 #include "SearchText.h"
 
 namespace {
 constexpr int kConversationRowHeight = 40;
 constexpr int kLayoutBatch = 200;  // message rows laid out per step, so a long list shows at once
-const QColor kChatLight(246, 246, 246);
-const QColor kChatDark(33, 34, 35);
 }  // namespace
 
 NSRecoryChatView::NSRecoryChatView(qint64 kind, Rules rules, int paneWidth, QObject* parent)
@@ -119,7 +118,7 @@ void NSRecoryChatView::UpdateTexts() {
 
 void NSRecoryChatView::ApplyChatColours() {
     QPalette p = m_ChatTableView->palette();
-    const QColor back = Appearance::IsLight(m_ChatTableView) ? kChatLight : kChatDark;
+    const QColor back = ChatListColours::Background(!Appearance::IsLight(m_ChatTableView));
     p.setColor(QPalette::Base, back);
     p.setColor(QPalette::Window, back);
     m_ChatTableView->setPalette(p);

@@ -3,8 +3,10 @@
 #include <QAbstractItemView>
 #include <algorithm>
 
+#include "Appearance.h"
 #include "ChatBubbleLayout.h"
 #include "ChatImages.h"
+#include "ChatListColours.h"
 #include "ChatPreviews.h"
 #include "CsvFile.h"
 #include "MyExtensions.h"
@@ -68,7 +70,7 @@ void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, QStringLis
 
 int NSWXChatRecordContentCell::RowHeight(const NSWxChatModel& m) { return int(std::ceil(WxChatImages::CellShowHeight(m))); }
 
-ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W, QStringList* wanted) {
+ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W, QStringList* wanted, bool dark) {
     ChatCellScene scene;
     const bool onLeft = ChatBubbleLayout::OnLeft(!m.bFromMe, WritingDirection::Reading() == Qt::RightToLeft);
     const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
@@ -117,7 +119,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
     c.moveLeft(std::floor(c.left()));
     scene.AddImage(QStringLiteral("head"), row.head,
                    Remote(m.WxHeadImageUrl, QStringLiteral("AddressBookInfo_logo"), wanted));
-    scene.AddNameLine(row, nameLine, m.bDelete ? QColor(Qt::red) : QColor(Qt::gray), 13);
+    scene.AddNameLine(row, nameLine, m.bDelete ? QColor(Qt::red) : ChatListColours::SecondaryText(dark), 13);
     scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
     scene.bubbleColor = Qt::white;
     scene.grow = (m.eType == kLink || m.eType == kRedPacket) ? 0 : 5;
@@ -206,7 +208,7 @@ bool NSWXChatRecordContentCell::SceneAt(const QModelIndex& index, const QStyleOp
     const NSWxChatModel* m = MessageAt<NSWxChatModel>(index);
     if (!m) return false;
     QStringList wanted;
-    scene = Scene(*m, option.rect.width(), painting ? &wanted : nullptr);
+    scene = Scene(*m, option.rect.width(), painting ? &wanted : nullptr, Appearance::IsDark(option.widget));
     // Pictures not there yet are asked for once (the loader keeps one request per address and
     // does not ask again after a failure); the list repaints when one arrives.
     auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));

@@ -15,9 +15,11 @@ class NSWXChatRecordContentCell : public ChatCellDelegate {
 public:
     using ChatCellDelegate::ChatCellDelegate;
 
-    // The row of a message in a cell `width` wide. Remote pictures are taken from the loader's
-    // cache; the addresses the row would show are added to `wanted` when given.
-    static ChatCellScene Scene(const NSWxChatModel& message, double width, QStringList* wanted = nullptr);
+    // The row of a message in a cell `width` wide, on the message list of the light or the dark
+    // appearance. Remote pictures are taken from the loader's cache; the addresses the row would
+    // show are added to `wanted` when given.
+    static ChatCellScene Scene(const NSWxChatModel& message, double width, QStringList* wanted = nullptr,
+                               bool dark = false);
     static int RowHeight(const NSWxChatModel& message);
     // Opens the message's preview (pictures, voice, videos); false for other kinds.
     static bool SelectEvent(const NSWxChatModel& message);

@@ -7,6 +7,7 @@
 #include "Appearance.h"
 #include "ChatBubbleLayout.h"
 #include "ChatImages.h"
+#include "ChatListColours.h"
 #include "ChatPreviews.h"
 #include "CsvFile.h"
 #include "MyExtensions.h"
@@ -21,7 +22,6 @@ using namespace WhatsAppMessageType;
 constexpr int kFont = 13;
 constexpr double kTextWidth = 250;  // the width text heights are measured at
 constexpr double kTimeTop = 5, kTimeHeight = 18;
-const QColor kGrey(128, 128, 128);
 const QColor kCardGrey(200, 200, 200);
 const QColor kLineGrey(220, 220, 220);
 const QColor kLightBubble(235, 235, 235);
@@ -83,11 +83,12 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
     ChatCellScene scene;
     const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
     const QColor nameColor = m.bDelete ? QColor(Qt::red) : (dark ? QColor(Qt::white) : QColor(Qt::black));
+    const QColor lineColor = ChatListColours::SecondaryText(dark);
     if (!m.DateTime.empty())
-        scene.AddText(QStringLiteral("time"), QRectF(0, kTimeTop, W, kTimeHeight), Text(m.DateTime), kGrey, kFont,
+        scene.AddText(QStringLiteral("time"), QRectF(0, kTimeTop, W, kTimeHeight), Text(m.DateTime), lineColor, kFont,
                       Qt::AlignCenter);
     if (m.eType == kNotice || m.eType == kSystem) {
-        scene.AddText(QStringLiteral("system"), QRectF(0, kTimeTop + kTimeHeight + 20, W, 20), Text(m.ChatTXT()), kGrey,
+        scene.AddText(QStringLiteral("system"), QRectF(0, kTimeTop + kTimeHeight + 20, W, 20), Text(m.ChatTXT()), lineColor,
                       kFont, Qt::AlignCenter);
         return scene;
     }

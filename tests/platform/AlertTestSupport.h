@@ -20,16 +20,21 @@ inline QString ShownInformativeText(const QMessageBox* box) {
     return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
-// A path shown whole, or shortened in the middle (an ellipsis stands for what was left out).
-inline bool ShowsPath(const QString& shown, const QString& path) {
-    const qsizetype gap = shown.indexOf(QChar(0x2026));
-    return shown == path || (gap > 0 && path.startsWith(shown.left(gap)) && path.endsWith(shown.mid(gap + 1)));
+// How many of `lines`, from `first` on, show `path`: its pieces in order, whole, nothing left out
+// or shortened (0 when they do not).
+inline qsizetype LinesOfPath(const QStringList& lines, qsizetype first, const QString& path) {
+    QString shown;
+    for (qsizetype i = first; i < lines.size() && !lines[i].isEmpty() && path.startsWith(shown + lines[i]); ++i) {
+        shown += lines[i];
+        if (shown == path) return i - first + 1;
+    }
+    return 0;
 }
 
-// An informative text of two lines: the sentence, then the path on a line of its own.
+// An informative text of a sentence on its own line, then the path, whole, on the lines after it.
 inline bool ShowsSentenceAndPath(const QMessageBox* box, const QString& sentence, const QString& path) {
     const QStringList lines = ShownInformativeText(box).split(u'\n');
-    const bool shown = lines.size() == 2 && lines[0] == sentence && ShowsPath(lines[1], path);
+    const bool shown = lines.size() >= 2 && lines[0] == sentence && LinesOfPath(lines, 1, path) == lines.size() - 1;
     if (!shown) qWarning("alert text: %s", qPrintable(lines.join(u'|')));
     return shown;
 }

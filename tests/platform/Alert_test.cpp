@@ -1,11 +1,15 @@
-// Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet.
+// Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet, and
+// show the paths of their texts whole.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include "Alert.h"
+#include "AlertTestSupport.h"
 #include "QtTestMain.h"
 
 namespace {
@@ -43,6 +47,7 @@ private slots:
     void returnsTheClickedButtonsNumber();
     void sheetHandsTheNumberToItsHandler();
     void rightToLeftAlertMirrors();
+    void pathsShowWholeOverAsManyLinesAsTheyNeed();
 };
 
 void AlertTest::returnsTheClickedButtonsNumber_data() {
@@ -102,6 +107,75 @@ void AlertTest::rightToLeftAlertMirrors() {
         const int first = buttons[0]->mapTo(box, QPoint()).x(), second = buttons[1]->mapTo(box, QPoint()).x();
         QVERIFY2(direction == Qt::RightToLeft ? first > second : first < second,
                  qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
+        box->reject();
+        QTRY_VERIFY(alive.isNull());
+    }
+    Alert::SetLayoutDirection(Qt::LeftToRight);
+}
+
+// A path of the informative text is shown whole: on its line when it fits, else wrapped over
+// lines, between its folders where each name fits a line, else inside a name but never inside
+// a character; every line fits the alert and the alert wraps nothing further.
+void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
+    const QString longName = QStringLiteral("Recovered-data-of-Anna-Maria-from-the-backup-of-the-phone-of-1-May-2024-"
+                                            "second-copy-for-the-family-archive");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case {
+        const char* what;
+        QString text;  // %1: the path
+        QString path;
+        bool wraps;
+        bool betweenFolders;  // every line of the path but its last ends with "/"
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"a short path stays on its line", "Saved to:\n%1", "/home/anna/Recovered", false, true, Qt::LeftToRight},
+        {"short names break between folders", "Saved to:\n%1",
+         "/home/anna/Recovered data of Anna Maria/The backup of the phone from 1 May 2024/Second copy for the family archive",
+         true, true, Qt::LeftToRight},
+        {"a name wider than a line breaks inside it", "Saved to:\n%1", "/media/" + longName, true, false, Qt::LeftToRight},
+        {"a name of joined emoji breaks between them", "Saved to:\n%1", "/media/" + family.repeated(40), true, false,
+         Qt::LeftToRight},
+        {"after words on the same line", "Saved to %1",
+         "/home/anna/Recovered data of Anna Maria/The backup of the phone from 1 May 2024/Second copy", true, true,
+         Qt::LeftToRight},
+        {"in a right-to-left alert", QStringLiteral("تم الحفظ في:\n%1"),
+         "/home/anna/Recovered data of Anna Maria/The backup of the phone from 1 May 2024/Second copy", true, true,
+         Qt::RightToLeft},
+    };
+    for (const Case& c : cases) {
+        Alert::SetLayoutDirection(c.direction);
+        QWidget window;
+        window.resize(500, 300);
+        window.show();
+        QPointer<Alert> alive;
+        auto alert = MakeAlert({"OK"});
+        alert->setInformativeText(c.text.arg(c.path));
+        alert->setWholeValues({c.path});
+        alive = alert.get();
+        Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
+        QMessageBox* box = alive->box();
+        QTRY_VERIFY(box->isVisible());
+        const QStringList lines = ShownInformativeText(box).split(u'\n');
+        const QString shown = lines.join(QString());
+        QVERIFY2(shown == QString(c.text).remove(u'\n').arg(c.path), c.what);  // whole, in order
+        const qsizetype textLines = c.text.count(u'\n') + 1;
+        QVERIFY2((lines.size() > textLines) == c.wraps, c.what);
+        if (c.betweenFolders)
+            for (qsizetype i = textLines - 1; i + 1 < lines.size(); ++i)
+                QVERIFY2(lines[i].endsWith(u'/'), qPrintable(QStringLiteral("%1: %2").arg(c.what, lines[i])));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+        qsizetype at = 0;
+        for (const QString& line : lines) {
+            characters.setPosition(at += line.size());
+            QVERIFY2(characters.isAtBoundary(), c.what);
+        }
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label);
+        const QMargins margins = label->contentsMargins();
+        const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
+        QVERIFY2(textHeight < (lines.size() + 1) * label->fontMetrics().lineSpacing(), c.what);
+        QVERIFY2(label->minimumSizeHint().width() <= label->width(), c.what);
         box->reject();
         QTRY_VERIFY(alive.isNull());
     }

@@ -1,19 +1,26 @@
 // ChatTestSupport: what the chat view tests share: a resource lookup over a temporary folder
-// (device path -> file written there), pictures of a given size written as files, and the check
-// of the side a chat row stands on. Test thread only.
+// (device path -> file written there), pictures of a given size written as files, the check
+// of the side a chat row stands on, and how a text of a shown message row reads. Test thread
+// only.
 #pragma once
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Appearance.h"
 #include "ChatCellScene.h"
 #include "IResourceLookup.h"
+#include "NSRecoryChatView.h"
+#include "PaintedContrast.h"
 
 class FolderLookup : public IResourceLookup {
 public:
@@ -65,4 +72,38 @@ inline void VerifyRowSide(const ChatCellScene& scene, double width, double edge,
     QVERIFY2(onLeft ? name->rect.left() > head.right() : name->rect.right() < head.left(), where);
     const Qt::Alignment side = name->align & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute);
     QVERIFY2(side == ((onLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute), where);
+}
+
+// Runs `check` in the light and then the dark appearance (forced while it runs; the first
+// failure ends the round).
+inline void InEachAppearance(const std::function<void(const QString& appearance)>& check) {
+    for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(appearance);
+        check(appearance);
+        if (QTest::currentTestFailed()) break;
+    }
+    Appearance::shared().SetForcedName(QString());
+}
+
+// Shows a chat view's page at 1000 x 600; answers its message list.
+inline QListView& ShownMessageList(NSRecoryChatView& view) {
+    view.view()->resize(1000, 600);
+    view.view()->show();
+    return *view.ChatTableView();
+}
+
+// The contrast of a text part (by role) of the first row of a chat view's message list, as
+// painted: the text's strongest pixel, above the row's bubble, against the list's own background
+// (its bottom-right corner, below the row). `scene` is the row's scene at the list's width.
+inline double FirstRowTextContrast(QListView& list, const ChatCellScene& scene, const char* role) {
+    list.doItemsLayout();  // a batched list lays its rows out on a later turn of the event loop
+    const QImage picture = list.viewport()->grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+    QRect text = scene.Part(role)->rect.toAlignedRect();
+    if (!scene.bubble.isEmpty()) text.setBottom(std::min(text.bottom(), int(scene.bubble.top() - scene.grow) - 2));
+    const double ratio = PaintedContrast(picture, text, background);
+    if (ratio < 4.5)
+        qWarning("%s: %s on %s: %.2f", role, qPrintable(StrongestPixel(picture, text, background).name()),
+                 qPrintable(background.name()), ratio);
+    return ratio;
 }

@@ -216,14 +216,16 @@ void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
     const auto alerts = p.Alerts();
     QCOMPARE(alerts.size(), 1);
     // The saved-to sentence with the folder, then the failure sentence with the first file; each
-    // path on a line of its own, whole or shortened in the middle (the temporary folder's name
-    // varies, and with it whether the path fits).
+    // path whole on the lines after its sentence (the temporary folder's name varies, and with it
+    // how many lines a path takes).
     const QStringList lines = ShownInformativeText(alerts.front()).split(u'\n');
-    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
-    QVERIFY2(ShowsPath(lines[1], notAFolder), qPrintable(lines[1]));
-    QCOMPARE(lines[2], FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
-    QVERIFY2(ShowsPath(lines[3], QDir(notAFolder).filePath("Messages.csv")), qPrintable(lines[3]));
+    const qsizetype folderLines = LinesOfPath(lines, 1, notAFolder);
+    QVERIFY2(folderLines > 0, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.value(1 + folderLines), FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
+    const qsizetype fileLines = LinesOfPath(lines, 2 + folderLines, QDir(notAFolder).filePath("Messages.csv"));
+    QVERIFY2(fileLines > 0, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.size(), 2 + folderLines + fileLines);
     p.CloseAlerts();
 }
 
@@ -265,12 +267,13 @@ void NSRecoryViewSaveTest::categoryLineReadsInEveryLanguage() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
-// The final alert names a long folder with spaces in its names on one line of its own, whole or
-// shortened in the middle, never broken or cut; its buttons open the folder or close the alert.
+// The final alert names a long folder with spaces in its names whole, on the lines after its
+// sentence: wrapped between the folders (each name fits a line), never shortened, broken at a
+// space or cut at the label's edge; its buttons open the folder or close the alert.
 void NSRecoryViewSaveTest::savedAlertShowsTheFolderWholeAndCloses() {
     Page p(SelectionOf({5}));
     QTemporaryDir out;
-    const QString folder = out.filePath("Recovered data of Anna Maria/The backup of the phone from May 2024/"
+    const QString folder = out.filePath("Recovered data of Anna Maria/The backup of the phone from 1 May 2024/"
                                         "Second copy for the family archive");
     QVERIFY(QDir().mkpath(folder));
     p.Tick(5, {"Messages.csv"});
@@ -282,17 +285,18 @@ void NSRecoryViewSaveTest::savedAlertShowsTheFolderWholeAndCloses() {
     for (QAbstractButton* b : box->buttons()) titles << b->text();
     QCOMPARE(titles, (QStringList{Localized("open"), Localized("关闭")}));
 
+    QVERIFY(ShowsSentenceAndPath(box, FormatText(Localized("RecorySavePath"), {QString()}).trimmed(), folder));
     const QStringList lines = ShownInformativeText(box).split(u'\n');
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
-    QVERIFY2(ShowsPath(lines[1], folder), qPrintable(lines[1]));
+    QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'|')));  // wider than an alert's line
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) QVERIFY2(lines[i].endsWith(u'/'), qPrintable(lines[i]));
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     QVERIFY(label);
     QTRY_VERIFY(label->width() > 0);
-    // Two lines high (the sentence and the folder), and nothing runs past the label's edge.
+    // As many lines high as it shows (the label wraps nothing more), and nothing runs past the
+    // label's edge.
     const QMargins margins = label->contentsMargins();
     const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
-    QVERIFY2(textHeight < 3 * label->fontMetrics().lineSpacing(), qPrintable(QString::number(textHeight)));
+    QVERIFY2(textHeight < (lines.size() + 1) * label->fontMetrics().lineSpacing(), qPrintable(QString::number(textHeight)));
     QVERIFY2(label->minimumSizeHint().width() <= label->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
     p.CloseAlerts();

@@ -85,6 +85,7 @@ private slots:
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
     void nameLineKeepsEachValueInItsDirection();
+    void senderLineReadsOnTheList();
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
@@ -250,6 +251,21 @@ void WxChatViewTest::nameLineKeepsEachValueInItsDirection() {
         QVERIFY2(pictureLeft ? nick < year : nick > hour, where);
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// The sender line (nick and time) above a message reads at 4.5:1 on the message list, in the
+// light and the dark appearance.
+void WxChatViewTest::senderLineReadsOnTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        NSRecoryWXChatRecordView view;
+        QListView& list = ShownMessageList(view);
+        auto m = s.Message(1, false, "Hello");
+        view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", Group("Leo", {m})}})}));
+        view.SelectClickEvent(0);
+        const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width());
+        QVERIFY2(FirstRowTextContrast(list, scene, "name") >= 4.5, qPrintable(appearance));
+    });
 }
 
 void WxChatViewTest::videoSizes_data() {

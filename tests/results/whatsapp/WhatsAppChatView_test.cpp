@@ -19,6 +19,7 @@
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
+#include "WhatsAppMessageType.h"
 
 namespace {
 constexpr double kW = 600;
@@ -88,6 +89,7 @@ private slots:
     void initTestCase();
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
+    void dateAndSystemLinesReadOnTheList();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
@@ -187,6 +189,23 @@ void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
         }
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// The date line above a message and a system message's line read at 4.5:1 on the message list,
+// in the light and the dark appearance.
+void WhatsAppChatViewTest::dateAndSystemLinesReadOnTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        ShownView view;
+        QListView& list = ShownMessageList(view);
+        auto m = s.Message(WhatsAppMessageType::kSystem, false, "Anna joined");
+        view.AddRecoryFile(Accounts({{Group("Anna", {m})}}));
+        view.Show(0);
+        const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
+                                                appearance == Appearance::kDarkAqua);
+        for (const char* line : {"time", "system"})
+            QVERIFY2(FirstRowTextContrast(list, scene, line) >= 4.5, qPrintable(appearance + " " + line));
+    });
 }
 
 void WhatsAppChatViewTest::pictureSizes_data() {

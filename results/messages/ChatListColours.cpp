@@ -1,0 +1,13 @@
+#include "ChatListColours.h"
+
+#include "TextContrast.h"
+
+namespace ChatListColours {
+
+QColor Background(bool dark) { return dark ? QColor(33, 34, 35) : QColor(246, 246, 246); }
+
+QColor SecondaryText(bool dark) {
+    return TextContrast::Reaching(QColor(128, 128, 128), Background(dark), TextContrast::kTarget);
+}
+
+}  // namespace ChatListColours
