@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <opencore-amrnb/interf_enc.h>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,14 @@ double ToneShare(const std::vector<int16_t>& s, double hz) {
     }
     const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
     return power / (total * s.size() / 2);
+}
+
+// "#!AMR\n" and `frames` one-byte "no data" frames (0x7C: type 15, 20 ms of sound each).
+std::vector<uint8_t> NoDataAmr(size_t frames) {
+    constexpr std::string_view kHeader = "#!AMR\n";
+    std::vector<uint8_t> file(kHeader.size() + frames, 0x7C);
+    std::copy(kHeader.begin(), kHeader.end(), file.begin());
+    return file;
 }
 
 }  // namespace
@@ -86,20 +97,15 @@ TEST(AmrDecode, HeaderAndFrameRules) {
 // A one-byte "no data" frame (0x7C: type 15) decodes to 20 ms of sound: 4 MiB of them would be
 // 23 hours (8 GB at 24000 Hz). Past the frame limit the file is refused before anything is decoded.
 TEST(AmrDecode, Rule2_NoVoiceMessageIsLongerThanTheFrameLimit) {
-    const auto noData = [](size_t frames) {
-        std::vector<uint8_t> file = {'#', '!', 'A', 'M', 'R', '\n'};
-        file.resize(file.size() + frames, 0x7C);
-        return file;
-    };
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
         AmrFailure failure;
         size_t samples;
     } cases[] = {
-        {"at the limit", noData(kAmrFrameLimit), AmrFailure::None, kAmrFrameLimit * kAmrFrameSamples},
-        {"one frame past the limit", noData(kAmrFrameLimit + 1), AmrFailure::TooLong, 0},
-        {"4 MiB of no-data frames", noData((size_t(4) << 20) - 6), AmrFailure::TooLong, 0},
+        {"at the limit", NoDataAmr(kAmrFrameLimit), AmrFailure::None, kAmrFrameLimit * kAmrFrameSamples},
+        {"one frame past the limit", NoDataAmr(kAmrFrameLimit + 1), AmrFailure::TooLong, 0},
+        {"4 MiB of no-data frames", NoDataAmr((size_t(4) << 20) - 6), AmrFailure::TooLong, 0},
     };
     for (const auto& c : cases) {
         const auto decoded = DecodeAmrFile(c.bytes);
@@ -111,13 +117,22 @@ TEST(AmrDecode, Rule2_NoVoiceMessageIsLongerThanTheFrameLimit) {
     }
 }
 
-// Rule 3: a cancelled decode ends without samples.
+// Rule 3: a cancelled decode ends without samples; cancelled from another thread while the
+// longest voice decodes, it ends cancelled, or whole when it was quicker.
 TEST(AmrDecode, Rule3_CancelledDecodeEndsWithoutSamples) {
-    CancelToken cancel;
-    cancel.Cancel();
-    const auto decoded = DecodeAmrFile(EncodeAmr(Tone(8000, 440)), &cancel);
+    CancelToken before;
+    before.Cancel();
+    const auto decoded = DecodeAmrFile(EncodeAmr(Tone(8000, 440)), &before);
     EXPECT_EQ(decoded.eFailure, AmrFailure::Cancelled);
     EXPECT_TRUE(decoded.samples.empty());
+
+    const std::vector<uint8_t> longest = NoDataAmr(kAmrFrameLimit);
+    CancelToken during;
+    AmrDecodeResult result;
+    std::thread decoding([&] { result = DecodeAmrFile(longest, &during); });
+    during.Cancel();
+    decoding.join();
+    EXPECT_EQ(result.samples.size(), result.eFailure == AmrFailure::Cancelled ? 0 : kAmrFrameLimit * kAmrFrameSamples);
 }
 
 TEST(AmrDecode, UpsamplingTriplesTheLengthAndKeepsTheSamples) {
