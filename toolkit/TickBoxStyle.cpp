@@ -2,30 +2,13 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPointer>
-#include <QStyleFactory>
 #include <QStyleOption>
 
+#include "ApplicationStyle.h"
 #include "Appearance.h"
 #include "NSImageNamed.h"
 
-namespace {
-// A fresh copy of the style the application draws with (under its own proxies).
-QStyle* ApplicationStyleCopy() {
-    QStyle* style = QApplication::style();
-    while (auto* proxy = qobject_cast<QProxyStyle*>(style)) style = proxy->baseStyle();
-    return style ? QStyleFactory::create(style->name()) : nullptr;
-}
-}  // namespace
-
-void TickBoxStyle::Apply(QCheckBox* box) {
-    static QPointer<TickBoxStyle> shared;
-    if (!shared) {
-        shared = new TickBoxStyle(ApplicationStyleCopy());
-        shared->setParent(qApp);
-    }
-    box->setStyle(shared);
-}
+void TickBoxStyle::Apply(QCheckBox* box) { box->setStyle(ApplicationStyle::Shared<TickBoxStyle>()); }
 
 void TickBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {

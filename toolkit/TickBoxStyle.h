@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QProxyStyle>
 
+#include "ApplicationStyle.h"
+
 class TickBoxStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -22,5 +24,7 @@ public:
                     const QWidget* widget = nullptr) const override;
 
 private:
+    template <class Proxy>
+    friend Proxy* ApplicationStyle::Shared();
     using QProxyStyle::QProxyStyle;
 };

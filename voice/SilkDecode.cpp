@@ -89,14 +89,17 @@ SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper&
     return result;
 }
 
-bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(samples.size() * 2);
-    for (const int16_t s : samples) {
-        const auto u = static_cast<uint16_t>(s);
-        bytes.push_back(static_cast<uint8_t>(u & 0xff));
-        bytes.push_back(static_cast<uint8_t>(u >> 8));
+void PcmToBytes(std::span<const int16_t> samples, std::span<uint8_t> out) {
+    for (size_t i = 0; i < samples.size() && 2 * i + 1 < out.size(); ++i) {
+        const auto u = static_cast<uint16_t>(samples[i]);
+        out[2 * i] = static_cast<uint8_t>(u & 0xff);
+        out[2 * i + 1] = static_cast<uint8_t>(u >> 8);
     }
+}
+
+bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    PcmToBytes(samples, bytes);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -9,6 +9,8 @@ class CancelToken;
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper&
 int ConvertSilkFileToPcm(const std::filesystem::path& source, const std::filesystem::path& pcm,
                          float* duration, SilkHelper& helper);
 
+// Writes samples as raw s16le into `out`, which holds 2 bytes per sample.
+void PcmToBytes(std::span<const int16_t> samples, std::span<uint8_t> out);
 // Writes samples as raw s16le; false when the file cannot be written in full (a partial file is removed).
 bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>& samples);
 // Reads a raw s16le file (a last odd byte is dropped); nullopt when it cannot be read.

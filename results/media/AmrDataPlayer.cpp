@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 
-#include "AmrDecode.h"
 #include "MediaBackend.h"
 #include "NSLanguage.h"
 #include "PCMDataPlayer.h"
@@ -12,18 +11,7 @@ namespace {
 constexpr double kBytesPerSecond = 48000.0;  // 24000 samples of 2 bytes
 }
 
-AmrDataPlayer::AmrDataPlayer(const QByteArray& data, QObject* parent) : SystemAudioPlayer(parent) {
-    const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.constData()),
-                                                static_cast<size_t>(data.size()));
-    if (const auto samples = DecodeAmrFile(bytes); samples && !samples->empty()) {
-        const auto wide = Upsample8kTo24k(*samples);
-        m_pcm.reserve(static_cast<qsizetype>(wide.size() * 2));
-        for (const int16_t s : wide) {
-            const auto u = static_cast<uint16_t>(s);
-            m_pcm.append(static_cast<char>(u & 0xff));
-            m_pcm.append(static_cast<char>(u >> 8));
-        }
-    }
+AmrDataPlayer::AmrDataPlayer(const QByteArray& pcm, QObject* parent) : SystemAudioPlayer(parent), m_pcm(pcm) {
     m_buffer.setBuffer(&m_pcm);
     m_buffer.open(QIODevice::ReadOnly);
 }

@@ -1,7 +1,7 @@
-// AmrDataPlayer: the player of the audio preview for voice given as bytes (AMR with its header):
-// decodes it with opencore-amr, then plays the 24000 Hz samples from memory through an audio
-// sink, with pause, position, seek and volume. Loaded at once: isLoaded() is false when the bytes
-// are no AMR. Main thread only; owned by the audio preview.
+// AmrDataPlayer: the player of the audio preview for AMR voice, once decoded (on the voice
+// driver's worker) to 24000 Hz mono s16le: plays the samples from memory through an audio sink,
+// with pause, position, seek and volume. Loaded at once: isLoaded() is false when there are no
+// samples. Main thread only; owned by the audio preview.
 #pragma once
 
 #include <QBuffer>
@@ -15,7 +15,7 @@ class QAudioSink;
 class AmrDataPlayer : public SystemAudioPlayer {
     Q_OBJECT
 public:
-    explicit AmrDataPlayer(const QByteArray& data, QObject* parent = nullptr);
+    explicit AmrDataPlayer(const QByteArray& pcm, QObject* parent = nullptr);
     ~AmrDataPlayer() override;
 
     bool isValid() const { return !m_pcm.isEmpty(); }

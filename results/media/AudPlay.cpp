@@ -63,7 +63,7 @@ AudPlay::AudPlay(QObject* parent) : QObject(parent) {
 }
 
 AudPlay::~AudPlay() {
-    CancelSilkDecode();
+    CancelDecode();
     m_worker.waitForDone();  // cancelled: the decode ends at once, its helper with it
     Stop();
 }
@@ -74,7 +74,7 @@ QString AudPlay::LastError() const { return QString::fromStdString(m_converter->
 
 QString AudPlay::SILK_Decoder(const QString& voicePath) {
     Stop();
-    CancelSilkDecode();
+    CancelDecode();
     m_worker.waitForDone();
     if (!m_lastPcm.isEmpty()) m_converter->RemovePcmFile(Native(m_lastPcm));
     const auto pcm = m_converter->ConvertToPcmFile(Native(voicePath));
@@ -82,42 +82,75 @@ QString AudPlay::SILK_Decoder(const QString& voicePath) {
     return m_lastPcm;
 }
 
-void AudPlay::StartSilkDecode(const QString& voicePath) {
+template <class Answer>
+void AudPlay::StartDecode(std::function<Answer(const CancelToken&)> decode, std::function<void(Answer)> finish,
+                          std::function<void(const Answer&)> drop) {
     Stop();
-    CancelSilkDecode();
+    CancelDecode();
     auto cancel = std::make_shared<CancelToken>();
     m_decodeCancel = cancel;
     const quint64 generation = ++m_decodeGeneration;
-    const std::filesystem::path previous = Native(m_lastPcm);
-    m_lastPcm.clear();
-    VoiceConverter* converter = m_converter.get();
-    m_worker.start([this, converter, cancel, generation, previous, voice = Native(voicePath)] {
-        if (!previous.empty()) converter->RemovePcmFile(previous);
-        PcmConversion done;
-        if (!cancel->Cancelled()) done = converter->DecodeToPcmFile(voice, cancel.get());
+    m_worker.start([this, cancel, generation, decode = std::move(decode), finish = std::move(finish), drop = std::move(drop)] {
+        Answer answer = decode(*cancel);  // looks at the token itself
         if (cancel->Cancelled()) {
-            converter->RemovePcmFile(done.path);  // nobody will play it
+            if (drop) drop(answer);  // nobody takes it
             return;
         }
-        QMetaObject::invokeMethod(this, [this, generation, done] { FinishDecode(generation, done); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, answer = std::move(answer), finish, drop] {
+                if (generation != m_decodeGeneration) {  // superseded after its last look at the token
+                    if (drop) m_worker.start([drop, answer] { drop(answer); });
+                    return;
+                }
+                m_decodeCancel.reset();
+                finish(answer);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void AudPlay::CancelSilkDecode() {
+void AudPlay::StartSilkDecode(const QString& voicePath) {
+    Stop();  // the feed lets go of the last PCM file before the worker removes it
+    const std::filesystem::path previous = Native(m_lastPcm);
+    m_lastPcm.clear();
+    VoiceConverter* converter = m_converter.get();
+    StartDecode<PcmConversion>(
+        [converter, previous, voice = Native(voicePath)](const CancelToken& cancel) {
+            if (!previous.empty()) converter->RemovePcmFile(previous);
+            return cancel.Cancelled() ? PcmConversion{} : converter->DecodeToPcmFile(voice, &cancel);
+        },
+        [this](const PcmConversion& done) {
+            m_lastPcm = done.path.empty() ? QString() : QFile::decodeName(done.path.c_str());
+            emit SilkDecoded({m_lastPcm, done.fDuration, QString::fromStdString(done.sError), done.eFailure});
+        },
+        [converter](const PcmConversion& done) { converter->RemovePcmFile(done.path); });
+}
+
+void AudPlay::StartAmrDecode(const QByteArray& amr, const QString& source) {
+    StartDecode<AmrDecodeReply>(
+        [amr, source](const CancelToken& cancel) {
+            const auto bytes = std::span(reinterpret_cast<const uint8_t*>(amr.constData()), size_t(amr.size()));
+            const AmrDecodeResult decoded = DecodeAmrFile(bytes, &cancel);
+            AmrDecodeReply reply;
+            reply.failure = decoded.eFailure;
+            if (decoded.eFailure == AmrFailure::None) {
+                const std::vector<int16_t> wide = Upsample8kTo24k(decoded.samples);
+                reply.pcm = QByteArray(qsizetype(wide.size() * 2), Qt::Uninitialized);
+                PcmToBytes(wide, std::span(reinterpret_cast<uint8_t*>(reply.pcm.data()), size_t(reply.pcm.size())));
+            } else if (decoded.eFailure != AmrFailure::Cancelled) {
+                EngineLog("AMR voice " + source.toStdString() + ": " + decoded.sMessage.substr(0, decoded.sMessage.find('\n')));
+            }
+            return reply;
+        },
+        [this](const AmrDecodeReply& reply) { emit AmrDecoded(reply); });
+}
+
+void AudPlay::CancelDecode() {
     if (!m_decodeCancel) return;
     m_decodeCancel->Cancel();
     m_decodeCancel.reset();
     ++m_decodeGeneration;  // a reply already on its way is dropped
-}
-
-void AudPlay::FinishDecode(quint64 generation, const PcmConversion& done) {
-    if (generation != m_decodeGeneration) {  // superseded after its last look at the token
-        m_worker.start([converter = m_converter.get(), pcm = done.path] { converter->RemovePcmFile(pcm); });
-        return;
-    }
-    m_decodeCancel.reset();
-    m_lastPcm = done.path.empty() ? QString() : QFile::decodeName(done.path.c_str());
-    emit SilkDecoded({m_lastPcm, done.fDuration, QString::fromStdString(done.sError), done.eFailure});
 }
 
 bool AudPlay::SaveMP3(const QString& voicePath, const QString& mp3Path) {

@@ -2,8 +2,9 @@
 // the voice's length, writes SILK voice as MP3 for the exports, and plays a PCM file by feeding
 // it in 640-byte pieces on a 12 ms timer to its PCMDataPlayer. shareInstance() serves the exports
 // (SaveMP3 from any thread, one helper process for the whole run); the audio preview owns one
-// of its own for playback (APlay, Stop and the feed on the main thread) and decodes on this
-// driver's worker thread (StartSilkDecode), so that no voice holds up the window.
+// of its own for playback (APlay, Stop and the feed on the main thread) and decodes SILK and AMR
+// voice on this driver's one worker thread (StartSilkDecode, StartAmrDecode), one request at a
+// time, so that no voice holds up the window.
 #pragma once
 
 #include <QFile>
@@ -11,8 +12,10 @@
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
+#include "AmrDecode.h"
 #include "PCMDataPlayer.h"
 #include "SilkDecode.h"
 #include "VoiceConverter.h"
@@ -25,6 +28,12 @@ struct SilkDecodeReply {
     float seconds = 0.0f;
     QString error;    // why not
     SilkFailure failure = SilkFailure::None;
+};
+
+// The end of an AMR decode on the worker thread, as the main thread receives it.
+struct AmrDecodeReply {
+    QByteArray pcm;  // 24000 Hz mono s16le; empty when nothing was decoded
+    AmrFailure failure = AmrFailure::None;
 };
 
 class AudPlay : public QObject {
@@ -50,8 +59,12 @@ public:
     // one removed, and SilkDecoded follows on the main thread for this request alone. While a
     // decode runs, the main thread asks nothing else of the converter. Main thread.
     void StartSilkDecode(const QString& voicePath);
-    // Cancels the decode under way; no SilkDecoded follows for it. Main thread.
-    void CancelSilkDecode();
+    // AMR voice (the bytes with their header) decoded on the same worker, in place of the decode
+    // under way; AmrDecoded follows on the main thread for this request alone. A voice longer than
+    // any voice message is refused (AmrFailure::TooLong) and logged with `source`. Main thread.
+    void StartAmrDecode(const QByteArray& amr, const QString& source);
+    // Cancels the decode under way; no SilkDecoded or AmrDecoded follows for it. Main thread.
+    void CancelDecode();
     bool isDecoding() const { return m_decodeCancel != nullptr; }
     // Writes the SILK voice file as an MP3 file; false when it cannot (LastError). Any thread.
     bool SaveMP3(const QString& voicePath, const QString& mp3Path);
@@ -72,11 +85,18 @@ signals:
     void PlaybackFailed(const QString& reason);
     // The decode asked for last by StartSilkDecode has ended.
     void SilkDecoded(const SilkDecodeReply& reply);
+    // The decode asked for last by StartAmrDecode has ended.
+    void AmrDecoded(const AmrDecodeReply& reply);
 
 private:
     void readNextPCMData();
     void CloseFeed();
-    void FinishDecode(quint64 generation, const PcmConversion& done);
+    // Runs `decode` on the worker as the one current request (the one under way is cancelled).
+    // Its answer reaches `finish` on the main thread while the request is still current; an
+    // answer nobody takes any more goes to `drop` on the worker.
+    template <class Answer>
+    void StartDecode(std::function<Answer(const CancelToken&)> decode, std::function<void(Answer)> finish,
+                     std::function<void(const Answer&)> drop = {});
 
     std::unique_ptr<VoiceConverter> m_converter;
     QThreadPool m_worker;                         // one thread: the decodes, one after another

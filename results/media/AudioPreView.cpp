@@ -11,6 +11,7 @@
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "SilkStream.h"
+#include "SliderTrackStyle.h"
 #include "VoiceFile.h"
 #include "ZLImage.h"
 
@@ -68,6 +69,7 @@ void AudioPreView::windowDidLoad() {
     m_imageView->setPixmap(NSImageNamed(QStringLiteral("Audio_picture")));
     m_imageView->resize(100, 90);
     m_videoSlider = new QSlider(Qt::Horizontal, m_playView);
+    SliderTrackStyle::Apply(m_videoSlider);
     m_videoSlider->setFocusPolicy(Qt::NoFocus);
     m_videoSlider->resize(380, 20);
     m_timerBeginText = new QLabel(QStringLiteral("00:00:00"), m_playView);
@@ -82,6 +84,7 @@ void AudioPreView::windowDidLoad() {
     m_iamgeVolumeLogo = new QLabel(m_playView);
     m_iamgeVolumeLogo->resize(20, 20);
     m_volumeSlider = new QSlider(Qt::Horizontal, m_playView);
+    SliderTrackStyle::Apply(m_volumeSlider);
     m_volumeSlider->setFocusPolicy(Qt::NoFocus);
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->resize(145, 20);
@@ -97,6 +100,7 @@ void AudioPreView::windowDidLoad() {
         ShowMessage(reason);
     });
     connect(m_audPlay.get(), &AudPlay::SilkDecoded, this, &AudioPreView::SilkDecoded);
+    connect(m_audPlay.get(), &AudPlay::AmrDecoded, this, &AudioPreView::AmrDecoded);
     ContentResized();
     ShowMessage(QString());
 }
@@ -181,7 +185,7 @@ void AudioPreView::ShowAudioPreview(const QString& path, bool voiceFile) {
     window();
     const QString missing = Localized(QStringLiteral("FileIsNoExists"));
     if (path.isEmpty()) {
-        m_audPlay->CancelSilkDecode();
+        DropVoice();
         ShowMessage(missing);
         return;
     }
@@ -201,19 +205,20 @@ void AudioPreView::ShowAudioPreview(const QString& path, bool voiceFile) {
     case VoiceFile::Playback::Amr:
     case VoiceFile::Playback::HeaderlessAmr: break;
     }
-    // AMR voice is decoded whole on this thread: no voice message comes near the SILK file limit.
+    // No voice message comes near the SILK file limit: a larger file is not even read.
     if (file.size() > qint64(kSilkFileLimit)) {
         DropVoice();
-        ShowMessage(Localized(QStringLiteral("VoiceTooLarge")));
+        ShowMessage(TooLargeText());
         return;
     }
     const QByteArray bytes = file.readAll();
-    ShowAmrFilePreview(playback == VoiceFile::Playback::HeaderlessAmr ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes);
+    ShowAmrFilePreview(playback == VoiceFile::Playback::HeaderlessAmr ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes,
+                       path);
 }
 
 void AudioPreView::DropVoice() {
     StopEvent();
-    m_audPlay->CancelSilkDecode();
+    m_audPlay->CancelDecode();
     m_player.reset();
     m_audioFile.clear();
     m_audioAmrDta.clear();
@@ -229,8 +234,7 @@ void AudioPreView::ShowAudFilePreview(const QString& path) {
 void AudioPreView::SilkDecoded(const SilkDecodeReply& reply) {
     if (reply.pcmPath.isEmpty()) {
         // Says why it cannot play (no voice message, the decoder is not installed, ...).
-        ShowMessage(reply.failure == SilkFailure::TooLarge ? Localized(QStringLiteral("VoiceTooLarge"))
-                                                            : reply.error.trimmed());
+        ShowMessage(reply.failure == SilkFailure::TooLarge ? TooLargeText() : reply.error.trimmed());
         return;
     }
     m_audioFile = reply.pcmPath;
@@ -238,14 +242,21 @@ void AudioPreView::SilkDecoded(const SilkDecodeReply& reply) {
     ShowReady(reply.seconds);
 }
 
-void AudioPreView::ShowAmrFilePreview(const QByteArray& data) {
+void AudioPreView::ShowAmrFilePreview(const QByteArray& data, const QString& source) {
     window();
     DropVoice();
     m_audioAmrDta = data;
-    auto player = std::make_unique<AmrDataPlayer>(data);
-    if (player->isValid()) UsePlayer(std::move(player));
-    else ShowReady(0.0);  // no player: both times read 00:00:00 and play makes no sound
+    ShowLoading();
+    m_audPlay->StartAmrDecode(data, source);
 }
+
+void AudioPreView::AmrDecoded(const AmrDecodeReply& reply) {
+    if (reply.failure == AmrFailure::TooLong) return ShowMessage(TooLargeText());
+    if (reply.pcm.isEmpty()) return ShowReady(0.0);  // no player: both times read 00:00:00 and play makes no sound
+    UsePlayer(std::make_unique<AmrDataPlayer>(reply.pcm));
+}
+
+QString AudioPreView::TooLargeText() { return Localized(QStringLiteral("VoiceTooLarge")); }
 
 void AudioPreView::ShowMediaFilePreview(const QString& path) {
     window();
@@ -376,7 +387,7 @@ bool AudioPreView::eventFilter(QObject* watched, QEvent* event) {
         if (m_audPlay) {
             m_audPlay->Stop();
             if (m_audPlay->isDecoding()) {
-                m_audPlay->CancelSilkDecode();
+                m_audPlay->CancelDecode();
                 ShowMessage(QString());
             }
         }

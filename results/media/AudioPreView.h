@@ -1,6 +1,6 @@
 // AudioPreView: the one window that plays a voice message or audio file: SILK voice through its
 // own AudPlay (decoded on its worker thread into the work folder, fed to the PCM player), AMR
-// voice through an AmrDataPlayer, sound in a container (m4a, mp3, aac, wav, ogg, opus, caf, aiff)
+// voice through an AmrDataPlayer (decoded on the same worker), sound in a container (m4a, mp3, aac, wav, ogg, opus, caf, aiff)
 // through a MediaFilePlayer; play/pause, stop, position, volume, elapsed and total time. While a
 // voice loads the message pane shows the busy bar; a voice that cannot be played shows why there.
 // Closing the window in any way stops playback and its timers and cancels a decode under way.
@@ -21,6 +21,7 @@
 class AudPlay;
 class QProgressBar;
 class SystemAudioPlayer;
+struct AmrDecodeReply;
 struct SilkDecodeReply;
 
 class AudioPreView : public PreviewWindow, public SharedInstance<AudioPreView> {
@@ -34,11 +35,14 @@ public:
     // Plays the file at `path` by what its first bytes show (VoiceFile::PlaybackOf): SILK voice,
     // AMR voice (a chat's voice file, `voiceFile`, showing no container is headerless AMR and gets
     // the AMR header in front), or sound in a container. A missing or unreadable file shows
-    // "FileIsNoExists"; an AMR voice larger than any voice message shows "VoiceTooLarge".
+    // "FileIsNoExists" and stops what played; an AMR voice larger or longer than any voice
+    // message shows "VoiceTooLarge".
     void ShowAudioPreview(const QString& path, bool voiceFile = true);
     // SILK voice: decoded on the driver's worker; the player shows once it is done.
     void ShowAudFilePreview(const QString& path);
-    void ShowAmrFilePreview(const QByteArray& data);
+    // AMR voice with its header: decoded on the driver's worker (`source` names it in the log);
+    // the player shows once it is done.
+    void ShowAmrFilePreview(const QByteArray& data, const QString& source = {});
     // Sound in a container, read by the media player from where it lies; shown once loaded.
     void ShowMediaFilePreview(const QString& path);
 
@@ -90,6 +94,8 @@ private:
     void DropVoice();
     void UsePlayer(std::unique_ptr<SystemAudioPlayer> player);
     void SilkDecoded(const SilkDecodeReply& reply);
+    void AmrDecoded(const AmrDecodeReply& reply);
+    static QString TooLargeText();
     void StopPlayback();
     void ResetToStart();
     void SetPlayImage(bool playing);

@@ -1,7 +1,9 @@
 #include "ChatPreviews.h"
 
 #include "MediaPreviews.h"
+#include "NSLanguage.h"
 #include "PhotoPreView.h"
+#include "WritingDirection.h"
 
 namespace ChatPreviews {
 
@@ -14,6 +16,11 @@ void OpenPicture(const QImage& image) {
 
 void OpenVideo(const QString& path) { MediaPreviews::OpenVideoFile(path); }
 
-void OpenAudio(const QString& path) { MediaPreviews::OpenAudioFile(path); }
+void OpenAudio(const QString& path, const QString& time) { MediaPreviews::OpenAudioFile(path, VoiceTitle(time)); }
+
+QString VoiceTitle(const QString& time) {
+    const QString label = Localized(QStringLiteral("WXChatRecordAudio"));
+    return time.isEmpty() ? label : label + u' ' + WritingDirection::Isolate(time);
+}
 
 }  // namespace ChatPreviews

@@ -1,6 +1,7 @@
 // ChatPreviews: the previews a chat message opens (WhatsApp and WeChat cells): a picture in the
 // picture window (untitled, "NotResources" when there is none), a video file in the video
-// window, a voice file in the audio preview. Main thread only.
+// window, a voice file in the audio preview titled with the chat's voice label and the message's
+// time. Main thread only.
 #pragma once
 
 #include <QImage>
@@ -9,5 +10,8 @@
 namespace ChatPreviews {
 void OpenPicture(const QImage& image);
 void OpenVideo(const QString& path);
-void OpenAudio(const QString& path);
+// `time`: the message's date and time as the chat shows it (may be empty).
+void OpenAudio(const QString& path, const QString& time);
+// The audio preview's title for a chat's voice message: "WXChatRecordAudio" and the time.
+QString VoiceTitle(const QString& time);
 }  // namespace ChatPreviews

@@ -1,14 +1,28 @@
 #include "MediaPreviews.h"
 
+#include <QFile>
+
 #include "AudioPreView.h"
 #include "DeviceManage.h"
 #include "MediaCellDelegate.h"
+#include "MovieTracks.h"
 #include "PhotoPreView.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
+#include "VoiceFile.h"
 
 namespace {
 QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }
+
+// Sound and nothing else, by the file's content: a movie whose tracks hold no picture, or a sound
+// container's header (the movie family, "m4a", is told by its tracks).
+bool HoldsOnlySound(const QString& path) {
+    if (MovieTracks::OfFile(QFile::encodeName(path).toStdString()) == MovieTracks::Kind::NoPicture) return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QString container = VoiceFile::Container(file.peek(VoiceFile::kHeadBytes));
+    return !container.isEmpty() && container != QStringLiteral("m4a");
+}
 }  // namespace
 
 namespace MediaPreviews {
@@ -23,8 +37,12 @@ void OpenPicture(const NSFileData& file) {
 void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
 
 void OpenVideoFile(const QString& path, const QString& title) {
+    // Chosen by content: a medium without pictures is sound, whatever its name says.
+    if (!path.isEmpty() && HoldsOnlySound(path)) return OpenAudioFile(path, title, false);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(title);
+    // What the structure did not tell, the player does once loaded.
+    preview.SetNoPictureAction([path, title] { OpenAudioFile(path, title, false); });
     preview.showWindow();
     preview.ShowVideoFilePreView(path);
 }

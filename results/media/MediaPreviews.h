@@ -1,6 +1,7 @@
 // MediaPreviews: which preview a media item opens and with what: a picture in the picture
-// window (titled with the file name), a video in the video window, a text file in the text
-// window, and voice (WeChat voice, voice memos and other audio) in the audio preview. Files are
+// window (titled with the file name), a video in the video window (a movie without pictures, told
+// by its content, in the audio preview), a text file in the text window, and voice (WeChat voice,
+// voice memos and other audio) in the audio preview. Files are
 // found in the backup without regard to case; a missing one reaches the preview as an empty
 // path, which shows its own message. Main thread only.
 #pragma once
@@ -10,7 +11,9 @@
 namespace MediaPreviews {
 void OpenPicture(const NSFileData& file);
 void OpenVideo(const NSFileData& file);
-// A video file by its path, the window titled `title`.
+// A video file by its path, the window titled `title`; a medium without a picture track (told by
+// its track headers or a sound container's header, else by the player once loaded) goes to the
+// audio preview instead.
 void OpenVideoFile(const QString& path, const QString& title = {});
 void OpenText(const NSFileData& file);
 // Audio in the audio preview, titled with the file's name: SILK voice, AMR voice (a WeChat voice

@@ -54,9 +54,9 @@ QSize VideoPreView::WindowSizeFor(QSize natural) {
     return {natural.width() / d, natural.height() / d};
 }
 
-void VideoPreView::ShowMessage() {
+void VideoPreView::ShowMessage(const QString& key) {
     m_loadAnimation->hide();
-    m_loadingText->setText(Localized(QStringLiteral("FileIsNoExists")));
+    m_loadingText->setText(Localized(key));
     m_loadingText->show();
 }
 
@@ -64,7 +64,7 @@ void VideoPreView::ShowVideoFilePreView(const QString& path) {
     window();
     SetContentSize(kDefaultSize);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowMessage();
+        ShowMessage(QStringLiteral("FileIsNoExists"));
         UpdateWindowsBt();
         return;
     }
@@ -81,9 +81,11 @@ void VideoPreView::ShowVideoFilePreView(const QString& path) {
 void VideoPreView::PlayerLoaded(QSize naturalSize) {
     if (!m_playView) return;
     if (naturalSize.isEmpty()) {  // no video track
+        const bool sound = m_playView->player()->hasAudio();
         m_playView->del();
         m_playView->hide();
-        ShowMessage();
+        if (sound && m_noPicture) return HandOverSound();
+        ShowMessage(QStringLiteral("NotResources"));
         return;
     }
     PlayerVideoSize(naturalSize);
@@ -97,12 +99,25 @@ void VideoPreView::PlayerVideoSize(QSize naturalSize) {
     m_playView->setGeometry(Content()->rect());
 }
 
+// Closes this window and runs the no-picture action, once the player's own handlers have
+// returned; nothing when another window has taken this one's place by then.
+void VideoPreView::HandOverSound() {
+    QMetaObject::invokeMethod(
+        this,
+        [this, action = m_noPicture] {
+            if (Current() != this) return;
+            CloseCurrent();
+            action();
+        },
+        Qt::QueuedConnection);
+}
+
 void VideoPreView::PlayerStatusFailed() {
     if (m_playView) {
         m_playView->hide();
         m_playView->del();
     }
-    ShowMessage();
+    ShowMessage(QStringLiteral("NotResources"));  // the file is there: it cannot be played
 }
 
 void VideoPreView::CloesButtonEvent() {

@@ -1,13 +1,15 @@
 // VideoPreView: the video preview window. Every shareInstance() closes the current window (as its
 // close button would) and makes a new one, so one video is shown at a time. The video plays
 // straight from the backed-up file (opened for reading only; no copy is made). The window takes
-// the video's size (halved when taller than 720 or wider than 1080); a missing file, a file
-// without a video track or a failing player shows the text of key "FileIsNoExists". Closing
-// stops playback. Main thread only.
+// the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
+// text of key "FileIsNoExists"; a file there that cannot be played, "NotResources"; a medium with
+// sound but no picture is handed to the no-picture action (the audio preview) and this window
+// closes. Closing stops playback. Main thread only.
 #pragma once
 
 #include <QLabel>
 #include <QProgressBar>
+#include <functional>
 
 #include "PreviewWindow.h"
 #include "XSMediaPlayer.h"
@@ -24,6 +26,8 @@ public:
 
     void ShowVideoFilePreView(const QString& path);
     void CloesButtonEvent();
+    // What a medium with sound but no picture is handed to, once loaded (after this window closed).
+    void SetNoPictureAction(std::function<void()> action) { m_noPicture = std::move(action); }
 
     // The window size for a video of that natural size.
     static QSize WindowSizeFor(QSize natural);
@@ -42,9 +46,12 @@ protected:
 
 private:
     VideoPreView() : PreviewWindow("VideoPreView", kDefaultSize) {}
-    void ShowMessage();
+    // Says why nothing shows: "FileIsNoExists", or "NotResources" for a file that is there.
+    void ShowMessage(const QString& key);
+    void HandOverSound();
 
     QPointer<XSMediaPlayer> m_playView;
     QPointer<QLabel> m_loadingText;
     QPointer<QProgressBar> m_loadAnimation;
+    std::function<void()> m_noPicture;
 };

@@ -42,10 +42,15 @@ XSMediaPlayer::XSMediaPlayer(QWidget* parent) : QWidget(parent) {
     m_volumeSlider->setValue(int(m_audio->volume() * 100));
     connect(m_volumeSlider, &QSlider::valueChanged, this, &XSMediaPlayer::volumeSlierChangeValue);
 
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &XSMediaPlayer::StatusChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError) Failed();
-    });
+    // Queued: the backend may tell of the load and of errors from inside setSource(), and the
+    // delegate's answer (del(), which sets the source again) must not run there.
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &XSMediaPlayer::StatusChanged, Qt::QueuedConnection);
+    connect(
+        m_player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error) {
+            if (error != QMediaPlayer::NoError) Failed();
+        },
+        Qt::QueuedConnection);
     connect(m_player, &QMediaPlayer::positionChanged, this, &XSMediaPlayer::ShowPosition);
     // Queued: the sink tells of a new size while it holds its own lock, which videoSize() takes.
     connect(

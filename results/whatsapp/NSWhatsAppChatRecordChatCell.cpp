@@ -175,7 +175,7 @@ void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWi
     switch (action) {
     case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
     case OpenAction::Video: ChatPreviews::OpenVideo(Text(m.ChatVideoFilePath().value_or(""))); return;
-    case OpenAction::Audio: ChatPreviews::OpenAudio(Text(m.ChatAudioFilePath().value_or(""))); return;
+    case OpenAction::Audio: ChatPreviews::OpenAudio(Text(m.ChatAudioFilePath().value_or("")), Text(m.DateTime)); return;
     case OpenAction::NotFound:
     case OpenAction::Unsupported: break;
     }

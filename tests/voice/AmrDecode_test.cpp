@@ -1,10 +1,15 @@
 #include "AmrDecode.h"
 
+#include "CancelToken.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <opencore-amrnb/interf_enc.h>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -43,32 +48,91 @@ double ToneShare(const std::vector<int16_t>& s, double hz) {
     return power / (total * s.size() / 2);
 }
 
+// "#!AMR\n" and `frames` one-byte "no data" frames (0x7C: type 15, 20 ms of sound each).
+std::vector<uint8_t> NoDataAmr(size_t frames) {
+    constexpr std::string_view kHeader = "#!AMR\n";
+    std::vector<uint8_t> file(kHeader.size() + frames, 0x7C);
+    std::copy(kHeader.begin(), kHeader.end(), file.begin());
+    return file;
+}
+
 }  // namespace
 
 TEST(AmrDecode, FileMadeByTheEncoderDecodesToItsLengthAndTone) {
     const auto speech = Tone(8000, 440);  // one second, 50 frames
     const auto decoded = DecodeAmrFile(EncodeAmr(speech));
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->size(), 8000u);
-    EXPECT_GT(ToneShare(*decoded, 440), 0.5);
+    ASSERT_EQ(decoded.eFailure, AmrFailure::None) << decoded.sMessage;
+    EXPECT_EQ(decoded.samples.size(), 8000u);
+    EXPECT_GT(ToneShare(decoded.samples, 440), 0.5);
 }
 
-TEST(AmrDecode, HeaderRules) {
-    const auto file = EncodeAmr(Tone(1600, 300));
-    // Headerless bytes are not AMR.
-    EXPECT_FALSE(DecodeAmrFile(std::span<const uint8_t>(file).subspan(6)));
-    // A header put in front of a file that had one already is passed over.
+TEST(AmrDecode, HeaderAndFrameRules) {
+    const auto file = EncodeAmr(Tone(1600, 300));  // 10 frames of 32 bytes
     std::vector<uint8_t> twice = {'#', '!', 'A', 'M', 'R', '\n'};
     twice.insert(twice.end(), file.begin(), file.end());
-    const auto decoded = DecodeAmrFile(twice);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->size(), 1600u);
-    // A last frame cut short ends the decode after the whole frames.
     auto cut = file;
     cut.resize(cut.size() - 3);
-    EXPECT_EQ(DecodeAmrFile(cut)->size(), 1440u);
-    // The header alone: no samples.
-    EXPECT_EQ(DecodeAmrFile(std::span<const uint8_t>(file).first(6))->size(), 0u);
+    auto unusedType = file;
+    unusedType[6 + 32 * 4] = 9 << 3;  // the fifth frame's head names type 9
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        AmrFailure failure;
+        size_t frames;
+    } cases[] = {
+        {"headerless bytes are not AMR", {file.begin() + 6, file.end()}, AmrFailure::NoHeader, 0},
+        {"a second header after the first is passed over", twice, AmrFailure::None, 10},
+        {"rule 1: a last frame cut short ends after the whole frames", cut, AmrFailure::None, 9},
+        {"rule 1: an unused frame type ends the decode", unusedType, AmrFailure::None, 4},
+        {"the header alone", {file.begin(), file.begin() + 6}, AmrFailure::None, 0},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = DecodeAmrFile(c.bytes);
+        EXPECT_EQ(decoded.eFailure, c.failure) << c.what;
+        EXPECT_EQ(decoded.samples.size(), c.frames * kAmrFrameSamples) << c.what;
+        EXPECT_EQ(CountAmrFrames(c.bytes).nCount, c.frames) << c.what;
+    }
+}
+
+// A one-byte "no data" frame (0x7C: type 15) decodes to 20 ms of sound: 4 MiB of them would be
+// 23 hours (8 GB at 24000 Hz). Past the frame limit the file is refused before anything is decoded.
+TEST(AmrDecode, Rule2_NoVoiceMessageIsLongerThanTheFrameLimit) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        AmrFailure failure;
+        size_t samples;
+    } cases[] = {
+        {"at the limit", NoDataAmr(kAmrFrameLimit), AmrFailure::None, kAmrFrameLimit * kAmrFrameSamples},
+        {"one frame past the limit", NoDataAmr(kAmrFrameLimit + 1), AmrFailure::TooLong, 0},
+        {"4 MiB of no-data frames", NoDataAmr((size_t(4) << 20) - 6), AmrFailure::TooLong, 0},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = DecodeAmrFile(c.bytes);
+        EXPECT_EQ(decoded.eFailure, c.failure) << c.what;
+        EXPECT_EQ(decoded.samples.size(), c.samples) << c.what;
+        if (c.failure == AmrFailure::TooLong) {
+            EXPECT_EQ(decoded.sMessage, "Error: not a voice message, more than 15000 frames\n") << c.what;
+        }
+    }
+}
+
+// Rule 3: a cancelled decode ends without samples; cancelled from another thread while the
+// longest voice decodes, it ends cancelled, or whole when it was quicker.
+TEST(AmrDecode, Rule3_CancelledDecodeEndsWithoutSamples) {
+    CancelToken before;
+    before.Cancel();
+    const auto decoded = DecodeAmrFile(EncodeAmr(Tone(8000, 440)), &before);
+    EXPECT_EQ(decoded.eFailure, AmrFailure::Cancelled);
+    EXPECT_TRUE(decoded.samples.empty());
+
+    const std::vector<uint8_t> longest = NoDataAmr(kAmrFrameLimit);
+    CancelToken during;
+    AmrDecodeResult result;
+    std::thread decoding([&] { result = DecodeAmrFile(longest, &during); });
+    during.Cancel();
+    decoding.join();
+    EXPECT_EQ(result.samples.size(), result.eFailure == AmrFailure::Cancelled ? 0 : kAmrFrameLimit * kAmrFrameSamples);
 }
 
 TEST(AmrDecode, UpsamplingTriplesTheLengthAndKeepsTheSamples) {

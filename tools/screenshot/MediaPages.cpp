@@ -182,6 +182,7 @@ const ScreenshotPage kAudioPreview("preview.audio", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000002.aud"));
     preview.ShowAmrFilePreview(SampleAmrVoice());
+    RunUntil(10000, [&] { return !preview.isLoading(); });  // decoded on the driver's worker
     return PreviewPage(preview);
 });
 

@@ -1,8 +1,10 @@
 // The voice driver, the PCM player and the audio preview on a machine without sound: every
 // failure to open an audio output is reported and nothing hangs. Where an output exists, the
-// same feeds play through. SILK voice decodes on the driver's worker: a decode that never ends
-// leaves the window free and is cancelled when the window closes; a file no voice message could
-// be is refused. Right to left, the position slider starts where the elapsed time stands.
+// same feeds play through. SILK and AMR voice decode on the driver's worker: a decode that never
+// ends leaves the window free and is cancelled when the window closes; a file no voice message
+// could be (too large, or too long) is refused. Whatever comes next stops the voice that plays.
+// The position track stands out in both appearances; right to left, the position slider starts
+// where the elapsed time stands.
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -11,8 +13,11 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <cmath>
+#include <functional>
 
 #include "AudPlay.h"
+#include "AmrDecode.h"
+#include "Appearance.h"
 #include "AudioPreView.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
@@ -21,6 +26,7 @@
 #include "SilkHelper.h"
 #include "SilkStream.h"
 #include "StandInHelpers.h"
+#include "TextContrast.h"
 
 namespace {
 
@@ -53,6 +59,9 @@ QByteArray HeaderlessAmr() {
     return frames;
 }
 
+// Headerless AMR of `frames` one-byte "no data" frames (0x7C), each 20 ms of sound.
+QByteArray NoDataAmr(size_t frames) { return QByteArray(qsizetype(frames), '\x7c'); }
+
 }  // namespace
 
 class AudioPreViewTest : public QObject {
@@ -69,6 +78,8 @@ private slots:
     void newVoiceOrClosingStopsPlaybackAndTimers();
     void oversizedOrTruncatedVoice();
     void endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt();
+    void amrDecodesOnTheWorkerAndClosingCancelsIt();
+    void positionTrackStandsOutAsAControl();
     void sliderReadsTheWayItsTimesDo();
     void cleanupTestCase() { AudioPreView::ResetShareInstance(); }
 
@@ -203,42 +214,49 @@ void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
     file.write(HeaderlessAmr());
     file.close();
     preview.ShowAudioPreview(amr);  // not SILK: the AMR header goes in front
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     QVERIFY(!preview.isMessageShown());
     QCOMPARE(preview.duration(), 1.0);
     QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
 
     preview.ShowAmrFilePreview(QByteArrayLiteral("not audio at all"));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QVERIFY(!preview.isMessageShown());
     QCOMPARE(preview.duration(), 0.0);
     QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:00"));
     preview.playEvent();  // no player: nothing happens
     QVERIFY(preview.isPlay());
 }
 
+// Whatever comes next while a voice plays stops it and its timers: another voice, a voice whose
+// file is missing, closing the window (as the shell does on a change of language).
 void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
+    const struct {
+        const char* what;
+        std::function<void(AudioPreView&)> next;
+    } cases[] = {
+        {"a new voice", [](AudioPreView& p) { p.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr()); }},
+        {"a missing voice", [](AudioPreView& p) { p.ShowAudioPreview(QString()); }},
+        {"closing", [](AudioPreView& p) { p.close(); }},
+    };
     AudioPreView& preview = AudioPreView::shareInstance();
-    preview.showWindow();
-    // A new voice stops the one that plays.
-    preview.ShowAudioPreview(Sample());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
-    preview.playEvent();
-    QVERIFY(preview.Driver()->isFeeding());
-    preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
-    QVERIFY(!preview.hasTimers());
-    QVERIFY(!preview.Driver()->isFeeding());
-
-    preview.ShowAudioPreview(Sample());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
-    preview.playEvent();
-    preview.close();  // as the shell does on a change of language
-    QVERIFY(!preview.hasTimers());
-    QVERIFY(!preview.Driver()->isFeeding());
-    QVERIFY(!preview.Driver()->isPlay());
+    for (const auto& c : cases) {
+        preview.showWindow();
+        preview.ShowAudioPreview(Sample());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        preview.playEvent();
+        QVERIFY2(preview.Driver()->isFeeding(), c.what);
+        c.next(preview);
+        QVERIFY2(!preview.hasTimers(), c.what);
+        QVERIFY2(!preview.Driver()->isFeeding(), c.what);
+        QVERIFY2(!preview.Driver()->isPlay(), c.what);
+    }
     AudioPreView::ResetShareInstance();
 }
 
-// Past 4 MiB a voice file is no voice message: refused with words, the decoder never asked. A
-// voice cut off inside a packet plays what is whole.
+// Past 4 MiB, or longer than 15,000 frames of 20 ms, a voice file is no voice message: refused
+// with words (the same for SILK and AMR). A voice cut off inside a packet plays what is whole.
 void AudioPreViewTest::oversizedOrTruncatedVoice() {
     QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
     QFile sample(Sample());
@@ -256,6 +274,11 @@ void AudioPreViewTest::oversizedOrTruncatedVoice() {
          Localized(QStringLiteral("VoiceTooLarge")), 0},
         {"AMR past 4 MiB", amr + QByteArray(int(kSilkFileLimit) + 1 - amr.size(), '\0'),
          Localized(QStringLiteral("VoiceTooLarge")), 0},
+        // One byte a frame, 20 ms each: within the file limit, longer than any voice message.
+        {"AMR of no-data frames near 4 MiB", NoDataAmr(kSilkFileLimit - 64), Localized(QStringLiteral("VoiceTooLarge")), 0},
+        {"AMR one no-data frame past the longest voice", NoDataAmr(kAmrFrameLimit + 1),
+         Localized(QStringLiteral("VoiceTooLarge")), 0},
+        {"AMR of no-data frames as long as the longest voice", NoDataAmr(kAmrFrameLimit), {}, kAmrFrameLimit * 0.02},
         {"SILK cut in its last packet", voice.left(voice.size() - 10), {}, double(2.16f)},  // 106 whole packets
     };
     AudioPreView& preview = AudioPreView::shareInstance();
@@ -265,7 +288,7 @@ void AudioPreViewTest::oversizedOrTruncatedVoice() {
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
         QVERIFY2(preview.isMessageShown() == !c.message.isEmpty(), c.what);
         QVERIFY2(preview.MessageText() == c.message, qPrintable(preview.MessageText()));
-        if (c.message.isEmpty()) QVERIFY2(preview.duration() == c.seconds, c.what);
+        if (c.message.isEmpty()) QVERIFY2(qAbs(preview.duration() - c.seconds) < 1e-6, c.what);
     }
 }
 
@@ -300,6 +323,54 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
     AudioPreView::ResetShareInstance();
 }
 
+// An AMR voice decodes on the driver's worker, as SILK does: showing it returns at once with the
+// window loading, and closing the window cancels the decode (no player follows for it). A voice
+// shown after it plays.
+void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
+    QTemporaryDir dir;
+    const QString longest = Write(dir, QStringLiteral("long.aud"), NoDataAmr(kAmrFrameLimit));
+    AudioPreView& preview = AudioPreView::shareInstance();
+    preview.showWindow();
+    preview.ShowAudioPreview(longest);
+    QVERIFY(preview.isLoading());
+    QVERIFY(preview.Driver()->isDecoding());
+    preview.CloesButtonEvent();
+    QVERIFY(!preview.Driver()->isDecoding());
+    QVERIFY(!preview.Player());
+
+    preview.showWindow();
+    preview.ShowAudioPreview(Write(dir, QStringLiteral("short.aud"), HeaderlessAmr()));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
+    QCOMPARE(preview.duration(), 1.0);  // the short voice, not the cancelled long one
+    AudioPreView::ResetShareInstance();
+}
+
+// The position track stands out as a control (at least 3:1) against the window behind it, in
+// the light and the dark appearance: the painted colour furthest from the background, in the
+// slider's column past the handle, against the background above the slider.
+void AudioPreViewTest::positionTrackStandsOutAsAControl() {
+    for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(appearance);
+        AudioPreView& preview = AudioPreView::shareInstance();
+        preview.showWindow();
+        preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
+        const QImage window = preview.Window()->grab().toImage();
+        QSlider* slider = preview.PositionSlider();
+        const QPoint origin = slider->mapTo(preview.Window(), QPoint(0, 0));
+        const int x = origin.x() + slider->width() * 3 / 4;
+        const QColor background = window.pixelColor(x, origin.y() - 2);
+        double most = 1.0;
+        for (int y = origin.y(); y < origin.y() + slider->height(); ++y)
+            most = std::max(most, TextContrast::Ratio(window.pixelColor(x, y), background));
+        QVERIFY2(most >= 3.0, qPrintable(appearance + QStringLiteral(": %1:1").arg(most, 0, 'f', 2)));
+        AudioPreView::ResetShareInstance();
+    }
+    Appearance::shared().SetForcedName(QString());
+}
+
 // Where the handle stands at the start of a voice, found in the painted slider: the handle is the
 // part taller than the groove, so its columns hold more painted pixels than the groove's. It
 // must stand at the elapsed time's end of the slider: the left in English, the right in Arabic
@@ -330,6 +401,7 @@ void AudioPreViewTest::sliderReadsTheWayItsTimesDo() {
         AudioPreView& preview = AudioPreView::shareInstance();
         preview.showWindow();
         preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
         QSlider* position = preview.PositionSlider();
         const int middle = position->x() + position->width() / 2;

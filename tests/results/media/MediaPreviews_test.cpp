@@ -1,12 +1,15 @@
 // The preview windows: the picture window (size in the title, the "NotResources" text, HEIC
 // through libheif), the text window (UTF-8 only), and the video window (its size from the
 // video's, the message for what it cannot play, playing and stopping on close); and which
-// preview an item opens.
+// preview an item opens, by its content where its name says video but it holds only sound.
 #include <QTest>
+#include <QtEndian>
 #include <libheif/heif.h>
 
+#include "AudioPreView.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
+#include "MovieTracks.h"
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
@@ -15,6 +18,8 @@
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
+#include "SampleDocuments.h"
+#include "SoundFiles.h"
 #include "JpegWriter.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
@@ -52,6 +57,23 @@ QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
     return bytes;
 }
 
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// A movie of sound only (one second of a tune), under the brand of the name it is kept under.
+QByteArray SoundOnlyMovie(const char (&brand)[5]) { return Bytes(EncodeSoundMovie(MakeTune(8000, 1.0), 8000, brand)); }
+
+// The same movie with `count` empty boxes after its first: more top-level boxes than the track
+// headers are looked for in, so only the player can tell what it holds. Its one chunk offset
+// (stco: version and flags, count, then the offset) moves with the boxes.
+QByteArray BehindManyBoxes(QByteArray movie, int count) {
+    const QByteArray empty = QByteArray::fromHex("00000008") + "free";
+    const qsizetype first = qFromBigEndian<quint32>(movie.constData());
+    movie.insert(first, empty.repeated(count));
+    const qsizetype at = movie.indexOf("stco") + 12;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + at) + quint32(empty.size() * count), movie.data() + at);
+    return movie;
+}
+
 QByteArray Movie(int width, int height) {
     RgbImage frame(width, height);
     std::vector<std::string> frames;
@@ -70,6 +92,8 @@ private slots:
     void videoWindowSizeAndTime();
     void videoPlaysAndCloseStops();
     void itemsOpenTheirPreview();
+    void movieTracksFromTheBoxes();
+    void soundOnlyMoviesOpenTheAudioPreview();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -153,7 +177,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 
-    // A missing file shows the message in a window of the default size, without a player.
+    // A missing file says so in a window of the default size, without a player.
     VideoPreView& missing = VideoPreView::shareInstance();
     missing.showWindow();
     missing.ShowVideoFilePreView(m_files.filePath("nothing.mov"));
@@ -162,6 +186,14 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     QCOMPARE(missing.ContentSize(), QSize(480, 270));
     VideoPreView::CloseCurrent();
     QVERIFY(!VideoPreView::Current());
+
+    // A damaged movie that is there never reads "does not exist": it cannot be shown.
+    VideoPreView& damaged = VideoPreView::shareInstance();
+    damaged.showWindow();
+    damaged.ShowVideoFilePreView(Write(m_files, "damaged.mov", Movie(64, 48).left(100)));
+    QTRY_VERIFY_WITH_TIMEOUT(damaged.LoadingText()->isVisible(), 20000);
+    QCOMPARE(damaged.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
+    VideoPreView::CloseCurrent();
 }
 
 void MediaPreviewsTest::videoPlaysAndCloseStops() {
@@ -232,6 +264,67 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);
     QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
     QVERIFY(!TxtPreView::shareInstance().window()->isVisible());
+}
+
+// Whether a movie holds pictures, from its track headers; what has no movie box cannot tell.
+void MediaPreviewsTest::movieTracksFromTheBoxes() {
+    using K = MovieTracks::Kind;
+    const QByteArray sound = SoundOnlyMovie("mp42");
+    QByteArray noTracks = QByteArray::fromHex("00000010") + "ftypisom" + QByteArray(4, '\0');
+    noTracks += QByteArray::fromHex("00000008") + "moov";
+    QByteArray largeSize = sound;  // the movie's boxes behind a free box of 64-bit size
+    largeSize.prepend(QByteArray::fromHex("00000001") + "free" + QByteArray::fromHex("0000000000000018") + QByteArray(8, '\0'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        K kind;
+    } cases[] = {
+        {"video", Movie(64, 48), K::Picture},
+        {"sound only, mp4", sound, K::NoPicture},
+        {"sound only, QuickTime", SoundOnlyMovie("qt  "), K::NoPicture},
+        {"sound only, 3GP", SoundOnlyMovie("3gp4"), K::NoPicture},
+        {"sound only behind a 64-bit box", largeSize, K::NoPicture},
+        {"rule 3: a movie box without tracks", noTracks, K::Unknown},
+        {"rule 1: the movie box cut short", sound.left(sound.indexOf("moov") + 40), K::Unknown},
+        {"rule 2: tracks past 256 top-level boxes", BehindManyBoxes(sound, 300), K::Unknown},
+        {"a WAV file", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), K::Unknown},
+        {"text", "not a movie at all", K::Unknown},
+        {"empty", {}, K::Unknown},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(m_files, QStringLiteral("tracks"), c.bytes);
+        QVERIFY2(MovieTracks::OfFile(QFile::encodeName(path).toStdString()) == c.kind, c.what);
+    }
+}
+
+// A medium without pictures, whatever its video name, opens the audio preview titled with its
+// name and plays there: told by its tracks (mp4, mov, 3gp), by the player once the video window
+// has loaded it (tracks past the boxes looked at), or by a sound container's header (a WAV file
+// named as an AVI).
+void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
+    MediaBackup backup;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } sounds[] = {
+        {"000001.mp4", SoundOnlyMovie("mp42")},
+        {"000002.mov", SoundOnlyMovie("qt  ")},
+        {"000003.3gp", SoundOnlyMovie("3gp4")},
+        {"000004.m4v", BehindManyBoxes(SoundOnlyMovie("M4V "), 300)},
+        {"000005.avi", Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))},
+    };
+    for (const auto& c : sounds) {
+        const auto file = NSFileData::From(*backup.Store(c.name, c.bytes, "2025-05-18"));
+        QVERIFY(MediaPreviews::OpenVideoItem(*file));
+        QTRY_VERIFY2_WITH_TIMEOUT(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().Title() == c.name,
+                                  c.name, 20000);
+        QVERIFY2(!VideoPreView::Current(), c.name);
+        AudioPreView& preview = AudioPreView::shareInstance();
+        QVERIFY(preview.Window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
+        QVERIFY2(!preview.isMessageShown(), qPrintable(QString::fromLatin1(c.name) + u' ' + preview.MessageText()));
+        QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
+    }
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)

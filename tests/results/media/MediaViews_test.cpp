@@ -20,6 +20,7 @@
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
 #include "RecoryDataType.h"
+#include "StandInHelpers.h"
 #include "ViewTestSupport.h"
 #include "WritingDirection.h"
 
@@ -427,8 +428,10 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(!photos.SaveSnapshot());
 }
 
-// A real WeChat voice (SILK) through the voice converter: saved as an MP3 of its own name.
+// A real WeChat voice (SILK) through the voice converter: saved as an MP3 of its own name. Only
+// a machine without Node.js cannot decode it; anything else that fails the export fails here.
 void MediaViewsTest::weChatVoiceSavedAsMp3() {
+    if (!standin::HasNode()) QSKIP("Node.js is not installed (the package nodejs)");
     QFile sample(QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"));
     QVERIFY2(sample.open(QIODevice::ReadOnly), "SILK test data missing from tests/data/silk");
     MediaBackup backup;
@@ -439,10 +442,7 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     view.AllSelect();
     MediaExport::SetSilkToMp3({});  // the export's own converter
     QTemporaryDir out;
-    const int failures = RunExport(*view.SaveSnapshot(), out.path());
-    if (failures == 1 && FilesIn(out.filePath(QStringLiteral("WeChat Attachments"))).isEmpty())
-        QSKIP("the SILK decoding helper cannot run here (Node.js and its package, see scripts/install-deps.sh)");
-    QCOMPARE(failures, 0);
+    QCOMPARE(RunExport(*view.SaveSnapshot(), out.path()), 0);
     const QString mp3 = out.filePath(QStringLiteral("WeChat Attachments/000001.mp3"));
     QCOMPARE(FilesIn(out.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000001.mp3"});
     const QByteArray bytes = ReadAll(mp3);

@@ -224,9 +224,12 @@ void VoicePlaybackTest::voiceMemoPlayButtonAndChatVoiceNote() {
         if (QTest::currentTestFailed()) return;
     }
 
-    // A chat's voice note, by the path of its stored file.
-    ChatPreviews::OpenAudio(Write(m_files, QStringLiteral("4f1a9c2ed0"), Bytes(RepositorySound("voice-note.opus"))));
+    // A chat's voice note, by the path of its stored file: titled with the chat's voice label and
+    // the message's time, as a voice memo is with its name.
+    ChatPreviews::OpenAudio(Write(m_files, QStringLiteral("4f1a9c2ed0"), Bytes(RepositorySound("voice-note.opus"))),
+                            QStringLiteral("2025-05-17 08:15:00"));
     AudioPreView& preview = AudioPreView::shareInstance();
+    QCOMPARE(preview.Title(), QStringLiteral("Voice \u20682025-05-17 08:15:00\u2069"));
     QVERIFY(Loaded(preview));
     QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
     PlaysOrSaysWhyNot(preview, "chat voice note");

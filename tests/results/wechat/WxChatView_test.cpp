@@ -332,8 +332,11 @@ void WxChatViewTest::clickOpensPreview() {
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
     QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
     PhotoPreView::ResetShareInstance();
-    clickButton(2);  // a voice message plays in the audio preview
+    clickButton(2);  // a voice message plays in the audio preview, titled with the voice label and its time
     QTRY_VERIFY(AudioPreView::shareInstance().window()->isVisible());
+    const QString title = AudioPreView::shareInstance().Title();
+    QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));
+    QVERIFY2(title.contains(CsvFile::TimeText(model.At(2)->lTime)), qPrintable(title));
     AudioPreView::ResetShareInstance();
 }
 
