@@ -25,7 +25,8 @@ bool IsChatRoom(const WxContactNode& contact) {
 // A chat room's nickname, else the localised "Qun" and the next number; any other partner's
 // shown name (a placeholder, which has none, is numbered too).
 std::string ConversationTitle(const WxContactNode& contact, int& unnamed) {
-    const std::string_view name = IsChatRoom(contact) ? std::string_view(contact.sNickName) : ShownName(contact);
+    const std::string_view name =
+        IsChatRoom(contact) ? std::string_view(contact.sNickName) : ShownName(contact);
     if (!name.empty()) return std::string(name);
     return LocalizedText("Qun") + std::to_string(unnamed++);
 }

@@ -139,10 +139,13 @@ TEST(WxSystemText, NoticesReadAsText) {
     const Case cases[] = {
         {"plain text stays", "  \"Alice\" joined  ", "  \"Alice\" joined  "},
         {"a plain text's inline link reads as its words",
-         "Li Wei has enabled friend confirmation. <a href=\"weixin://findfriend/verifycontact\">Send Friend Request</a>",
+         "Li Wei has enabled friend confirmation. "
+         "<a href=\"weixin://findfriend/verifycontact\">Send Friend Request</a>",
          "Li Wei has enabled friend confirmation. Send Friend Request"},
-        {"a quoted > inside a plain text's tag", "<a href=\"weixin://x?a>b\" class='c>d'>Open</a> it", "Open it"},
-        {"a < that opens no tag stays", "Tom <3 Jerry, 1 < 2 and <a href=\"never closed", "Tom <3 Jerry, 1 < 2 and <a href=\"never closed"},
+        {"a quoted > inside a plain text's tag", "<a href=\"weixin://x?a>b\" class='c>d'>Open</a> it",
+         "Open it"},
+        {"a < that opens no tag stays", "Tom <3 Jerry, 1 < 2 and <a href=\"never closed",
+         "Tom <3 Jerry, 1 < 2 and <a href=\"never closed"},
         {"a recall", "<sysmsg type=\"revokemsg\"><revokemsg><session>x@chatroom</session><msgid>5</msgid>"
                      "<replacemsg><![CDATA[\"Alice\" recalled a message]]></replacemsg></revokemsg></sysmsg>",
          "\"Alice\" recalled a message"},

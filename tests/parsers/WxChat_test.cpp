@@ -303,7 +303,8 @@ TEST(WxChat, DeletedSystemLinesAreCarvedAsLiveOnesAreRead) {
                         {true, false, 64, kT + 3, kRenamed, ""},
                         {false, false, 1, kT + 4, "hello", "wxid_bea"}});
         ExpectMessages(scan, "wxid_carol",
-                       {{true, false, 10000, kT + 5, kAdded, "wxid_carol"}, {false, false, 1, kT + 6, "hi", "wxid_carol"}});
+                       {{true, false, 10000, kT + 5, kAdded, "wxid_carol"},
+                        {false, false, 1, kT + 6, "hi", "wxid_carol"}});
     }
 }
 

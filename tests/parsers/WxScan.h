@@ -37,8 +37,8 @@ inline std::ostream& operator<<(std::ostream& out, const WxMsg& m) {
 namespace wxsystem {
 inline const std::string kInvited = "\"Alice Wang\" invited you and \"Dave Zhang\" to the group chat";
 inline const std::string kRecalled =
-    "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a message]]></replacemsg>"
-    "</revokemsg></sysmsg>";
+    "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a message]]>"
+    "</replacemsg></revokemsg></sysmsg>";
 inline const std::string kRenamed = "Group name changed to \"Hikers\"";
 inline const std::string kAdded = "You have added Carol Li as your WeChat contact. Start chatting!";
 }  // namespace wxsystem
