@@ -91,7 +91,8 @@ struct WxGroupMemberNode : ScanNodeLinks<WxGroupMemberNode> {
     WxContactNode* pMember = nullptr;
 };
 
-// WxContactNode::eType of a placeholder for an unknown chat partner.
+// WxContactNode::eType of a group chat, and of a placeholder for an unknown chat partner.
+constexpr int32_t kWxContactGroup = 2;
 constexpr int32_t kWxContactPlaceholder = 4;
 
 // One WeChat contact, group or official account of one account.

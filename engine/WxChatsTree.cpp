@@ -9,16 +9,33 @@
 
 namespace {
 
+// The name a contact is shown by, as in the contact views; empty when it has none. A
+// placeholder's remark ("未知" and a number) is the engine's own label, not a name.
+std::string_view ShownName(const WxContactNode& contact) {
+    const bool placeholder = contact.eType == kWxContactPlaceholder;
+    const std::string_view remark = placeholder ? std::string_view() : std::string_view(contact.sRemarkName);
+    return WxDisplayName(contact.sNickName, remark, contact.sWxId, contact.sUserName);
+}
+
+// A group chat, or a partner whose user name names one.
+bool IsChatRoom(const WxContactNode& contact) {
+    return contact.eType == kWxContactGroup || contact.sUserName.find("@chatroom") != std::string::npos;
+}
+
+// A chat room's nickname, else the localised "Qun" and the next number; any other partner's
+// shown name (a placeholder, which has none, is numbered too).
+std::string ConversationTitle(const WxContactNode& contact, int& unnamed) {
+    const std::string_view name =
+        IsChatRoom(contact) ? std::string_view(contact.sNickName) : ShownName(contact);
+    if (!name.empty()) return std::string(name);
+    return LocalizedText("Qun") + std::to_string(unnamed++);
+}
+
 std::shared_ptr<NSWxChatGroup> NewConversation(const NSWxChatAccount& account, const WxContactNode& contact,
                                                int& unnamed) {
     auto group = std::make_shared<NSWxChatGroup>();
     group->WxNicek = account.sWxNicek;
-    if (!contact.sNickName.empty()) {
-        group->FrinedWxNicek = contact.sNickName;
-    } else {
-        group->FrinedWxNicek = LocalizedText("Qun") + std::to_string(unnamed);
-        ++unnamed;
-    }
+    group->FrinedWxNicek = ConversationTitle(contact, unnamed);
     group->FriendWxId = contact.sWxId;
     group->FriendBody = contact.sSignature;
     group->FriendWxName = contact.sWxId;
@@ -45,10 +62,7 @@ std::shared_ptr<NSWxChatModel> MessageModel(const NSWxChatAccount& account, NSWx
         model->csNicek = group.WxNicek;
         model->WxHeadImageUrl = group.WxImageUrl;
     } else if (const WxContactNode* sender = message.pSender) {
-        // A placeholder's remark ("未知" and a number) is the engine's own label, not a name.
-        const bool placeholder = sender->eType == kWxContactPlaceholder;
-        const std::string_view remark = placeholder ? std::string_view() : std::string_view(sender->sRemarkName);
-        const std::string_view name = WxDisplayName(sender->sNickName, remark, sender->sWxId, sender->sUserName);
+        const std::string_view name = ShownName(*sender);
         model->csNicek = name.empty() ? LocalizedText("未知") : std::string(name);
         model->WxHeadImageUrl = sender->sHeadImageUrl;
     }

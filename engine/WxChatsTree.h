@@ -1,7 +1,8 @@
 // WxChatsTree: builds the WeChat chat trees of a scan: per account its chat partners, each with
 // its messages. Conversations are kept by the partner's user name (two partners with one
-// nickname stay apart; the nickname is what is shown). Deliver consumes one chat list (each
-// delivered conversation is unlinked from it) and returns immutable snapshots of every account
+// nickname stay apart); what is shown is a person's name as the contact views show it, a chat
+// room's nickname, else a numbered "Qun". Deliver consumes one chat list (each delivered
+// conversation is unlinked from it) and returns immutable snapshots of every account
 // (AccountSnapshots). Made anew at every scan; scan worker only.
 #pragma once
 

@@ -17,7 +17,9 @@ struct NSWxChatGroup {
 
     std::string WxNicek;                // the owning account's nickname
     std::string WxImageUrl;             // web address of the owning account's picture
-    std::string FrinedWxNicek = " ";    // partner's display name: nickname, or "Qun" + number
+    // partner's display name: a person's nickname, remark, alias or user name; a chat room's
+    // nickname, or "Qun" + number
+    std::string FrinedWxNicek = " ";
     std::string FriendWxId;             // partner's WeChat id
     std::string FriendWxName;           // filled with the same text as FriendWxId
     std::string FriendAddress;          // region

@@ -66,6 +66,45 @@ std::string CharacterData(std::string_view markup) {
     return out;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The length of a tag of a plain text at pos ("<" or "</", a letter, then up to the first ">"
+// outside quotes, with no "<" before it), or 0 when no tag starts there.
+size_t TagLengthAt(std::string_view text, size_t pos) {
+    size_t at = pos + 1;
+    if (at < text.size() && text[at] == '/') ++at;
+    if (at >= text.size() || !IsAsciiLetter(text[at])) return 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '>') return at + 1 - pos;
+        if (c == '<') return 0;
+        if (c == '"' || c == '\'') {
+            at = text.find(c, at + 1);
+            if (at == std::string_view::npos) return 0;
+        }
+    }
+    return 0;
+}
+
+// A plain text with its tags left out and their words kept (an inline link reads as its words);
+// a "<" that opens no tag stays.
+std::string WithoutTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;  // the text before it is in out
+    for (size_t lt = text.find('<'); lt != std::string_view::npos; lt = text.find('<', lt)) {
+        const size_t tag = TagLengthAt(text, lt);
+        if (tag == 0) {
+            ++lt;
+            continue;
+        }
+        out.append(text.substr(copied, lt - copied));
+        copied = lt += tag;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 // The start of the first start tag of `name` at or after `from` ("<link" does not match
 // "<link_list"), or npos.
 size_t FindStartTag(std::string_view markup, std::string_view name, size_t from = 0) {
@@ -176,7 +215,7 @@ std::string FilledTemplate(std::string_view text, std::string_view markup) {
 
 std::string WxReadableSystemText(std::string_view stored) {
     const size_t at = stored.find("<sysmsg");
-    if (at == std::string_view::npos) return std::string(stored);
+    if (at == std::string_view::npos) return WithoutTags(stored);
     const std::string_view markup = stored.substr(at);
     if (std::string recalled = ElementText(markup, "replacemsg"); !recalled.empty()) return recalled;
     if (std::string text = ElementText(markup, "template"); !text.empty()) return FilledTemplate(text, markup);

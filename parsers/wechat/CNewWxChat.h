@@ -34,7 +34,8 @@ public:
     // when the engine is stopped, the file does not open or the account is unknown.
     bool CarveChatRecordFile(const std::string& path);
     // The message node of a carved record with its partner and the group member named by the
-    // record (empty: none); null when it is dropped (no sender, a kind outside the list).
+    // record (empty: none); null when it is dropped (no sender, a kind outside the list). A
+    // group's system line has no sender.
     std::unique_ptr<WxMessageNode> BuildRecordMessage(const ChatRecordMessage& row, bool bFromMe,
                                                       WxContactNode* partner, const std::string& member);
     // Files a message of the chat record files or the session files: dropped when a conversation

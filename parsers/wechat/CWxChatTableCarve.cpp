@@ -19,6 +19,7 @@ constexpr const char* kChatLayout =
     "CreateTime integer default 0, Message text, Status integer default 0, ImgStatus integer default 0, "
     "Type integer, Des integer)";
 
+// The kinds a carved row may hold: every kind a live row is read with, system lines included.
 bool IsCarvedKind(int32_t type) {
     switch (type) {
         case wxkind::kText:
@@ -31,12 +32,8 @@ bool IsCarvedKind(int32_t type) {
         case wxkind::kLink:
         case wxkind::kCall:
         case wxkind::kShortVideo: return true;
-        default: return false;
+        default: return wxkind::IsSystem(type);
     }
-}
-
-bool IsPlacedKind(int32_t type) {
-    return IsCarvedKind(type) || type == wxkind::kNotice || type == wxkind::kSystem || type == wxkind::kSystemOther;
 }
 
 bool IsBytesKind(uint32_t kind) { return kind == sqlitefmt::kKindBlob || kind == sqlitefmt::kKindText; }
@@ -200,7 +197,7 @@ WxChatNode& CWxChatTableReader::ConversationForCarved(WxContactNode* partner) {
 }
 
 void CWxChatTableReader::AddCarvedMessage(WxMessageRow& row) {
-    if (!IsPlacedKind(row.nType)) return;
+    if (!IsCarvedKind(row.nType)) return;
     WxContactNode* partner = CarvedRowPartner(row);
     if (!partner) return;
     std::unique_ptr<WxMessageNode> m = m_builder.BuildMessage(row, partner);

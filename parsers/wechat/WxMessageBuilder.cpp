@@ -37,13 +37,17 @@ std::string_view WxMessageBuilder::FromUserName(std::string_view text) {
     return {};
 }
 
+bool WxMessageBuilder::NamesNoSender(const WxMessageNode& node, const WxContactNode* partner) {
+    return !node.bFromMe && partner && partner->eType == wxcontact::kGroup && wxkind::IsSystem(node.eType);
+}
+
 bool WxMessageBuilder::ResolveSender(std::string_view& cursor, WxMessageNode& node, WxContactNode* partner) {
     if (node.bFromMe) {
         node.pSender = m_engine.pSelfContact;
         return true;
     }
+    if (NamesNoSender(node, partner)) return true;
     if (partner && partner->eType == wxcontact::kGroup) {
-        if (wxkind::IsSystem(node.eType)) return true;
         std::string_view member;
         if (const size_t at = cursor.find(kPrefixEnd); at != std::string_view::npos) {
             member = cursor.substr(0, at);

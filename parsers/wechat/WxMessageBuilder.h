@@ -44,6 +44,9 @@ public:
     // (the folders are named after the table), else Md5Hex of the partner's user name; empty for
     // a partner without a user name outside a named table (a placeholder).
     static std::string MediaFolder(std::string_view tableName, const WxContactNode* partner);
+    // A group's system line not written by the owner names no member: it is kept without a
+    // sender (whatever prefix or member field it carries).
+    static bool NamesNoSender(const WxMessageNode& node, const WxContactNode* partner);
     // The account's contact of that name, or a new kind-4 one; null for an empty name.
     WxContactNode* FindOrAddChatContact(std::string_view userName);
 

@@ -230,6 +230,48 @@ TEST_F(ChatDeliveryTest, WxSendersWithoutANicknameAreNamedByRemarkAliasOrUserNam
     for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i]->csNicek, cases[i].shown) << cases[i].user;
 }
 
+// A conversation whose partner has no nickname is titled as the contact views name the partner
+// (remark, else alias, else user name); a chat room without a name, and a placeholder for an
+// unknown partner, take the localised "Qun" and a running number.
+TEST_F(ChatDeliveryTest, WxConversationsWithoutANicknameAreTitledByRemarkAliasOrUserName) {
+    struct Case {
+        int type;
+        const char* user;
+        const char* remark;
+        const char* alias;
+        const char* key;  // the conversation's key in the account
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, "wxid_1", "Remark", "alias", "wxid_1", "Remark"},
+        {0, "wxid_2", "", "alias", "wxid_2", "alias"},
+        {0, "wxid_3", "", "", "wxid_3", "wxid_3"},
+        {3, "wxid_4", "", "seen_alias", "wxid_4", "seen_alias"},
+        {1, "gh_5", "", "", "gh_5", "gh_5"},
+        {2, "6@chatroom", "", "", "6@chatroom", "<Qun>1"},
+        {4, "7@chatroom", "", "", "7@chatroom", "<Qun>2"},
+        {4, "", "未知0", "", "\x01unnamed-1", "<Qun>3"},
+    };
+    ScanNodeList<WxContactNode> contacts;
+    ScanNodeList<WxChatNode> chats;
+    for (const Case& c : cases) {
+        WxContactNode& partner = Contact(contacts, c.type, c.user, "");
+        partner.sRemarkName = c.remark;
+        partner.sWxId = c.alias;
+        WxChatNode& chat = *chats.EmplaceBack();
+        chat.pContact = &partner;
+        chat.MessageList.EmplaceBack();
+    }
+    driver.OnScanResult(0x2000, &chats);
+    ASSERT_EQ(rec.wxChats.size(), 1u);
+    const NSWxChatAccount& me = *(*rec.wxChats[0])[0];
+    for (const Case& c : cases) {
+        const auto group = me.GetWXCharFriendobj(c.key);
+        ASSERT_NE(group, nullptr) << c.key;
+        EXPECT_EQ(group->FrinedWxNicek, c.title) << c.key;
+    }
+}
+
 TEST_F(ChatDeliveryTest, WhatsAppDropsUnknownKindsAndUsesTheFirstStore) {
     ScanNodeList<WaChatNode> chats;
     auto chat = [&](int type, std::initializer_list<int> messageKinds) {

@@ -120,7 +120,7 @@ TEST_F(WxChatModelText, DisplayTextByKind) {
 
 // A notice in "<sysmsg" markup reads as its text: a recall's replacement text, a template with
 // its fields filled from its links (nicknames, else user names, joined by the link's separator),
-// else the character data; never the markup.
+// else the character data; never the markup. A plain text stays as stored, without its tags.
 TEST(WxSystemText, NoticesReadAsText) {
     const std::string invite =
         "<sysmsg type=\"sysmsgtemplate\"><sysmsgtemplate><content_template type=\"tmpl_type_profile\">"
@@ -138,6 +138,14 @@ TEST(WxSystemText, NoticesReadAsText) {
     };
     const Case cases[] = {
         {"plain text stays", "  \"Alice\" joined  ", "  \"Alice\" joined  "},
+        {"a plain text's inline link reads as its words",
+         "Li Wei has enabled friend confirmation. "
+         "<a href=\"weixin://findfriend/verifycontact\">Send Friend Request</a>",
+         "Li Wei has enabled friend confirmation. Send Friend Request"},
+        {"a quoted > inside a plain text's tag", "<a href=\"weixin://x?a>b\" class='c>d'>Open</a> it",
+         "Open it"},
+        {"a < that opens no tag stays", "Tom <3 Jerry, 1 < 2 and <a href=\"never closed",
+         "Tom <3 Jerry, 1 < 2 and <a href=\"never closed"},
         {"a recall", "<sysmsg type=\"revokemsg\"><revokemsg><session>x@chatroom</session><msgid>5</msgid>"
                      "<replacemsg><![CDATA[\"Alice\" recalled a message]]></replacemsg></revokemsg></sysmsg>",
          "\"Alice\" recalled a message"},

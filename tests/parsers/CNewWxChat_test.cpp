@@ -232,3 +232,38 @@ TEST(CNewWxChat, GroupSystemMessagesKeepTheirTextWithoutASender) {
     EXPECT_EQ(group->messages, (std::vector<WxMsg>{{false, false, 10000, kTime2025, joined, ""},
                                                    {false, false, 1, kTime2025 + 1, "hi", "wxid_bob2025x"}}));
 }
+
+// Deleted system lines of the chat record files (an invitation, a recall, a notice) come back
+// in every record layout as the live ones are read: in a group without a sender, with a
+// friend from the friend, each with the text it stored.
+TEST(CNewWxChat, DeletedSystemLinesAreCarvedInEveryLayout) {
+    using namespace wxsystem;
+    const uint32_t t = chatrec::Clean(kTime2025 + 7000);
+    const uint32_t t2 = chatrec::Clean(t + 1), t3 = chatrec::Clean(t2 + 1), t4 = chatrec::Clean(t3 + 1);
+    const Layout layouts[] = {Layout::ContentThenTime, Layout::FieldsThenContent, Layout::SenderFirst,
+                              Layout::TimeSenderFields};
+    for (const Layout layout : layouts) {
+        SCOPED_TRACE(int(layout));
+        WxContactScan scan;
+        WriteAccount(scan);
+        std::string file;
+        for (const auto& m : {Record(t, kGroup, kGroup, kInvited, 10000, 41),
+                              Record(t2, kGroup, kGroup, kRecalled, 10002, 42),
+                              Record(t3, kGroup, kGroup, kRenamed, 64, 43),
+                              Record(t4, kAnna, kAnna, kAdded, 10000, 44)})
+            file += chatrec::MessageRecord(m, layout);
+        scan.AddChatRecordFile(file);
+        scan.ScanContacts(NewStoreRegistry(), 0x3000);
+        const auto* group = scan.Chat(kGroup);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->messages,
+                  (std::vector<WxMsg>{{false, false, 1, kTime2025, "hello group", "wxid_bob2025x"},
+                                      {true, false, 10000, t, kInvited, ""},
+                                      {true, false, 10002, t2, kRecalled, ""},
+                                      {true, false, 64, t3, kRenamed, ""}}));
+        const auto* anna = scan.Chat(kAnna);
+        ASSERT_NE(anna, nullptr);
+        ASSERT_FALSE(anna->messages.empty());
+        EXPECT_EQ(anna->messages.back(), (WxMsg{true, false, 10000, t4, kAdded, kAnna}));
+    }
+}

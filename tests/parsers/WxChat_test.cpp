@@ -134,7 +134,7 @@ TEST(WxChat, CarvedRowsFailingAColumnTestOrRepeatingALiveRowAreNotReported) {
         {202, 2, 978278399, 1, 1, Long("too early"), true},
         {203, 3, future, 1, 1, Long("in the future"), true},
         {204, 4, kT + 4, 1, 2, Long("Des two"), true},
-        {205, 5, kT + 5, 10000, 1, Long("a system row"), true},
+        {205, 5, kT + 5, 9999, 1, Long("a kind outside the list"), true},
         {206, 6, kT + 6, 1, 1, "", true},
         {207, 7, kT + 7, 1, 1, Long("a true deleted one"), true},
         {0, 8, kT + 8, 1, 1, "local id zero"},
@@ -248,29 +248,64 @@ TEST(WxChat, MediaPathsOfAnUnknownConversationUseItsTablesName) {
 TEST(WxChat, SystemMessagesKeepTheirTextAndNameNoGroupMember) {
     WxScan scan;
     scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_carol", 0, false, ""}};
-    const std::string invited = "\"Alice Wang\" invited you and \"Dave Zhang\" to the group chat";
-    const std::string recalled = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a "
-                                 "message]]></replacemsg></revokemsg></sysmsg>";
-    const std::string added = "You have added Carol Li as your WeChat contact. Start chatting!";
+    using namespace wxsystem;
     std::vector<wxdb::ChatTable> tables = {
         {"room@chatroom",
-         {{201, 1, kT + 1, 10000, 1, invited},
-          {202, 2, kT + 2, 10002, 1, recalled},
-          {203, 3, kT + 3, 64, 1, "Group name changed to \"Hikers\""},
+         {{201, 1, kT + 1, 10000, 1, kInvited},
+          {202, 2, kT + 2, 10002, 1, kRecalled},
+          {203, 3, kT + 3, 64, 1, kRenamed},
           {204, 4, kT + 4, 1, 1, "wxid_bea:\nhello"}}},
-        {"wxid_carol", {{301, 5, kT + 5, 10000, 1, added}}},
+        {"wxid_carol", {{301, 5, kT + 5, 10000, 1, kAdded}}},
     };
     ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
     scan.Run();
     const WxConversation* room = scan.Find("room@chatroom");
     ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 1, invited, ""},
-                                                  {false, false, 10002, kT + 2, recalled, ""},
-                                                  {false, false, 64, kT + 3, "Group name changed to \"Hikers\"", ""},
+    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 1, kInvited, ""},
+                                                  {false, false, 10002, kT + 2, kRecalled, ""},
+                                                  {false, false, 64, kT + 3, kRenamed, ""},
                                                   {false, false, 1, kT + 4, "hello", "wxid_bea"}}));
     const WxConversation* carol = scan.Find("wxid_carol");
     ASSERT_NE(carol, nullptr);
-    EXPECT_EQ(carol->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 5, added, "wxid_carol"}}));
+    EXPECT_EQ(carol->messages, (std::vector<WxMsg>{{false, false, 10000, kT + 5, kAdded, "wxid_carol"}}));
+}
+
+// Deleted system lines (kinds 10000, 10002, 64) are carved as the live ones are read, from the
+// main store and from a migrated one: kept with the text they stored, in a group without a
+// sender, with a friend from the friend.
+TEST(WxChat, DeletedSystemLinesAreCarvedAsLiveOnesAreRead) {
+    using namespace wxsystem;
+    const std::vector<wxdb::ChatTable> tables = {
+        {"room@chatroom",
+         {{201, 1, kT + 1, 10000, 1, kInvited, true},
+          {202, 2, kT + 2, 10002, 1, kRecalled, true},
+          {203, 3, kT + 3, 64, 1, kRenamed, true},
+          {204, 4, kT + 4, 1, 1, "wxid_bea:\nhello"}}},
+        {"wxid_carol", {{301, 5, kT + 5, 10000, 1, kAdded, true}, {302, 6, kT + 6, 1, 1, "hi"}}},
+    };
+    for (const bool migrated : {false, true}) {
+        SCOPED_TRACE(migrated ? "a migrated store" : "the main store");
+        WxScan scan;
+        scan.contacts = {{"room@chatroom", 2, false, ""}, {"wxid_carol", 0, false, ""}};
+        const std::filesystem::path main = scan.Place("DB/MM.sqlite", &scan.account->sMainDb);
+        if (migrated) {
+            ASSERT_TRUE(wxdb::WriteMessageStore(main, {}));
+            std::string location;
+            ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/message_1.sqlite", &location), tables));
+            scan.account->lstMessageDbs = {location};
+        } else {
+            ASSERT_TRUE(wxdb::WriteMessageStore(main, tables));
+        }
+        scan.Run();
+        ExpectMessages(scan, "room@chatroom",
+                       {{true, false, 10000, kT + 1, kInvited, ""},
+                        {true, false, 10002, kT + 2, kRecalled, ""},
+                        {true, false, 64, kT + 3, kRenamed, ""},
+                        {false, false, 1, kT + 4, "hello", "wxid_bea"}});
+        ExpectMessages(scan, "wxid_carol",
+                       {{true, false, 10000, kT + 5, kAdded, "wxid_carol"},
+                        {false, false, 1, kT + 6, "hi", "wxid_carol"}});
+    }
 }
 
 TEST(WxChat, DroppedTableAtAHighRootPageTakesItsPartnersContact) {

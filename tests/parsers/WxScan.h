@@ -32,6 +32,17 @@ inline std::ostream& operator<<(std::ostream& out, const WxMsg& m) {
                << m.sender << "}";
 }
 
+// System lines as the chat stores keep them: an invitation and a rename of a group, a recall
+// notice in its markup, a friend's welcome.
+namespace wxsystem {
+inline const std::string kInvited = "\"Alice Wang\" invited you and \"Dave Zhang\" to the group chat";
+inline const std::string kRecalled =
+    "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Alice Wang\" recalled a message]]>"
+    "</replacemsg></revokemsg></sysmsg>";
+inline const std::string kRenamed = "Group name changed to \"Hikers\"";
+inline const std::string kAdded = "You have added Carol Li as your WeChat contact. Start chatting!";
+}  // namespace wxsystem
+
 struct WxConversation {
     std::string partner;
     std::vector<WxMsg> messages;

@@ -264,14 +264,15 @@ TEST_P(SampleScan, WeChatConversationsCarryLiveAndDeletedMessages) {
     // A group and the conversation whose partner is unknown show "Qun" and a number.
     EXPECT_EQ(partners, (std::set<std::string>{"Li Wei", "Qun1", "Qun2", "City News", "Old Friend"}));
     // Live: 6 of the friend, 4 of the group, 1 of the news account, 2 of the unknown partner;
-    // deleted: one each of the friend and the group carved, the dropped conversation's row and
-    // its session message.
-    EXPECT_EQ(total, 17);
-    EXPECT_EQ(deleted, 4);
+    // deleted: one of the friend and three of the group carved (a message, an invitation and a
+    // recall), the dropped conversation's two rows and its session message.
+    EXPECT_EQ(total, 20);
+    EXPECT_EQ(deleted, 7);
     EXPECT_EQ(kinds, (std::set<int64_t>{1, 3, 48, 49, 50, 10000, 10002}));
 }
 
-// The system texts say what they say (a group's notices without a sender), and the live picture
+// The system texts say what they say (a group's notices without a sender, the deleted ones too;
+// a plain text's inline link as its words), and the live picture
 // of the conversation whose partner is unknown is found in the backup: the chat view opens it
 // and the save writes it from these bytes.
 TEST_P(SampleScan, WeChatSystemTextsAndTheUnknownPartnersPicture) {
@@ -291,9 +292,13 @@ TEST_P(SampleScan, WeChatSystemTextsAndTheUnknownPartnersPicture) {
         }
     std::sort(system.begin(), system.end());
     EXPECT_EQ(system, (std::vector<std::string>{
+                          "20881234@chatroom||\"Sun Li\" recalled a message",
+                          "20881234@chatroom||\"Zhao Yu\" invited \"Chen Jie\" to the group chat",
                           "20881234@chatroom||\"Zhao Yu\" invited you and \"Sun Li\" to the group chat",
                           "20881234@chatroom||\"Zhao Yu\" recalled a message",
-                          "wxid_liwei88|Li Wei|You have added Li Wei as your WeChat contact. Start chatting!"}));
+                          "wxid_liwei88|Li Wei|You have added Li Wei as your WeChat contact. Start chatting!",
+                          "wxid_oldfriend|Old Friend|Old Friend has enabled friend confirmation. You are "
+                          "not yet friends. Send Friend Request"}));
     ASSERT_NE(picture, nullptr);
     const auto bytes = picture->PicImageData();
     ASSERT_TRUE(bytes);
@@ -414,7 +419,9 @@ TEST_P(SampleScan, NewerStoreWeChatAccountHasContactsGroupsAndCarvedMessages) {
     EXPECT_EQ(texts["Sun Mei"], (Texts{{"Have you started the new novel?", false},
                                        {"Did you like the ending?", true},
                                        {"Yes, halfway through.", false}}));
-    EXPECT_EQ(texts["Book Club"], (Texts{{"Meeting on Friday?", false}, {"I will bring the snacks", true}}));
+    const std::string joined = "\"Tian He\" joined the group chat via the QR code shared by \"Sun Mei\"";
+    EXPECT_EQ(texts["Book Club"],
+              (Texts{{joined, true}, {"Meeting on Friday?", false}, {"I will bring the snacks", true}}));
     ASSERT_EQ(texts["Weather Daily"].size(), 1u);
     EXPECT_TRUE(texts["Weather Daily"][0].second);
 }

@@ -30,7 +30,7 @@ expect '"sNickname":"Tom","sMsg":"Forget it, the trail is closed"'
 expect '"sFile":"Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg","sFileName":"Emma Parker"'
 # The WeChat accounts: the older-store one's conversations with live and deleted messages of several kinds.
 "$scan_dump" --select 12,13 "$work/backup" >>"$work/records.jsonl" 2>>"$work/log.txt"
-expect '"counts":{"wechat_contact":16,"wechat_message":23}'  # both accounts
+expect '"counts":{"wechat_contact":16,"wechat_message":27}'  # both accounts
 expect '"deleted":true,"Account":"Mia Chen","Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":1,"bFromMe":false,"lTime":1748451840,"csNicek":"Li Wei","Content":"I deleted this one by mistake'
 expect '"Partner":"Li Wei","PartnerKey":"wxid_liwei88","eType":50,"bFromMe":false,"lTime":1748451960,"csNicek":"Li Wei","Content":"1^95"}'
 expect '"Partner":"City News","PartnerKey":"gh_citynews","eType":49,"bFromMe":false,"lTime":1748452200,"csNicek":"City News","Content":"https://news.example/w^^Weekend weather^Sunny"}'
@@ -40,6 +40,14 @@ expect '"PartnerKey":"wxid_liwei88","eType":10000,"bFromMe":false,"lTime":174845
 expect '"PartnerKey":"20881234@chatroom","eType":10000,"bFromMe":false,"lTime":1748451980,"csNicek":"","Content":"\"Zhao Yu\" invited you and \"Sun Li\" to the group chat","Text":"\"Zhao Yu\" invited you and \"Sun Li\" to the group chat"}'
 expect '"PartnerKey":"20881234@chatroom","eType":10002,"bFromMe":false,"lTime":1748452080,"csNicek":"","Content":"<sysmsg type=\"revokemsg\">'
 expect '"Text":"\"Zhao Yu\" recalled a message"}'
+# Deleted system lines are carved (a group's without a sender), and a plain system text's link
+# reads as its words.
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Qun1","PartnerKey":"20881234@chatroom","eType":10000,"bFromMe":false,"lTime":1748452130,"csNicek":"","Content":"\"Zhao Yu\" invited \"Chen Jie\" to the group chat"'
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Qun1","PartnerKey":"20881234@chatroom","eType":10002,"bFromMe":false,"lTime":1748452140,"csNicek":"","Content":"<sysmsg'
+expect '"Text":"\"Sun Li\" recalled a message"}'
+expect '"deleted":true,"Account":"Mia Chen","Partner":"Old Friend","PartnerKey":"wxid_oldfriend","eType":10000,'
+expect '"Text":"Old Friend has enabled friend confirmation. You are not yet friends. Send Friend Request"}'
+expect '"deleted":true,"Account":"Leo Wang","Partner":"Book Club","PartnerKey":"30551234@chatroom","eType":10000,"bFromMe":false,"lTime":1748566196,"csNicek":"","Content":"\"Tian He\" joined the group chat via the QR code shared by \"Sun Mei\""'
 # A conversation whose partner is unknown: its picture lies in the folder named after its chat table.
 owner_md5=$(printf '%s' wxid_miachen01 | md5sum | cut -c1-32)
 table_md5=$(printf '%s' wxid_hikerpal77 | md5sum | cut -c1-32)

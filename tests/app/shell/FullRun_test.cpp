@@ -623,6 +623,11 @@ void FullRunTest::CheckSavedWeChat(const QString& out) {
              {sys + QStringLiteral("You have added Li Wei as your WeChat contact. Start chatting!"), DeletedText(false)},
              {sys + QStringLiteral("\"Zhao Yu\" invited you and \"Sun Li\" to the group chat"), DeletedText(false)},
              {sys + QStringLiteral("\"Zhao Yu\" recalled a message"), DeletedText(false)},
+             // Deleted ones, and a plain system text whose inline link is saved as its words.
+             {sys + QStringLiteral("\"Zhao Yu\" invited \"Chen Jie\" to the group chat"), DeletedText(true)},
+             {sys + QStringLiteral("Old Friend has enabled friend confirmation. You are not yet friends. "
+                                   "Send Friend Request"),
+              DeletedText(true)},
              {QStringLiteral("Photo from the summit"), DeletedText(false)}})
         QVERIFY2(std::find(saved.begin(), saved.end(), expected) != saved.end(), qPrintable(expected.join(u'|')));
     // The live picture of the conversation whose partner is unknown is saved (the friend's
