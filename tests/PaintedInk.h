@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <cmath>
@@ -40,6 +41,13 @@ inline std::vector<int> ChangedColumns(const QImage& before, const QImage& after
                 break;
             }
     return columns;
+}
+
+// The font with its glyphs placed on whole pixels (full hinting), so that a word is painted
+// pixel for pixel alike alone and inside a line, whatever font and font settings the machine has.
+inline QFont WholePixelFont(QFont font) {
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
 }
 
 struct InkMatch {
