@@ -141,8 +141,8 @@ void NSRecoryTypeListCell::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-bool NSRecoryTypeListCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
+bool NSRecoryTypeListCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (!event || event->type() != QEvent::ToolTip || !index.isValid())
         return BDTableRowView::helpEvent(event, view, option, index);
     const QString whole = index.data(Qt::DisplayRole).toString();

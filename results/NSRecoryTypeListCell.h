@@ -3,9 +3,9 @@
 // box and label. In right-to-left languages the row is mirrored: box at the right, icon mirrored,
 // label right-aligned. A label too long for its row is cut at the end of its name with an
 // ellipsis and keeps its count whole; the row's tooltip then gives the whole label. The selected
-// row is drawn in the toolkit's row colour. A click on the box
-// tells the delegate (the container) AllSelectEvent or RemoveSelectEvent with the row's type and
-// does not change the selected row. Owned by the sidebar table; main thread only.
+// row is drawn in the toolkit's row colour. A click on the box tells the delegate (the container)
+// AllSelectEvent or RemoveSelectEvent with the row's type and does not change the selected row.
+// Owned by the sidebar table; main thread only.
 #pragma once
 
 #include <QRectF>
@@ -31,7 +31,8 @@ public:
     static QFont LabelFont(const QFont& base, bool isHead);
     // A label as it fits `width` in `font`: whole when it fits, else the name cut at its end with
     // an ellipsis, followed by the count suffix whole.
-    static QString FittedLabel(const QString& name, const QString& countSuffix, const QFont& font, double width);
+    static QString FittedLabel(const QString& name, const QString& countSuffix, const QFont& font,
+                               double width);
     // The row width that shows every row's label of the model whole (box, icon and gaps included).
     static double WidthForLabels(const QAbstractItemModel& model, const QFont& font);
 

@@ -51,9 +51,9 @@ inline QFont WholePixelFont(QFont font) {
 }
 
 struct InkMatch {
-    int shift = 0;       // columns the word moved from its place in its own picture
-    InkSpan columns;     // the word's ink columns in the line
-    double error = 0;    // grey-level difference at the best place, per unit of the word's own ink
+    int shift = 0;     // columns the word moved from its place in its own picture
+    InkSpan columns;   // the word's ink columns in the line
+    double error = 0;  // grey-level difference at the best place, per unit of the word's own ink
 };
 
 // Where the ink of a word, painted alone in `word` (inside `wordArea`), fits best in `line`
@@ -83,7 +83,8 @@ inline std::optional<InkMatch> FindInk(const QImage& line, const QRect& lineArea
         const int shift = left - ink.left();
         double error = 0;
         for (int y = ink.top(); y <= ink.bottom() && error < bestError; ++y)
-            for (int x = ink.left(); x <= ink.right(); ++x) error += std::abs(grey(line, x + shift, y) - grey(word, x, y));
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                error += std::abs(grey(line, x + shift, y) - grey(word, x, y));
         if (error < bestError) {
             bestError = error;
             best.shift = shift;

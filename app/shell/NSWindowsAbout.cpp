@@ -73,8 +73,8 @@ void NSWindowsAbout::UpdateLanguage() {
     }
     // The line reads in the language's direction, the address in its own.
     m_officialButton->setLayoutDirection(WritingDirection::Reading());
-    m_officialButton->setTitle(Localized(QStringLiteral("Official"))
-                                   .replace(QStringLiteral("%@"), WritingDirection::Isolate(Localized(QStringLiteral("OfficialButton")))));
+    const QString address = WritingDirection::Isolate(Localized(QStringLiteral("OfficialButton")));
+    m_officialButton->setTitle(Localized(QStringLiteral("Official")).replace(QStringLiteral("%@"), address));
     m_officialButton->setTextColor(Qt::white);
     m_companyTitle->setText(Localized(QStringLiteral("CompanyTitle")));
     UpdateWindowsBt();

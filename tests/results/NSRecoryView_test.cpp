@@ -384,7 +384,7 @@ void NSRecoryViewTest::longLabelKeepsItsCountAndIsCutAtItsEnd() {
         const QString start = name.section(u' ', 0, 0);
         const QString ellipsis(QChar(0x2026));
         model.AddTypeList(start, QString(), false, RecoryDataType::WhatsApp);  // row 2, without a count
-        model.AddTypeList(ellipsis, QString(), false, kind);                   // row 3: the ellipsis and the count
+        model.AddTypeList(ellipsis, QString(), false, kind);  // row 3: the ellipsis and the count
         p.page.UpdateRecoryFileNum(kind, 2);
         TableViewEvent& list = *p.page.RecoryTypeList();
         list.setFont(WholePixelFont(list.font()));
@@ -397,9 +397,13 @@ void NSRecoryViewTest::longLabelKeepsItsCountAndIsCutAtItsEnd() {
         const QFontMetricsF metrics(NSRecoryTypeListCell::LabelFont(list.font(), false));
         const double least = metrics.horizontalAdvance(start + model.index(3).data().toString());
         const double room = (least + metrics.horizontalAdvance(label)) / 2;
+        const auto labelRoom = [&](int rowWidth) {
+            const QRectF inRow(0, 0, rowWidth, NSRecoryTypeListCell::kRowHeight);
+            const QRectF label = NSRecoryTypeListCell::CellLayout(rowWidth, false, c.rightToLeft).label;
+            return label.intersected(inRow).width();
+        };
         int width = 60;
-        while (NSRecoryTypeListCell::CellLayout(width, false, c.rightToLeft).label.intersected(QRectF(0, 0, width, 24)).width() < room)
-            ++width;
+        while (labelRoom(width) < room) ++width;
         SetRowWidth(list, width);
         QCOMPARE(list.visualRect(model.index(1)).width(), width);
 
@@ -412,8 +416,10 @@ void NSRecoryViewTest::longLabelKeepsItsCountAndIsCutAtItsEnd() {
         const InkSpan ink = InkColumns(row.picture, row.label, paper);
         const auto begun = part(2), end = part(3);
         QVERIFY2(begun && end && !ink.empty(), where);
-        QVERIFY2(std::abs(begun->shift) <= 1 && begun->error < 0.2, where + " name's start moved " + QByteArray::number(begun->shift));
-        QVERIFY2(end->error < 0.2, where + " no ellipsis beside a whole count: " + QByteArray::number(end->error));
+        QVERIFY2(std::abs(begun->shift) <= 1 && begun->error < 0.2,
+                 where + " name's start moved " + QByteArray::number(begun->shift));
+        QVERIFY2(end->error < 0.2,
+                 where + " no ellipsis beside a whole count: " + QByteArray::number(end->error));
         QVERIFY2(std::abs(c.rightToLeft ? end->columns.first - ink.first : end->columns.last - ink.last) <= 1,
                  where + " count not at the far end");
         QCOMPARE(ToolTipOf(list, 1), label);

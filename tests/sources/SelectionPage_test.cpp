@@ -263,7 +263,8 @@ void SelectionPageTest::labelsReadFromTheirBox() {
             box->setText(label);
             const auto found = FindInk(whole, area, alone, area, whole.pixelColor(area.topLeft()));
             if (!found || std::abs(found->shift) > 2)
-                misplaced << c.Name() + ": " + label + " (" + (found ? QString::number(found->shift) : "no ink") + ")";
+                misplaced << c.Name() + ": " + label + " (" +
+                                 (found ? QString::number(found->shift) : "no ink") + ")";
         }
     }
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(", ")));

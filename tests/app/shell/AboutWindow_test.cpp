@@ -44,7 +44,8 @@ void AboutWindowTest::addressStandsBesideItsLabelInReadingOrder() {
         button.setTitle(title);
         button.setTextColor(colour);
 
-        const QRect area = line.rect().adjusted(line.height() / 2, 0, -line.height() / 2, 0);  // inside the round ends
+        const int round = line.height() / 2;  // the button's round ends
+        const QRect area = line.rect().adjusted(round, 0, -round, 0);
         const QColor fill = line.pixelColor(area.center().x(), 1);
         const InkSpan ink = InkColumns(line, area, fill);
         const auto found = FindInk(line, area, label, area, fill);
@@ -52,9 +53,11 @@ void AboutWindowTest::addressStandsBesideItsLabelInReadingOrder() {
         QVERIFY2(found && !ink.empty(), where);
         QVERIFY2(found->error < 0.2, where + " label differs by " + QByteArray::number(found->error));
         if (c.rightToLeft) {
-            QVERIFY2(std::abs(found->columns.last - ink.last) <= 1 && found->columns.first > ink.first, where);
+            QVERIFY2(std::abs(found->columns.last - ink.last) <= 1 && found->columns.first > ink.first,
+                     where);
         } else {
-            QVERIFY2(std::abs(found->columns.first - ink.first) <= 1 && found->columns.last < ink.last, where);
+            QVERIFY2(std::abs(found->columns.first - ink.first) <= 1 && found->columns.last < ink.last,
+                     where);
         }
     }
 }

@@ -310,7 +310,9 @@ void CallLogViewTest::namesStandOnTheReadingSide() {
         view.view()->show();
         QCoreApplication::processEvents();
         const auto cell = [&](int row) {
-            return table.viewport()->grab(table.visualRect(view.Proxy()->index(row, CallLogColumns::Name))).toImage();
+            return table.viewport()
+                ->grab(table.visualRect(view.Proxy()->index(row, CallLogColumns::Name)))
+                .toImage();
         };
         const QImage first = cell(0);
         const QRect area = first.rect().adjusted(1, 0, -1, 0);
@@ -321,11 +323,12 @@ void CallLogViewTest::namesStandOnTheReadingSide() {
             QVERIFY2(!ink.empty(), where);
             const int fromLeft = ink.first - area.left(), fromRight = area.right() - ink.last;
             QVERIFY2(c.rightToLeft ? fromRight < fromLeft : fromLeft < fromRight,
-                     where + " ink " + QByteArray::number(ink.first) + ".." + QByteArray::number(ink.last) + " of " +
-                         QByteArray::number(area.width()));
+                     where + " ink " + QByteArray::number(ink.first) + ".." + QByteArray::number(ink.last) +
+                         " of " + QByteArray::number(area.width()));
         }
         const QImage both = cell(2);
-        const auto anna = FindInk(both, area, cell(3), area, paper), aziz = FindInk(both, area, cell(4), area, paper);
+        const auto anna = FindInk(both, area, cell(3), area, paper),
+                   aziz = FindInk(both, area, cell(4), area, paper);
         QVERIFY2(anna && aziz && anna->error < 0.2 && aziz->error < 0.2, c.Name());
         QVERIFY2(anna->columns.last < aziz->columns.first, c.Name());
     }
