@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "Appearance.h"
 #include "NSImageNamed.h"
@@ -59,18 +62,45 @@ NSRecoryTypeListCell::Layout NSRecoryTypeListCell::CellLayout(double width, bool
     return layout;
 }
 
+QFont NSRecoryTypeListCell::LabelFont(const QFont& base, bool isHead) {
+    QFont font = base;
+    font.setPixelSize(kFontPixels);
+    font.setBold(isHead);
+    return font;
+}
+
 double NSRecoryTypeListCell::WidthForLabels(const QAbstractItemModel& model, const QFont& base) {
     double widest = 0;
     for (int row = 0; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row, 0);
         const bool isHead = index.data(RecoryTypeListModel::IsHeadRole).toBool();
-        QFont font = base;
-        font.setPixelSize(kFontPixels);
-        font.setBold(isHead);
+        const QFont font = LabelFont(base, isHead);
         const double labelX = (isHead ? kHeadBoxX : kKindBoxX) + kBox + kGap + (isHead ? 0 : kIcon + kGap);
         widest = std::max(widest, labelX + QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kGap);
     }
     return widest;
+}
+
+QString NSRecoryTypeListCell::FittedLabel(const QString& name, const QString& countSuffix, const QFont& font,
+                                          double width) {
+    const QFontMetricsF metrics(font);
+    const QString whole = name + countSuffix;
+    if (metrics.horizontalAdvance(whole) <= width) return whole;
+    const double room = std::max(0.0, width - metrics.horizontalAdvance(countSuffix));
+    return metrics.elidedText(name, Qt::ElideRight, room) + countSuffix;
+}
+
+QRectF NSRecoryTypeListCell::LabelRect(const QStyleOptionViewItem& option, bool isHead) {
+    // The label never runs past the row's edge: it is cut to the visible part.
+    const QRectF label = CellLayout(option.rect.width(), isHead, RightToLeft()).label;
+    return label.translated(option.rect.topLeft()).intersected(QRectF(option.rect));
+}
+
+QString NSRecoryTypeListCell::ShownLabel(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool isHead = index.data(RecoryTypeListModel::IsHeadRole).toBool();
+    return FittedLabel(index.data(RecoryTypeListModel::NameRole).toString(),
+                       RecoryTypeListModel::CountSuffix(index.data(RecoryTypeListModel::NumRole).toInt()),
+                       LabelFont(option.font, isHead), LabelRect(option, isHead).width());
 }
 
 void NSRecoryTypeListCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -104,19 +134,21 @@ void NSRecoryTypeListCell::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawPixmap(layout.icon.translated(origin), icon, QRectF());
     }
 
-    QFont font = option.font;
-    font.setPixelSize(kFontPixels);
-    font.setBold(isHead);
-    painter->setFont(font);
+    painter->setFont(LabelFont(option.font, isHead));
     painter->setPen(light ? Qt::black : Qt::white);
     painter->setLayoutDirection(WritingDirection::Reading());  // the label reads from its own side
-    // The label never runs past the row's edge: it is cut to the visible part and shortened in
-    // the middle.
-    const QRectF label = layout.label.translated(origin).intersected(QRectF(option.rect));
-    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                           int(label.width()));
-    painter->drawText(label, int(layout.alignment), text);
+    painter->drawText(LabelRect(option, isHead), int(layout.alignment), ShownLabel(option, index));
     painter->restore();
+}
+
+bool NSRecoryTypeListCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return BDTableRowView::helpEvent(event, view, option, index);
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    if (ShownLabel(option, index) == whole) return BDTableRowView::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), whole, view);
+    return true;
 }
 
 QSize NSRecoryTypeListCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

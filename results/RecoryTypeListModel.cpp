@@ -100,10 +100,14 @@ bool RecoryTypeListModel::AllChecked(const std::function<bool(const NSSelectReco
 }
 
 QString RecoryTypeListModel::LabelText(const NSSelectRecoryTypeListData& row) {
-    if (row.nNum < 0) return row.TypeName;
+    return row.TypeName + CountSuffix(row.nNum);
+}
+
+QString RecoryTypeListModel::CountSuffix(qint32 num) {
+    if (num < 0) return {};
     // The count in its own direction, so it stays at the label's end after a name of mixed
     // writing ("جهات اتصال WeChat(16)").
-    return QStringLiteral("%1(%2)").arg(row.TypeName, WritingDirection::Isolate(CountText(row.nNum)));
+    return u'(' + WritingDirection::Isolate(CountText(num)) + u')';
 }
 
 QString RecoryTypeListModel::CountText(qint32 num) {

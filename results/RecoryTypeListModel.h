@@ -37,9 +37,11 @@ public:
     // True when every row the predicate picks has its box on (also when it picks none).
     bool AllChecked(const std::function<bool(const NSSelectRecoryTypeListData&)>& pick) const;
 
-    // The label of a row: "name(count)", the count as CountText isolated in its own writing
-    // direction, or the name alone without one.
+    // The label of a row: its name followed by CountSuffix of its count.
     static QString LabelText(const NSSelectRecoryTypeListData& row);
+    // What a count adds to a label: "(count)", the count as CountText isolated in its own writing
+    // direction; nothing for a count not reported yet (below 0).
+    static QString CountSuffix(qint32 num);
     // A count as shown: the number itself up to 10000, else the ten-thousands, the localised
     // unit "UnitWan" and "+".
     static QString CountText(qint32 num);

@@ -131,8 +131,11 @@ void NSButton::paintEvent(QPaintEvent*) {
     if (!shown.isEmpty()) {
         p.setPen(m_textColor.value_or(palette().color(QPalette::ButtonText)));
         p.setFont(font());
+        // The title reads in the button's direction (a right-to-left title that joins an address
+        // starts from the right); its alignment stays the one given.
+        p.setLayoutDirection(layoutDirection());
         const Qt::Alignment h = showsImage ? Qt::AlignHCenter : m_alignment;
-        p.drawText(titleBox, int(h | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+        p.drawText(titleBox, int(h | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     }
     if (isDown()) p.fillPath(shape, QColor(0, 0, 0, 40));  // momentary push-in
 }

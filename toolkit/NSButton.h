@@ -1,9 +1,10 @@
 // NSButton: the program's flat button, drawn by itself: an optional layer background with rounded
 // corners, an image (left or right of the title, or alone; scaled to fill or proportionally down),
 // a title in its own colour with left, centred or right alignment and middle or tail truncation,
-// no border, a darker look while pressed. CreateColor/CreateImage and setTextColor stand in for
-// the design's button-title colouring. The title colour belongs to the title: setTitle clears it,
-// so callers set the title first and the colour after. Owned by its parent; main thread only.
+// laid out in the button's layout direction, no border, a darker look while pressed.
+// CreateColor/CreateImage and setTextColor stand in for the design's button-title colouring. The
+// title colour belongs to the title: setTitle clears it, so callers set the title first and the
+// colour after. Owned by its parent; main thread only.
 #pragma once
 
 #include <QAbstractButton>

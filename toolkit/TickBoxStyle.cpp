@@ -27,6 +27,17 @@ void TickBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     painter->restore();
 }
 
+void TickBoxStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    if (element != CE_CheckBoxLabel) return QProxyStyle::drawControl(element, option, painter, widget);
+    // A painter starts in the application's direction (always left to right here), and a title
+    // laid out in it puts a brand name of a right-to-left title next to the box.
+    const Qt::LayoutDirection before = painter->layoutDirection();
+    painter->setLayoutDirection(option->direction);
+    QProxyStyle::drawControl(element, option, painter, widget);
+    painter->setLayoutDirection(before);
+}
+
 int TickBoxStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) return kSide;
     return QProxyStyle::pixelMetric(metric, option, widget);

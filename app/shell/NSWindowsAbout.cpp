@@ -8,6 +8,7 @@
 #include "ShellTexts.h"
 #include "SourceAlerts.h"
 #include "UnflippedFrame.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr double kBandY = 120;
@@ -70,8 +71,10 @@ void NSWindowsAbout::UpdateLanguage() {
         UnflippedFrame::SetOrigin(m_logo, x0, 139);
         UnflippedFrame::SetFrame(m_appName, {x0 + logo.width + 5, 152, w, name.height});
     }
-    m_officialButton->setTitle(
-        Localized(QStringLiteral("Official")).replace(QStringLiteral("%@"), Localized(QStringLiteral("OfficialButton"))));
+    // The line reads in the language's direction, the address in its own.
+    m_officialButton->setLayoutDirection(WritingDirection::Reading());
+    const QString address = WritingDirection::Isolate(Localized(QStringLiteral("OfficialButton")));
+    m_officialButton->setTitle(Localized(QStringLiteral("Official")).replace(QStringLiteral("%@"), address));
     m_officialButton->setTextColor(Qt::white);
     m_companyTitle->setText(Localized(QStringLiteral("CompanyTitle")));
     UpdateWindowsBt();

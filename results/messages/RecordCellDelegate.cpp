@@ -6,6 +6,7 @@
 #include "NSImageNamed.h"
 #include "RecordTableModel.h"
 #include "TextContrast.h"
+#include "WritingDirection.h"
 
 namespace {
 constexpr double kCheckX = 5;  // as the header's mark, so both line up
@@ -30,11 +31,10 @@ void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     // A cell is one line: the line breaks of a text (a note, a title) show as spaces.
     for (QChar brk : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
         option->text.replace(brk, u' ');
-    // Each text keeps its own direction (a phone number or a date stays in its order in a
-    // mirrored table); it stays aligned to the table's reading side.
-    option->direction = option->text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    if (option->widget && option->widget->isRightToLeft())
-        option->displayAlignment = (option->displayAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight | Qt::AlignAbsolute;
+    // The cell reads in the table's direction (the option's), so a text stands at the table's
+    // reading side whatever its own writing; the text itself is isolated and keeps its own
+    // order (a phone number or a date in a mirrored table, an Arabic name in an English one).
+    option->text = WritingDirection::Isolate(option->text);
     // The text must stay readable on what the row shows (Base is the selection colour on a
     // selected row, see paint): the dark grey selection would leave the red at 1.5:1.
     const bool light = Appearance::IsLight(option->widget);

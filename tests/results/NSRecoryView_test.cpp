@@ -1,11 +1,12 @@
 // The results page against fake category views and a fake scan engine whose worker runs on
 // another thread: results reach their views, progress follows the scan's states, pause and stop,
-// the sidebar's rows and counts, selection across rows, heads and the device-name box, and the
-// show-deleted box and search field per kind.
+// the sidebar's rows, counts and labels too long for their row, selection across rows, heads and
+// the device-name box, and the show-deleted box and search field per kind.
 #include <QAbstractItemModelTester>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "FakeRecory.h"
 #include "NSLanguage.h"
@@ -14,6 +15,7 @@
 #include "NSUserDefaults.h"
 #include "PaintedInk.h"
 #include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "RecoryDataType.h"
 #include "ViewAlpha.h"
 #include "WritingDirection.h"
@@ -72,6 +74,7 @@ private slots:
     void countTexts();
     void rowLayoutMirrorsRightToLeft();
     void countStandsAtTheLabelsEnd();
+    void longLabelKeepsItsCountAndIsCutAtItsEnd();
     void selectionPropagatesBetweenRowsHeadsAndDeviceBox();
     void filterAndSearchFollowTheKindOnScreen();
     void secondScanStartsFromEmpty();
@@ -327,6 +330,100 @@ void NSRecoryViewTest::countStandsAtTheLabelsEnd() {
         const std::vector<int> changed = ChangedColumns(alone, counted);
         QVERIFY2(!changed.empty(), where);
         for (const int x : changed) QVERIFY2(rtl ? x < label.first : x > label.last, where + " x " + QByteArray::number(x));
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+namespace {
+// A row of the sidebar as painted, and its label's area.
+struct PaintedRow {
+    QImage picture;
+    QRect label;
+};
+
+PaintedRow PaintRow(QAbstractItemView& list, int row, bool rtl) {
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
+    const QRect label = NSRecoryTypeListCell::CellLayout(rect.width(), false, rtl).label.toAlignedRect();
+    return {list.viewport()->grab(rect).toImage(), label.intersected(QRect(QPoint(0, 0), rect.size()))};
+}
+
+// The tooltip the row offers where the pointer rests on it; empty for none.
+QString ToolTipOf(QAbstractItemView& list, int row) {
+    QToolTip::showText(QPoint(), QString());  // hides a shown one at once
+    const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+void SetRowWidth(QAbstractItemView& list, int width) {
+    list.resize(width, list.height());
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+// A kind's label too long for its row ("קבצים מצורפים ב-WhatsApp(2)") keeps its count whole at
+// its far end and is cut at the end of its name: the name's start stays next to the icon, an
+// ellipsis stands right beside the count, and the row's tooltip gives the whole label. In a row
+// wide enough the label shows whole and offers no tooltip. The name's start, and the ellipsis
+// with the count, are each painted alone in rows of the same width and looked for in the row.
+// (Not in Japanese, whose label paints its Latin letters and the count in the font of its
+// Japanese ones, so that a part painted alone does not look the same.)
+void NSRecoryViewTest::longLabelKeepsItsCountAndIsCutAtItsEnd() {
+    const qint64 kind = RecoryDataType::WhatsAppAttachment;
+    constexpr qint64 kJapanese = 3;
+    for (const ReadingCase& c : kReadingCases) {
+        if (c.language == kJapanese) continue;
+        NSLanguage::shareInstance().setLanguage(c.language);
+        const QByteArray where = c.Name();
+        Page p;
+        p.page.view()->show();
+        p.page.LoadRecoryTypeList(SelectionOf({int(kind)}));
+        RecoryTypeListModel& model = *p.page.TypeListModel();
+        const QString name = model.Rows()[1].TypeName;
+        const QString start = name.section(u' ', 0, 0);
+        const QString ellipsis(QChar(0x2026));
+        model.AddTypeList(start, QString(), false, RecoryDataType::WhatsApp);  // row 2, without a count
+        model.AddTypeList(ellipsis, QString(), false, kind);  // row 3: the ellipsis and the count
+        p.page.UpdateRecoryFileNum(kind, 2);
+        TableViewEvent& list = *p.page.RecoryTypeList();
+        list.setFont(WholePixelFont(list.font()));
+        const QString label = model.index(1).data().toString();
+        SetRowWidth(list, 500);
+        QVERIFY2(ToolTipOf(list, 1).isEmpty(), where);
+
+        // A row that leaves the label room for about half of what the name needs beyond its
+        // start, the ellipsis and the count.
+        const QFontMetricsF metrics(NSRecoryTypeListCell::LabelFont(list.font(), false));
+        const double least = metrics.horizontalAdvance(start + model.index(3).data().toString());
+        const double room = (least + metrics.horizontalAdvance(label)) / 2;
+        const auto labelRoom = [&](int rowWidth) {
+            const QRectF inRow(0, 0, rowWidth, NSRecoryTypeListCell::kRowHeight);
+            const QRectF label = NSRecoryTypeListCell::CellLayout(rowWidth, false, c.rightToLeft).label;
+            return label.intersected(inRow).width();
+        };
+        int width = 60;
+        while (labelRoom(width) < room) ++width;
+        SetRowWidth(list, width);
+        QCOMPARE(list.visualRect(model.index(1)).width(), width);
+
+        const PaintedRow row = PaintRow(list, 1, c.rightToLeft);
+        const QColor paper = row.picture.pixelColor(row.label.left(), 1);
+        const auto part = [&](int at) {
+            const PaintedRow alone = PaintRow(list, at, c.rightToLeft);
+            return FindInk(row.picture, row.label, alone.picture, alone.label, paper);
+        };
+        const InkSpan ink = InkColumns(row.picture, row.label, paper);
+        const auto begun = part(2), end = part(3);
+        QVERIFY2(begun && end && !ink.empty(), where);
+        QVERIFY2(std::abs(begun->shift) <= 1 && begun->error < 0.2,
+                 where + " name's start moved " + QByteArray::number(begun->shift));
+        QVERIFY2(end->error < 0.2,
+                 where + " no ellipsis beside a whole count: " + QByteArray::number(end->error));
+        QVERIFY2(std::abs(c.rightToLeft ? end->columns.first - ink.first : end->columns.last - ink.last) <= 1,
+                 where + " count not at the far end");
+        QCOMPARE(ToolTipOf(list, 1), label);
+        QToolTip::showText(QPoint(), QString());
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }

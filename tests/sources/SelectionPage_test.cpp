@@ -1,6 +1,6 @@
 // The data-kind selection page: the 17-entry "1"/"0" array against box and select-all clicks in
 // both editions, what a start hands over (and refuses), the loading view after a start, and the
-// right-to-left layout of the rows.
+// right-to-left layout of the rows, and box labels that read from their box in either direction.
 #include <QFile>
 #include <optional>
 #include <QtTest>
@@ -13,7 +13,9 @@
 #include "NSSelectRecoryFileTypeView.h"
 #include "PageTestSupport.h"
 #include "PaintedContrast.h"
+#include "PaintedInk.h"
 #include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -72,6 +74,7 @@ private slots:
     void backButtonOnlyForwards();
     void kindsWithoutAViewAreNeverChosen();
     void rightToLeftRowsGrowFromTheRight();
+    void labelsReadFromTheirBox();
     void everyLanguageKeepsItsRowsInsideThePanels();
     void tickedAndUntickedBoxesDifferAtAGlance();
 
@@ -231,6 +234,40 @@ void SelectionPageTest::rightToLeftRowsGrowFromTheRight() {
     QCOMPARE(back.x + back.width, W - 20);
     const NSRect all = UnflippedFrame::Frame(page.AllSelect());
     QCOMPARE(all.x + all.width, W - 20);
+}
+
+// Every label starts at its box in the language's direction: its first word, painted alone in
+// the same box, stands where it stands in the whole label. A Hebrew label that joins a brand
+// name with a hyphen ("... ב-WeChat") once stood as a left-to-right line, the brand at the box.
+void SelectionPageTest::labelsReadFromTheirBox() {
+    ManagerRig rig;
+    QStringList misplaced;
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        NSSelectRecoryFileTypeView page;
+        page.view()->resize(1000, 640);
+        page.SetDeviceInfo("phone");
+        std::vector<QCheckBox*> boxes{page.AllSelect()};
+        for (int id = 0; id < kDataKindRows; ++id) boxes.push_back(page.TypeBox(id));
+        for (QCheckBox* box : boxes) {
+            const QString label = box->text();
+            const QString first = label.section(u' ', 0, 0);
+            if (first == label) continue;  // one word: no order to keep
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = label;
+            const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            const QImage whole = box->grab().toImage();
+            box->setText(first);
+            const QImage alone = box->grab().toImage();
+            box->setText(label);
+            const auto found = FindInk(whole, area, alone, area, whole.pixelColor(area.topLeft()));
+            if (!found || std::abs(found->shift) > 2)
+                misplaced << c.Name() + ": " + label + " (" +
+                                 (found ? QString::number(found->shift) : "no ink") + ")";
+        }
+    }
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(", ")));
 }
 
 // Long titles (Russian "Календарь" at the end of its row) narrow the gaps instead of running

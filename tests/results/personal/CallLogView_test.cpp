@@ -1,6 +1,7 @@
 // The call history view and, through it, the shared table base: counts, the show-deleted
 // filter, search by number and name, ticks through cells, the header box and the container's
-// select-all, the saved CSV read back field by field, the duration text, and the model tester.
+// select-all, the saved CSV read back field by field, the duration text, the model tester, and
+// names of either writing direction aligned to the table's reading side in their own order.
 #include <QAbstractItemModelTester>
 #include <QTest>
 
@@ -9,7 +10,9 @@
 #include "NSLanguage.h"
 #include "NSRecoryCallLogView.h"
 #include "NSUserDefaults.h"
+#include "PaintedInk.h"
 #include "QtTestMain.h"
+#include "ReadingDirections.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -71,6 +74,7 @@ private slots:
     void ticksAndHeaderBox();
     void exportsTickedAndAll();
     void keepHiddenAndTickByText();
+    void namesStandOnTheReadingSide();
 
 private:
     QTemporaryDir m_defaults;
@@ -281,6 +285,54 @@ void CallLogViewTest::keepHiddenAndTickByText() {
     QCOMPARE(view.Model()->TickedRows(), (std::vector<int>{3, 1}));
     view.HeaderClicked(CallLogColumns::SelectCell);
     QCOMPARE(view.Model()->TickedCount(), 0);
+}
+
+// A name stands at the reading side of its column whatever its own writing: an Arabic name at the
+// left of an English table (it once stood at the right), a Latin one at the right of an Arabic or
+// Hebrew one. And a name keeps its own order: "Anna عزيز" reads "Anna" first, at the left, in
+// every table. Parts of names are painted alone in rows of the same column and looked for.
+void CallLogViewTest::namesStandOnTheReadingSide() {
+    const std::string arabic = "مريم الأحمد", latin = "Anna Lee", mixed = "Anna عزيز";
+    for (const ReadingCase& c : kReadingCases) {
+        NSLanguage::shareInstance().setLanguage(c.language);
+        ShownNow<NSRecoryCallLogView> view;
+        view.view()->resize(1000, 500);
+        view.StartUpdateUI();
+        view.AddRecoryFile(DeliverRecords<NSCallLogData>({{false, 0, kT0, 1, arabic, "1"},
+                                                          {false, 0, kT0, 1, latin, "2"},
+                                                          {false, 0, kT0, 1, mixed, "3"},
+                                                          {false, 0, kT0, 1, "Anna", "4"},
+                                                          {false, 0, kT0, 1, "عزيز", "5"}}));
+        view.Refresh();
+        view.UpdateLanguage();
+        QTableView& table = *view.Table();
+        table.setFont(WholePixelFont(table.font()));
+        view.view()->show();
+        QCoreApplication::processEvents();
+        const auto cell = [&](int row) {
+            return table.viewport()
+                ->grab(table.visualRect(view.Proxy()->index(row, CallLogColumns::Name)))
+                .toImage();
+        };
+        const QImage first = cell(0);
+        const QRect area = first.rect().adjusted(1, 0, -1, 0);
+        const QColor paper = first.pixelColor(area.left(), 1);
+        for (int row : {0, 1}) {
+            const InkSpan ink = InkColumns(cell(row), area, paper);
+            const QByteArray where = c.Name() + " row " + QByteArray::number(row);
+            QVERIFY2(!ink.empty(), where);
+            const int fromLeft = ink.first - area.left(), fromRight = area.right() - ink.last;
+            QVERIFY2(c.rightToLeft ? fromRight < fromLeft : fromLeft < fromRight,
+                     where + " ink " + QByteArray::number(ink.first) + ".." + QByteArray::number(ink.last) +
+                         " of " + QByteArray::number(area.width()));
+        }
+        const QImage both = cell(2);
+        const auto anna = FindInk(both, area, cell(3), area, paper),
+                   aziz = FindInk(both, area, cell(4), area, paper);
+        QVERIFY2(anna && aziz && anna->error < 0.2 && aziz->error < 0.2, c.Name());
+        QVERIFY2(anna->columns.last < aziz->columns.first, c.Name());
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
 RECORY_QTEST_MAIN(CallLogViewTest)
