@@ -2,6 +2,7 @@
 // CCommonInterFaceCarver.cpp and CCommonInterFacePages.cpp.
 #include "CCommonInterFace.h"
 
+#include "BackupFileAccess.h"
 #include "SqlHelpers.h"
 
 #include <array>
@@ -60,14 +61,16 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     szDbPath = path;
     bReadOverflow = readOverflow;
 
-    pDb = OpenReadOnlyDatabase(path);
+    // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
+    const std::filesystem::path folder = BackupFolderOf(path);
+    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder);
     if (!pDb) {
         Close();
         return false;
     }
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     std::optional<sqlitefmt::DatabaseHeader> header;
-    if (pFile.Open(path) && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
+    if (!OpenBackupFile(pFile, path, folder) && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
     if (!header) {
         Close();
         return false;
@@ -79,6 +82,11 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
     m_olderPages.Open(path, nPageSize);
     return true;
+}
+
+std::filesystem::path CCommonInterFace::BackupFolderOf(const std::string& path) const {
+    std::filesystem::path folder = pOwner ? pOwner->BackupFolder() : std::filesystem::path();
+    return !folder.empty() && WrittenInside(path, folder) ? folder : std::filesystem::path();
 }
 
 int32_t CCommonInterFace::ReadColumns(const std::string& table) {

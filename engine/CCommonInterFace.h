@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -42,8 +43,10 @@ public:
     // --- the database -------------------------------------------------------------------
     // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
     // so that SQLite applies the log) and as a raw file, and reads the header; the older page
-    // versions kept beside a private copy (OlderPageVersions) are carved with its pages.
-    // Releases a database opened before. False leaves nothing open.
+    // versions kept beside a private copy (OlderPageVersions) are carved with its pages. A path
+    // written inside the owner's backup folder is a file of the backup: SQLite and the raw
+    // reader check the file they opened (BackupFileAccess). Releases a database opened before.
+    // False leaves nothing open.
     bool OpenDatabase(const std::string& path, bool readOverflow);
     // Returns the object to the empty state.
     void Close();
@@ -100,6 +103,9 @@ protected:
     // once per column and kind after BindColumns; the carver then passes over candidates with
     // such a column without decoding them, which gives the same records sooner.
     virtual bool AcceptsKind(int32_t index, uint32_t kind) const { return true; }
+    // The owner's backup folder when the path is written inside it, to open the file by the
+    // rules of BackupFileAccess; empty for a private file (a copy in the work folder).
+    std::filesystem::path BackupFolderOf(const std::string& path) const;
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;

@@ -1,6 +1,7 @@
 #include "SqlHelpers.h"
 
 #include "BackupFileId.h"
+#include "BackupFileVfs.h"
 #include "CHandles.h"
 
 #include <cctype>
@@ -12,20 +13,32 @@
 
 namespace {
 
-// file: URI of a path, with the characters that a URI gives meaning to percent-encoded.
-std::string FileUri(const std::string& path) {
+// The text with the characters that a URI gives meaning to percent-encoded; `extra` lists the
+// ones that count besides those everywhere.
+std::string PercentEncoded(std::string_view text, std::string_view extra) {
     static const char* kHex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
-            uri.push_back('%');
-            uri.push_back(kHex[c >> 4]);
-            uri.push_back(kHex[c & 15]);
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F || extra.find(char(c)) != std::string_view::npos) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
         } else {
-            uri.push_back(static_cast<char>(c));
+            out.push_back(static_cast<char>(c));
         }
     }
-    return uri;
+    return out;
+}
+
+// file: URI of a path.
+std::string FileUri(const std::string& path) { return "file:" + PercentEncoded(path, ""); }
+
+// The URI parameters that open a file of a backup folder through BackupFileVfs; empty when that
+// VFS is not there (the open then fails rather than read the file unchecked).
+std::optional<std::string> BackupFileParameters(const std::filesystem::path& folder) {
+    const char* vfs = BackupFileVfsName();
+    if (!vfs) return std::nullopt;
+    return std::string("&vfs=") + vfs + "&folder=" + PercentEncoded(folder.string(), "&=");
 }
 
 // SQLite opens its files itself (databases, journals, logs, its random source); every such open
@@ -101,15 +114,22 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     return static_cast<int32_t>(bytes->size());
 }
 
-SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows. A file named by a file ID is a
     // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
-    // none of the backup's, and applying it would have SQLite write its index file there.
+    // none of the backup's, and applying it would have SQLite write its index file there. So is
+    // a file read from a backup folder.
     std::error_code ec;
-    const bool backupFile = BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
+    const bool backupFile =
+        !folder.empty() || BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
     const bool hasWal = log == WalLog::kApply && !backupFile && std::filesystem::exists(path + "-wal", ec);
-    const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    if (!folder.empty()) {
+        const auto parameters = BackupFileParameters(folder);
+        if (!parameters) return nullptr;
+        uri += *parameters;
+    }
     sqlite3* raw = nullptr;
     // A parser's connection is used on the scan worker only, so it needs no mutex of its own.
     const int rc =

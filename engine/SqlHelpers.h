@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // (kApply) SQLite applies the log and may add its index file ("-shm") there, so callers copy
 // a backed-up database with a log into a folder of their own first. kIgnore opens the file
 // immutable whatever lies beside it (the log's rows are not seen), and so is a file named by a
-// file ID (a file of a backup, whose real logs lie under their own IDs).
+// file ID (a file of a backup, whose real logs lie under their own IDs). With the backup folder
+// the file lies in, it is opened immutable through BackupFileVfs, which checks the opened file
+// by the rules of BackupFileAccess (no link out of the folder, whenever it was put there).
 enum class WalLog { kApply, kIgnore };
-SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply);
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply,
+                              const std::filesystem::path& folder = {});
