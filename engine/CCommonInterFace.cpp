@@ -3,6 +3,7 @@
 #include "CCommonInterFace.h"
 
 #include "BackupFileAccess.h"
+#include "EngineLog.h"
 #include "SqlHelpers.h"
 
 #include <array>
@@ -17,6 +18,11 @@ SqliteStmt Prepare(sqlite3* db, const std::string& sql) {
         return nullptr;
     }
     return SqliteStmt(raw);
+}
+
+// One engine log line: the database's file name, then the problem.
+void LogDatabaseProblem(const std::string& path, const std::string& problem) {
+    EngineLog(std::filesystem::path(path).filename().string() + " " + problem);
 }
 
 std::string ColumnText(sqlite3_stmt* st, int col) {
@@ -63,18 +69,26 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
 
     // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
     const std::filesystem::path folder = BackupFolderOf(path);
-    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder);
+    DatabaseOpenReport report;
+    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
     if (!pDb) {
+        LogDatabaseProblem(path, "is not read: " + report.problem);
         Close();
         return false;
     }
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     std::optional<sqlitefmt::DatabaseHeader> header;
-    if (!OpenBackupFile(pFile, path, folder) && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
+    const auto refusal = OpenBackupFile(pFile, path, folder);
+    if (!refusal && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
     if (!header) {
+        LogDatabaseProblem(path, "is not read: it " + std::string(refusal.value_or("has no usable header")));
         Close();
         return false;
     }
+    // A damaged definition costs its own table only; a schema that cannot be read costs all.
+    if (!report.problem.empty())
+        LogDatabaseProblem(path, report.tablesReadable ? "is read without the definitions SQLite cannot parse: " + report.problem
+                                                      : "yields no rows: " + report.problem);
     nPageSize = header->pageSize;
     m_usableSize = header->usableSize;
     m_encoding = header->encoding;

@@ -68,6 +68,26 @@ int NonBlockingOpen(const char* path, int flags, int mode) {
            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&NonBlockingOpen)) == SQLITE_OK;
 }();
 
+// Reads the schema of a freshly opened connection; a definition SQLite cannot parse is passed
+// over. Reading only, so the writable-schema mode writes nothing; it is turned on only after
+// the plain read failed, which keeps SQLite's reason for the report.
+DatabaseOpenReport ReadSchema(sqlite3* db) {
+    DatabaseOpenReport report;
+    auto schemaReads = [db] {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr);
+        sqlite3_finalize(raw);
+        return rc == SQLITE_OK;
+    };
+    report.tablesReadable = schemaReads();
+    if (report.tablesReadable) return report;
+    report.problem = sqlite3_errmsg(db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    // SQLite may fail the statement that meets the damage once more before it keeps what parsed.
+    for (int attempt = 0; attempt < 2 && !report.tablesReadable; ++attempt) report.tablesReadable = schemaReads();
+    return report;
+}
+
 }  // namespace
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -114,7 +134,8 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     return static_cast<int32_t>(bytes->size());
 }
 
-SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder) {
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder,
+                              DatabaseOpenReport* report) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows. A file named by a file ID is a
     // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
@@ -127,7 +148,10 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
     std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
     if (!folder.empty()) {
         const auto parameters = BackupFileParameters(folder);
-        if (!parameters) return nullptr;
+        if (!parameters) {
+            if (report) report->problem = "SQLite did not take the reader of backup files";
+            return nullptr;
+        }
         uri += *parameters;
     }
     sqlite3* raw = nullptr;
@@ -135,7 +159,14 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
     const int rc =
         sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
-    if (rc != SQLITE_OK) db.reset();
+    DatabaseOpenReport read;
+    if (rc != SQLITE_OK) {
+        read.problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        db.reset();
+    } else {
+        read = ReadSchema(raw);
+    }
+    if (report) *report = std::move(read);
     return db;
 }
 

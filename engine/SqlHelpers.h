@@ -40,6 +40,13 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // file ID (a file of a backup, whose real logs lie under their own IDs). With the backup folder
 // the file lies in, it is opened immutable through BackupFileVfs, which checks the opened file
 // by the rules of BackupFileAccess (no link out of the folder, whenever it was put there).
+// The schema is read at once; a definition of a table or index that SQLite cannot parse is
+// passed over (its writable-schema mode), so that the intact tables are still read. *report,
+// when given, tells why the database did not open or its schema was not read whole.
 enum class WalLog { kApply, kIgnore };
+struct DatabaseOpenReport {
+    std::string problem;          // SQLite's reason; empty: opened, and its schema read whole
+    bool tablesReadable = false;  // its tables can be queried (some definitions may be lost)
+};
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply,
-                              const std::filesystem::path& folder = {});
+                              const std::filesystem::path& folder = {}, DatabaseOpenReport* report = nullptr);

@@ -6,7 +6,7 @@
 #include "CMbdbFileParser.h"
 #include "CScanManager.h"
 #include "DeviceInfo.h"
-#include "EngineLog.h"
+#include "EngineLogCapture.h"
 #include "PhoneDatabaseBuilder.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
@@ -29,15 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LogCapture {
-    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
-    ~LogCapture() { SetEngineLogSink(previous); }
-    bool Has(std::string_view part) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-    EngineLogSink previous;
-};
+using LogCapture = EngineLogCapture;
 
 // A backup folder beside a folder outside it, both in one temporary folder.
 struct Folders {
