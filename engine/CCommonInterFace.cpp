@@ -38,6 +38,10 @@ CCommonInterFace::CCommonInterFace(IParserOwner* owner, uint32_t category)
 CCommonInterFace::~CCommonInterFace() { Close(); }
 
 void CCommonInterFace::Close() {
+    if (pDb) TellWhenNothingWasRead();
+    m_liveRows = 0;
+    m_readFailure.clear();
+    m_nothingTold = false;
     nColumnCount = 0;
     nPageSize = 0;
     nPageCount = 0;
@@ -89,6 +93,8 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     if (!report.problem.empty())
         LogDatabaseProblem(path, report.tablesReadable ? "is read without the definitions SQLite cannot parse: " + report.problem
                                                       : "yields no rows: " + report.problem);
+    m_nothingTold = !report.tablesReadable;
+    m_recoveredAtOpen = m_recovered;
     nPageSize = header->pageSize;
     m_usableSize = header->usableSize;
     m_encoding = header->encoding;
@@ -96,6 +102,17 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
     m_olderPages.Open(path, nPageSize);
     return true;
+}
+
+void CCommonInterFace::NoteReadFailure() {
+    if (pDb && m_readFailure.empty()) m_readFailure = sqlite3_errmsg(pDb.get());
+}
+
+void CCommonInterFace::TellWhenNothingWasRead() {
+    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveRows > 0 || m_recovered > m_recoveredAtOpen)
+        return;
+    LogDatabaseProblem(szDbPath, "yields no rows: " + m_readFailure);
+    m_nothingTold = true;
 }
 
 std::filesystem::path CCommonInterFace::BackupFolderOf(const std::string& path) const {
@@ -162,7 +179,9 @@ int32_t CCommonInterFace::TableRootpage(const std::string& table) {
 }
 
 int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {
-    return CountRowsOnHandle(pDb.get(), table, condition);
+    const auto count = TryCountRows(pDb.get(), table, condition);
+    if (!count) NoteReadFailure();
+    return count.value_or(0);
 }
 
 void CCommonInterFace::SetStepCount(int32_t count) {

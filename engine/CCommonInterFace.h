@@ -106,6 +106,12 @@ protected:
     // The owner's backup folder when the path is written inside it, to open the file by the
     // rules of BackupFileAccess; empty for a private file (a copy in the work folder).
     std::filesystem::path BackupFolderOf(const std::string& path) const;
+    // What the open database gave, for the line Close writes to the log when it gave nothing
+    // while a read of it failed: the live rows a parser reads are counted here, carved records
+    // are counted by the carver, and NoteReadFailure keeps SQLite's reason for the first read
+    // of pDb that could not run.
+    uint64_t* LiveRowCounter() { return &m_liveRows; }
+    void NoteReadFailure();
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;
@@ -132,6 +138,8 @@ protected:
     bool bCarveFreeBlockStarts = true;
 
 private:
+    // The log line of a database that gave no row while a read of it failed; once per database.
+    void TellWhenNothingWasRead();
     void ScanPages(const std::unordered_set<uint64_t>& keptOut);
     // The pages the parser keeps the carver out of (lstTables).
     std::unordered_set<uint64_t> KeptOutPages() const;
@@ -206,6 +214,10 @@ private:
     CellRanges m_liveAndHeaders;               // its live ranges and those headers
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
+    uint64_t m_recoveredAtOpen = 0;  // m_recovered when the database was opened
+    uint64_t m_liveRows = 0;         // live rows read from it
+    std::string m_readFailure;       // SQLite's reason for its first read that failed
+    bool m_nothingTold = false;      // the log said already that it yields nothing
     std::vector<CarveProblem> m_problems;
     OlderPageVersions m_olderPages;
     bool m_readingOlder = false;  // while an older version is carved

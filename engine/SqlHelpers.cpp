@@ -100,20 +100,24 @@ std::string QuoteIdentifier(std::string_view name) {
     return out;
 }
 
-int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition) {
-    if (!db) return 0;
+std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition) {
+    if (!db) return std::nullopt;
     const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        return 0;
+        return std::nullopt;
     }
     SqliteStmt st(raw);
     if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_count(raw) < 1 ||
         sqlite3_column_type(raw, 0) != SQLITE_INTEGER) {
-        return 0;
+        return std::nullopt;
     }
     return sqlite3_column_int(raw, 0);
+}
+
+int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition) {
+    return TryCountRows(db, table, condition).value_or(0);
 }
 
 std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column) {

@@ -20,8 +20,11 @@ std::string QuoteIdentifier(std::string_view name);
 // "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
 bool IsSqliteOwnTable(std::string_view name);
 
-// select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
-// fixed clause written by the caller, never text from a database.
+// select count(*) from "<table>" <condition>; nullopt when it cannot be counted (SQLite's
+// reason is then the connection's error message). The condition is a fixed clause written by
+// the caller, never text from a database.
+std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition);
+// The same, 0 when it cannot be counted.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
 
 // The bytes of a TEXT or BLOB column of the current row, valid until the statement steps or the

@@ -37,13 +37,6 @@ class CalendarLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 constexpr int64_t kYear = 365 * 86400;
 
-// Where the text first stands in the file.
-uint64_t OffsetOf(const std::filesystem::path& file, std::string_view text) {
-    const size_t at = ReadFileText(file).find(text);
-    EXPECT_NE(at, std::string::npos) << text;
-    return at;
-}
-
 }  // namespace
 
 // Live events read with their places, deleted ones carved and marked (also one starting a year
@@ -140,8 +133,8 @@ TEST(CCalendar, DamagedDefinitionOnPageOneCostsItsOwnTableOnly) {
         ParserScan scan(10);
         const auto file = scan.Place(kGroupCalendar, phonedb::kCalendarDb);
         ASSERT_TRUE(phonedb::WriteCalendarDatabase(file, db));
-        const uint64_t at = OffsetOf(file, c.damaged);
-        ASSERT_LT(at, 4096u);
+        const uint64_t at = FindInFile(file, c.damaged);
+        ASSERT_LT(at, 4096u);  // on page 1
         FlipByte(file, at);
         EngineLogCapture log;
         CScanManager& engine = scan.Engine();
