@@ -10,6 +10,7 @@
 #include "LiveRow.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
