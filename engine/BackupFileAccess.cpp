@@ -66,7 +66,8 @@ std::optional<std::string_view> OpenBackupFile(RawFile& file, const std::string&
 }
 
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t maxBytes,
-                                                    std::string* problem, const std::filesystem::path& folder) {
+                                                    std::string* problem,
+                                                    const std::filesystem::path& folder) {
     auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
         if (problem) *problem = std::move(why);
         return std::nullopt;

@@ -40,7 +40,8 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     auto* out = static_cast<uint8_t*>(buffer);
     const uint64_t size = file.Size();
     const uint64_t start = static_cast<uint64_t>(offset);
-    const size_t present = start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(uint64_t(amount), size - start));
+    const size_t present =
+        start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(uint64_t(amount), size - start));
     if (present > 0 && !file.ReadAt(start, std::span<uint8_t>(out, present))) return SQLITE_IOERR_READ;
     if (present == size_t(amount)) return SQLITE_OK;
     // SQLite's contract for a read past the end: the rest zeroed, and told so.
@@ -90,7 +91,8 @@ const sqlite3_io_methods kReadOnlyMethods = ReadOnlyMethods();
 // --- the VFS --------------------------------------------------------------------------------
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || !name) return DefaultVfs()->xOpen(DefaultVfs(), name, f, flags, outFlags);
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || !name)
+        return DefaultVfs()->xOpen(DefaultVfs(), name, f, flags, outFlags);
     f->pMethods = nullptr;  // SQLite calls no xClose on a file whose open failed
     if (flags & (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return SQLITE_CANTOPEN;
     const char* folder = sqlite3_uri_parameter(name, "folder");
@@ -114,7 +116,9 @@ int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
 }
 
 // Everything else is the default VFS's, called with its own object (it keeps its state there).
-int Delete(sqlite3_vfs*, const char* name, int syncDir) { return DefaultVfs()->xDelete(DefaultVfs(), name, syncDir); }
+int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    return DefaultVfs()->xDelete(DefaultVfs(), name, syncDir);
+}
 int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
     return DefaultVfs()->xAccess(DefaultVfs(), name, flags, result);
 }
@@ -124,10 +128,14 @@ void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))() {
     return DefaultVfs()->xDlSym(DefaultVfs(), handle, symbol);
 }
 void DlClose(sqlite3_vfs*, void* handle) { DefaultVfs()->xDlClose(DefaultVfs(), handle); }
-int Randomness(sqlite3_vfs*, int size, char* out) { return DefaultVfs()->xRandomness(DefaultVfs(), size, out); }
+int Randomness(sqlite3_vfs*, int size, char* out) {
+    return DefaultVfs()->xRandomness(DefaultVfs(), size, out);
+}
 int Sleep(sqlite3_vfs*, int microseconds) { return DefaultVfs()->xSleep(DefaultVfs(), microseconds); }
 int CurrentTime(sqlite3_vfs*, double* now) { return DefaultVfs()->xCurrentTime(DefaultVfs(), now); }
-int GetLastError(sqlite3_vfs*, int size, char* out) { return DefaultVfs()->xGetLastError(DefaultVfs(), size, out); }
+int GetLastError(sqlite3_vfs*, int size, char* out) {
+    return DefaultVfs()->xGetLastError(DefaultVfs(), size, out);
+}
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
     return DefaultVfs()->xCurrentTimeInt64(DefaultVfs(), now);
 }

@@ -91,8 +91,10 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     }
     // A damaged definition costs its own table only; a schema that cannot be read costs all.
     if (!report.problem.empty())
-        LogDatabaseProblem(path, report.tablesReadable ? "is read without the definitions SQLite cannot parse: " + report.problem
-                                                      : "yields no rows: " + report.problem);
+        LogDatabaseProblem(path,
+                           report.tablesReadable
+                               ? "is read without the definitions SQLite cannot parse: " + report.problem
+                               : "yields no rows: " + report.problem);
     m_nothingTold = !report.tablesReadable;
     m_recoveredAtOpen = m_recovered;
     nPageSize = header->pageSize;
@@ -109,7 +111,8 @@ void CCommonInterFace::NoteReadFailure() {
 }
 
 void CCommonInterFace::TellWhenNothingWasRead() {
-    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveRows > 0 || m_recovered > m_recoveredAtOpen)
+    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveRows > 0 ||
+        m_recovered > m_recoveredAtOpen)
         return;
     LogDatabaseProblem(szDbPath, "yields no rows: " + m_readFailure);
     m_nothingTold = true;

@@ -19,7 +19,8 @@ std::string PercentEncoded(std::string_view text, std::string_view extra) {
     static const char* kHex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F || extra.find(char(c)) != std::string_view::npos) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F ||
+            extra.find(char(c)) != std::string_view::npos) {
             out.push_back('%');
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 15]);
@@ -84,7 +85,8 @@ DatabaseOpenReport ReadSchema(sqlite3* db) {
     report.problem = sqlite3_errmsg(db);
     sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
     // SQLite may fail the statement that meets the damage once more before it keeps what parsed.
-    for (int attempt = 0; attempt < 2 && !report.tablesReadable; ++attempt) report.tablesReadable = schemaReads();
+    for (int attempt = 0; attempt < 2 && !report.tablesReadable; ++attempt)
+        report.tablesReadable = schemaReads();
     return report;
 }
 

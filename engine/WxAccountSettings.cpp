@@ -80,7 +80,8 @@ void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out)
 
 }  // namespace
 
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path, const std::filesystem::path& folder) {
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
+                                                       const std::filesystem::path& folder) {
     if (!IsValidUtf8(path)) return std::nullopt;
     WxAccountSettings out;
     const auto bytes = ReadRegularFile(std::string(path), kMaxSettingsBytes, nullptr, folder);

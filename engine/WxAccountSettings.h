@@ -38,7 +38,8 @@ struct WxAccountSettings {
 // Reads a settings archive (a file of the backup folder when one is given: checked once open,
 // BackupFileAccess). nullopt when the path is not UTF-8 text (the account is dropped); a
 // missing or unreadable file gives empty values (the account is kept).
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path, const std::filesystem::path& folder = {});
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
+                                                       const std::filesystem::path& folder = {});
 
 struct MmkvAccountValues {
     std::string sWxId;      // "87"

@@ -17,7 +17,8 @@ class LiveRow {
 public:
     // The statement, or nullopt when the text does not prepare (a missing table or column).
     // rowCounter, when given, counts the rows Step reaches.
-    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql, uint64_t* rowCounter = nullptr);
+    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql,
+                                          uint64_t* rowCounter = nullptr);
 
     // Moves to the next row; false at the end or on an error.
     bool Step();

@@ -165,9 +165,10 @@ namespace {
 // The databases of the two tests below: "ab/ab0123" in the backup, and a file of the same name
 // in the folder outside, each holding one row that tells where it lies.
 void BuildInsideAndOutside(const Folders& f) {
-    for (const auto& [file, row] : {std::pair{f.backup / "ab" / "ab0123", "inside"}, {f.outside / "ab0123", "outside"}})
-        ASSERT_TRUE(PhoneDatabaseBuilder::Build(file, {"CREATE TABLE message(text)",
-                                                       std::string("INSERT INTO message VALUES('") + row + "')"}));
+    for (const auto& [file, row] :
+         {std::pair{f.backup / "ab" / "ab0123", "inside"}, {f.outside / "ab0123", "outside"}})
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+            file, {"CREATE TABLE message(text)", std::string("INSERT INTO message VALUES('") + row + "')"}));
 }
 
 std::string FirstMessage(sqlite3* db) {
@@ -197,11 +198,13 @@ TEST(BackupFileAccess, AFileSwappedForALinkAfterItsCheckIsNotOpened) {
         std::function<void(const Folders&)> swap;
     };
     const Swap swaps[] = {
-        {"the file", [](const Folders& f) {
+        {"the file",
+         [](const Folders& f) {
              fs::remove(f.backup / "ab" / "ab0123");
              fs::create_symlink(f.outside / "ab0123", f.backup / "ab" / "ab0123");
          }},
-        {"its folder", [](const Folders& f) {
+        {"its folder",
+         [](const Folders& f) {
              fs::rename(f.backup / "ab", f.dir / "moved");
              fs::create_directory_symlink(f.outside, f.backup / "ab");
          }},

@@ -64,11 +64,11 @@ TEST(CBookMark, MissingDatabaseGivesNoBookmarks) {
 TEST(CBookMark, DatabaseThatGivesNothingSaysWhyInTheLog) {
     ParserScan scan(12);
     const auto file = scan.Place(kGroupSafari, phonedb::kBookmarksDb);
-    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(file, {{"News", "https://news.example.com/"},
-                                                      {"Maps", "https://maps.example.com/", false, true}},
-                                                {}));
+    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(
+        file, {{"News", "https://news.example.com/"}, {"Maps", "https://maps.example.com/", false, true}},
+        {}));
     const uint64_t at = FindInFile(file, " url TEXT");
-    ASSERT_LT(at, 4096u);  // on page 1
+    ASSERT_LT(at, 4096u);    // on page 1
     FlipByte(file, at + 1);  // "url" becomes "trl"
     EngineLogCapture log;
     {

@@ -126,8 +126,9 @@ TEST(CCalendar, DamagedDefinitionOnPageOneCostsItsOwnTableOnly) {
     db.items = {{2, "Dentist", "Check-up", a + 100, a + 3700, 0, 0, 1, "Bay Dental Clinic", false},
                 {2, "Old party", "Bring cake", a + 200, a + 900, 0, 0, 1, "Main St 5", true}};
     db.updateSql = {"CREATE INDEX CalendarItemStart ON CalendarItem(start_date)"};
-    const std::vector<Event> events = {{true, "Old party", "Bring cake", "Main St 5", kUnix0 + 200, kUnix0 + 900},
-                                       {false, "Dentist", "Check-up", "Bay Dental Clinic", kUnix0 + 100, kUnix0 + 3700}};
+    const std::vector<Event> events = {
+        {true, "Old party", "Bring cake", "Main St 5", kUnix0 + 200, kUnix0 + 900},
+        {false, "Dentist", "Check-up", "Bay Dental Clinic", kUnix0 + 100, kUnix0 + 3700}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ParserScan scan(10);
