@@ -15,13 +15,15 @@ namespace {
 constexpr const char* kName = "recory-backup-file";
 
 // SQLite hands xOpen a zeroed block of szOsFile bytes: this object is built in it by xOpen and
-// ended by xClose. `base` comes first, as SQLite reads it there.
+// ended by xClose. `base` comes first, as SQLite reads it there. The file is immutable, so its
+// size is taken once.
 struct BackupDbFile {
     sqlite3_file base;
     RawFile file;
+    uint64_t size = 0;
 };
 
-RawFile& FileOf(sqlite3_file* f) { return reinterpret_cast<BackupDbFile*>(f)->file; }
+BackupDbFile& FileOf(sqlite3_file* f) { return *reinterpret_cast<BackupDbFile*>(f); }
 
 sqlite3_vfs* DefaultVfs() {
     static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
@@ -31,18 +33,18 @@ sqlite3_vfs* DefaultVfs() {
 // --- the main database file: read-only, immutable, no locks ----------------------------------
 
 int Close(sqlite3_file* f) {
-    reinterpret_cast<BackupDbFile*>(f)->~BackupDbFile();
+    FileOf(f).~BackupDbFile();
     return SQLITE_OK;
 }
 
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    const RawFile& file = FileOf(f);
+    const BackupDbFile& file = FileOf(f);
     auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t size = file.Size();
+    const uint64_t size = file.size;
     const uint64_t start = static_cast<uint64_t>(offset);
     const size_t present =
         start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(uint64_t(amount), size - start));
-    if (present > 0 && !file.ReadAt(start, std::span<uint8_t>(out, present))) return SQLITE_IOERR_READ;
+    if (present > 0 && !file.file.ReadAt(start, std::span<uint8_t>(out, present))) return SQLITE_IOERR_READ;
     if (present == size_t(amount)) return SQLITE_OK;
     // SQLite's contract for a read past the end: the rest zeroed, and told so.
     std::memset(out + present, 0, size_t(amount) - present);
@@ -54,7 +56,7 @@ int Truncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
 int Sync(sqlite3_file*, int) { return SQLITE_OK; }
 
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
-    *size = static_cast<sqlite3_int64>(FileOf(f).Size());
+    *size = static_cast<sqlite3_int64>(FileOf(f).size);
     return SQLITE_OK;
 }
 
@@ -102,6 +104,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
         file->~BackupDbFile();
         return SQLITE_CANTOPEN;
     }
+    file->size = file->file.Size();
     file->base.pMethods = &kReadOnlyMethods;
     if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
     return SQLITE_OK;
