@@ -6,17 +6,35 @@
 #include <new>
 #include <system_error>
 
-bool RealPathInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+namespace {
+
+// Whether the path lies below the folder, compared part by part as written ("/a/bc" is not
+// inside "/a/b"); a closing "/" of the folder does not count as a part.
+bool PathBelow(const std::filesystem::path& file, std::filesystem::path folder) {
+    if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
+    if (file.empty() || folder.empty()) return false;
+    auto f = file.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
+        if (f == file.end() || *f != *d) return false;
+    return f != file.end();
+}
+
+bool InsideRealFolder(const std::filesystem::path& realFile, const std::filesystem::path& folder) {
     std::error_code ec;
     const std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
-    if (ec) return false;
+    return !ec && PathBelow(realFile, realFolder);
+}
+
+}  // namespace
+
+bool WrittenInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    return PathBelow(file.lexically_normal(), folder.lexically_normal());
+}
+
+bool RealPathInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
     const std::filesystem::path realFile = std::filesystem::canonical(file, ec);
-    if (ec) return false;
-    // Compared part by part: "/a/bc" is not inside "/a/b".
-    auto f = realFile.begin();
-    for (auto d = realFolder.begin(); d != realFolder.end(); ++d, ++f)
-        if (f == realFile.end() || *f != *d) return false;
-    return f != realFile.end();
+    return !ec && InsideRealFolder(realFile, folder);
 }
 
 std::optional<std::string_view> BackupFileRefusal(const std::filesystem::path& file,
@@ -36,14 +54,26 @@ bool MayReadBackupFile(const std::filesystem::path& file, const std::filesystem:
     return !refusal;
 }
 
+std::optional<std::string_view> OpenBackupFile(RawFile& file, const std::string& path,
+                                               const std::filesystem::path& folder) {
+    if (!file.Open(path)) return file.NotRegular() ? "is not a regular file" : "cannot be opened";
+    // The descriptor's real path, not the path's: what lies at the path may have changed since.
+    if (!folder.empty() && !InsideRealFolder(file.RealPath(), folder)) {
+        file.Close();
+        return "leads out of the backup folder";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t maxBytes,
-                                                    std::string* problem) {
+                                                    std::string* problem,
+                                                    const std::filesystem::path& folder) {
     auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
         if (problem) *problem = std::move(why);
         return std::nullopt;
     };
     RawFile file;
-    if (!file.Open(path)) return fail(file.NotRegular() ? "is not a regular file" : "cannot be opened");
+    if (const auto refusal = OpenBackupFile(file, path, folder)) return fail(std::string(*refusal));
     const uint64_t size = file.Size();
     if (size > maxBytes) return fail("is larger than " + std::to_string(maxBytes) + " bytes");
     std::vector<uint8_t> bytes;

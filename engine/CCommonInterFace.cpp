@@ -2,6 +2,8 @@
 // CCommonInterFaceCarver.cpp and CCommonInterFacePages.cpp.
 #include "CCommonInterFace.h"
 
+#include "BackupFileAccess.h"
+#include "EngineLog.h"
 #include "SqlHelpers.h"
 
 #include <array>
@@ -18,6 +20,11 @@ SqliteStmt Prepare(sqlite3* db, const std::string& sql) {
     return SqliteStmt(raw);
 }
 
+// One engine log line: the database's file name, then the problem.
+void LogDatabaseProblem(const std::string& path, const std::string& problem) {
+    EngineLog(std::filesystem::path(path).filename().string() + " " + problem);
+}
+
 std::string ColumnText(sqlite3_stmt* st, int col) {
     const unsigned char* t = sqlite3_column_text(st, col);
     return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
@@ -31,6 +38,10 @@ CCommonInterFace::CCommonInterFace(IParserOwner* owner, uint32_t category)
 CCommonInterFace::~CCommonInterFace() { Close(); }
 
 void CCommonInterFace::Close() {
+    if (pDb) TellWhenNothingWasRead();
+    m_liveRows = 0;
+    m_readFailure.clear();
+    m_nothingTold = false;
     nColumnCount = 0;
     nPageSize = 0;
     nPageCount = 0;
@@ -60,18 +71,32 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     szDbPath = path;
     bReadOverflow = readOverflow;
 
-    pDb = OpenReadOnlyDatabase(path);
+    // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
+    const std::filesystem::path folder = BackupFolderOf(path);
+    DatabaseOpenReport report;
+    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
     if (!pDb) {
+        LogDatabaseProblem(path, "is not read: " + report.problem);
         Close();
         return false;
     }
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     std::optional<sqlitefmt::DatabaseHeader> header;
-    if (pFile.Open(path) && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
+    const auto refusal = OpenBackupFile(pFile, path, folder);
+    if (!refusal && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
     if (!header) {
+        LogDatabaseProblem(path, "is not read: it " + std::string(refusal.value_or("has no usable header")));
         Close();
         return false;
     }
+    // A damaged definition costs its own table only; a schema that cannot be read costs all.
+    if (!report.problem.empty())
+        LogDatabaseProblem(path,
+                           report.tablesReadable
+                               ? "is read without the definitions SQLite cannot parse: " + report.problem
+                               : "yields no rows: " + report.problem);
+    m_nothingTold = !report.tablesReadable;
+    m_recoveredAtOpen = m_recovered;
     nPageSize = header->pageSize;
     m_usableSize = header->usableSize;
     m_encoding = header->encoding;
@@ -79,6 +104,23 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
     m_olderPages.Open(path, nPageSize);
     return true;
+}
+
+void CCommonInterFace::NoteReadFailure() {
+    if (pDb && m_readFailure.empty()) m_readFailure = sqlite3_errmsg(pDb.get());
+}
+
+void CCommonInterFace::TellWhenNothingWasRead() {
+    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveRows > 0 ||
+        m_recovered > m_recoveredAtOpen)
+        return;
+    LogDatabaseProblem(szDbPath, "yields no rows: " + m_readFailure);
+    m_nothingTold = true;
+}
+
+std::filesystem::path CCommonInterFace::BackupFolderOf(const std::string& path) const {
+    std::filesystem::path folder = pOwner ? pOwner->BackupFolder() : std::filesystem::path();
+    return !folder.empty() && WrittenInside(path, folder) ? folder : std::filesystem::path();
 }
 
 int32_t CCommonInterFace::ReadColumns(const std::string& table) {
@@ -140,7 +182,9 @@ int32_t CCommonInterFace::TableRootpage(const std::string& table) {
 }
 
 int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {
-    return CountRowsOnHandle(pDb.get(), table, condition);
+    const auto count = TryCountRows(pDb.get(), table, condition);
+    if (!count) NoteReadFailure();
+    return count.value_or(0);
 }
 
 void CCommonInterFace::SetStepCount(int32_t count) {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -42,8 +43,10 @@ public:
     // --- the database -------------------------------------------------------------------
     // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
     // so that SQLite applies the log) and as a raw file, and reads the header; the older page
-    // versions kept beside a private copy (OlderPageVersions) are carved with its pages.
-    // Releases a database opened before. False leaves nothing open.
+    // versions kept beside a private copy (OlderPageVersions) are carved with its pages. A path
+    // written inside the owner's backup folder is a file of the backup: SQLite and the raw
+    // reader check the file they opened (BackupFileAccess). Releases a database opened before.
+    // False leaves nothing open.
     bool OpenDatabase(const std::string& path, bool readOverflow);
     // Returns the object to the empty state.
     void Close();
@@ -105,6 +108,15 @@ protected:
     // once per column and kind after BindColumns; the carver then passes over candidates with
     // such a column without decoding them, which gives the same records sooner.
     virtual bool AcceptsKind(int32_t index, uint32_t kind) const { return true; }
+    // The owner's backup folder when the path is written inside it, to open the file by the
+    // rules of BackupFileAccess; empty for a private file (a copy in the work folder).
+    std::filesystem::path BackupFolderOf(const std::string& path) const;
+    // What the open database gave, for the line Close writes to the log when it gave nothing
+    // while a read of it failed: the live rows a parser reads are counted here, carved records
+    // are counted by the carver, and NoteReadFailure keeps SQLite's reason for the first read
+    // of pDb that could not run.
+    uint64_t* LiveRowCounter() { return &m_liveRows; }
+    void NoteReadFailure();
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;
@@ -131,6 +143,8 @@ protected:
     bool bCarveFreeBlockStarts = true;
 
 private:
+    // The log line of a database that gave no row while a read of it failed; once per database.
+    void TellWhenNothingWasRead();
     void ScanPages(const std::unordered_set<uint64_t>& keptOut);
     // The pages the parser keeps the carver out of (lstTables).
     std::unordered_set<uint64_t> KeptOutPages() const;
@@ -207,6 +221,10 @@ private:
     CellRanges m_liveAndHeaders;               // its live ranges and those headers
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
+    uint64_t m_recoveredAtOpen = 0;  // m_recovered when the database was opened
+    uint64_t m_liveRows = 0;         // live rows read from it
+    std::string m_readFailure;       // SQLite's reason for its first read that failed
+    bool m_nothingTold = false;      // the log said already that it yields nothing
     std::vector<CarveProblem> m_problems;
     OlderPageVersions m_olderPages;
     bool m_readingOlder = false;  // while an older version is carved

@@ -273,8 +273,8 @@ std::string CScanManager::OpenDatabasePathAt(std::string_view key, std::string_v
     const std::filesystem::path folder = WorkFolder();
     std::optional<std::string> copy;
     if (!folder.empty()) {
-        const WalDatabaseFiles files{database, wal,
-                                     shmLocation.empty() ? std::string() : BackupFilePath(shmLocation)};
+        const WalDatabaseFiles files{
+            database, wal, shmLocation.empty() ? std::string() : BackupFilePath(shmLocation), sBackupRoot};
         // The parsers carve the copy: the page versions the fold overwrites are kept for them.
         copy = CopyDatabaseWithWal(files, folder, "db-" + std::to_string(m_databaseCopies.size() + 1) + ".sqlite",
                                    OlderPages::Keep);

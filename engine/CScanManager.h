@@ -62,6 +62,7 @@ public:
         nStepCount = count;
     }
     void AddFinishedSteps(int32_t count) override { nFinishedSteps += count; }
+    std::filesystem::path BackupFolder() const override { return sBackupRoot; }
 
     uint32_t CategoryMask() const { return nCategoryMask; }
     const std::string& BackupRoot() const { return sBackupRoot; }  // ends with "/"

@@ -20,7 +20,7 @@ PlistPtr ReadDictionaryFile(const std::string& folder, const char* name) {
     const std::string path = folder + "/" + name;
     if (!MayReadBackupFile(path, folder)) return nullptr;
     std::string problem;
-    const auto bytes = ReadRegularFile(path, kMaxPropertyListBytes, &problem);
+    const auto bytes = ReadRegularFile(path, kMaxPropertyListBytes, &problem, folder);
     if (!bytes) {
         EngineLog(std::string(name) + " is not read: it " + problem);
         return nullptr;

@@ -1,11 +1,13 @@
 // IParserOwner: what a database parser (CCommonInterFace) needs of the engine that runs it: the
-// stop flag and the progress relay with its step counters. Every operation has an empty default,
-// so a plain IParserOwner is an owner that never stops and reports nothing. The stop flag may be
-// set from any thread; everything else is called on the scan worker.
+// stop flag, the progress relay with its step counters, and the backup folder. Every operation
+// has an empty default, so a plain IParserOwner is an owner that never stops, reports nothing
+// and reads no backup. The stop flag may be set from any thread; everything else is called on
+// the scan worker.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 
 class IParserOwner {
 public:
@@ -18,4 +20,7 @@ public:
     // Sets the finished-step count to 0 and the step count to `count`.
     virtual void SetStepCount(int32_t count) {}
     virtual void AddFinishedSteps(int32_t count) {}
+    // The folder of the backup being read, or empty. A database written inside it is a file of
+    // the backup, opened by the rules of BackupFileAccess; any other is a private copy.
+    virtual std::filesystem::path BackupFolder() const { return {}; }
 };

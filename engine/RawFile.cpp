@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const std::string& path) {
@@ -47,4 +49,20 @@ bool RawFile::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+std::filesystem::path RawFile::RealPath() const {
+    if (m_fd < 0) return {};
+    const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+    // The kernel names a descriptor in at most one page; the room doubles while a name fills it.
+    for (size_t room = 256; room <= 65536; room *= 2) {
+        std::string target(room, '\0');
+        const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < room) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+    }
+    return {};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -28,6 +29,9 @@ public:
     uint64_t Size() const;
     // Fills `out` from byte `offset`; true only when every byte was read.
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) const;
+    // The real path of the open file as the kernel names its descriptor: every link resolved as
+    // it was at the open, whatever lies at the path now. Empty when closed or unknown.
+    std::filesystem::path RealPath() const;
 
 private:
     int m_fd = -1;

@@ -1,6 +1,7 @@
 #include "SqlHelpers.h"
 
 #include "BackupFileId.h"
+#include "BackupFileVfs.h"
 #include "CHandles.h"
 
 #include <cctype>
@@ -12,20 +13,33 @@
 
 namespace {
 
-// file: URI of a path, with the characters that a URI gives meaning to percent-encoded.
-std::string FileUri(const std::string& path) {
+// The text with the characters that a URI gives meaning to percent-encoded; `extra` lists the
+// ones that count besides those everywhere.
+std::string PercentEncoded(std::string_view text, std::string_view extra) {
     static const char* kHex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
-            uri.push_back('%');
-            uri.push_back(kHex[c >> 4]);
-            uri.push_back(kHex[c & 15]);
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F ||
+            extra.find(char(c)) != std::string_view::npos) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
         } else {
-            uri.push_back(static_cast<char>(c));
+            out.push_back(static_cast<char>(c));
         }
     }
-    return uri;
+    return out;
+}
+
+// file: URI of a path.
+std::string FileUri(const std::string& path) { return "file:" + PercentEncoded(path, ""); }
+
+// The URI parameters that open a file of a backup folder through BackupFileVfs; empty when that
+// VFS is not there (the open then fails rather than read the file unchecked).
+std::optional<std::string> BackupFileParameters(const std::filesystem::path& folder) {
+    const char* vfs = BackupFileVfsName();
+    if (!vfs) return std::nullopt;
+    return std::string("&vfs=") + vfs + "&folder=" + PercentEncoded(folder.string(), "&=");
 }
 
 // SQLite opens its files itself (databases, journals, logs, its random source); every such open
@@ -55,6 +69,27 @@ int NonBlockingOpen(const char* path, int flags, int mode) {
            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&NonBlockingOpen)) == SQLITE_OK;
 }();
 
+// Reads the schema of a freshly opened connection; a definition SQLite cannot parse is passed
+// over. Reading only, so the writable-schema mode writes nothing; it is turned on only after
+// the plain read failed, which keeps SQLite's reason for the report.
+DatabaseOpenReport ReadSchema(sqlite3* db) {
+    DatabaseOpenReport report;
+    auto schemaReads = [db] {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr);
+        sqlite3_finalize(raw);
+        return rc == SQLITE_OK;
+    };
+    report.tablesReadable = schemaReads();
+    if (report.tablesReadable) return report;
+    report.problem = sqlite3_errmsg(db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    // SQLite may fail the statement that meets the damage once more before it keeps what parsed.
+    for (int attempt = 0; attempt < 2 && !report.tablesReadable; ++attempt)
+        report.tablesReadable = schemaReads();
+    return report;
+}
+
 }  // namespace
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -67,20 +102,24 @@ std::string QuoteIdentifier(std::string_view name) {
     return out;
 }
 
-int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition) {
-    if (!db) return 0;
+std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition) {
+    if (!db) return std::nullopt;
     const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        return 0;
+        return std::nullopt;
     }
     SqliteStmt st(raw);
     if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_count(raw) < 1 ||
         sqlite3_column_type(raw, 0) != SQLITE_INTEGER) {
-        return 0;
+        return std::nullopt;
     }
     return sqlite3_column_int(raw, 0);
+}
+
+int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition) {
+    return TryCountRows(db, table, condition).value_or(0);
 }
 
 std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column) {
@@ -101,21 +140,39 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     return static_cast<int32_t>(bytes->size());
 }
 
-SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log) {
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder,
+                              DatabaseOpenReport* report) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows. A file named by a file ID is a
     // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
-    // none of the backup's, and applying it would have SQLite write its index file there.
+    // none of the backup's, and applying it would have SQLite write its index file there. So is
+    // a file read from a backup folder.
     std::error_code ec;
-    const bool backupFile = BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
+    const bool backupFile =
+        !folder.empty() || BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
     const bool hasWal = log == WalLog::kApply && !backupFile && std::filesystem::exists(path + "-wal", ec);
-    const std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    if (!folder.empty()) {
+        const auto parameters = BackupFileParameters(folder);
+        if (!parameters) {
+            if (report) report->problem = "SQLite did not take the reader of backup files";
+            return nullptr;
+        }
+        uri += *parameters;
+    }
     sqlite3* raw = nullptr;
     // A parser's connection is used on the scan worker only, so it needs no mutex of its own.
     const int rc =
         sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
-    if (rc != SQLITE_OK) db.reset();
+    DatabaseOpenReport read;
+    if (rc != SQLITE_OK) {
+        read.problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        db.reset();
+    } else {
+        read = ReadSchema(raw);
+    }
+    if (report) *report = std::move(read);
     return db;
 }
 

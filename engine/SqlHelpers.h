@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ std::string QuoteIdentifier(std::string_view name);
 // "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
 bool IsSqliteOwnTable(std::string_view name);
 
-// select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
-// fixed clause written by the caller, never text from a database.
+// select count(*) from "<table>" <condition>; nullopt when it cannot be counted (SQLite's
+// reason is then the connection's error message). The condition is a fixed clause written by
+// the caller, never text from a database.
+std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition);
+// The same, 0 when it cannot be counted.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
 
 // The bytes of a TEXT or BLOB column of the current row, valid until the statement steps or the
@@ -36,6 +40,16 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // (kApply) SQLite applies the log and may add its index file ("-shm") there, so callers copy
 // a backed-up database with a log into a folder of their own first. kIgnore opens the file
 // immutable whatever lies beside it (the log's rows are not seen), and so is a file named by a
-// file ID (a file of a backup, whose real logs lie under their own IDs).
+// file ID (a file of a backup, whose real logs lie under their own IDs). With the backup folder
+// the file lies in, it is opened immutable through BackupFileVfs, which checks the opened file
+// by the rules of BackupFileAccess (no link out of the folder, whenever it was put there).
+// The schema is read at once; a definition of a table or index that SQLite cannot parse is
+// passed over (its writable-schema mode), so that the intact tables are still read. *report,
+// when given, tells why the database did not open or its schema was not read whole.
 enum class WalLog { kApply, kIgnore };
-SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply);
+struct DatabaseOpenReport {
+    std::string problem;          // SQLite's reason; empty: opened, and its schema read whole
+    bool tablesReadable = false;  // its tables can be queried (some definitions may be lost)
+};
+SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply,
+                              const std::filesystem::path& folder = {}, DatabaseOpenReport* report = nullptr);

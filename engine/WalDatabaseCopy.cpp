@@ -1,5 +1,6 @@
 #include "WalDatabaseCopy.h"
 
+#include "BackupFileAccess.h"
 #include "CHandles.h"
 #include "EngineLog.h"
 #include "OlderPageHistory.h"
@@ -7,9 +8,31 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace {
+
+constexpr size_t kCopyChunkBytes = 1 << 20;
+
+// Copies the file, opened by OpenBackupFile, into target (replaced); false when it cannot be
+// opened, read or written whole.
+bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                     const std::filesystem::path& backupFolder) {
+    RawFile in;
+    if (OpenBackupFile(in, source.string(), backupFolder)) return false;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    std::vector<uint8_t> chunk(kCopyChunkBytes);
+    const uint64_t size = in.Size();
+    for (uint64_t at = 0; at < size && out; at += chunk.size()) {
+        const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - at));
+        if (!in.ReadAt(at, std::span<uint8_t>(chunk.data(), n))) return false;
+        out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(n));
+    }
+    out.close();
+    return !out.fail();
+}
 
 // The root pages of the database's tables, as its schema names them with the log applied.
 std::vector<uint32_t> TableRoots(sqlite3* db) {
@@ -67,7 +90,7 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
     for (size_t i = 0; i < 3; ++i) {
         if (sources[i]->empty()) continue;
         std::error_code ec;
-        if (!fs::copy_file(*sources[i], targets[i], fs::copy_options::overwrite_existing, ec) || ec) {
+        if (!CopyCheckedFile(*sources[i], targets[i], files.backupFolder)) {
             for (const auto& t : targets) fs::remove(t, ec);
             return std::nullopt;
         }

@@ -16,6 +16,9 @@ struct WalDatabaseFiles {
     std::filesystem::path database;
     std::filesystem::path wal;
     std::filesystem::path shm;  // empty: none
+    // The backup folder the three lie in: each is checked once open (BackupFileAccess) and
+    // copied from that descriptor. Empty: files read as they are named.
+    std::filesystem::path backupFolder{};
 };
 
 // Whether the page versions that the fold overwrites are kept beside the copy.

@@ -25,6 +25,11 @@ std::string RealPath(const WxDiscoverySource& source, const std::string& locatio
     return source.resolver->Resolve(location).value_or(std::string());
 }
 
+// The backup folder, in which every file read here is checked once it is open; empty without one.
+std::filesystem::path BackupFolder(const WxDiscoverySource& source) {
+    return source.resolver ? source.resolver->Folder() : std::filesystem::path();
+}
+
 // The accounts described by the MMKV settings files (only their names and user-name MD5 are used).
 std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
     std::vector<WxAccountRecord> accounts;
@@ -39,7 +44,8 @@ std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
         MmkvAccountValues values;
         const std::string real = RealPath(source, record->Location(source.nIosMajor));
         if (!real.empty()) {
-            if (const auto bytes = ReadRegularFile(real, kMaxMmkvBytes); bytes && !bytes->empty())
+            if (const auto bytes = ReadRegularFile(real, kMaxMmkvBytes, nullptr, BackupFolder(source));
+                bytes && !bytes->empty())
                 values = ScanMmkvSettings(*bytes, key);
         }
         WxAccountRecord& account = accounts.emplace_back();
@@ -105,7 +111,7 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
             const std::string location = settings->Location(source.nIosMajor);
             std::string real = RealPath(source, location);
             if (real.empty()) real = (source.resolver ? source.resolver->Folder().string() + "/" : std::string()) + location;
-            const auto values = ReadWxAccountSettings(real);
+            const auto values = ReadWxAccountSettings(real, BackupFolder(source));
             if (!values) continue;
             account->sWxId = values->sUserName;
             account->sUserName = values->sUserName;

@@ -80,10 +80,11 @@ void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out)
 
 }  // namespace
 
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path) {
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
+                                                       const std::filesystem::path& folder) {
     if (!IsValidUtf8(path)) return std::nullopt;
     WxAccountSettings out;
-    const auto bytes = ReadRegularFile(std::string(path), kMaxSettingsBytes);
+    const auto bytes = ReadRegularFile(std::string(path), kMaxSettingsBytes, nullptr, folder);
     if (!bytes || bytes->empty()) return out;
     const PlistPtr root = ParseCheckedPlistFile(*bytes, "mmsetting.archive");
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return out;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,9 +35,11 @@ struct WxAccountSettings {
     std::string sHeadUrl;
 };
 
-// Reads a settings archive. nullopt when the path is not UTF-8 text (the account is dropped); a
+// Reads a settings archive (a file of the backup folder when one is given: checked once open,
+// BackupFileAccess). nullopt when the path is not UTF-8 text (the account is dropped); a
 // missing or unreadable file gives empty values (the account is kept).
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path);
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
+                                                       const std::filesystem::path& folder = {});
 
 struct MmkvAccountValues {
     std::string sWxId;      // "87"

@@ -2,17 +2,18 @@
 
 #include "SqlHelpers.h"
 
-std::optional<LiveRow> LiveRow::Prepare(sqlite3* db, const std::string& sql) {
+std::optional<LiveRow> LiveRow::Prepare(sqlite3* db, const std::string& sql, uint64_t* rowCounter) {
     if (!db) return std::nullopt;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK || !raw) {
         sqlite3_finalize(raw);
         return std::nullopt;
     }
-    return LiveRow(SqliteStmt(raw));
+    return LiveRow(SqliteStmt(raw), rowCounter);
 }
 
-LiveRow::LiveRow(SqliteStmt statement) : m_statement(std::move(statement)) {
+LiveRow::LiveRow(SqliteStmt statement, uint64_t* rowCounter)
+    : m_statement(std::move(statement)), m_rowCounter(rowCounter) {
     const int count = sqlite3_column_count(m_statement.get());
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(m_statement.get(), i);
@@ -20,7 +21,11 @@ LiveRow::LiveRow(SqliteStmt statement) : m_statement(std::move(statement)) {
     }
 }
 
-bool LiveRow::Step() { return sqlite3_step(m_statement.get()) == SQLITE_ROW; }
+bool LiveRow::Step() {
+    if (sqlite3_step(m_statement.get()) != SQLITE_ROW) return false;
+    if (m_rowCounter) ++*m_rowCounter;
+    return true;
+}
 
 int LiveRow::Column(std::string_view name) const {
     for (size_t i = 0; i < m_names.size(); ++i)

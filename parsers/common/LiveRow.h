@@ -1,7 +1,8 @@
 // LiveRow: one prepared query over a phone database and its current row, read column by name
 // and SQLite type: each accessor gives a value only when the column is in the query and holds
 // that type, so a parser drops a row whose column breaks its rule with one test. Owns its
-// statement; the connection is borrowed and must outlive it. The thread of the connection.
+// statement; the connection and the row counter are borrowed and must outlive it. The thread
+// of the connection.
 #pragma once
 
 #include "CHandles.h"
@@ -15,7 +16,9 @@
 class LiveRow {
 public:
     // The statement, or nullopt when the text does not prepare (a missing table or column).
-    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql);
+    // rowCounter, when given, counts the rows Step reaches.
+    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql,
+                                          uint64_t* rowCounter = nullptr);
 
     // Moves to the next row; false at the end or on an error.
     bool Step();
@@ -35,10 +38,11 @@ public:
     std::optional<std::string> Text(std::string_view name) const;
 
 private:
-    explicit LiveRow(SqliteStmt statement);
+    LiveRow(SqliteStmt statement, uint64_t* rowCounter);
     int Column(std::string_view name) const;
 
     SqliteStmt m_statement;
+    uint64_t* m_rowCounter = nullptr;
     std::vector<std::string> m_names;
 };
 

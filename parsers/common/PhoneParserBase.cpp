@@ -15,15 +15,21 @@ bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, 
     return !path.empty() && OpenDatabase(path, readOverflow);
 }
 
+std::optional<LiveRow> PhoneParserBase::PrepareLive(const std::string& sql) {
+    return LiveRow::Prepare(pDb.get(), sql, LiveRowCounter());
+}
+
 bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,
                                     std::span<const std::string_view> queries, const RowFn& row) {
     if (Stopped()) return false;
-    const int32_t count = CountRowsOnHandle(db, table, condition);
-    if (count <= 0) return true;
+    const bool own = db && db == pDb.get();
+    const auto count = TryCountRows(db, table, condition);
+    if (!count && own) NoteReadFailure();
+    if (count.value_or(0) <= 0) return true;
     nProgressPos = 0;
-    nProgressTotal = count;
+    nProgressTotal = *count;
     for (size_t q = 0; q < queries.size(); ++q) {
-        auto statement = LiveRow::Prepare(db, TableSql(queries[q], table));
+        auto statement = LiveRow::Prepare(db, TableSql(queries[q], table), own ? LiveRowCounter() : nullptr);
         if (!statement) continue;
         while (!IsStopped() && statement->Step()) {
             StepProgress(2);
@@ -31,6 +37,7 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
         }
         return true;
     }
+    if (own) NoteReadFailure();
     return false;
 }
 

@@ -117,7 +117,7 @@ std::filesystem::path CAddressBook::PictureFolder() {
 void CAddressBook::ReadImages() {
     const std::string path = DatabasePath(kGroupAddressBook, kImagesPath);
     if (path.empty()) return;
-    SqliteDb images = OpenReadOnlyDatabase(path);
+    SqliteDb images = OpenReadOnlyDatabase(path, WalLog::kApply, BackupFolderOf(path));
     if (!images) return;
     std::filesystem::path folder;
     bool folderTried = false;

@@ -5,6 +5,7 @@
 #include "ChatRecordContact.h"
 #include "ChatRecordFile.h"
 #include "CScanManager.h"
+#include "BackupFileAccess.h"
 #include "RawFile.h"
 #include "TextHelpers.h"
 #include "WxAccountRecord.h"
@@ -92,7 +93,7 @@ void CNewWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendI
 bool CNewWxAddressBook::CarveChatRecordFile(const std::string& path) {
     if (Stopped() || path.empty()) return false;
     RawFile file;
-    if (!file.Open(path)) return false;
+    if (OpenBackupFile(file, path, BackupFolderOf(path))) return false;
     ChatRecordImage image(file);  // read a window at a time: the file may be of any size
     // Progress counts KiB so that files past 2 GiB stay within the counters.
     nProgressPos = 0;

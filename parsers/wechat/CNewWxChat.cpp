@@ -152,8 +152,11 @@ bool CNewWxChat::ReadChatTables(bool bBrand) {
     for (const ChatTableEntry& entry : lstChatTables) {
         if (IsStopped()) break;
         if (!entry.contact) continue;
-        auto statement = LiveRow::Prepare(pDb.get(), TableSql(kChatQuery, entry.name));
-        if (!statement) continue;
+        auto statement = PrepareLive(TableSql(kChatQuery, entry.name));
+        if (!statement) {
+            NoteReadFailure();
+            continue;
+        }
         WxChatNode* chat = AppendChat(entry.contact);
         const bool news = entry.contact->sUserName.find("newsapp") != std::string::npos;
         while (!IsStopped() && statement->Step()) {

@@ -44,7 +44,7 @@ WxFriendRecord* CWxAddressBook::Append(std::unique_ptr<WxFriendRecord> record, b
 SqliteDb CWxAddressBook::OpenMainStore() {
     const WxAccountRecord* account = Engine()->FindWxAccount(nAccountIndex);
     const std::string path = account ? WxDatabasePath(*Engine(), account->sMainDb) : std::string();
-    return path.empty() ? SqliteDb() : OpenReadOnlyDatabase(path);
+    return path.empty() ? SqliteDb() : OpenReadOnlyDatabase(path, WalLog::kApply, BackupFolderOf(path));
 }
 
 void CWxAddressBook::ReadMmFriends() {

@@ -125,13 +125,16 @@ void CWxFtsChat::ReadIndexTables() {
         std::optional<LiveRow> row;
         const IndexLayout* layout = nullptr;
         for (const IndexLayout& l : kLayouts) {
-            row = LiveRow::Prepare(pDb.get(), TableSql(LayoutSql(l), IndexTable(i)));
+            row = PrepareLive(TableSql(LayoutSql(l), IndexTable(i)));
             if (row) {
                 layout = &l;
                 break;
             }
         }
-        if (!row) continue;
+        if (!row) {
+            NoteReadFailure();
+            continue;
+        }
         const WxIndexUser* user = nullptr;
         WxChatNode* chat = nullptr;
         bool madeHere = false;

@@ -94,7 +94,7 @@ bool CWxSession::Run() {
         StepProgress(2);
         const std::string path = Engine()->BackupFilePath(location);
         if (path.empty()) continue;
-        const auto bytes = ReadRegularFile(path, kMaxSessionFileBytes);
+        const auto bytes = ReadRegularFile(path, kMaxSessionFileBytes, nullptr, BackupFolderOf(path));
         if (!bytes) continue;
         ParseFile(*bytes, wantRecords);
     }

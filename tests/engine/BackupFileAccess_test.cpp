@@ -1,14 +1,17 @@
 #include "BackupFileAccess.h"
 
+#include "AffinityCarver.h"
 #include "BackupBuilder.h"
 #include "BackupFileResolver.h"
 #include "CMbdbFileParser.h"
+#include "CScanManager.h"
 #include "DeviceInfo.h"
-#include "EngineLog.h"
+#include "EngineLogCapture.h"
 #include "PhoneDatabaseBuilder.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
 #include "TempDir.h"
+#include "WalDatabaseCopy.h"
 #include "WxAccountSettings.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LogCapture {
-    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
-    ~LogCapture() { SetEngineLogSink(previous); }
-    bool Has(std::string_view part) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-    EngineLogSink previous;
-};
+using LogCapture = EngineLogCapture;
 
 // A backup folder beside a folder outside it, both in one temporary folder.
 struct Folders {
@@ -163,4 +158,104 @@ TEST(BackupFileAccess, AStrayLogBesideABackupFileIsNotApplied) {
         EXPECT_EQ(CountRowsOnHandle(db.get(), "message", ""), 1);
     }
     EXPECT_FALSE(fs::exists(f.backup / (id + "-shm")));
+}
+
+namespace {
+
+// The databases of the two tests below: "ab/ab0123" in the backup, and a file of the same name
+// in the folder outside, each holding one row that tells where it lies.
+void BuildInsideAndOutside(const Folders& f) {
+    for (const auto& [file, row] :
+         {std::pair{f.backup / "ab" / "ab0123", "inside"}, {f.outside / "ab0123", "outside"}})
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+            file, {"CREATE TABLE message(text)", std::string("INSERT INTO message VALUES('") + row + "')"}));
+}
+
+std::string FirstMessage(sqlite3* db) {
+    SqliteStmt st;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT text FROM message", -1, &raw, nullptr) == SQLITE_OK) st.reset(raw);
+    if (!st || sqlite3_step(raw) != SQLITE_ROW) return "no row: " + std::string(sqlite3_errmsg(db));
+    return reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+}
+
+// A parser's opening of a database: SQLite's and the raw reader's, with the engine as owner.
+bool ParserOpens(const Folders& f, const std::filesystem::path& folder, const std::string& path) {
+    CScanManager engine(0, folder.string(), f.dir / "work", 14, nullptr, nullptr);
+    AffinityCarver carver(&engine, AffinityCarver::Acceptance::Everything, {});
+    return carver.OpenDatabase(path, false);
+}
+
+}  // namespace
+
+// What a reader opens is checked, not only what lay at the path when it was looked at: a file
+// of the backup swapped for a link out of the folder after the check, or its folder swapped for
+// such a link, is refused by the open itself, by the raw reader and by SQLite alike. Before, both
+// opened the path again, following the link, and read the file outside.
+TEST(BackupFileAccess, AFileSwappedForALinkAfterItsCheckIsNotOpened) {
+    struct Swap {
+        const char* what;
+        std::function<void(const Folders&)> swap;
+    };
+    const Swap swaps[] = {
+        {"the file",
+         [](const Folders& f) {
+             fs::remove(f.backup / "ab" / "ab0123");
+             fs::create_symlink(f.outside / "ab0123", f.backup / "ab" / "ab0123");
+         }},
+        {"its folder",
+         [](const Folders& f) {
+             fs::rename(f.backup / "ab", f.dir / "moved");
+             fs::create_directory_symlink(f.outside, f.backup / "ab");
+         }},
+    };
+    for (const auto& s : swaps) {
+        SCOPED_TRACE(s.what);
+        Folders f;
+        BuildInsideAndOutside(f);
+        const auto checked = BackupFileResolver(f.backup).Resolve("ab/ab0123");
+        ASSERT_TRUE(checked);
+        s.swap(f);
+
+        RawFile raw;
+        EXPECT_EQ(OpenBackupFile(raw, *checked, f.backup), "leads out of the backup folder");
+        EXPECT_FALSE(raw.IsOpen());
+        std::string problem;
+        EXPECT_FALSE(ReadRegularFile(*checked, 1 << 20, &problem, f.backup));
+        EXPECT_EQ(problem, "leads out of the backup folder");
+        EXPECT_EQ(OpenReadOnlyDatabase(*checked, WalLog::kApply, f.backup), nullptr);
+        EXPECT_FALSE(ParserOpens(f, f.backup, *checked));
+        EXPECT_FALSE(CopyDatabaseWithWal({*checked, {}, {}, f.backup}, f.outside, "copy.db"));
+    }
+}
+
+// The same readers still open what a backup holds: its files, a link that stays inside the
+// folder, and the files of a backup folder that is itself reached through a link.
+TEST(BackupFileAccess, FilesCheckedOnTheirOpenDescriptorStillOpen) {
+    Folders f;
+    BuildInsideAndOutside(f);
+    fs::create_symlink(f.backup / "ab" / "ab0123", f.backup / "ab" / "ab0789");
+    fs::create_directory_symlink(f.backup, f.dir / "linked-backup");
+    struct Case {
+        fs::path folder;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {f.backup, f.backup / "ab" / "ab0123"},
+        {f.backup, f.backup / "ab" / "ab0789"},
+        {f.dir / "linked-backup", f.dir / "linked-backup" / "ab" / "ab0123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        RawFile raw;
+        EXPECT_EQ(OpenBackupFile(raw, c.file, c.folder), std::nullopt);
+        EXPECT_TRUE(ReadRegularFile(c.file, 1 << 20, nullptr, c.folder));
+        const SqliteDb db = OpenReadOnlyDatabase(c.file, WalLog::kApply, c.folder);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(FirstMessage(db.get()), "inside");
+        EXPECT_TRUE(ParserOpens(f, c.folder, c.file));
+        const auto copy = CopyDatabaseWithWal({c.file, {}, {}, c.folder}, f.outside, "copy.db");
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(FirstMessage(OpenReadOnlyDatabase(*copy).get()), "inside");
+    }
 }

@@ -1,6 +1,8 @@
 #include "BackupFileGroup.h"
 #include "BookmarksDatabase.h"
 #include "CBookMark.h"
+#include "EngineLogCapture.h"
+#include "FileDamage.h"
 #include "ParserScan.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +56,25 @@ TEST(CBookMark, MissingDatabaseGivesNoBookmarks) {
     CScanManager& engine = scan.Engine();
     EXPECT_FALSE(CBookMark(&engine).Run());
     EXPECT_EQ(engine.BookMarkList.nCount(), 0);
+}
+
+// A bit flipped in a column name of the bookmark table's definition: the definition still
+// parses, but the column the reader needs is gone, so the database gives nothing, and the log
+// says so with SQLite's reason. Before, nothing came and nothing was said.
+TEST(CBookMark, DatabaseThatGivesNothingSaysWhyInTheLog) {
+    ParserScan scan(12);
+    const auto file = scan.Place(kGroupSafari, phonedb::kBookmarksDb);
+    ASSERT_TRUE(phonedb::WriteBookmarksDatabase(
+        file, {{"News", "https://news.example.com/"}, {"Maps", "https://maps.example.com/", false, true}},
+        {}));
+    const uint64_t at = FindInFile(file, " url TEXT");
+    ASSERT_LT(at, 4096u);    // on page 1
+    FlipByte(file, at + 1);  // "url" becomes "trl"
+    EngineLogCapture log;
+    {
+        CScanManager& engine = scan.Engine();
+        CBookMark(&engine).Run();
+        EXPECT_EQ(engine.BookMarkList.nCount(), 0);
+    }
+    EXPECT_TRUE(log.Has("yields no rows: no such column: url")) << testing::PrintToString(log.Lines());
 }

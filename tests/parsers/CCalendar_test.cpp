@@ -1,6 +1,8 @@
 #include "BackupFileGroup.h"
 #include "CCalendar.h"
 #include "CalendarDatabases.h"
+#include "EngineLogCapture.h"
+#include "FileDamage.h"
 #include "ParserScan.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +101,46 @@ TEST(CCalendar, MissingDatabaseGivesNoEvents) {
     CScanManager& engine = scan.Engine();
     EXPECT_FALSE(CCalendar(&engine).Run());
     EXPECT_EQ(engine.CalendarList.nCount(), 0);
+}
+
+// One bit flipped on page 1 of the calendar database. In the definition of another table (or
+// of an index) the events are read and carved as from the intact file, and the log names the
+// definition SQLite passed over; in the header's magic or in the definition of the event table
+// itself nothing can be read, and the log says why. Before, any damaged definition lost every
+// table of the database, without a word in the log.
+TEST(CCalendar, DamagedDefinitionOnPageOneCostsItsOwnTableOnly) {
+    struct Case {
+        const char* what;
+        std::string_view damaged;  // its first byte gets the flip
+        bool eventsRead;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"another table", "CREATE TABLE Alarm", true, "malformed database schema (Alarm)"},
+        {"an index", "CREATE INDEX", true, "malformed database schema (CalendarItemStart)"},
+        {"the event table", "CREATE TABLE CalendarItem", false, "malformed database schema (CalendarItem)"},
+        {"the header's magic", "SQLite format 3", false, "yields no rows: file is not a database"},
+    };
+    const double a = kApple0 + 0.25;
+    phonedb::CalendarDatabase db;
+    db.items = {{2, "Dentist", "Check-up", a + 100, a + 3700, 0, 0, 1, "Bay Dental Clinic", false},
+                {2, "Old party", "Bring cake", a + 200, a + 900, 0, 0, 1, "Main St 5", true}};
+    db.updateSql = {"CREATE INDEX CalendarItemStart ON CalendarItem(start_date)"};
+    const std::vector<Event> events = {
+        {true, "Old party", "Bring cake", "Main St 5", kUnix0 + 200, kUnix0 + 900},
+        {false, "Dentist", "Check-up", "Bay Dental Clinic", kUnix0 + 100, kUnix0 + 3700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan scan(10);
+        const auto file = scan.Place(kGroupCalendar, phonedb::kCalendarDb);
+        ASSERT_TRUE(phonedb::WriteCalendarDatabase(file, db));
+        const uint64_t at = FindInFile(file, c.damaged);
+        ASSERT_LT(at, 4096u);  // on page 1
+        FlipByte(file, at);
+        EngineLogCapture log;
+        CScanManager& engine = scan.Engine();
+        CCalendar(&engine).Run();
+        EXPECT_EQ(Events(engine), c.eventsRead ? events : std::vector<Event>{});
+        EXPECT_TRUE(log.Has(c.logged)) << testing::PrintToString(log.Lines());
+    }
 }

@@ -1,0 +1,175 @@
+#include "BackupFileVfs.h"
+
+#include "BackupFileAccess.h"
+#include "RawFile.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+
+namespace {
+
+constexpr const char* kName = "recory-backup-file";
+
+// SQLite hands xOpen a zeroed block of szOsFile bytes: this object is built in it by xOpen and
+// ended by xClose. `base` comes first, as SQLite reads it there. The file is immutable, so its
+// size is taken once.
+struct BackupDbFile {
+    sqlite3_file base;
+    RawFile file;
+    uint64_t size = 0;
+};
+
+BackupDbFile& FileOf(sqlite3_file* f) { return *reinterpret_cast<BackupDbFile*>(f); }
+
+sqlite3_vfs* DefaultVfs() {
+    static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+    return vfs;
+}
+
+// --- the main database file: read-only, immutable, no locks ----------------------------------
+
+int Close(sqlite3_file* f) {
+    FileOf(f).~BackupDbFile();
+    return SQLITE_OK;
+}
+
+int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    const BackupDbFile& file = FileOf(f);
+    auto* out = static_cast<uint8_t*>(buffer);
+    const uint64_t size = file.size;
+    const uint64_t start = static_cast<uint64_t>(offset);
+    const size_t present =
+        start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(uint64_t(amount), size - start));
+    if (present > 0 && !file.file.ReadAt(start, std::span<uint8_t>(out, present))) return SQLITE_IOERR_READ;
+    if (present == size_t(amount)) return SQLITE_OK;
+    // SQLite's contract for a read past the end: the rest zeroed, and told so.
+    std::memset(out + present, 0, size_t(amount) - present);
+    return SQLITE_IOERR_SHORT_READ;
+}
+
+int Write(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int Truncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int Sync(sqlite3_file*, int) { return SQLITE_OK; }
+
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+    *size = static_cast<sqlite3_int64>(FileOf(f).size);
+    return SQLITE_OK;
+}
+
+int Lock(sqlite3_file*, int) { return SQLITE_OK; }
+int CheckReservedLock(sqlite3_file*, int* reserved) {
+    *reserved = 0;
+    return SQLITE_OK;
+}
+int FileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int SectorSize(sqlite3_file*) { return 512; }
+int DeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+
+// Version 1: no shared memory, which an immutable file never asks for.
+sqlite3_io_methods ReadOnlyMethods() {
+    sqlite3_io_methods m{};
+    m.iVersion = 1;
+    m.xClose = Close;
+    m.xRead = Read;
+    m.xWrite = Write;
+    m.xTruncate = Truncate;
+    m.xSync = Sync;
+    m.xFileSize = FileSize;
+    m.xLock = Lock;
+    m.xUnlock = Lock;
+    m.xCheckReservedLock = CheckReservedLock;
+    m.xFileControl = FileControl;
+    m.xSectorSize = SectorSize;
+    m.xDeviceCharacteristics = DeviceCharacteristics;
+    return m;
+}
+
+const sqlite3_io_methods kReadOnlyMethods = ReadOnlyMethods();
+
+// --- the VFS --------------------------------------------------------------------------------
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || !name)
+        return DefaultVfs()->xOpen(DefaultVfs(), name, f, flags, outFlags);
+    f->pMethods = nullptr;  // SQLite calls no xClose on a file whose open failed
+    if (flags & (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return SQLITE_CANTOPEN;
+    const char* folder = sqlite3_uri_parameter(name, "folder");
+    if (!folder || !*folder) return SQLITE_CANTOPEN;
+    auto* file = new (f) BackupDbFile{};
+    if (OpenBackupFile(file->file, name, folder)) {
+        file->~BackupDbFile();
+        return SQLITE_CANTOPEN;
+    }
+    file->size = file->file.Size();
+    file->base.pMethods = &kReadOnlyMethods;
+    if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
+    return SQLITE_OK;
+}
+
+// The name as given: the default VFS would resolve its links here, and open the result later.
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    const size_t length = std::strlen(name);
+    if (size <= 0 || length >= size_t(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, length + 1);
+    return SQLITE_OK;
+}
+
+// Everything else is the default VFS's, called with its own object (it keeps its state there).
+int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    return DefaultVfs()->xDelete(DefaultVfs(), name, syncDir);
+}
+int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
+    return DefaultVfs()->xAccess(DefaultVfs(), name, flags, result);
+}
+void* DlOpen(sqlite3_vfs*, const char* name) { return DefaultVfs()->xDlOpen(DefaultVfs(), name); }
+void DlError(sqlite3_vfs*, int size, char* out) { DefaultVfs()->xDlError(DefaultVfs(), size, out); }
+void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))() {
+    return DefaultVfs()->xDlSym(DefaultVfs(), handle, symbol);
+}
+void DlClose(sqlite3_vfs*, void* handle) { DefaultVfs()->xDlClose(DefaultVfs(), handle); }
+int Randomness(sqlite3_vfs*, int size, char* out) {
+    return DefaultVfs()->xRandomness(DefaultVfs(), size, out);
+}
+int Sleep(sqlite3_vfs*, int microseconds) { return DefaultVfs()->xSleep(DefaultVfs(), microseconds); }
+int CurrentTime(sqlite3_vfs*, double* now) { return DefaultVfs()->xCurrentTime(DefaultVfs(), now); }
+int GetLastError(sqlite3_vfs*, int size, char* out) {
+    return DefaultVfs()->xGetLastError(DefaultVfs(), size, out);
+}
+int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
+    return DefaultVfs()->xCurrentTimeInt64(DefaultVfs(), now);
+}
+
+const char* Register() {
+    sqlite3_vfs* base = DefaultVfs();
+    if (!base || base->iVersion < 2) return nullptr;
+    static sqlite3_vfs vfs{};
+    vfs.iVersion = 2;
+    vfs.szOsFile = std::max(base->szOsFile, int(sizeof(BackupDbFile)));
+    vfs.mxPathname = base->mxPathname;
+    vfs.zName = kName;
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    vfs.xAccess = Access;
+    vfs.xFullPathname = FullPathname;
+    vfs.xDlOpen = DlOpen;
+    vfs.xDlError = DlError;
+    vfs.xDlSym = DlSym;
+    vfs.xDlClose = DlClose;
+    vfs.xRandomness = Randomness;
+    vfs.xSleep = Sleep;
+    vfs.xCurrentTime = CurrentTime;
+    vfs.xGetLastError = GetLastError;
+    vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kName : nullptr;
+}
+
+}  // namespace
+
+const char* BackupFileVfsName() {
+    static const char* const name = Register();
+    return name;
+}
