@@ -67,6 +67,15 @@ std::string QuoteIdentifier(std::string_view name) {
     return out;
 }
 
+SqliteStmt PrepareStatement(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return SqliteStmt(raw);
+}
+
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition) {
     if (!db) return 0;
     const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;

@@ -19,6 +19,9 @@ std::string QuoteIdentifier(std::string_view name);
 // "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
 bool IsSqliteOwnTable(std::string_view name);
 
+// The statement prepared from fixed SQL text; null when it does not prepare.
+SqliteStmt PrepareStatement(sqlite3* db, const char* sql);
+
 // select count(*) from "<table>" <condition>; 0 when it cannot be counted. The condition is a
 // fixed clause written by the caller, never text from a database.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
