@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +140,39 @@ private:
     bool m_looksDamaged = false;
     std::string m_firstRefusal;
     IndexRowsResult m_indexRows;
+};
+
+// Tells a Manifest.db row that repeats a file listed already (a damaged page can lead the walk
+// over rows it has given, in any order): a file is a repeat only when its file ID is listed. An
+// undamaged walk gives its rows in ascending rowid order, each with the fileID of its domain and
+// path, and never gives a row twice; so the set of listed IDs is built at the first row that is
+// out of that order or looks damaged, from every record listed until then, and every record from
+// there on is checked against it. One per parse.
+class RepeatCheck {
+public:
+    RepeatCheck(const BackupFileStore& files, size_t first) : m_files(files), m_first(first) {}
+    // Notes the rowid of the next row, kept or not.
+    void Row(int64_t rowid) {
+        m_outOfOrder = m_maxRowid && rowid <= *m_maxRowid;
+        if (!m_outOfOrder) m_maxRowid = rowid;
+    }
+    // Whether the record just listed at the index repeats a file listed before it.
+    bool IsRepeat(size_t index, bool looksDamaged) {
+        if (!m_listed) {
+            if (!m_outOfOrder && !looksDamaged) return false;
+            m_listed.emplace(m_files);
+            m_listed->Reserve(m_files.size());
+            for (size_t i = m_first; i < index; ++i) m_listed->Insert(i);
+        }
+        return !m_listed->Insert(index);
+    }
+
+private:
+    const BackupFileStore& m_files;
+    size_t m_first;
+    std::optional<FileIdSet> m_listed;
+    std::optional<int64_t> m_maxRowid;
+    bool m_outOfOrder = false;
 };
 
 // Logs why the manifest at the path is not read; false, for the caller to return.
@@ -310,32 +344,35 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     groups.reserve(size_t(total));
     FileIdOrder order;
     order.Reserve(size_t(total));
-    // A damaged page can lead the walk over rows it has given already, in any order: a file is
-    // a repeat when its file ID is listed already.
-    FileIdSet listed;
-    listed.Reserve(size_t(total));
+    RepeatCheck repeats(lstFiles, filesBefore);
     std::string devicePath;  // reused for every row
     RowTally tally;
     // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
     // metadata blob at all (a backup rebuilt by other tools: a file of unknown size).
     const ManifestRowFn keep = [&](const ManifestDbRow& row) {
         tally.Row();
-        if (!BackupFileId::LooksLikeFileId(row.sStoredFileId)) tally.LooksDamaged();
-        if (row.sDomain.empty() || row.sRelativePath.empty()) return true;
+        repeats.Row(row.nRowid);
+        // A row left out looks damaged when its stored fileID is no file ID at all.
+        auto leaveOut = [&] {
+            if (!BackupFileId::LooksLikeFileId(row.sStoredFileId)) tally.LooksDamaged();
+            return true;
+        };
+        if (row.sDomain.empty() || row.sRelativePath.empty()) return leaveOut();
         ManifestFileInfo info;
         if (!row.file.empty()) {
             PlistShape shape;
             const auto read = ReadManifestFileBlob(row.file, &shape);
             tally.Blob(shape);
-            if (!read || read->nSize == 0) return true;
+            if (!read || read->nSize == 0) return leaveOut();
             info = *read;
         }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
-        if (devicePath.empty()) return true;
+        if (devicePath.empty()) return leaveOut();
         const BackupFileRecord& record = lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize,
                                                                info.nLastModified, info.nLastStatusChange, info.nBirth);
-        if (!record.sFileId.Matches(row.sStoredFileId)) tally.LooksDamaged();
-        if (!listed.Insert(record.sFileId)) {
+        const bool looksDamaged = !record.sFileId.Matches(row.sStoredFileId);
+        if (looksDamaged) tally.LooksDamaged();
+        if (repeats.IsRepeat(lstFiles.size() - 1, looksDamaged)) {
             lstFiles.truncate(lstFiles.size() - 1);
             tally.Repeat();
             return true;

@@ -23,21 +23,24 @@ constexpr size_t kPackedLength = 40;
 bool FileIdOrder::Add(std::string_view storedFileId) {
     if (m_next == std::numeric_limits<uint32_t>::max()) return false;
     const uint32_t position = m_next++;
-    uint8_t bad = storedFileId.size() == kPackedLength ? 0 : 0xF0;
-    auto digits = [&](size_t from, size_t count) {
-        uint64_t value = 0;
-        for (size_t i = from; i < from + count && bad == 0; ++i) {
-            const uint8_t v = kHexValue[static_cast<unsigned char>(storedFileId[i])];
-            bad |= v & 0xF0;
-            value = value << 4 | (v & 0x0F);
+    if (storedFileId.size() == kPackedLength) {
+        uint8_t bad = 0;
+        auto digits = [&](size_t from, size_t count) {
+            uint64_t value = 0;
+            for (size_t i = from; i < from + count; ++i) {
+                const uint8_t v = kHexValue[static_cast<unsigned char>(storedFileId[i])];
+                bad |= v;
+                value = value << 4 | (v & 0x0F);
+            }
+            return value;
+        };
+        const Key key{digits(0, 16), digits(16, 16), uint32_t(digits(32, 8)), position};
+        if (!(bad & 0xF0)) {
+            m_keys.push_back(key);
+            return true;
         }
-        return value;
-    };
-    const Key key{digits(0, 16), digits(16, 16), uint32_t(digits(32, 8)), position};
-    if (bad)
-        m_others.push_back({std::string(storedFileId), position});
-    else
-        m_keys.push_back(key);
+    }
+    m_others.push_back({std::string(storedFileId), position});
     return true;
 }
 
