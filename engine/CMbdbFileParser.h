@@ -53,7 +53,8 @@ public:
     void SetMbdbByteLimit(uint64_t bytes) { m_mbdbByteLimit = bytes; }
 
     // Every kept record: from Manifest.mbdb in manifest order, from Manifest.db in the order
-    // the table stores them (the group lists are in fileID order).
+    // the table stores them, rows rebuilt from its indexes last (the group lists are in fileID
+    // order).
     const BackupFileStore& Files() const { return lstFiles; }
     int IosMajor() const { return nIosMajor; }
     // The last Load read a Manifest.db (not a Manifest.mbdb).
