@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Damaged-backup run: writes damaged copies of the sample backup (both layouts), scans each one
-with scan-dump under a time limit and tells how each scan ended, with its peak memory.
+with scan-dump under a time limit and tells how each scan ended, with its peak memory, and how many
+of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
-backup, one of its databases, or any file. Outcomes:
+backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
+0xFF into a leaf page of Manifest.db's Files table, or damage one of the first records of
+Manifest.mbdb. Records kept: the records a copy's scan delivered, against those of the undamaged
+backup of its layout (a refused or failed scan keeps none). Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
   crash    a signal or any other exit status
@@ -381,6 +385,98 @@ def bad_wal(rng, folder, outside, files):
     return base + "-wal"
 
 
+def files_leaves(path):
+    """(page offset, cell count) of every leaf page of Manifest.db's Files table, walked from its root."""
+    db = sqlite3.connect(path)
+    root = db.execute("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'Files'").fetchone()[0]
+    db.close()
+    data, ps = open(path, "rb").read(), page_size(path)
+    leaves, pages, seen = [], [root], set()
+    while pages:
+        page = pages.pop()
+        at = (page - 1) * ps
+        if page in seen or at + ps > len(data):
+            continue
+        seen.add(page)
+        head = at + (100 if page == 1 else 0)
+        kind, cells = data[head], struct.unpack_from(">H", data, head + 3)[0]
+        if kind == 0x0D:
+            leaves.append((at, head + 8, cells))
+        elif kind == 0x05:
+            pointers = [struct.unpack_from(">H", data, head + 12 + 2 * i)[0] for i in range(cells)]
+            pages += [struct.unpack_from(">I", data, at + p)[0] for p in pointers]
+            pages.append(struct.unpack_from(">I", data, head + 8)[0])
+    return leaves
+
+
+def mbdb_record_starts(path, count):
+    """Where the first `count` records of a Manifest.mbdb start, with where each one's fixed bytes start."""
+    data, pos, out = open(path, "rb").read(), 6, []
+
+    def skip_string(p):
+        n = struct.unpack_from(">H", data, p)[0]
+        return p + 2 if n == 0xFFFF else p + 2 + n
+
+    while pos + 2 <= len(data) and len(out) < count:
+        fixed = pos
+        for _ in range(5):
+            fixed = skip_string(fixed)
+        out.append((pos, fixed))
+        end = fixed + 40
+        for _ in range(2 * data[fixed + 39]):
+            end = skip_string(end)
+        pos = end
+    return out
+
+
+def manifest_damage(rng, folder, outside, files, cell_damage, record_damage):
+    """One damaged cell of a Manifest.db leaf page, or one damaged record among the first five of a
+    Manifest.mbdb."""
+    path = os.path.join(folder, "Manifest.db")
+    if os.path.exists(path):
+        leaves = [leaf for leaf in files_leaves(path) if leaf[2] > 0]
+        at, pointers, cells = rng.choice(leaves)
+        cell = rng.randrange(cells)
+        cell_damage(rng, path, at, pointers + 2 * cell)
+        return path
+    path = os.path.join(folder, "Manifest.mbdb")
+    start, fixed = rng.choice(mbdb_record_starts(path, 5))
+    record_damage(rng, path, start, fixed)
+    return path
+
+
+def manifest_bad_cell(rng, folder, outside, files):
+    """Manifest.db: one bit of one cell pointer flipped. Manifest.mbdb: one record's property count
+    set to 0xFF, or its domain or path length one too many."""
+    def cell(rng, path, page_at, pointer_at):
+        with open(path, "rb") as f:
+            f.seek(pointer_at)
+            value = struct.unpack(">H", f.read(2))[0]
+        patch(path, pointer_at, struct.pack(">H", value ^ (1 << rng.randrange(16))))
+
+    def record(rng, path, start, fixed):
+        data = open(path, "rb").read()
+        domain = struct.unpack_from(">H", data, start)[0]
+        path_length = start + 2 + (0 if domain == 0xFFFF else domain)
+        field = rng.choice([fixed + 39, start + 1, path_length + 1])  # property count, low byte of a length
+        patch(path, field, bytes([0xFF if field == fixed + 39 else (data[field] + 1) & 0xFF]))
+    return manifest_damage(rng, folder, outside, files, cell, record)
+
+
+def manifest_ff_run(rng, folder, outside, files):
+    """A run of 9 to 64 bytes of 0xFF from the start of one cell (Manifest.db) or from one of the
+    first bytes of one record (Manifest.mbdb)."""
+    def cell(rng, path, page_at, pointer_at):
+        with open(path, "rb") as f:
+            f.seek(pointer_at)
+            offset = struct.unpack(">H", f.read(2))[0]
+        patch(path, page_at + offset, b"\xff" * rng.randint(9, 64))
+
+    def record(rng, path, start, fixed):
+        patch(path, start + rng.randrange(fixed - start), b"\xff" * rng.randint(9, 64))
+    return manifest_damage(rng, folder, outside, files, cell, record)
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -388,7 +484,7 @@ KINDS = {
     "rows without blob": rows_without_blob, "no version": no_version, "gzip bomb": gzip_bomb,
     "sparse 3 GiB file": sparse, "named pipe": named_pipe, "link to /dev/zero": link_to_zero,
     "link out of the backup": link_out, "free-block cycle": freeblock_cycle, "freelist cycle": freelist_cycle,
-    "bad log": bad_wal,
+    "bad log": bad_wal, "manifest bad cell": manifest_bad_cell, "manifest 0xFF run": manifest_ff_run,
 }
 
 
@@ -405,6 +501,11 @@ def digests(folder):
             with open(path, "rb") as f:
                 out[path] = (os.path.getsize(path), hashlib.sha1(f.read(64 << 20)).hexdigest())
     return out
+
+
+def records_in(stdout):
+    """How many records a scan-dump run delivered (one JSON line each)."""
+    return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"'))
 
 
 def scan(scan_dump, folder, timeout):
@@ -436,7 +537,7 @@ def scan(scan_dump, folder, timeout):
     return outcome, time.monotonic() - started, usage.ru_maxrss / 1024, stdout
 
 
-def one_copy(args, pristine, number, kind):
+def one_copy(args, pristine, undamaged, number, kind):
     rng = random.Random(f"{args.seed}-{number}")
     layout = "mbdb" if number % 2 else "db"
     copy = os.path.join(args.work, f"copy-{number:04d}-{layout}")
@@ -456,7 +557,8 @@ def one_copy(args, pristine, number, kind):
     if not keep:
         shutil.rmtree(copy)
         shutil.rmtree(outside)
-    return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak
+    kept = records_in(stdout) / undamaged[layout] if outcome == "clean" else 0.0
+    return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 
 def main():
@@ -475,28 +577,49 @@ def main():
     pristine = {"db": os.path.join(args.work, "pristine-db"), "mbdb": os.path.join(args.work, "pristine-mbdb")}
     subprocess.run([make_sample, pristine["db"]], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([make_sample, "--ios9", pristine["mbdb"]], check=True, stdout=subprocess.DEVNULL)
+    undamaged = {}
+    for layout, folder in pristine.items():
+        outcome, _, _, stdout = scan(args.scan_dump, folder, args.timeout)
+        undamaged[layout] = records_in(stdout)
+        if outcome != "clean" or not undamaged[layout]:
+            print(f"the undamaged {layout} backup does not scan cleanly ({outcome})")
+            return 1
 
     kinds = list(KINDS)
     plan = [(n, kinds[n // 2 % len(kinds)]) for n in range(args.copies)]  # every kind in both layouts
     from concurrent.futures import ThreadPoolExecutor
     results = []
     with ThreadPoolExecutor(args.jobs) as pool:
-        for r in pool.map(lambda p: one_copy(args, pristine, *p), plan):
+        for r in pool.map(lambda p: one_copy(args, pristine, undamaged, *p), plan):
             results.append(r)
-            number, layout, kind, target, outcome, seconds, peak = r
+            number, layout, kind, target, outcome, seconds, peak, _ = r
             if outcome not in ("clean", "refused"):
                 print(f"copy {number} ({layout}, {kind}, {target}): {outcome} after {seconds:.1f} s", flush=True)
 
     by_kind = collections.defaultdict(collections.Counter)
-    for _, layout, kind, _, outcome, _, _ in results:
+    kept = collections.defaultdict(list)  # (kind, layout) -> share of the undamaged records, per copy
+    for _, layout, kind, _, outcome, _, _, share in results:
         by_kind[kind][outcome] += 1
+        kept[kind, layout].append(share)
     total = collections.Counter(r[4] for r in results)
     peak = max(results, key=lambda r: r[6])
     slowest = max(results, key=lambda r: r[5])
-    print(f"\n{len(results)} copies in {args.work}")
+
+    def shares(values):
+        if not values:
+            return "-"
+        return f"{100 * sum(values) / len(values):3.0f}% (min {100 * min(values):3.0f}%)"
+
+    print(f"\n{len(results)} copies in {args.work}; undamaged records: "
+          + ", ".join(f"{layout} {n}" for layout, n in undamaged.items()))
+    print(f"  {'kind':24} {'records kept: db':22} {'mbdb':22} outcomes")
     for kind in kinds:
-        print(f"  {kind:24} " + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
+        print(f"  {kind:24} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
+              + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
     print("outcomes: " + ", ".join(f"{o} {n}" for o, n in sorted(total.items())))
+    for layout in undamaged:
+        values = [r[7] for r in results if r[1] == layout]
+        print(f"records kept ({layout}, all copies): {shares(values)}")
     print(f"peak memory: {peak[6]:.0f} MiB (copy {peak[0]}, {peak[2]}); slowest scan: {slowest[5]:.1f} s "
           f"(copy {slowest[0]}, {slowest[2]})")
     return 0 if set(total) <= {"clean", "refused"} else 1

@@ -32,6 +32,16 @@ public:
         return true;
     }
 
+    // Whether the text is this ID, written in either case (backups store it in lower case).
+    bool Matches(std::string_view text) const {
+        if (text.size() != kLength) return false;
+        for (size_t i = 0; i < kLength; ++i) {
+            const char c = text[i] >= 'a' && text[i] <= 'f' ? char(text[i] - 'a' + 'A') : text[i];
+            if (c != m_digits[i]) return false;
+        }
+        return true;
+    }
+
     std::string_view View() const { return std::string_view(m_digits.data(), kLength); }
     operator std::string_view() const { return View(); }
     std::string str() const { return std::string(View()); }

@@ -4,6 +4,7 @@
 #include "BackupFileGroup.h"
 #include "EngineLog.h"
 #include "FileIdOrder.h"
+#include "FileIdSet.h"
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
 #include "MbdbReader.h"
@@ -11,6 +12,8 @@
 #include "WxAccountDiscovery.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -63,17 +66,51 @@ private:
     int m_mark = 0;
 };
 
+// Writes one line per damaged stretch, up to kMaxStretchLines, then one line with how many more.
+constexpr size_t kMaxStretchLines = 16;
+template <typename Skip, typename Describe>
+void LogStretches(const std::vector<Skip>& skipped, std::string_view manifest, const Describe& describe) {
+    for (size_t i = 0; i < skipped.size() && i < kMaxStretchLines; ++i) EngineLog(describe(skipped[i]));
+    if (skipped.size() > kMaxStretchLines)
+        EngineLog(std::string(manifest) + ": " + std::to_string(skipped.size() - kMaxStretchLines) +
+                  " more damaged stretches are passed over");
+}
+
+std::string DescribeSkip(const MbdbSkip& skip, size_t imageSize) {
+    return "Manifest.mbdb is damaged in the record at byte " + std::to_string(skip.from) + "; " +
+           (skip.recordKept ? "its properties cannot be read, the record is kept; " : "") +
+           (skip.to < imageSize ? "the next whole record starts at byte " + std::to_string(skip.to)
+                                : "no whole record follows up to its end (byte " + std::to_string(imageSize) + ")");
+}
+
+std::string DescribeSkip(const ManifestDbSkip& skip) {
+    const std::string from = skip.after ? "after rowid " + std::to_string(*skip.after) : "from the first";
+    const std::string to = skip.resumedAt ? "; the walk goes on at rowid " + std::to_string(*skip.resumedAt)
+                                          : "; no row after them can be read";
+    return "Manifest.db: the rows " + from + " cannot be read (" + skip.reason + ")" + to;
+}
+
 // What the rows of a Manifest.db read held besides the records kept: counted while reading,
 // told at the end in a line for each kind.
 class RowTally {
 public:
     void Row() { ++m_rows; }
     void WithoutBlob() { ++m_withoutBlob; }
+    void FromIndexes() { ++m_fromIndexes; }
+    void Repeat() { ++m_repeated; }
     void Blob(const PlistShape& shape) {
         if (shape.Ok()) return;
         if (m_refused++ == 0) m_firstRefusal = shape.Reason(kManifestBlobLimits);
     }
     size_t Rows() const { return m_rows; }
+    // A row looks damaged: its stored fileID is no file ID, or not the one of its domain and path.
+    void LooksDamaged() { m_looksDamaged = true; }
+    // Rows may be missing that the table's indexes still list: the walk showed damage, a row
+    // looked damaged, or a blob was refused.
+    bool MayMissRows(const ManifestDbReader& reader) const {
+        return reader.WalkShowedDamage() || m_looksDamaged || m_refused > 0;
+    }
+    void SetIndexRows(const IndexRowsResult& indexRows) { m_indexRows = indexRows; }
     void Log(const ManifestDbReader& reader) const {
         if (m_withoutBlob > 0)
             EngineLog("Manifest.db: " + std::to_string(m_withoutBlob) +
@@ -81,19 +118,68 @@ public:
         if (m_refused > 0)
             EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_refused) +
                       " rows is refused (the first: " + m_firstRefusal + "); those rows are left out");
-        if (reader.RepeatedRows() > 0)
-            EngineLog("Manifest.db: a damaged page leads over rows already read; " +
-                      std::to_string(reader.RepeatedRows()) + " repeated rows are left out");
-        if (!reader.StepError().empty())
-            EngineLog("Manifest.db could not be read to its end: " + reader.StepError());
+        const IndexRowsResult& indexRows = m_indexRows;
+        if (indexRows.missing > 0)
+            EngineLog("Manifest.db: its indexes list " + std::to_string(indexRows.missing) +
+                      " rows that the table cannot give; " + std::to_string(indexRows.rebuilt) +
+                      " are rebuilt from them, of which " + std::to_string(m_fromIndexes) +
+                      " are kept as files of unknown size" +
+                      (indexRows.problem.empty() ? std::string() : " (the indexes: " + indexRows.problem + ")"));
+        if (m_repeated > 0)
+            EngineLog("Manifest.db: a damaged page leads over rows already read; " + std::to_string(m_repeated) +
+                      " repeated rows are left out");
+        LogStretches(reader.Skipped(), "Manifest.db", [](const ManifestDbSkip& skip) { return DescribeSkip(skip); });
     }
 
 private:
     size_t m_rows = 0;
     size_t m_withoutBlob = 0;
     size_t m_refused = 0;
+    size_t m_repeated = 0;
+    size_t m_fromIndexes = 0;
+    bool m_looksDamaged = false;
     std::string m_firstRefusal;
+    IndexRowsResult m_indexRows;
 };
+
+// Tells a Manifest.db row that repeats a file listed already (a damaged page can lead the walk
+// over rows it has given, in any order): a file is a repeat only when its file ID is listed. An
+// undamaged walk gives its rows in ascending rowid order, each with the fileID of its domain and
+// path, and never gives a row twice; so the set of listed IDs is built at the first row that is
+// out of that order or looks damaged, from every record listed until then, and every record from
+// there on is checked against it. One per parse.
+class RepeatCheck {
+public:
+    RepeatCheck(const BackupFileStore& files, size_t first) : m_files(files), m_first(first) {}
+    // Notes the rowid of the next row, kept or not.
+    void Row(int64_t rowid) {
+        m_outOfOrder = m_maxRowid && rowid <= *m_maxRowid;
+        if (!m_outOfOrder) m_maxRowid = rowid;
+    }
+    // Whether the record just listed at the index repeats a file listed before it.
+    bool IsRepeat(size_t index, bool looksDamaged) {
+        if (!m_listed) {
+            if (!m_outOfOrder && !looksDamaged) return false;
+            m_listed.emplace(m_files);
+            m_listed->Reserve(m_files.size());
+            for (size_t i = m_first; i < index; ++i) m_listed->Insert(i);
+        }
+        return !m_listed->Insert(index);
+    }
+
+private:
+    const BackupFileStore& m_files;
+    size_t m_first;
+    std::optional<FileIdSet> m_listed;
+    std::optional<int64_t> m_maxRowid;
+    bool m_outOfOrder = false;
+};
+
+// Logs why the manifest at the path is not read; false, for the caller to return.
+bool Refuse(const std::string& path, std::string_view why) {
+    EngineLog(std::filesystem::path(path).filename().string() + " is not read: " + std::string(why));
+    return false;
+}
 
 // The group of a device path: 1..10, kReminderStore for the reminder stores list, kNoGroup.
 int GroupOf(std::string_view path) {
@@ -177,15 +263,17 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
     nIosMajor = iosMajor;
     m_resolver = BackupFileResolver::ForFolder(backupDir);
 
-    if (!MayReadBackupFile(manifestPath, backupDir)) return false;
+    if (const auto refusal = BackupFileRefusal(manifestPath, backupDir))
+        return Refuse(manifestPath, "it " + std::string(*refusal));
     RawFile file;  // checks again on the open file: what lies there may have changed since
-    if (!file.Open(manifestPath)) return false;
+    if (!file.Open(manifestPath))
+        return Refuse(manifestPath, file.NotRegular() ? "it is not a regular file" : "it cannot be opened");
     const uint64_t size = file.Size();
-    if (size == 0) return false;
+    if (size == 0) return Refuse(manifestPath, "it is empty");
     // Only the first bytes decide the format; Manifest.db is then read through SQLite, so
     // its (large) image is never held in memory.
     std::vector<uint8_t> head(size_t(std::min<uint64_t>(size, 16)));
-    if (!file.ReadAt(0, head)) return false;
+    if (!file.ReadAt(0, head)) return Refuse(manifestPath, "it cannot be read");
     if (MbdbReader::HasSignature(head)) {
         // The whole image is read at once, up to a limit far above any real manifest's size, so
         // that a damaged or foreign file cannot ask for more memory than that.
@@ -198,13 +286,11 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
         try {
             image.resize(size_t(read));
         } catch (const std::bad_alloc&) {
-            EngineLog("Manifest.mbdb (" + std::to_string(read) + " bytes) does not fit in memory");
-            return false;
+            return Refuse(manifestPath, "its " + std::to_string(read) + " bytes do not fit in memory");
         }
-        if (!file.ReadAt(0, image)) return false;
+        if (!file.ReadAt(0, image)) return Refuse(manifestPath, "it cannot be read");
         file.Close();
-        ParseMbdb(image, progress);
-        return true;
+        return ParseMbdb(manifestPath, image, progress);
     }
     file.Close();
     if (head.size() >= kSqliteSignature.size() &&
@@ -212,15 +298,18 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
         m_readManifestDb = true;
         return ParseManifestDb(manifestPath, progress);
     }
-    return false;
+    return Refuse(manifestPath, "it begins with neither the Manifest.mbdb nor the SQLite signature");
 }
 
-bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzeProgressFn& progress) {
+bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t> image,
+                                const AnalyzeProgressFn& progress) {
     ProgressMark mark(progress);
     MbdbReader reader(image);
+    size_t records = 0;
     while (!bStop) {
         auto entry = reader.Next();
         if (!entry) break;
+        ++records;
         if ((entry->sDomain.empty() && entry->sRelativePath.empty()) || entry->nSize == 0) continue;
         const BackupFileRecord& record =
             lstFiles.emplace_back(entry->sDomain, entry->sRelativePath, entry->nSize, entry->nMtime, entry->nAtime,
@@ -228,20 +317,20 @@ bool CMbdbFileParser::ParseMbdb(std::span<const uint8_t> image, const AnalyzePro
         Classify(record);
         mark.Report(double(reader.Position()), double(reader.Size()));
     }
-    if (const auto at = reader.DamageAt()) {
-        EngineLog("Manifest.mbdb is damaged in the record at byte " + std::to_string(*at) +
-                  "; the records before it are kept");
-    }
+    LogStretches(reader.Skipped(), "Manifest.mbdb",
+                 [&](const MbdbSkip& skip) { return DescribeSkip(skip, reader.Size()); });
+    // A damaged manifest of which not one record could be read lists no backup.
+    if (records == 0 && !reader.Skipped().empty()) return Refuse(path, "not one of its records can be read");
     return true;
 }
 
 bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress) {
     ManifestDbReader reader;
-    if (!reader.Open(path)) return false;
+    if (!reader.Open(path)) return Refuse(path, "it cannot be opened as a SQLite database");
     // The count is only the progress total: a damaged page fails it, and the rows that can be
     // read are read all the same.
     const auto counted = reader.CountRows();
-    if (counted && *counted <= 0) return false;
+    if (counted && *counted <= 0) return Refuse(path, "its Files table holds no rows");
     if (!counted)
         EngineLog("Manifest.db: its rows cannot be counted (" + reader.StepError() +
                   "); they are read as far as they can be");
@@ -253,66 +342,65 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     // in fileID order once that is known. The records themselves stay in table order.
     std::vector<int8_t, HugePageAllocator<int8_t>> groups;
     groups.reserve(size_t(total));
+    FileIdOrder order;
+    order.Reserve(size_t(total));
+    RepeatCheck repeats(lstFiles, filesBefore);
     std::string devicePath;  // reused for every row
     RowTally tally;
     // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
     // metadata blob at all (a backup rebuilt by other tools: a file of unknown size).
-    auto keep = [&](const ManifestDbRow& row) -> bool {
+    const ManifestRowFn keep = [&](const ManifestDbRow& row) {
         tally.Row();
-        if (row.sDomain.empty() || row.sRelativePath.empty()) return false;
+        repeats.Row(row.nRowid);
+        // A row left out looks damaged when its stored fileID is no file ID at all.
+        auto leaveOut = [&] {
+            if (!BackupFileId::LooksLikeFileId(row.sStoredFileId)) tally.LooksDamaged();
+            return true;
+        };
+        if (row.sDomain.empty() || row.sRelativePath.empty()) return leaveOut();
         ManifestFileInfo info;
         if (!row.file.empty()) {
             PlistShape shape;
             const auto read = ReadManifestFileBlob(row.file, &shape);
             tally.Blob(shape);
-            if (!read || read->nSize == 0) return false;
+            if (!read || read->nSize == 0) return leaveOut();
             info = *read;
         }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
-        if (devicePath.empty()) return false;
-        if (row.file.empty()) tally.WithoutBlob();
-        groups.push_back(int8_t(GroupOf(devicePath)));
-        lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize, info.nLastModified,
-                              info.nLastStatusChange, info.nBirth);
-        mark.Report(double(lstFiles.size() - filesBefore), double(total));
-        return true;
-    };
-
-    // Fast path: storage order, sorted by fileID in memory afterwards.
-    FileIdOrder order;
-    order.Reserve(size_t(total));
-    bool sortable = true;
-    bool ran = reader.ForEachRow(ManifestDbReader::Order::kStorage, [&](const ManifestDbRow& row) {
-        if (!keep(row)) return true;
-        if (order.Add(row.sStoredFileId)) return true;
-        sortable = false;  // a fileID of another form: let SQLite order the rows instead
-        return false;
-    });
-    // Each list's final size is known: reserve it once instead of growing it step by step.
-    auto reserveGroups = [&] {
-        std::array<size_t, kLastBackupFileGroup + 1> counts{};
-        for (int8_t g : groups)
-            if (g > 0) ++counts[size_t(g)];
-        counts[kGroupCalendarReminders] += counts[kGroupCalendar];
-        for (int g = kFirstBackupFileGroup; g <= kLastBackupFileGroup; ++g)
-            lstGroups[g - 1].reserve(lstGroups[g - 1].size() + counts[size_t(g)]);
-    };
-    if (ran && sortable) {
-        reserveGroups();
-        for (uint32_t p : order.SortedPositions()) AddToGroup(lstFiles[filesBefore + p], groups[p]);
-    } else {
-        lstFiles.truncate(filesBefore);
-        groups.clear();
-        tally = RowTally();
-        ran = reader.ForEachRow(ManifestDbReader::Order::kFileId, [&](const ManifestDbRow& row) {
-            keep(row);
+        if (devicePath.empty()) return leaveOut();
+        const BackupFileRecord& record = lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize,
+                                                               info.nLastModified, info.nLastStatusChange, info.nBirth);
+        const bool looksDamaged = !record.sFileId.Matches(row.sStoredFileId);
+        if (looksDamaged) tally.LooksDamaged();
+        if (repeats.IsRepeat(lstFiles.size() - 1, looksDamaged)) {
+            lstFiles.truncate(lstFiles.size() - 1);
+            tally.Repeat();
             return true;
-        });
-        if (!ran) return false;
-        reserveGroups();
-        for (size_t i = 0; i < groups.size(); ++i) AddToGroup(lstFiles[filesBefore + i], groups[i]);
-    }
+        }
+        if (row.bFromIndexes)
+            tally.FromIndexes();
+        else if (row.file.empty())
+            tally.WithoutBlob();
+        groups.push_back(int8_t(GroupOf(devicePath)));
+        mark.Report(double(lstFiles.size() - filesBefore), double(total));
+        return order.Add(row.sStoredFileId);  // false only past four billion records: the walk ends
+    };
+    const bool walked = reader.ForEachRow(ManifestDbReader::Order::kStorage, keep);
+    // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
+    if (walked && tally.MayMissRows(reader)) tally.SetIndexRows(reader.ForEachRowFromIndexes(keep));
+    if (!walked) return Refuse(path, "its Files table cannot be read (" + reader.StepError() + ")");
     tally.Log(reader);
-    // Without a count, a table of which not one row could be read is no manifest.
-    return counted || tally.Rows() > 0;
+    if (tally.Rows() == 0)
+        return Refuse(path, "not one of its " + (counted ? std::to_string(*counted) + " " : std::string()) +
+                                "rows can be read");
+
+    // Each list's final size is known: reserve it once instead of growing it step by step.
+    std::array<size_t, kLastBackupFileGroup + 1> counts{};
+    for (int8_t g : groups)
+        if (g > 0) ++counts[size_t(g)];
+    counts[kGroupCalendarReminders] += counts[kGroupCalendar];
+    for (int g = kFirstBackupFileGroup; g <= kLastBackupFileGroup; ++g)
+        lstGroups[g - 1].reserve(lstGroups[g - 1].size() + counts[size_t(g)]);
+    for (uint32_t p : order.SortedPositions()) AddToGroup(lstFiles[filesBefore + p], groups[p]);
+    return true;
 }

@@ -39,8 +39,10 @@ public:
     // Empties every list (deleting the records) and sets the stop flag.
     void Clear();
     // Reads the manifest at the path (its format decided by its first bytes) into the lists.
-    // False when it cannot be opened, is empty, has neither signature, or its Files table
-    // cannot be queried, counts no rows, or (when it cannot be counted) gives no row at all.
+    // Damaged records, cells and pages are stepped over; every file that can be read is listed.
+    // False, with the file and the reason in the log, when it is missing, no regular file, cannot
+    // be opened, is empty, has neither signature, its Files table cannot be queried or counts no
+    // rows, or it is damaged so that not one record or row can be read.
     bool Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
               const AnalyzeProgressFn& progress = {});
     // Ends a Manifest.mbdb parse in progress after the record in hand.
@@ -51,7 +53,8 @@ public:
     void SetMbdbByteLimit(uint64_t bytes) { m_mbdbByteLimit = bytes; }
 
     // Every kept record: from Manifest.mbdb in manifest order, from Manifest.db in the order
-    // the table stores them (the group lists are in fileID order).
+    // the table stores them, rows rebuilt from its indexes last (the group lists are in fileID
+    // order).
     const BackupFileStore& Files() const { return lstFiles; }
     int IosMajor() const { return nIosMajor; }
     // The last Load read a Manifest.db (not a Manifest.mbdb).
@@ -61,7 +64,7 @@ public:
     std::shared_ptr<BackupFileResolver> Resolver() const { return m_resolver; }
 
 private:
-    bool ParseMbdb(std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
+    bool ParseMbdb(const std::string& path, std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
     bool ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress);
     void Classify(const BackupFileRecord& record);
     // Puts a record into the list that GroupOf chose for it.

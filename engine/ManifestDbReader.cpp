@@ -1,31 +1,13 @@
 #include "ManifestDbReader.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "BackupFileAccess.h"
 #include "EngineLog.h"
+#include "ManifestRowWalk.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
-
-namespace {
-
-std::string_view TextColumn(sqlite3_stmt* st, int column) {
-    if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const int bytes = sqlite3_column_bytes(st, column);
-    return text && bytes > 0 ? std::string_view(text, size_t(bytes)) : std::string_view();
-}
-
-SqliteStmt Prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return nullptr;
-    }
-    return SqliteStmt(raw);
-}
-
-}  // namespace
 
 bool ManifestDbReader::Open(const std::string& path) {
     // Read-only and, without a write-ahead log beside it, immutable: the backup is never written
@@ -62,53 +44,58 @@ bool ManifestDbReader::Open(const std::string& path) {
 
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
-    SqliteStmt st = Prepare(m_db.get(), "SELECT count(*) FROM Files");
+    SqliteStmt st = PrepareStatement(m_db.get(), "SELECT count(*) FROM Files");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
         m_stepError = sqlite3_errmsg(m_db.get());
         return std::nullopt;
     }
-    return sqlite3_column_int64(st.get(), 0);
+    m_count = sqlite3_column_int64(st.get(), 0);
+    return m_count;
 }
 
-bool ManifestDbReader::ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow) {
+bool ManifestDbReader::ForEachRow(Order order, const ManifestRowFn& onRow) {
     if (!m_db) return false;
-    SqliteStmt st = Prepare(m_db.get(), order == Order::kFileId
-                                            ? "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY fileID"
-                                            : "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid");
+    m_skipped.clear();
+    const bool ran = order == Order::kFileId ? WalkInFileIdOrder(onRow) : WalkInStorageOrder(onRow);
+    if (!ran) m_stepError = sqlite3_errmsg(m_db.get());
+    return ran;
+}
+
+bool ManifestDbReader::WalkInStorageOrder(const ManifestRowFn& onRow) {
+    auto& read = m_readRowids;  // the rowids given, to tell later which are missing
+    read.clear();
+    read.reserve(size_t(std::max<int64_t>(m_count.value_or(0), 0)));
+    bool ascending = true;
+    const ManifestRowFn noteRow = [&](const ManifestDbRow& row) {
+        ascending = ascending && (read.empty() || row.nRowid > read.back());
+        read.push_back(row.nRowid);
+        return onRow(row);
+    };
+    if (!ManifestRowWalk(m_db.get(), noteRow, m_skipped).Run()) return false;
+    if (!ascending) {
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+    }
+    m_walkShowedDamage = !m_skipped.empty() || !ascending || !m_count || int64_t(read.size()) < *m_count;
+    return true;
+}
+
+IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow) const {
+    if (!m_db) return {};
+    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, onRow);
+}
+
+bool ManifestDbReader::WalkInFileIdOrder(const ManifestRowFn& onRow) {
+    SqliteStmt st =
+        PrepareStatement(m_db.get(), "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY fileID");
     if (!st) return false;
-    m_repeatedRows = 0;
-    std::optional<int64_t> lastRowid;
-    std::string lastFileId;
+    std::optional<int64_t> last;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        ManifestDbRow row;
-        row.sStoredFileId = TextColumn(st.get(), 0);
-        if (order == Order::kStorage) {
-            const int64_t rowid = sqlite3_column_int64(st.get(), 4);
-            if (lastRowid && rowid <= *lastRowid) {
-                ++m_repeatedRows;
-                continue;
-            }
-            lastRowid = rowid;
-        } else if (!row.sStoredFileId.empty()) {
-            if (row.sStoredFileId == lastFileId) {
-                ++m_repeatedRows;
-                continue;
-            }
-            lastFileId.assign(row.sStoredFileId);
-        }
-        row.sDomain = TextColumn(st.get(), 1);
-        row.sRelativePath = TextColumn(st.get(), 2);
-        if (sqlite3_column_type(st.get(), 3) == SQLITE_BLOB) {
-            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st.get(), 3));
-            const int bytes = sqlite3_column_bytes(st.get(), 3);
-            if (data && bytes > 0) row.file = std::span<const uint8_t>(data, size_t(bytes));
-        }
-        if (!onRow(row)) {
-            rc = SQLITE_DONE;
-            break;
-        }
+        const ManifestDbRow row = ReadManifestDbRow(st.get());
+        last = row.nRowid;
+        if (!onRow(row)) return true;
     }
-    m_stepError = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(m_db.get()));
+    if (rc != SQLITE_DONE) m_skipped.push_back({last, std::nullopt, sqlite3_errmsg(m_db.get())});
     return true;
 }

@@ -1,28 +1,23 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
 // Opens the database read-only (the backup is never written: a manifest with a write-ahead log
-// beside it is read from a private copy) and walks the rows in fileID order (or in storage
-// order, for a caller that sorts them itself). Owns its connection and copy; one reader per
-// parse, on one thread.
+// beside it is read from a private copy) and walks the rows in storage order, past the cells
+// and pages it cannot read (ManifestRowWalk), then gives the rows it could not read that the
+// table's indexes still list (ManifestIndexRows); or walks them in fileID order. Owns its
+// connection and copy; one reader per parse, on one thread.
 #pragma once
 
 #include "CHandles.h"
+#include "HugePageAllocator.h"
+#include "ManifestDbRow.h"
+#include "ManifestIndexRows.h"
 #include "ScanWorkFolder.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
-
-struct ManifestDbRow {
-    std::string_view sStoredFileId;  // empty when the column holds no text
-    std::string_view sDomain;        // empty when the column holds no text
-    std::string_view sRelativePath;  // empty when the column holds no text
-    std::span<const uint8_t> file;   // empty when the column holds no blob
-};
+#include <vector>
 
 class ManifestDbReader {
 public:
@@ -32,19 +27,32 @@ public:
     // in StepError()).
     std::optional<int64_t> CountRows();
     enum class Order { kStorage, kFileId };
-    // Calls onRow for every row, in storage order or in fileID order (the views live until
-    // onRow returns); onRow returns false to end the walk. False when the query cannot be
-    // run; a walk that ends early on damage returns true and leaves the reason in StepError().
-    // A damaged page can lead the walk over rows it has already given (a page that points back
-    // into its own tree): in storage order a row whose rowid is not past the last one given, in
-    // fileID order a row with the fileID of the row before, is passed over and counted.
-    bool ForEachRow(Order order, const std::function<bool(const ManifestDbRow&)>& onRow);
+    // Calls onRow for every row that can be read, in storage order or in fileID order (the views
+    // live until onRow returns); onRow returns false to end the walk. False when the query cannot
+    // be run. In storage order a damaged cell or page does not end the walk: it goes on past it
+    // (ManifestRowWalk). In fileID order (through the table's index) the walk ends at the first
+    // damage. Each stretch that could not be read is listed in Skipped(). A damaged page can
+    // lead a walk over rows it has given already: the caller tells repeats by file ID.
+    bool ForEachRow(Order order, const ManifestRowFn& onRow);
     const std::string& StepError() const { return m_stepError; }
-    int64_t RepeatedRows() const { return m_repeatedRows; }
+    // The stretches the last ForEachRow passed over, in the order met.
+    const std::vector<ManifestDbSkip>& Skipped() const { return m_skipped; }
+    // The last walk in storage order showed damage: a stretch passed over, rowids out of order,
+    // fewer rows than CountRows found, or no count.
+    bool WalkShowedDamage() const { return m_walkShowedDamage; }
+    // After a walk in storage order: calls onRow for the rows that the walk did not read and the
+    // table's indexes still list, rebuilt from them (ManifestIndexRows).
+    IndexRowsResult ForEachRowFromIndexes(const ManifestRowFn& onRow) const;
 
 private:
+    bool WalkInStorageOrder(const ManifestRowFn& onRow);
+    bool WalkInFileIdOrder(const ManifestRowFn& onRow);
+
     std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connection to the copy in it
     SqliteDb m_db;
     std::string m_stepError;
-    int64_t m_repeatedRows = 0;
+    std::vector<ManifestDbSkip> m_skipped;
+    std::optional<int64_t> m_count;                                 // from CountRows
+    std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending
+    bool m_walkShowedDamage = false;
 };

@@ -7,6 +7,34 @@ namespace {
 constexpr std::array<uint8_t, MbdbReader::kHeaderSize> kSignature = {'m', 'b', 'd', 'b', 0x05, 0x00};
 constexpr size_t kFixedSize = 40;
 constexpr uint16_t kNoString = 0xFFFF;
+constexpr size_t kStringCount = 5;
+
+// Rule 5: a text of a record start is UTF-8 without control characters.
+bool IsText(std::string_view s, size_t maxBytes) {
+    if (s.size() > maxBytes) return false;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        // A lead byte of a two- to four-byte sequence, then that many continuation bytes.
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > s.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Rule 5: the mode of a folder, a regular file or a link.
+bool IsKnownMode(uint16_t mode) {
+    const unsigned type = mode & 0xF000u;
+    return type == 0x4000u || type == 0x8000u || type == 0xA000u;
+}
+
 }  // namespace
 
 MbdbReader::MbdbReader(std::span<const uint8_t> image)
@@ -23,27 +51,66 @@ std::optional<std::string_view> MbdbReader::ReadString() {
     return m_reader.TakeText(*length);  // rule 2: past the end -> nullopt
 }
 
-std::optional<MbdbEntry> MbdbReader::Next() {
-    if (m_reader.AtEnd() || m_damageAt) return std::nullopt;
-    m_recordStart = m_reader.Position();
-    std::array<std::string_view, 5> strings;
-    for (auto& s : strings) {
-        auto text = ReadString();
-        if (!text) return Damage();  // rule 2
-        s = *text;
-    }
-    if (m_reader.Remaining() < kFixedSize) return Damage();  // rule 3
-    m_reader.Skip(18);
-    MbdbEntry entry;
-    entry.nMtime = *m_reader.U32();
-    entry.nAtime = *m_reader.U32();
-    entry.nCtime = *m_reader.U32();
-    entry.nSize = *m_reader.U64();
-    m_reader.Skip(1);
+std::optional<MbdbReader::Fields> MbdbReader::ReadRecord(Check check) {
+    auto fields = ReadRecordHead(check);
+    if (!fields) return std::nullopt;
     const uint8_t properties = *m_reader.U8();
     for (int i = 0; i < properties * 2; ++i)
-        if (!ReadString()) return Damage();  // rule 4
-    entry.sDomain = strings[0];
-    entry.sRelativePath = strings[1];
-    return entry;
+        if (!ReadString()) return std::nullopt;  // rule 4
+    return fields;
+}
+
+std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
+    const bool start = check == Check::kRecordStart;
+    std::array<std::string_view, kStringCount> strings;
+    for (size_t i = 0; i < kStringCount; ++i) {
+        auto text = ReadString();
+        if (!text) return std::nullopt;  // rule 2
+        strings[i] = *text;
+        // Rule 5, tested as soon as each text is read: most bytes fail here at once.
+        if (start && i == 0 && (strings[0].empty() || !IsText(strings[0], kMaxDomainBytes))) return std::nullopt;
+        if (start && i == 1 && !IsText(strings[1], kMaxPathBytes)) return std::nullopt;
+    }
+    if (m_reader.Remaining() < kFixedSize) return std::nullopt;  // rule 3
+    const uint16_t mode = *m_reader.U16();
+    if (start && !IsKnownMode(mode)) return std::nullopt;  // rule 5
+    m_reader.Skip(16);
+    Fields fields{strings[0], strings[1], {}};
+    fields.times.nMtime = *m_reader.U32();
+    fields.times.nAtime = *m_reader.U32();
+    fields.times.nCtime = *m_reader.U32();
+    fields.times.nSize = *m_reader.U64();
+    m_reader.Skip(1);  // the property count, read by ReadRecord, is left in place
+    return fields;
+}
+
+size_t MbdbReader::NextRecordStart(size_t from) {
+    for (size_t at = from; at < m_reader.Size(); ++at) {
+        m_reader.Seek(at);
+        if (ReadRecord(Check::kRecordStart)) return at;
+    }
+    return m_reader.Size();
+}
+
+std::optional<MbdbEntry> MbdbReader::Next() {
+    auto entryOf = [](const Fields& fields) {
+        MbdbEntry entry = fields.times;
+        entry.sDomain = fields.domain;
+        entry.sRelativePath = fields.path;
+        return entry;
+    };
+    while (!m_reader.AtEnd()) {
+        const size_t start = m_reader.Position();
+        if (auto fields = ReadRecord(Check::kWhole)) return entryOf(*fields);
+        const size_t next = NextRecordStart(start + 1);  // rule 5
+        // Rule 6: the strings and fixed bytes of the damaged record, when they pass rule 5's
+        // checks and end before the next record.
+        m_reader.Seek(start);
+        auto head = ReadRecordHead(Check::kRecordStart);
+        const bool kept = head && m_reader.Position() < next;
+        m_skipped.push_back({start, next, kept});
+        m_reader.Seek(next);
+        if (kept) return entryOf(*head);
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // MbdbReader: reads the records of an older backup manifest, Manifest.mbdb, one at a time
-// from its whole image in memory. The caller owns the image and keeps it alive while reading.
-// Not thread-safe; one reader per parse.
+// from its whole image in memory, and steps over damaged records to the next whole one. The
+// caller owns the image and keeps it alive while reading. Not thread-safe; one reader per parse.
 //
 // Layout (all integers big-endian):
 //   offset | size | meaning
@@ -13,7 +13,7 @@
 //   string | link target (skipped)
 //   string | content hash (skipped)
 //   string | encryption key (skipped)
-//   +0     | 2    | file mode (not read)
+//   +0     | 2    | file mode: type in the top four bits (4 folder, 8 file, A link)
 //   +2     | 8    | inode number (not read)
 //   +10    | 4    | user id (not read)
 //   +14    | 4    | group id (not read)
@@ -26,10 +26,18 @@
 //   N × (string name, string value), skipped
 // Rules:
 //   1. The image starts with the six signature bytes, else it is no Manifest.mbdb.
-//   2. A string whose length runs past the end of the image ends the parse: the record in
-//      hand is dropped, nothing after it is read.
-//   3. Fewer than 40 bytes after the five strings: the last record is cut short and dropped.
-//   4. A property string cut short ends the parse the same way (rule 2).
+//   2. A string whose length runs past the end of the image damages the record in hand.
+//   3. Fewer than 40 bytes after the five strings damage the record the same way (a last
+//      record cut short).
+//   4. A property string that runs past the end damages the record the same way (rule 2).
+//   5. A damaged record is dropped and the reader resynchronises: the next record starts at the
+//      first later byte where a whole record can be read whose domain is a text of 1 to
+//      kMaxDomainBytes bytes, whose path is empty or a text of at most kMaxPathBytes bytes (a text
+//      is UTF-8 without control characters), and whose mode is that of a folder, a file or a link.
+//      Without such a byte the rest of the image is passed over. Each stretch passed over is
+//      noted (Skipped()).
+//   6. A damaged record whose strings and fixed bytes pass the checks of rule 5 and end before
+//      the next record is kept all the same: only its properties (which are skipped) were damaged.
 #pragma once
 
 #include "ByteReader.h"
@@ -38,6 +46,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct MbdbEntry {
     std::string sDomain;
@@ -48,30 +58,48 @@ struct MbdbEntry {
     int64_t nCtime = 0;
 };
 
+// Bytes [from, to) of the image were passed over: a damaged record began at `from`, and the
+// next whole record at `to` (the image's size when none followed). `recordKept`: rule 6 kept
+// the damaged record itself.
+struct MbdbSkip {
+    size_t from;
+    size_t to;
+    bool recordKept;
+};
+
 class MbdbReader {
 public:
     static constexpr size_t kHeaderSize = 6;
+    static constexpr size_t kMaxDomainBytes = 512;
+    static constexpr size_t kMaxPathBytes = 4096;
 
     explicit MbdbReader(std::span<const uint8_t> image);
 
     static bool HasSignature(std::span<const uint8_t> image);
 
-    // The next record; nullopt at the end of the image or where a rule above ends the parse.
+    // The next whole record, after stepping over damaged ones (rule 5); nullopt at the end.
     std::optional<MbdbEntry> Next();
     size_t Position() const { return m_reader.Position(); }
     size_t Size() const { return m_reader.Size(); }
-    // Where a rule ended the parse (the start of the record dropped); nullopt while none did.
-    std::optional<size_t> DamageAt() const { return m_damageAt; }
+    const std::vector<MbdbSkip>& Skipped() const { return m_skipped; }
 
 private:
-    std::nullopt_t Damage() {
-        if (!m_damageAt) m_damageAt = m_recordStart;
-        return std::nullopt;
-    }
+    enum class Check { kWhole, kRecordStart };  // kRecordStart adds the checks of rule 5
+    struct Fields {
+        std::string_view domain;
+        std::string_view path;
+        MbdbEntry times;  // times and size; texts empty
+    };
+    // The record at the position (which moves past it); nullopt when rules 2 to 4 (and, for
+    // kRecordStart, rule 5) refuse it.
+    std::optional<Fields> ReadRecord(Check check);
+    // Its five strings and 40 fixed bytes, up to the property count (left unread).
+    std::optional<Fields> ReadRecordHead(Check check);
+    // Rule 5: the first byte from `from` on where a record starts; the image's size when none.
+    size_t NextRecordStart(size_t from);
     // One string (rules 2 and 4): nullopt when it runs past the end.
     std::optional<std::string_view> ReadString();
 
     ByteReader m_reader;
-    size_t m_recordStart = 0;
-    std::optional<size_t> m_damageAt;
+    std::vector<MbdbSkip> m_skipped;
 };

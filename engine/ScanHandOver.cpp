@@ -6,7 +6,9 @@
 #include "TextHelpers.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
+#include <vector>
 
 ScanHandOver::ScanHandOver()
     : m_backUpChannel(std::make_shared<DelegateChannel<BackUpDelegate>>()),
@@ -44,20 +46,40 @@ void ScanHandOver::StartAnalyze(std::shared_ptr<const DeviceInfo> info) {
     m_worker.Post([this, info] { AnalyzeTask(*info); });
 }
 
+namespace {
+
+// The manifests the backup folder holds, in the order they are tried. Whatever lies under a name
+// counts (a pipe, a link to a device): the reader then logs why it is not read.
+std::vector<std::string> ManifestsPresent(const DeviceInfo& info) {
+    std::vector<std::string> present;
+    for (std::string path : {info.ManifestDBPath(), info.ManifestMBDBPath()}) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) present.push_back(std::move(path));
+    }
+    return present;
+}
+
+}  // namespace
+
 void ScanHandOver::AnalyzeTask(const DeviceInfo& info) {
     m_parser.Clear();
     if (m_closing) return;
     // The files present choose the format; the folder shows how the files are stored.
-    std::error_code ec;
-    const std::string manifest =
-        std::filesystem::is_regular_file(info.ManifestDBPath(), ec) ? info.ManifestDBPath() : info.ManifestMBDBPath();
     const int iosMajor = MajorForLayout(DetectBackupLayout(info.BackUpPath), VersionMajor(info.BackUpVersion));
     auto channel = m_backUpChannel;
-    const bool loaded = m_parser.Load(manifest, info.BackUpPath, iosMajor, [channel](int percent) {
+    const AnalyzeProgressFn progress = [channel](int percent) {
         channel->Post([percent](BackUpDelegate& d) { d.Analyze(percent); });
-    });
+    };
+    const std::vector<std::string> manifests = ManifestsPresent(info);
+    if (manifests.empty()) EngineLog("the backup folder holds neither Manifest.db nor Manifest.mbdb: " + info.BackUpPath);
+    bool loaded = false;
+    for (const std::string& manifest : manifests) {
+        loaded = m_parser.Load(manifest, info.BackUpPath, iosMajor, progress);
+        if (loaded) break;
+        EngineLog("manifest could not be read: " + manifest);
+        m_parser.Clear();
+    }
     std::string error = loaded ? std::string() : LocalizedText("数据解析失败");
-    if (!loaded) EngineLog("manifest could not be read: " + manifest);
     channel->Post([error = std::move(error)](BackUpDelegate& d) { d.AnalyzeFinish(error); });
 }
 

@@ -53,7 +53,8 @@ public:
 
     // ---- requests (main thread; each returns at once) ----
     // Reads the backup's manifest on the worker: Analyze(percent) while it reads, then one
-    // AnalyzeFinish (empty on success, else the localised "数据解析失败").
+    // AnalyzeFinish (empty on success, else the localised "数据解析失败"). Manifest.db, then
+    // Manifest.mbdb, whichever lie in the folder (in any form: the reader logs why it refuses one).
     void StartAnalyze(std::shared_ptr<const DeviceInfo> info);
     // Starts a scan of the analysed backup with the selection (17 "1"/"0" texts). False, with a
     // log line, when a scan is in progress or the selection holds fewer than 17 entries; an

@@ -102,15 +102,21 @@ std::string QuoteIdentifier(std::string_view name) {
     return out;
 }
 
+SqliteStmt PrepareStatement(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    return SqliteStmt(raw);
+}
+
 std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition) {
     if (!db) return std::nullopt;
     const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return std::nullopt;
-    }
-    SqliteStmt st(raw);
+    const SqliteStmt st = PrepareStatement(db, sql.c_str());
+    if (!st) return std::nullopt;
+    sqlite3_stmt* raw = st.get();
     if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_count(raw) < 1 ||
         sqlite3_column_type(raw, 0) != SQLITE_INTEGER) {
         return std::nullopt;

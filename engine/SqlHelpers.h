@@ -20,6 +20,9 @@ std::string QuoteIdentifier(std::string_view name);
 // "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
 bool IsSqliteOwnTable(std::string_view name);
 
+// The statement prepared from fixed SQL text; null when it does not prepare.
+SqliteStmt PrepareStatement(sqlite3* db, const char* sql);
+
 // select count(*) from "<table>" <condition>; nullopt when it cannot be counted (SQLite's
 // reason is then the connection's error message). The condition is a fixed clause written by
 // the caller, never text from a database.

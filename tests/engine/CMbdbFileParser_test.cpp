@@ -3,6 +3,7 @@
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
 #include "EngineLog.h"
+#include "FileDamage.h"
 #include "KeyedArchiveWriter.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
@@ -42,6 +43,27 @@ bool WriteAndLoad(const BackupBuilder& builder, const Format& f, const TempDir& 
     return parser.Load((dir.Path() / f.manifest).string(), dir.Path().string(), f.iosMajor,
                        [progress](int p) { if (progress) progress->push_back(p); });
 }
+
+// The engine's log lines while the object lives.
+class LogLines {
+public:
+    LogLines() : m_previous(SetEngineLogSink([this](std::string_view line) { m_lines.emplace_back(line); })) {}
+    ~LogLines() { SetEngineLogSink(m_previous); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    void Clear() { m_lines.clear(); }
+    // How many lines hold the text.
+    size_t Count(std::string_view text) const {
+        return size_t(std::count_if(m_lines.begin(), m_lines.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    // How many lines are exactly the line.
+    size_t CountExactly(std::string_view line) const { return size_t(std::count(m_lines.begin(), m_lines.end(), line)); }
+
+private:
+    std::vector<std::string> m_lines;  // before m_previous: the sink writes into it
+    EngineLogSink m_previous;
+};
 
 std::set<int> GroupsOf(CMbdbFileParser& parser, const std::string& devicePath) {
     std::set<int> groups;
@@ -240,35 +262,30 @@ TEST(CMbdbFileParser, TruncatedMbdbKeepsWholeRecordsOnly) {
     }
     TempDir dir;
     const auto path = dir / "Manifest.mbdb";
-    std::vector<std::string> log;
-    auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+    LogLines log;
     for (size_t cut = 0; cut <= image.size(); ++cut) {
         ASSERT_TRUE(WriteFileBytes(path, image.data(), cut));
         CMbdbFileParser parser;
-        log.clear();
+        log.Clear();
         const bool loaded = parser.Load(path.string(), dir.Path().string(), 9, {});
-        EXPECT_EQ(loaded, cut >= 6) << "cut " << cut;
         const size_t whole = size_t(std::count_if(recordEnds.begin(), recordEnds.end(), [&](size_t e) { return e <= cut; }));
         EXPECT_EQ(parser.Files().size(), whole) << "cut " << cut;
-        // A record cut short is reported with the place where it starts.
+        // A record cut short is reported with the place where it starts; a manifest of which not
+        // one record can be read is refused.
         const bool cutInRecord = cut > 6 && std::find(recordEnds.begin(), recordEnds.end(), cut) == recordEnds.end();
+        EXPECT_EQ(loaded, cut >= 6 && (whole > 0 || !cutInRecord)) << "cut " << cut;
         const size_t recordStart = whole ? recordEnds[whole - 1] : 6;
         const std::string damage = "Manifest.mbdb is damaged in the record at byte " + std::to_string(recordStart);
-        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(damage) != std::string::npos; }),
-                  cutInRecord ? 1 : 0)
-            << "cut " << cut;
+        EXPECT_EQ(log.Count(damage), cutInRecord ? 1u : 0u) << "cut " << cut;
     }
     // A manifest larger than the byte limit is read up to the limit, and that is reported.
     ASSERT_TRUE(WriteFileBytes(path, image.data(), image.size()));
     CMbdbFileParser limited;
     limited.SetMbdbByteLimit(recordEnds[1]);
-    log.clear();
+    log.Clear();
     EXPECT_TRUE(limited.Load(path.string(), dir.Path().string(), 9, {}));
     EXPECT_EQ(limited.Files().size(), 2u);
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
-        return l.find("Manifest.mbdb is larger than " + std::to_string(recordEnds[1]) + " bytes") != std::string::npos;
-    }));
-    SetEngineLogSink(previous);
+    EXPECT_EQ(log.Count("Manifest.mbdb is larger than " + std::to_string(recordEnds[1]) + " bytes"), 1u);
 }
 
 // Strings written by hand: 0xFFFF stands for no string and takes two bytes; properties are
@@ -312,6 +329,59 @@ TEST(CMbdbFileParser, MbdbStringLengths) {
     EXPECT_EQ(parser.Files()[1].nSize, 9u);
 }
 
+// A damaged record of Manifest.mbdb is stepped over: the reader resynchronises on the next whole
+// record and logs where; a record whose properties alone are damaged is kept. Before, the parse
+// ended at the first damaged record (a property count of 0xFF in the first record left no record).
+TEST(CMbdbFileParser, MbdbDamagedRecordIsSteppedOver) {
+    BackupBuilder builder;
+    for (const char* path : {"Library/SMS/sms.db", "Library/AddressBook/AddressBook.sqlitedb", "Library/Notes/notes.sqlite",
+                             "Library/Calendar/Calendar.sqlitedb", "Media/DCIM/100APPLE/IMG_0001.JPG"})
+        builder.AddFile("HomeDomain", path, path);
+    const auto image = builder.MbdbImage();
+    std::vector<size_t> starts = {6};  // where each record starts; the last entry: the image's end
+    {
+        BackupBuilder partial;
+        for (const auto& e : builder.Entries()) starts.push_back(partial.Add(e).MbdbImage().size());
+    }
+    enum class Damage { PropertyCount, DomainLength, PathLength, LengthsOverwritten };
+    struct Case { const char* what; size_t record; Damage damage; bool recordKept; };
+    const Case cases[] = {
+        {"property count 0xFF in the first record", 0, Damage::PropertyCount, true},
+        {"domain length one too many in the first record", 0, Damage::DomainLength, false},
+        {"path length 0xFFFE in the third record", 2, Damage::PathLength, false},
+        {"0xFF over the first 16 bytes of the third record", 2, Damage::LengthsOverwritten, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = image;
+        const size_t at = starts[c.record];
+        const size_t domainLength = size_t(damaged[at]) << 8 | damaged[at + 1];
+        switch (c.damage) {
+        case Damage::PropertyCount: damaged[starts[c.record + 1] - 1] = 0xFF; break;  // the fixed bytes' last
+        case Damage::DomainLength: damaged[at + 1] = uint8_t(domainLength + 1); break;
+        case Damage::PathLength:
+            damaged[at + 2 + domainLength] = 0xFF;
+            damaged[at + 3 + domainLength] = 0xFE;
+            break;
+        case Damage::LengthsOverwritten: std::fill_n(damaged.begin() + long(at), 16, 0xFF); break;
+        }
+        TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", damaged.data(), damaged.size()));
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+        std::vector<std::string> expected, kept;
+        for (size_t i = 0; i < builder.Entries().size(); ++i)
+            if (i != c.record || c.recordKept) expected.push_back(builder.Entries()[i].sRelativePath);
+        for (const auto& r : parser.Files()) kept.emplace_back(r.RelativePath());
+        EXPECT_EQ(kept, expected);
+        const std::string line = "【日志】Manifest.mbdb is damaged in the record at byte " + std::to_string(at) + "; " +
+                                 (c.recordKept ? "its properties cannot be read, the record is kept; " : "") +
+                                 "the next whole record starts at byte " + std::to_string(starts[c.record + 1]);
+        EXPECT_EQ(log.CountExactly(line), 1u) << line;
+    }
+}
+
 TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
     TempDir dir;
     auto write = [&](const std::string& name, const std::string& bytes) {
@@ -324,24 +394,32 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
         dir / "garbageblob.db", {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
                                  "INSERT INTO Files VALUES('a', 'HomeDomain', 'Library/SMS/sms.db', 1, x'62706c6973743030ffff')",
                                  "INSERT INTO Files VALUES('b', 'HomeDomain', 'Library/SMS/x.db', 1, 'not a blob')"}));
-    struct Case { std::string path; bool loads; size_t files = 0; };
+    // A refused manifest is named in the log with the reason (before, most went unlogged).
+    struct Case { std::string path; bool loads; size_t files = 0; const char* reason = ""; };
     const Case cases[] = {
-        {(dir / "missing").string(), false},
-        {dir.Path().string(), false},  // a folder
-        {write("empty", ""), false},
-        {write("other", "neither signature at all"), false},
+        {(dir / "missing").string(), false, 0, "it does not exist"},
+        {dir.Path().string(), false, 0, "it is not a regular file"},  // a folder
+        {write("empty", ""), false, 0, "it is empty"},
+        {write("other", "neither signature at all"), false, 0,
+         "it begins with neither the Manifest.mbdb nor the SQLite signature"},
         {write("mbdb-only-signature", std::string("mbdb\x05\x00", 6)), true},
-        {write("sqlite-garbage", std::string("SQLite format 3\0", 16) + std::string(5000, '\x7f')), false},
-        {(dir / "nofiles.db").string(), false},
-        {(dir / "empty.db").string(), false},
+        {write("sqlite-garbage", std::string("SQLite format 3\0", 16) + std::string(5000, '\x7f')), false, 0,
+         "its Files table cannot be read (file is not a database)"},
+        {(dir / "nofiles.db").string(), false, 0, "its Files table cannot be read (no such table: Files)"},
+        {(dir / "empty.db").string(), false, 0, "its Files table holds no rows"},
         // A row whose blob is no property list is dropped; one with a text instead of a blob has
         // no metadata blob and is kept as a file of unknown size.
         {(dir / "garbageblob.db").string(), true, 1},
     };
     for (const auto& c : cases) {
+        LogLines log;
         CMbdbFileParser parser;
         EXPECT_EQ(parser.Load(c.path, dir.Path().string(), 10, {}), c.loads) << c.path;
         EXPECT_EQ(parser.Files().size(), c.files) << c.path;
+        if (c.loads) continue;
+        const std::string line =
+            "【日志】" + std::filesystem::path(c.path).filename().string() + " is not read: " + c.reason;
+        EXPECT_EQ(log.CountExactly(line), 1u) << line;
     }
 }
 
@@ -387,6 +465,7 @@ TEST(CMbdbFileParser, ManifestDbRowsComeInFileIdOrder) {
         {"upper-case hex", {"C" + id3.substr(1), "A" + id1.substr(1), "B" + id2.substr(1)},
          {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
         {"one missing ID", {id2, "NULL", id1}, {"MediaDomain", "CameraRollDomain", "HomeDomain"}},
+        {"mixed forms", {id2, "B" + id1.substr(1), id1}, {"CameraRollDomain", "MediaDomain", "HomeDomain"}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -449,12 +528,11 @@ TEST(CMbdbFileParser, WalModeManifestDbLeavesTheBackupFolderAsItWas) {
 
 namespace {
 
-// The root page of the Files table of a Manifest.db and the child pages its cells point to,
-// each with the largest rowid below it (the last child, the right-most pointer, has none).
-struct FilesRoot {
+// A b-tree page of a Manifest.db and the child pages its cells point to. In a page of the table
+// each child comes with the largest rowid below it (the last child, the right-most pointer, has
+// none); in a page of an index the keys are not read.
+struct InteriorPage {
     uint32_t page = 0;
-    std::vector<uint32_t> indexPages;  // roots of the table's indexes, through which SQLite counts its rows
-    uint32_t pageSize = 0;
     struct Child {
         uint32_t page;
         size_t pointerAt;  // file offset of the child's page number
@@ -463,30 +541,20 @@ struct FilesRoot {
     std::vector<Child> children;
 };
 
-FilesRoot ReadFilesRoot(const std::filesystem::path& manifest) {
-    FilesRoot root;
-    {
-        sqlite3* raw = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(manifest.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        SqliteDb db(raw);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.get(), "SELECT type, rootpage, (SELECT page_size FROM pragma_page_size) "
-                                     "FROM sqlite_master WHERE tbl_name = 'Files'", -1, &st, nullptr);
-        SqliteStmt statement(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const uint32_t page = uint32_t(sqlite3_column_int(st, 1));
-            if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "index")
-                root.indexPages.push_back(page);
-            else
-                root.page = page;
-            root.pageSize = uint32_t(sqlite3_column_int(st, 2));
-        }
-    }
-    const std::string image = ReadAll(manifest.string());
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    const size_t pageAt = size_t(root.page - 1) * root.pageSize;
+// The pages that the damage cases work on: the Files table's root, the roots of its indexes.
+struct ManifestPages {
+    uint32_t pageSize = 0;
+    InteriorPage table;
+    std::vector<uint32_t> indexPages;  // roots of the table's indexes, through which SQLite counts its rows
+    uint32_t fileIdIndex = 0;          // root of the index of fileID (the primary key)
+};
+
+InteriorPage ReadInteriorPage(std::span<const uint8_t> bytes, uint32_t page, uint32_t pageSize) {
+    InteriorPage interior{page, {}};
+    const size_t pageAt = size_t(page - 1) * pageSize;
     ByteReader header(bytes, pageAt);
-    EXPECT_EQ(*header.U8(), 0x05) << "the Files table needs an interior root page";
+    const uint8_t type = *header.U8();
+    EXPECT_TRUE(type == 0x05 || type == 0x02) << "page " << page << " needs to be an interior page";
     header.Skip(2);
     const uint16_t cells = *header.U16();
     header.Skip(3);
@@ -495,10 +563,37 @@ FilesRoot ReadFilesRoot(const std::filesystem::path& manifest) {
         const size_t cellAt = pageAt + *header.U16();
         ByteReader cell(bytes, cellAt);
         const uint32_t child = *cell.U32();
-        root.children.push_back({child, cellAt, int64_t(*cell.SqliteVarint())});
+        interior.children.push_back({child, cellAt, type == 0x05 ? int64_t(*cell.SqliteVarint()) : 0});
     }
-    root.children.push_back({rightMost, pageAt + 8, INT64_MAX});
-    return root;
+    interior.children.push_back({rightMost, pageAt + 8, INT64_MAX});
+    return interior;
+}
+
+ManifestPages ReadManifestPages(const std::filesystem::path& manifest) {
+    ManifestPages pages;
+    uint32_t tableRoot = 0;
+    {
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(manifest.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        SqliteDb db(raw);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.get(), "SELECT type, name, rootpage, (SELECT page_size FROM pragma_page_size) "
+                                     "FROM sqlite_master WHERE tbl_name = 'Files'", -1, &st, nullptr);
+        SqliteStmt statement(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string_view type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string_view name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const uint32_t page = uint32_t(sqlite3_column_int(st, 2));
+            if (type == "table") tableRoot = page;
+            if (type == "index") pages.indexPages.push_back(page);
+            if (name == "sqlite_autoindex_Files_1") pages.fileIdIndex = page;
+            pages.pageSize = uint32_t(sqlite3_column_int(st, 3));
+        }
+    }
+    const std::string image = ReadAll(manifest.string());
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    pages.table = ReadInteriorPage(bytes, tableRoot, pages.pageSize);
+    return pages;
 }
 
 void OverwriteAt(const std::filesystem::path& file, size_t offset, const std::vector<uint8_t>& bytes) {
@@ -507,62 +602,119 @@ void OverwriteAt(const std::filesystem::path& file, size_t offset, const std::ve
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+std::vector<uint8_t> PageNumber(uint32_t page) {
+    return {uint8_t(page >> 24), uint8_t(page >> 16), uint8_t(page >> 8), uint8_t(page)};
+}
+
+void Exec(const std::filesystem::path& database, const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(database.string().c_str(), &raw), SQLITE_OK);
+    SqliteDb db(raw);
+    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+}
+
 }  // namespace
 
-// One damaged page of Manifest.db: the rows that can be read are read and the damage is logged.
-// A damaged index fails the count of the rows (before, the backup was refused for it although
-// every row could be read); a damaged table page ends the walk there; a page that points back
-// into its own tree leads the walk over rows again, and each file is still listed once (before,
-// up to 19 times).
-TEST(CMbdbFileParser, ADamagedManifestPageKeepsTheRowsThatCanBeRead) {
+// One damaged spot of Manifest.db: every file that can still be read is listed, once, and the
+// damage is logged. The walk of the table goes on past a damaged page or cell (before, it ended
+// there, losing every row after it), a damaged rowid no longer makes the rows after it look like
+// repeats (before, they were dropped), a page that points back into its own tree leads over rows
+// again but each file is listed once (before, rows after the loop were lost, and a loop in the
+// fileID index listed files several times), and the rows the table cannot give are rebuilt from
+// the table's indexes where they hold them. A damaged index only fails the count of the rows.
+TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
     constexpr size_t kRows = 300;
     BackupBuilder builder;
-    for (size_t i = 0; i < kRows; ++i)
+    for (size_t i = 0; i < kRows; ++i)  // rowid r is IMG_(999 + r)
         builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", "j");
-    enum class Damage { IndexPage, TableLeaf, SelfPointing };
-    struct Case { const char* what; Damage damage; const char* logged; };
+    auto pathOf = [](int64_t rowid) { return "Media/DCIM/100APPLE/IMG_" + std::to_string(999 + rowid) + ".JPG"; };
+    enum class Damage { IndexPages, TableLeaf, SelfPointing, BadCellPointer, HugeRowid, FileIdIndexLoop };
+    struct Case { const char* what; Damage damage; bool withIndexes; };
     const Case cases[] = {
-        {"the index pages are garbage", Damage::IndexPage, "Manifest.db: its rows cannot be counted"},
-        {"a leaf page of the table is garbage", Damage::TableLeaf, "Manifest.db could not be read to its end"},
-        {"an interior page points to itself", Damage::SelfPointing, "repeated rows are left out"},
+        {"the index pages are garbage", Damage::IndexPages, true},
+        {"a leaf page of the table is garbage", Damage::TableLeaf, true},
+        {"a leaf page of the table is garbage, no indexes of domain and path", Damage::TableLeaf, false},
+        {"an interior page points to itself", Damage::SelfPointing, true},
+        {"an interior page points to itself, no indexes of domain and path", Damage::SelfPointing, false},
+        {"a cell pointer of a leaf points elsewhere", Damage::BadCellPointer, true},
+        {"a cell pointer of a leaf points elsewhere, no indexes of domain and path", Damage::BadCellPointer, false},
+        {"a run of 0xFF over a cell's rowid", Damage::HugeRowid, true},
+        {"a run of 0xFF over a cell's rowid, no indexes of domain and path", Damage::HugeRowid, false},
+        {"upper-case fileIDs, and the fileID index points to itself", Damage::FileIdIndexLoop, true},
     };
+    TempDir written;  // the load reads the manifest alone: each case damages a copy of it
+    ASSERT_TRUE(builder.WriteManifestDbBackup(written.Path()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
         const auto manifest = dir / "Manifest.db";
-        const FilesRoot root = ReadFilesRoot(manifest);
-        ASSERT_GE(root.children.size(), 4u);
-        ASSERT_FALSE(root.indexPages.empty());
-        const size_t damaged = root.children.size() / 2;
-        size_t expected = size_t(root.children[damaged - 1].maxRowid);  // rowids follow the order of adding
+        std::filesystem::copy_file(written / "Manifest.db", manifest);
+        if (!c.withIndexes) Exec(manifest, "DROP INDEX FilesDomainIdx; DROP INDEX FilesRelativePathIdx");
+        if (c.damage == Damage::FileIdIndexLoop) Exec(manifest, "UPDATE Files SET fileID = upper(fileID)");
+        const ManifestPages pages = ReadManifestPages(manifest);
+        const auto& children = pages.table.children;
+        ASSERT_GE(children.size(), 4u);
+        const size_t damaged = children.size() / 2;
+        const int64_t before = children[damaged - 1].maxRowid;  // the last rowid before the damaged child
+        const size_t leafAt = size_t(children[damaged].page - 1) * pages.pageSize;
+        const std::string image = ReadAll(manifest.string());
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+        const size_t firstCellAt = leafAt + ByteReader(bytes, leafAt + 8).U16().value_or(0);
+        std::set<int64_t> lost;  // rowids whose file cannot be listed
+        std::string logged;
         switch (c.damage) {
-        case Damage::IndexPage:
-            for (uint32_t page : root.indexPages)
-                OverwriteAt(manifest, size_t(page - 1) * root.pageSize, std::vector<uint8_t>(64, 0xEE));
-            expected = kRows;
+        case Damage::IndexPages:
+            for (uint32_t page : pages.indexPages)
+                OverwriteAt(manifest, size_t(page - 1) * pages.pageSize, std::vector<uint8_t>(64, 0xEE));
+            logged = "Manifest.db: its rows cannot be counted";
             break;
         case Damage::TableLeaf:
-            OverwriteAt(manifest, size_t(root.children[damaged].page - 1) * root.pageSize, std::vector<uint8_t>(64, 0xEE));
-            break;
         case Damage::SelfPointing:
-            OverwriteAt(manifest, root.children[damaged].pointerAt,
-                        {uint8_t(root.page >> 24), uint8_t(root.page >> 16), uint8_t(root.page >> 8), uint8_t(root.page)});
+            if (c.damage == Damage::TableLeaf)
+                OverwriteAt(manifest, leafAt, std::vector<uint8_t>(64, 0xEE));
+            else
+                OverwriteAt(manifest, children[damaged].pointerAt, PageNumber(pages.table.page));
+            for (int64_t r = before + 1; r <= children[damaged].maxRowid; ++r) lost.insert(r);
+            logged = "Manifest.db: the rows after rowid " + std::to_string(before) + " cannot be read";
+            break;
+        case Damage::BadCellPointer:
+            // The first cell's pointer, one bit flipped: it points into the middle of another cell.
+            FlipByte(manifest, leafAt + 8, 0x02);
+            lost.insert(before + 1);
+            break;
+        case Damage::HugeRowid: {
+            // Seven 0xFF bytes and 0x34 where the first cell's rowid begins: the rowid reads as
+            // 72057594037927860 and the row itself as garbage.
+            ByteReader cell(bytes, firstCellAt);
+            cell.SqliteVarint();  // the payload's size
+            OverwriteAt(manifest, cell.Position(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x34});
+            lost.insert(before + 1);
             break;
         }
-        std::vector<std::string> log;
-        auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+        case Damage::FileIdIndexLoop: {
+            const InteriorPage index = ReadInteriorPage(bytes, pages.fileIdIndex, pages.pageSize);
+            ASSERT_GE(index.children.size(), 3u);
+            OverwriteAt(manifest, index.children[1].pointerAt, PageNumber(pages.fileIdIndex));
+            break;
+        }
+        }
+        if (c.withIndexes && !lost.empty()) {
+            logged = "rows that the table cannot give; " + std::to_string(lost.size()) + " are rebuilt from them";
+            lost.clear();
+        }
+        LogLines log;
         CMbdbFileParser parser;
-        const bool loaded = parser.Load(manifest.string(), dir.Path().string(), 10, {});
-        SetEngineLogSink(previous);
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(parser.Files().size(), expected);
-        std::set<std::string> paths;
+        ASSERT_TRUE(parser.Load(manifest.string(), dir.Path().string(), 10, {}));
+        std::multiset<std::string> paths;
         for (const auto& r : parser.Files()) paths.emplace(r.RelativePath());
-        EXPECT_EQ(paths.size(), expected) << "each file once";
-        EXPECT_EQ(parser.GetFileList(8)->size(), expected);
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }))
-            << c.logged;
+        std::multiset<std::string> expected;
+        for (int64_t r = 1; r <= int64_t(kRows); ++r)
+            if (!lost.count(r)) expected.insert(pathOf(r));
+        EXPECT_EQ(paths, expected) << "every file that can be read, once";
+        EXPECT_EQ(parser.GetFileList(8)->size(), expected.size());
+        if (!logged.empty()) {
+            EXPECT_EQ(log.Count(logged), 1u) << logged;
+        }
     }
 }
 
@@ -586,12 +738,9 @@ TEST(CMbdbFileParser, ManifestDbRowsWithoutBlobAreFilesOfUnknownSize) {
              "', 'CameraRollDomain', 'Media/DCIM/100APPLE/IMG_0001.JPG', 1, x'')",
          "INSERT INTO Files VALUES('aa', 'HomeDomain', '', 2, NULL)",
          "INSERT INTO Files VALUES('bb', 'UnknownDomain', 'Library/x', 1, NULL)"}));
-    std::vector<std::string> log;
-    auto previous = SetEngineLogSink([&](std::string_view line) { log.emplace_back(line); });
+    LogLines log;
     CMbdbFileParser parser;
-    const bool loaded = parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {});
-    SetEngineLogSink(previous);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {}));
     ASSERT_EQ(parser.Files().size(), 3u);
     std::string location;
     ASSERT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
@@ -599,7 +748,6 @@ TEST(CMbdbFileParser, ManifestDbRowsWithoutBlobAreFilesOfUnknownSize) {
     EXPECT_EQ(parser.GetFileList(8)->size(), 1u);
     for (const auto& r : parser.Files())
         EXPECT_EQ(r.nSize, r.RelativePath() == "Library/Notes/notes.sqlite" ? 5u : 0u) << r.RelativePath();
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "【日志】Manifest.db: 2 rows have no metadata blob; they are kept as files of unknown size"),
-              log.end());
+    EXPECT_EQ(log.CountExactly("【日志】Manifest.db: 2 rows have no metadata blob; they are kept as files of unknown size"),
+              1u);
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -31,6 +34,11 @@ public:
     int Count(std::string_view line) {
         std::lock_guard lock(m_mutex);
         return int(std::count(m_lines.begin(), m_lines.end(), line));
+    }
+    int CountContaining(std::string_view text) {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_lines.begin(), m_lines.end(),
+                                 [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
 private:
@@ -174,6 +182,52 @@ TEST_F(HandOverTest, AnalysisReportsAMissingManifest) {
     info->BackUpVersion = "12.4";
     AnalyzeAndWait(info);
     EXPECT_EQ(rec.analyzeFinish, (std::vector<std::string>{"<数据解析失败>"}));
+}
+
+// A manifest that is not read is named in the log with its reason, and only manifests that lie
+// in the folder are named. Before, a Manifest.db that was a pipe or a link to a device was passed
+// over without a word and the log named a Manifest.mbdb that did not exist.
+TEST_F(HandOverTest, AnalysisNamesEachManifestItCannotRead) {
+    namespace fs = std::filesystem;
+    enum class Db { Pipe, LinkToDevice, Missing };
+    struct Case { const char* what; Db db; bool withMbdb; bool analysed; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"Manifest.db is a pipe", Db::Pipe, false, false,
+         {"Manifest.db is not read: it is not a regular file"}},
+        {"Manifest.db links to a device", Db::LinkToDevice, false, false,
+         {"Manifest.db is not read: it is not a regular file"}},
+        {"Manifest.db is a pipe beside a Manifest.mbdb", Db::Pipe, true, true,
+         {"Manifest.db is not read: it is not a regular file"}},
+        {"no manifest at all", Db::Missing, false, false, {"the backup folder holds neither Manifest.db nor Manifest.mbdb"}},
+    };
+    size_t analyses = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("backup-" + std::to_string(analyses));
+        BackupBuilder builder;
+        builder.AddFile("HomeDomain", "Library/SMS/sms.db", "x");
+        ASSERT_TRUE(builder.WriteMbdbBackup(folder));
+        if (!c.withMbdb) fs::remove(folder / "Manifest.mbdb");
+        if (c.db == Db::Pipe) {
+            ASSERT_EQ(mkfifo((folder / "Manifest.db").c_str(), 0600), 0);
+        }
+        if (c.db == Db::LinkToDevice) fs::create_symlink("/dev/zero", folder / "Manifest.db");
+        auto info = std::make_shared<DeviceInfo>();
+        info->BackUpPath = folder.string();
+        info->BackUpVersion = "12.4";
+        LogCapture log;
+        handOver.StartAnalyze(info);
+        loop.RunUntil([&] { return rec.analyzeFinish.size() == analyses + 1; });
+        ASSERT_EQ(rec.analyzeFinish.size(), ++analyses);
+        EXPECT_EQ(rec.analyzeFinish.back(), c.analysed ? "" : "<数据解析失败>");
+        for (const std::string& line : c.lines) EXPECT_EQ(log.CountContaining(line), 1) << line;
+        if (!c.analysed && c.db != Db::Missing) {
+            EXPECT_EQ(log.Count("【日志】manifest could not be read: " + (folder / "Manifest.db").string()), 1);
+        }
+        if (!c.withMbdb && c.db != Db::Missing) {
+            EXPECT_EQ(log.CountContaining("Manifest.mbdb"), 0) << "it does not exist";
+        }
+    }
 }
 
 TEST_F(HandOverTest, WholeScanOfAFixtureDeliversMediaThenEnds) {

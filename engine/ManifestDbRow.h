@@ -1,0 +1,31 @@
+// ManifestDbRow: one row of the Files table of a Manifest.db as the reader gives it (views into
+// SQLite's memory or into a copy, valid until the callback returns), and ManifestDbSkip: a
+// stretch of the table that could not be read and was passed over. Plain values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ManifestDbRow {
+    std::string_view sStoredFileId;  // empty when the column holds no text
+    std::string_view sDomain;        // empty when the column holds no text
+    std::string_view sRelativePath;  // empty when the column holds no text
+    std::span<const uint8_t> file;   // empty when the column holds no blob
+    int64_t nRowid = 0;
+    bool bFromIndexes = false;  // rebuilt from the table's indexes (ManifestIndexRows): no blob
+};
+
+// Called for every row; returns false to end the walk.
+using ManifestRowFn = std::function<bool(const ManifestDbRow&)>;
+
+// The rows after rowid `after` (none: from the first row) up to the row with rowid `resumedAt`
+// (none: to the end of the table) could not be read; `reason` is SQLite's.
+struct ManifestDbSkip {
+    std::optional<int64_t> after;
+    std::optional<int64_t> resumedAt;
+    std::string reason;
+};

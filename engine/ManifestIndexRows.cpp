@@ -1,0 +1,69 @@
+#include "ManifestIndexRows.h"
+
+#include "BackupFileRecord.h"
+#include "SqlHelpers.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Each reads one index alone (a covering scan): the indexed text and the rowid.
+constexpr const char* kFileIds = "SELECT fileID, rowid FROM Files INDEXED BY sqlite_autoindex_Files_1";
+constexpr const char* kDomains = "SELECT domain, rowid FROM Files INDEXED BY FilesDomainIdx";
+constexpr const char* kPaths = "SELECT relativePath, rowid FROM Files INDEXED BY FilesRelativePathIdx";
+
+struct MissingRow {
+    int64_t rowid;
+    std::string fileId, domain, path;
+};
+
+// Calls each(rowid, text) for every entry of the index that holds a text; false with SQLite's
+// message when the index cannot be read to its end (a missing index: nothing read).
+bool ScanIndex(sqlite3* db, const char* sql, const std::function<void(int64_t, std::string_view)>& each,
+               std::string& problem) {
+    SqliteStmt st = PrepareStatement(db, sql);
+    if (!st) return false;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(st.get(), 0) != SQLITE_TEXT) continue;
+        if (const auto text = ColumnBytesView(st.get(), 0)) each(sqlite3_column_int64(st.get(), 1), *text);
+    }
+    if (rc == SQLITE_DONE) return true;
+    if (problem.empty()) problem = sqlite3_errmsg(db);
+    return false;
+}
+
+}  // namespace
+
+IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, const ManifestRowFn& onRow) {
+    IndexRowsResult result;
+    std::vector<MissingRow> missing;
+    // Rule I1.
+    ScanIndex(db, kFileIds, [&](int64_t rowid, std::string_view fileId) {
+        if (!std::binary_search(readRowids.begin(), readRowids.end(), rowid))
+            missing.push_back({rowid, std::string(fileId), {}, {}});
+    }, result.problem);
+    std::stable_sort(missing.begin(), missing.end(), [](const MissingRow& a, const MissingRow& b) { return a.rowid < b.rowid; });
+    result.missing = missing.size();
+    if (missing.empty()) return result;
+    // Rule I2: each text goes to the row of its rowid (the first entry of a rowid that damage
+    // repeated).
+    auto fill = [&](const char* sql, std::string MissingRow::*field) {
+        ScanIndex(db, sql, [&](int64_t rowid, std::string_view text) {
+            auto row = std::lower_bound(missing.begin(), missing.end(), rowid,
+                                        [](const MissingRow& m, int64_t r) { return m.rowid < r; });
+            if (row != missing.end() && row->rowid == rowid && ((*row).*field).empty()) (*row).*field = text;
+        }, result.problem);
+    };
+    fill(kDomains, &MissingRow::domain);
+    fill(kPaths, &MissingRow::path);
+    for (const MissingRow& row : missing) {
+        // Rules I3 and I4.
+        if (row.domain.empty() || row.path.empty() || !ComputeBackupFileId(row.domain, row.path).Matches(row.fileId)) continue;
+        ++result.rebuilt;
+        if (!onRow({row.fileId, row.domain, row.path, {}, row.rowid, true})) break;
+    }
+    return result;
+}

@@ -1,0 +1,31 @@
+// ManifestIndexRows: the rows of the Files table of a Manifest.db that a walk of the table
+// could not give (a damaged cell or page, a damaged rowid), rebuilt from the table's indexes,
+// which SQLite reads alone, without the table:
+//   I1. The rowids of the fileID index (sqlite_autoindex_Files_1) that the walk did not read
+//       are the rows missing.
+//   I2. Their domain and relativePath come from the indexes on those columns (FilesDomainIdx,
+//       FilesRelativePathIdx). An index that is missing or damaged gives what it can.
+//   I3. A row is rebuilt only when all three indexes hold its rowid and its fileID is the file ID
+//       of its domain and path (in either case): an index entry that damage changed gives none.
+//   I4. A rebuilt row has no metadata blob (its size is unknown).
+// Free function; on the thread that owns the connection.
+#pragma once
+
+#include "ManifestDbRow.h"
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct IndexRowsResult {
+    size_t missing = 0;   // rowids the fileID index holds that the walk did not read
+    size_t rebuilt = 0;   // rows given to onRow
+    std::string problem;  // SQLite's message when an index could not be read to its end
+};
+
+// Gives each rebuilt row to onRow (until it returns false). `readRowids`: the rowids the walk
+// read, sorted ascending.
+IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, const ManifestRowFn& onRow);
