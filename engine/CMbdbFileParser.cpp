@@ -265,9 +265,9 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
 
     if (const auto refusal = BackupFileRefusal(manifestPath, backupDir))
         return Refuse(manifestPath, "it " + std::string(*refusal));
-    RawFile file;  // checks again on the open file: what lies there may have changed since
-    if (!file.Open(manifestPath))
-        return Refuse(manifestPath, file.NotRegular() ? "it is not a regular file" : "it cannot be opened");
+    RawFile file;  // checked again on the opened descriptor: what lies there may have changed since
+    if (const auto refusal = OpenBackupFile(file, manifestPath, backupDir))
+        return Refuse(manifestPath, "it " + std::string(*refusal));
     const uint64_t size = file.Size();
     if (size == 0) return Refuse(manifestPath, "it is empty");
     // Only the first bytes decide the format; Manifest.db is then read through SQLite, so

@@ -17,10 +17,10 @@ bool ManifestDbReader::Open(const std::string& path) {
     m_copyFolder.reset();
     std::error_code ec;
     // The log and its index are files of the backup too, read by the same rules as the manifest
-    // (no link out of the folder, no pipe).
+    // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
     const fs::path backup = fs::path(path).parent_path();
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
-        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
+        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup);
         return m_db != nullptr;
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
@@ -30,7 +30,7 @@ bool ManifestDbReader::Open(const std::string& path) {
     const fs::path& folder = m_copyFolder->Path();
     const bool withShm = fs::exists(shm, ec) && MayReadBackupFile(shm, backup);
     const auto copy = folder.empty() ? std::nullopt
-                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path()}, folder,
+                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path(), backup}, folder,
                                                            "Manifest.db");
     if (copy) {
         m_db = OpenReadOnlyDatabase(*copy);
@@ -38,7 +38,7 @@ bool ManifestDbReader::Open(const std::string& path) {
     }
     // No room for the copy: the manifest alone, without the rows still in its log.
     EngineLog("Manifest.db could not be copied with its log; its log is not read");
-    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
+    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup);
     return m_db != nullptr;
 }
 

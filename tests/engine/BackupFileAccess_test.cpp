@@ -7,6 +7,7 @@
 #include "CScanManager.h"
 #include "DeviceInfo.h"
 #include "EngineLogCapture.h"
+#include "ManifestDbReader.h"
 #include "PhoneDatabaseBuilder.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -226,6 +228,26 @@ TEST(BackupFileAccess, AFileSwappedForALinkAfterItsCheckIsNotOpened) {
         EXPECT_EQ(OpenReadOnlyDatabase(*checked, WalLog::kApply, f.backup), nullptr);
         EXPECT_FALSE(ParserOpens(f, f.backup, *checked));
         EXPECT_FALSE(CopyDatabaseWithWal({*checked, {}, {}, f.backup}, f.outside, "copy.db"));
+    }
+}
+
+// The manifest is opened the same way: a Manifest.db swapped for a link out of the folder after
+// the analysis looked at it is not read, with or without a log beside it (the log's copy is
+// made from checked descriptors too). Before, SQLite opened the path again and read the file
+// the link led to.
+TEST(BackupFileAccess, AManifestSwappedForALinkAfterItsCheckIsNotRead) {
+    for (const bool withLog : {false, true}) {
+        SCOPED_TRACE(withLog ? "with a log beside it" : "alone");
+        Folders f;
+        const fs::path manifest = f.backup / "Manifest.db";
+        for (const fs::path& file : {manifest, f.outside / "Manifest.db"})
+            ASSERT_TRUE(PhoneDatabaseBuilder::Build(file, {"CREATE TABLE Files(fileID, domain, relativePath, flags, file)"}));
+        if (withLog) std::ofstream(manifest.string() + "-wal") << "";
+        ManifestDbReader reader;
+        ASSERT_TRUE(reader.Open(manifest.string()));
+        fs::remove(manifest);
+        fs::create_symlink(f.outside / "Manifest.db", manifest);
+        EXPECT_FALSE(reader.Open(manifest.string()));
     }
 }
 
