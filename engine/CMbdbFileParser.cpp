@@ -98,26 +98,28 @@ public:
     void WithoutBlob() { ++m_withoutBlob; }
     void FromIndexes() { ++m_fromIndexes; }
     void Repeat() { ++m_repeated; }
-    void Blob(const PlistShape& shape) {
-        if (shape.Ok()) return;
-        if (m_refused++ == 0) m_firstRefusal = shape.Reason(kManifestBlobLimits);
+    // A metadata blob that could not be read: refused by the shape check, or no property list
+    // of a file's metadata (damaged).
+    void UnreadBlob(const PlistShape& shape) {
+        if (m_unreadBlob++ == 0)
+            m_firstUnread = shape.Ok() ? "no property list of a file's metadata" : shape.Reason(kManifestBlobLimits);
     }
     size_t Rows() const { return m_rows; }
     // A row looks damaged: its stored fileID is no file ID, or not the one of its domain and path.
     void LooksDamaged() { m_looksDamaged = true; }
     // Rows may be missing that the table's indexes still list: the walk showed damage, a row
-    // looked damaged, or a blob was refused.
+    // looked damaged, or a blob could not be read.
     bool MayMissRows(const ManifestDbReader& reader) const {
-        return reader.WalkShowedDamage() || m_looksDamaged || m_refused > 0;
+        return reader.WalkShowedDamage() || m_looksDamaged || m_unreadBlob > 0;
     }
     void SetIndexRows(const IndexRowsResult& indexRows) { m_indexRows = indexRows; }
     void Log(const ManifestDbReader& reader) const {
         if (m_withoutBlob > 0)
             EngineLog("Manifest.db: " + std::to_string(m_withoutBlob) +
                       " rows have no metadata blob; they are kept as files of unknown size");
-        if (m_refused > 0)
-            EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_refused) +
-                      " rows is refused (the first: " + m_firstRefusal + "); those rows are left out");
+        if (m_unreadBlob > 0)
+            EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_unreadBlob) +
+                      " rows cannot be read (the first: " + m_firstUnread + "); they are kept as files of unknown size");
         const IndexRowsResult& indexRows = m_indexRows;
         if (indexRows.missing > 0)
             EngineLog("Manifest.db: its indexes list " + std::to_string(indexRows.missing) +
@@ -134,11 +136,11 @@ public:
 private:
     size_t m_rows = 0;
     size_t m_withoutBlob = 0;
-    size_t m_refused = 0;
+    size_t m_unreadBlob = 0;
     size_t m_repeated = 0;
     size_t m_fromIndexes = 0;
     bool m_looksDamaged = false;
-    std::string m_firstRefusal;
+    std::string m_firstUnread;
     IndexRowsResult m_indexRows;
 };
 
@@ -348,7 +350,9 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     std::string devicePath;  // reused for every row
     RowTally tally;
     // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
-    // metadata blob at all (a backup rebuilt by other tools: a file of unknown size).
+    // metadata blob at all (a backup rebuilt by other tools) or one that cannot be read (damaged,
+    // or refused unread): a file of unknown size, whose bytes may still be read whole. A blob read
+    // with size 0 tells a folder or an empty file, which is left out.
     const ManifestRowFn keep = [&](const ManifestDbRow& row) {
         tally.Row();
         repeats.Row(row.nRowid);
@@ -361,10 +365,12 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         ManifestFileInfo info;
         if (!row.file.empty()) {
             PlistShape shape;
-            const auto read = ReadManifestFileBlob(row.file, &shape);
-            tally.Blob(shape);
-            if (!read || read->nSize == 0) return leaveOut();
-            info = *read;
+            if (const auto read = ReadManifestFileBlob(row.file, &shape)) {
+                if (read->nSize == 0) return leaveOut();
+                info = *read;
+            } else {
+                tally.UnreadBlob(shape);
+            }
         }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
         if (devicePath.empty()) return leaveOut();

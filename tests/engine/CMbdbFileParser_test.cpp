@@ -1,4 +1,5 @@
 #include "BackupBuilder.h"
+#include "BplistGraphWriter.h"
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
@@ -407,9 +408,9 @@ TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
          "its Files table cannot be read (file is not a database)"},
         {(dir / "nofiles.db").string(), false, 0, "its Files table cannot be read (no such table: Files)"},
         {(dir / "empty.db").string(), false, 0, "its Files table holds no rows"},
-        // A row whose blob is no property list is dropped; one with a text instead of a blob has
-        // no metadata blob and is kept as a file of unknown size.
-        {(dir / "garbageblob.db").string(), true, 1},
+        // A row whose blob is no property list, and one with a text instead of a blob, still
+        // name their files: both are kept as files of unknown size.
+        {(dir / "garbageblob.db").string(), true, 2},
     };
     for (const auto& c : cases) {
         LogLines log;
@@ -750,4 +751,58 @@ TEST(CMbdbFileParser, ManifestDbRowsWithoutBlobAreFilesOfUnknownSize) {
         EXPECT_EQ(r.nSize, r.RelativePath() == "Library/Notes/notes.sqlite" ? 5u : 0u) << r.RelativePath();
     EXPECT_EQ(log.CountExactly("【日志】Manifest.db: 2 rows have no metadata blob; they are kept as files of unknown size"),
               1u);
+}
+
+// A row whose metadata blob cannot be read, damaged or refused unread by the shape check, still
+// names a file of the backup: it is kept as a file of unknown size, and the log says how many
+// there were and why the first was not read. A blob read whole with size 0 (a folder) is still
+// left out. Before, every such row was dropped, and with it the file.
+TEST(CMbdbFileParser, ManifestDbRowsWithAnUnreadableBlobAreFilesOfUnknownSize) {
+    BackupEntry entry;
+    entry.sRelativePath = "Library/SMS/sms.db";
+    entry.bytes = "12345";
+    const std::vector<uint8_t> whole = KeyedArchiveWriter::FileBlob(entry);
+    BplistGraphWriter deep;  // arrays nested far past any metadata blob's depth
+    uint32_t inner = deep.Container(BplistGraphWriter::kArray);
+    for (int i = 0; i < 64; ++i) inner = deep.Container(BplistGraphWriter::kArray, {inner});
+    deep.SetTop(inner);
+    BackupEntry folder;
+    folder.sRelativePath = "Library/SMS";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> blob;
+        const char* reason;
+    };
+    BplistGraphWriter other;  // a readable list, but no file's metadata
+    other.SetTop(other.Leaf());
+    const Case cases[] = {
+        {"cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2),
+         "no readable binary property list"},
+        {"not a property list", std::vector<uint8_t>(40, 0xFF), "no well-formed XML"},
+        {"nested too deep", deep.Bytes(), "nested deeper than"},
+        {"another list", other.Bytes(), "no property list of a file's metadata"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+            dir / "Manifest.db",
+            {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
+             "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS/sms.db") +
+                 "', 'HomeDomain', 'Library/SMS/sms.db', 1, " + PhoneDatabaseBuilder::BlobLiteral(c.blob) + ")",
+             "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS") +
+                 "', 'HomeDomain', 'Library/SMS', 2, " +
+                 PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(folder)) + ")"}));
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {}));
+        ASSERT_EQ(parser.Files().size(), 1u);
+        EXPECT_EQ(parser.Files()[0].RelativePath(), "Library/SMS/sms.db");
+        EXPECT_EQ(parser.Files()[0].nSize, 0u);
+        std::string location;
+        EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
+        EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 1 rows cannot be read (the first: "), 1u);
+        EXPECT_EQ(log.Count(c.reason), 1u);
+        EXPECT_EQ(log.Count("they are kept as files of unknown size"), 1u);
+    }
 }

@@ -133,7 +133,7 @@ TEST(PlistShapeCheck, HostileListsAreRefusedByRule) {
 
 // Each reader of a backup's property lists refuses a deep one with a log line and goes on:
 // the backup's Manifest.plist and Info.plist, a WeChat settings archive, and the metadata blob
-// of every Manifest.db row (one line for all rows).
+// of every Manifest.db row (one line for all rows; the rows are kept, without their metadata).
 TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
     TempDir dir;
     const auto deepBinary = BplistGraphWriter::Chain(100000);
@@ -179,9 +179,11 @@ TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(dir / "Manifest.db", sql));
     CMbdbFileParser parser;
     EXPECT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10));
-    ASSERT_EQ(parser.Files().size(), 1u);
+    // The deep blobs are not read; their rows still name files, kept as files of unknown size.
+    ASSERT_EQ(parser.Files().size(), 201u);
     EXPECT_EQ(parser.Files().front().RelativePath(), "Library/SMS/sms.db");
-    EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 200 rows is refused (the first: nested deeper than 16 "
-                        "levels (rule 8)); those rows are left out"),
+    EXPECT_EQ(parser.Files().front().nSize, 1u);
+    EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 200 rows cannot be read (the first: nested deeper than 16 "
+                        "levels (rule 8)); they are kept as files of unknown size"),
               1u);
 }
