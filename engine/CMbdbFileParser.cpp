@@ -7,6 +7,7 @@
 #include "FileIdSet.h"
 #include "ManifestDbReader.h"
 #include "ManifestFileBlob.h"
+#include "MbdbFileRescue.h"
 #include "MbdbReader.h"
 #include "RawFile.h"
 #include "WxAccountDiscovery.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -303,6 +305,26 @@ bool CMbdbFileParser::Load(const std::string& manifestPath, const std::string& b
     return Refuse(manifestPath, "it begins with neither the Manifest.mbdb nor the SQLite signature");
 }
 
+void CMbdbFileParser::KeepFilesNamedInDamage(std::span<const uint8_t> image, const std::vector<MbdbSkip>& skipped) {
+    std::unordered_set<std::string_view> domains;
+    std::unordered_set<std::string> listed;
+    for (const BackupFileRecord& record : lstFiles) {
+        domains.insert(record.Domain());
+        listed.insert(std::string(record.sFileId.View()));
+    }
+    const MbdbRescue rescue =
+        FindFilesNamedIn(image, skipped, {domains.begin(), domains.end()}, [&](const std::string& id) {
+            return !listed.count(id) && m_resolver->Resolve(BackupLocation(id, nIosMajor));
+        });
+    // The strings are copied first: the records' domains above are views into the list.
+    for (const MbdbNamedFile& file : rescue.found) Classify(lstFiles.emplace_back(file.sDomain, file.sRelativePath, 0, 0, 0, 0));
+    if (!rescue.found.empty() || rescue.budgetSpent)
+        EngineLog("Manifest.mbdb: " + std::to_string(rescue.found.size()) +
+                  " files named in the bytes passed over are found by their file IDs; they are kept as files of "
+                  "unknown size" +
+                  (rescue.budgetSpent ? " (not every text of those bytes was tried)" : ""));
+}
+
 bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t> image,
                                 const AnalyzeProgressFn& progress) {
     ProgressMark mark(progress);
@@ -321,6 +343,7 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
     }
     LogStretches(reader.Skipped(), "Manifest.mbdb",
                  [&](const MbdbSkip& skip) { return DescribeSkip(skip, reader.Size()); });
+    if (!reader.Skipped().empty()) KeepFilesNamedInDamage(image, reader.Skipped());
     // A damaged manifest of which not one record could be read lists no backup.
     if (records == 0 && !reader.Skipped().empty()) return Refuse(path, "not one of its records can be read");
     return true;

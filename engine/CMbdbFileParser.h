@@ -16,9 +16,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // Progress of a load: whole percent, called only when it grows.
 using AnalyzeProgressFn = std::function<void(int nPercent)>;
+
+struct MbdbSkip;
 
 class CMbdbFileParser : public IFileParser {
 public:
@@ -65,6 +68,9 @@ public:
 
 private:
     bool ParseMbdb(const std::string& path, std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
+    // The files that the stretches of a Manifest.mbdb passed over still name (MbdbFileRescue) and
+    // that lie in the backup, listed as files of unknown size.
+    void KeepFilesNamedInDamage(std::span<const uint8_t> image, const std::vector<MbdbSkip>& skipped);
     bool ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress);
     void Classify(const BackupFileRecord& record);
     // Puts a record into the list that GroupOf chose for it.

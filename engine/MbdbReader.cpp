@@ -9,8 +9,18 @@ constexpr size_t kFixedSize = 40;
 constexpr uint16_t kNoString = 0xFFFF;
 constexpr size_t kStringCount = 5;
 
-// Rule 5: a text of a record start is UTF-8 without control characters.
-bool IsText(std::string_view s, size_t maxBytes) {
+// Rule 5: the mode of a folder, a regular file or a link.
+bool IsKnownMode(uint16_t mode) {
+    const unsigned type = mode & 0xF000u;
+    return type == 0x4000u || type == 0x8000u || type == 0xA000u;
+}
+
+}  // namespace
+
+MbdbReader::MbdbReader(std::span<const uint8_t> image)
+    : m_reader(image, HasSignature(image) ? kHeaderSize : image.size()) {}
+
+bool MbdbReader::IsText(std::string_view s, size_t maxBytes) {
     if (s.size() > maxBytes) return false;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -28,17 +38,6 @@ bool IsText(std::string_view s, size_t maxBytes) {
     }
     return true;
 }
-
-// Rule 5: the mode of a folder, a regular file or a link.
-bool IsKnownMode(uint16_t mode) {
-    const unsigned type = mode & 0xF000u;
-    return type == 0x4000u || type == 0x8000u || type == 0xA000u;
-}
-
-}  // namespace
-
-MbdbReader::MbdbReader(std::span<const uint8_t> image)
-    : m_reader(image, HasSignature(image) ? kHeaderSize : image.size()) {}
 
 bool MbdbReader::HasSignature(std::span<const uint8_t> image) {
     return image.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), image.begin());
@@ -61,19 +60,20 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecord(Check check) {
 }
 
 std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
-    const bool start = check == Check::kRecordStart;
+    const bool domainNeeded = check == Check::kRecordStart;
     std::array<std::string_view, kStringCount> strings;
     for (size_t i = 0; i < kStringCount; ++i) {
         auto text = ReadString();
         if (!text) return std::nullopt;  // rule 2
         strings[i] = *text;
-        // Rule 5, tested as soon as each text is read: most bytes fail here at once.
-        if (start && i == 0 && (strings[0].empty() || !IsText(strings[0], kMaxDomainBytes))) return std::nullopt;
-        if (start && i == 1 && !IsText(strings[1], kMaxPathBytes)) return std::nullopt;
+        // Rules 5 and 7, tested as soon as each text is read: most bytes fail here at once.
+        if (i == 0 && (strings[0].empty() ? domainNeeded : !IsText(strings[0], kMaxDomainBytes)))
+            return std::nullopt;
+        if (i == 1 && !IsText(strings[1], kMaxPathBytes)) return std::nullopt;
     }
     if (m_reader.Remaining() < kFixedSize) return std::nullopt;  // rule 3
     const uint16_t mode = *m_reader.U16();
-    if (start && !IsKnownMode(mode)) return std::nullopt;  // rule 5
+    if (!IsKnownMode(mode)) return std::nullopt;  // rules 5 and 7
     m_reader.Skip(16);
     Fields fields{strings[0], strings[1], {}};
     fields.times.nMtime = *m_reader.U32();
@@ -82,6 +82,14 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
     fields.times.nSize = *m_reader.U64();
     m_reader.Skip(1);  // the property count, read by ReadRecord, is left in place
     return fields;
+}
+
+bool MbdbReader::RecordStartsHere() {
+    if (m_reader.AtEnd()) return true;
+    const size_t here = m_reader.Position();
+    const bool starts = ReadRecordHead(Check::kRecord).has_value();
+    m_reader.Seek(here);
+    return starts;
 }
 
 size_t MbdbReader::NextRecordStart(size_t from) {
@@ -101,8 +109,16 @@ std::optional<MbdbEntry> MbdbReader::Next() {
     };
     while (!m_reader.AtEnd()) {
         const size_t start = m_reader.Position();
-        if (auto fields = ReadRecord(Check::kWhole)) return entryOf(*fields);
+        const auto fields = ReadRecord(Check::kRecord);
+        if (fields && RecordStartsHere()) return entryOf(*fields);
+        const size_t end = m_reader.Position();
         const size_t next = NextRecordStart(start + 1);  // rule 5
+        // Rule 7: no record begins after this one, but none begins inside it either: the damage
+        // lies in what follows, and is met from there.
+        if (fields && next >= end) {
+            m_reader.Seek(end);
+            return entryOf(*fields);
+        }
         // Rule 6: the strings and fixed bytes of the damaged record, when they pass rule 5's
         // checks and end before the next record.
         m_reader.Seek(start);

@@ -38,6 +38,12 @@
 //      noted (Skipped()).
 //   6. A damaged record whose strings and fixed bytes pass the checks of rule 5 and end before
 //      the next record is kept all the same: only its properties (which are skipped) were damaged.
+//   7. Every record is read by rule 5's checks of its texts and mode (its domain may be empty
+//      in place), and is whole only when the bytes after it end the image or begin a record by
+//      the same checks. In a large image a damaged length or property count fits and carries the
+//      read over the records after it, on to a byte where no record begins: the damage is found
+//      there. When rule 5 finds the next record start inside the record read, the record itself
+//      was damaged; otherwise it is kept, and the damage after it is met from there.
 #pragma once
 
 #include "ByteReader.h"
@@ -76,6 +82,8 @@ public:
     explicit MbdbReader(std::span<const uint8_t> image);
 
     static bool HasSignature(std::span<const uint8_t> image);
+    // Rule 5's text: at most maxBytes of UTF-8 without control characters.
+    static bool IsText(std::string_view s, size_t maxBytes);
 
     // The next whole record, after stepping over damaged ones (rule 5); nullopt at the end.
     std::optional<MbdbEntry> Next();
@@ -84,17 +92,20 @@ public:
     const std::vector<MbdbSkip>& Skipped() const { return m_skipped; }
 
 private:
-    enum class Check { kWhole, kRecordStart };  // kRecordStart adds the checks of rule 5
     struct Fields {
         std::string_view domain;
         std::string_view path;
         MbdbEntry times;  // times and size; texts empty
     };
-    // The record at the position (which moves past it); nullopt when rules 2 to 4 (and, for
-    // kRecordStart, rule 5) refuse it.
+    // Rules 2 to 4 and the checks of rule 7; kRecordStart also needs a domain (rule 5).
+    enum class Check { kRecord, kRecordStart };
+    // The record at the position (which moves past it); nullopt when the checks refuse it.
     std::optional<Fields> ReadRecord(Check check);
     // Its five strings and 40 fixed bytes, up to the property count (left unread).
     std::optional<Fields> ReadRecordHead(Check check);
+    // Rule 7: the position ends the image or begins a record's strings and fixed bytes (the
+    // position does not move).
+    bool RecordStartsHere();
     // Rule 5: the first byte from `from` on where a record starts; the image's size when none.
     size_t NextRecordStart(size_t from);
     // One string (rules 2 and 4): nullopt when it runs past the end.

@@ -6,6 +6,7 @@
 #include "EngineLog.h"
 #include "FileDamage.h"
 #include "KeyedArchiveWriter.h"
+#include "MbdbReader.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <span>
@@ -296,6 +298,7 @@ TEST(CMbdbFileParser, MbdbStringLengths) {
     auto str = [&](std::vector<uint8_t>& out, const std::string& s) { u16(out, unsigned(s.size())); out.insert(out.end(), s.begin(), s.end()); };
     auto fixed = [](std::vector<uint8_t>& out, uint32_t mtime, uint8_t size, uint8_t properties) {
         std::vector<uint8_t> f(40, 0);
+        f[0] = 0x81, f[1] = 0xA4;  // mode: a regular file
         f[18] = uint8_t(mtime >> 24); f[19] = uint8_t(mtime >> 16); f[20] = uint8_t(mtime >> 8); f[21] = uint8_t(mtime);
         f[37] = size;
         f[39] = properties;
@@ -381,6 +384,105 @@ TEST(CMbdbFileParser, MbdbDamagedRecordIsSteppedOver) {
                                  "the next whole record starts at byte " + std::to_string(starts[c.record + 1]);
         EXPECT_EQ(log.CountExactly(line), 1u) << line;
     }
+}
+
+// Where each record of the image of a builder's entries starts; the last entry: the image's end.
+std::vector<size_t> MbdbRecordStarts(const BackupBuilder& builder) {
+    std::vector<size_t> starts = {MbdbReader::kHeaderSize};
+    BackupBuilder partial;
+    for (const auto& e : builder.Entries()) starts.push_back(partial.Add(e).MbdbImage().size());
+    return starts;
+}
+
+// In a manifest of many records, a damaged length or property count fits inside the image and
+// would carry the read over the records after it, then on at a wrong byte: a record is whole
+// only when the bytes after it begin a record (or end the image), so the damage is found there
+// and the reader resynchronises. Every other record is listed and none is invented. Before,
+// the records it ran over were lost and bytes between records were read as records.
+TEST(CMbdbFileParser, MbdbDamageThatFitsInALargeImageIsFoundWhereItEnds) {
+    BackupBuilder builder;
+    for (int i = 0; i < 3000; ++i) builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(i) + ".JPG", "x");
+    const auto image = builder.MbdbImage();
+    const auto starts = MbdbRecordStarts(builder);
+    const size_t damagedRecord = 5;
+    const size_t at = starts[damagedRecord];
+    const size_t domainLength = size_t(image[at]) << 8 | image[at + 1];
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"property count 0xFF", [&](auto& d) { d[starts[damagedRecord + 1] - 1] = 0xFF; }, true},
+        {"domain length one too many", [&](auto& d) { d[at + 1] = uint8_t(domainLength + 1); }, false},
+        {"path length 256 too many", [&](auto& d) { d[at + 2 + domainLength] += 1; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = image;
+        c.damage(damaged);
+        TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", damaged.data(), damaged.size()));
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+        std::vector<std::string> expected, kept;
+        for (size_t i = 0; i < builder.Entries().size(); ++i)
+            if (i != damagedRecord || c.recordKept) expected.push_back(builder.Entries()[i].sRelativePath);
+        for (const auto& r : parser.Files()) kept.emplace_back(r.RelativePath());
+        EXPECT_EQ(kept.size(), expected.size());
+        EXPECT_TRUE(kept == expected) << "first listed record not expected: "
+                                      << *std::mismatch(kept.begin(), kept.end(), expected.begin(), expected.end()).first;
+    }
+}
+
+// A record damaged past reading (its lengths broken or overwritten) still names its file in the
+// bytes passed over: a domain of the manifest and a text of those bytes whose file ID names a
+// file of the backup are that file, kept as a file of unknown size, and the log says so. A text
+// whose file ID names no file of the backup lists nothing. Before, the file was lost with its
+// record (the messages database, and every message with it).
+TEST(CMbdbFileParser, MbdbFilesOfDamagedRecordsAreFoundByTheirFileIds) {
+    BackupBuilder builder;
+    for (const char* path : {"Library/AddressBook/AddressBook.sqlitedb", "Library/SMS/sms.db", "Library/Notes/notes.sqlite",
+                             "Library/Calendar/Calendar.sqlitedb"})
+        builder.AddFile("HomeDomain", path, std::string(100, 'x'));
+    builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", "picture");
+    const auto image = builder.MbdbImage();
+    const auto starts = MbdbRecordStarts(builder);
+    const size_t at = starts[1];  // the messages database's record
+    const size_t domainLength = size_t(image[at]) << 8 | image[at + 1];
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"domain length one too many", [&](auto& d) { d[at + 1] = uint8_t(domainLength + 1); }},
+        {"path length 0xFFFE", [&](auto& d) { d[at + 2 + domainLength] = 0xFF, d[at + 3 + domainLength] = 0xFE; }},
+        {"0xFF over its first 12 bytes", [&](auto& d) { std::fill_n(d.begin() + long(at), 12, 0xFF); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(builder.WriteMbdbBackup(dir.Path()));
+        std::vector<uint8_t> damaged = image;
+        c.damage(damaged);
+        ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", damaged.data(), damaged.size()));
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+        EXPECT_EQ(parser.Files().size(), builder.Entries().size());
+        std::string location;
+        EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
+        EXPECT_EQ(location, MakeBackupFileId("HomeDomain", "Library/SMS/sms.db"));
+        EXPECT_EQ(log.Count("Manifest.mbdb: 1 files named in the bytes passed over are found by their file IDs"), 1u);
+    }
+    // Without the file in the backup the damaged record's texts list nothing.
+    TempDir dir;
+    std::vector<uint8_t> damaged = image;
+    cases[0].damage(damaged);
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", damaged.data(), damaged.size()));
+    CMbdbFileParser parser;
+    ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+    EXPECT_EQ(parser.Files().size(), builder.Entries().size() - 1);
 }
 
 TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
