@@ -12,6 +12,7 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "AudioPreView.h"
+#include "ChatPreviews.h"
 #include "FixedColorView.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
@@ -180,7 +181,7 @@ QByteArray SampleAmrVoice() {
 
 const ScreenshotPage kAudioPreview("preview.audio", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
-    preview.SetTitle(QStringLiteral("000002.aud"));
+    preview.SetTitle(ChatPreviews::VoiceTitle(QStringLiteral("2025-05-25 16:00:00")));  // as a chat's voice opens it
     preview.ShowAmrFilePreview(SampleAmrVoice());
     RunUntil(10000, [&] { return !preview.isLoading(); });  // decoded on the driver's worker
     return PreviewPage(preview);
@@ -198,7 +199,7 @@ const ScreenshotPage kAudioMemo("preview.audio-memo", {570, 158}, [] {
 
 const ScreenshotPage kAudioMissing("preview.audio-missing", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
-    preview.SetTitle(QStringLiteral("000009.aud"));
+    preview.SetTitle(ChatPreviews::VoiceTitle(QStringLiteral("2025-05-25 16:00:00")));
     preview.ShowAudioPreview(QString());
     return PreviewPage(preview);
 });
