@@ -92,6 +92,8 @@ public:
     void UpdateLanguage();
     // Places the controls for the page's size and the writing direction.
     void RefreshUI();
+    // The category sidebar's width for its labels (with their counts) and the page's width.
+    double SidebarWidth();
 
     // ---- ScanFileDelegate (main thread) ----
     void ScanPhoto(Delivered<NSDeletedFile> files) override;

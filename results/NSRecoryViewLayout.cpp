@@ -105,6 +105,14 @@ void NSRecoryView::ApplyAppearance() {
         box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(text));
 }
 
+double NSRecoryView::SidebarWidth() {
+    // The design's 250 points, wider (up to 340, a third of the page) where a language's labels
+    // with their counts need it, so they are not shortened while the window has room.
+    const double W = view()->width();
+    return std::clamp(NSRecoryTypeListCell::WidthForLabels(*m_RecoryTypeList->model(), m_RecoryTypeList->font()),
+                      kTypeViewWidth, std::max(kTypeViewWidth, std::min(kTypeViewMaxWidth, W / 3)));
+}
+
 void NSRecoryView::RefreshUI() {
     QWidget* v = view();
     const bool rtl = RightToLeft();
@@ -142,10 +150,7 @@ void NSRecoryView::RefreshUI() {
     const double columnsY = 15 + kBottomButtonHeight + 10;
     UnflippedFrame::SetFrame(m_NavigationBackground, {0, 0, W, columnsY});
     const double columnsHeight = std::max(0.0, (H - kTopBarHeight) - columnsY);
-    // The sidebar is the design's 250 points wide, wider (up to 340) where a language's labels
-    // need it, so they are not shortened while the window has room.
-    const double typeWidth = std::clamp(NSRecoryTypeListCell::WidthForLabels(*m_RecoryTypeList->model(), m_RecoryTypeList->font()),
-                                        kTypeViewWidth, std::max(kTypeViewWidth, std::min(kTypeViewMaxWidth, W / 3)));
+    const double typeWidth = SidebarWidth();
     UnflippedFrame::SetFrame(m_RecoryTypeList, {rtl ? W - typeWidth : 0, columnsY, typeWidth, columnsHeight});
     UnflippedFrame::SetFrame(m_ViewFileTypeTab,
                              {rtl ? 0 : typeWidth, columnsY, std::max(0.0, W - typeWidth), columnsHeight});

@@ -5,6 +5,8 @@
 #include "RecoryDataType.h"
 #include "RecoryKinds.h"
 
+#include <cmath>
+
 namespace {
 bool InGroup(const NSSelectRecoryTypeListData& row, qint64 head) {
     return !row.isTypeHead && RecoryDataType::GroupOf(row.Type) == head;
@@ -42,6 +44,8 @@ void NSRecoryView::UpdateRecoryFileNum(qint64 kind, quint64 num) {
     const qint32 shown = num > quint64(std::numeric_limits<qint32>::max()) ? std::numeric_limits<qint32>::max()
                                                                            : qint32(num);
     m_model->SetTypeNum(kind, shown);
+    // A count lengthens its label: the sidebar widens with it while the page has room.
+    if (std::abs(SidebarWidth() - m_RecoryTypeList->width()) >= 1) RefreshUI();
     if (kind == m_eThumbnailPreviewType) SetShowDeleteFile(kind);
 }
 

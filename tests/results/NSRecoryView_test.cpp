@@ -75,6 +75,7 @@ private slots:
     void rowLayoutMirrorsRightToLeft();
     void countStandsAtTheLabelsEnd();
     void longLabelKeepsItsCountAndIsCutAtItsEnd();
+    void countsWidenTheSidebarWhileThePageHasRoom();
     void selectionPropagatesBetweenRowsHeadsAndDeviceBox();
     void filterAndSearchFollowTheKindOnScreen();
     void secondScanStartsFromEmpty();
@@ -424,6 +425,28 @@ void NSRecoryViewTest::longLabelKeepsItsCountAndIsCutAtItsEnd() {
                  where + " count not at the far end");
         QCOMPARE(ToolTipOf(list, 1), label);
         QToolTip::showText(QPoint(), QString());
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// Counts arrive after the sidebar was laid out for the bare names; each count widens it as far
+// as its labels with their counts need, up to a third of the page, so that at the page's usual
+// size no label of any language is shortened ("קבצים מצורפים ב-WhatsApp(2316)" in Hebrew). Before,
+// the sidebar kept the width of the bare names and cut the longest labels.
+void NSRecoryViewTest::countsWidenTheSidebarWhileThePageHasRoom() {
+    const SelectionArray every(17, "1");
+    for (qint64 language = 0; language < NSLanguage::AllFolders().size(); ++language) {
+        NSLanguage::shareInstance().setLanguage(language);
+        const QByteArray where = NSLanguage::FolderForCode(language).toUtf8();
+        Page p;
+        p.page.view()->show();
+        p.page.LoadRecoryTypeList(every);
+        for (int kind = 0; kind < 17; ++kind) p.page.UpdateRecoryFileNum(kind, 2316);
+        QCoreApplication::processEvents();
+        TableViewEvent& list = *p.page.RecoryTypeList();
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            QVERIFY2(ToolTipOf(list, row).isEmpty(), where + " row " + QByteArray::number(row) + " is cut: " +
+                                                         list.model()->index(row, 0).data().toString().toUtf8());
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
