@@ -1,9 +1,9 @@
 // Manifest load benchmark: builds (once, cached in the given folder) a Manifest.db of the
 // fixture builder's shape with realistic domains and paths, then times CMbdbFileParser::Load
 // on it and prints rows/s, seconds and peak memory. Other modes time the pieces of the load:
-// --bare (SQLite row walk in storage order only), --bare-fileid (the walk in fileID order),
-// --libplist (walk + libplist per blob), --fast (walk + the fast blob reader).
-// Usage: manifest_bench <cache folder> [rows] [--bare|--bare-fileid|--libplist|--fast]
+// --bare (the SQLite row walk alone), --libplist (walk + libplist per blob), --fast (walk + the
+// fast blob reader).
+// Usage: manifest_bench <cache folder> [rows] [--bare|--libplist|--fast]
 #include "BackupEntry.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
@@ -164,7 +164,7 @@ long PeakRssMb() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <cache folder> [rows] [--bare|--bare-fileid|--libplist|--fast]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <cache folder> [rows] [--bare|--libplist|--fast]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -207,10 +207,9 @@ int main(int argc, char** argv) {
         if (!reader.Open(manifest.string())) return 1;
         uint64_t sum = 0;
         size_t unrecognised = 0;
-        const auto order = mode == "bare-fileid" ? ManifestDbReader::Order::kFileId : ManifestDbReader::Order::kStorage;
-        reader.ForEachRow(order, [&](const ManifestDbRow& row) {
+        reader.ForEachRow([&](const ManifestDbRow& row) {
             ++kept;
-            if (mode == "bare" || mode == "bare-fileid") {
+            if (mode == "bare") {
                 sum += row.sDomain.size() + row.sRelativePath.size() + row.file.size();
             } else if (mode == "libplist") {
                 if (auto info = ReadManifestFileBlobWithLibplist(row.file)) sum += info->nSize;

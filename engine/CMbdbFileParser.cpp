@@ -414,7 +414,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         mark.Report(double(lstFiles.size() - filesBefore), double(total));
         return order.Add(row.sStoredFileId);  // false only past four billion records: the walk ends
     };
-    const bool walked = reader.ForEachRow(ManifestDbReader::Order::kStorage, keep);
+    const bool walked = reader.ForEachRow(keep);
     // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
     if (walked && tally.MayMissRows(reader)) tally.SetIndexRows(reader.ForEachRowFromIndexes(keep));
     if (!walked) return Refuse(path, "its Files table cannot be read (" + reader.StepError() + ")");

@@ -53,10 +53,10 @@ std::optional<int64_t> ManifestDbReader::CountRows() {
     return m_count;
 }
 
-bool ManifestDbReader::ForEachRow(Order order, const ManifestRowFn& onRow) {
+bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     if (!m_db) return false;
     m_skipped.clear();
-    const bool ran = order == Order::kFileId ? WalkInFileIdOrder(onRow) : WalkInStorageOrder(onRow);
+    const bool ran = WalkInStorageOrder(onRow);
     if (!ran) m_stepError = sqlite3_errmsg(m_db.get());
     return ran;
 }
@@ -83,19 +83,4 @@ bool ManifestDbReader::WalkInStorageOrder(const ManifestRowFn& onRow) {
 IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow) const {
     if (!m_db) return {};
     return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, onRow);
-}
-
-bool ManifestDbReader::WalkInFileIdOrder(const ManifestRowFn& onRow) {
-    SqliteStmt st =
-        PrepareStatement(m_db.get(), "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY fileID");
-    if (!st) return false;
-    std::optional<int64_t> last;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        const ManifestDbRow row = ReadManifestDbRow(st.get());
-        last = row.nRowid;
-        if (!onRow(row)) return true;
-    }
-    if (rc != SQLITE_DONE) m_skipped.push_back({last, std::nullopt, sqlite3_errmsg(m_db.get())});
-    return true;
 }

@@ -26,27 +26,24 @@ public:
     // Number of rows of Files; nullopt when the table cannot be queried or counted (the reason
     // in StepError()).
     std::optional<int64_t> CountRows();
-    enum class Order { kStorage, kFileId };
-    // Calls onRow for every row that can be read, in storage order or in fileID order (the views
-    // live until onRow returns); onRow returns false to end the walk. False when the query cannot
-    // be run. In storage order a damaged cell or page does not end the walk: it goes on past it
-    // (ManifestRowWalk). In fileID order (through the table's index) the walk ends at the first
-    // damage. Each stretch that could not be read is listed in Skipped(). A damaged page can
-    // lead a walk over rows it has given already: the caller tells repeats by file ID.
-    bool ForEachRow(Order order, const ManifestRowFn& onRow);
+    // Calls onRow for every row that can be read, in storage (rowid) order (the views live until
+    // onRow returns); onRow returns false to end the walk. False when the query cannot be run. A
+    // damaged cell or page does not end the walk: it goes on past it (ManifestRowWalk). Each
+    // stretch that could not be read is listed in Skipped(). A damaged page can lead a walk over
+    // rows it has given already: the caller tells repeats by file ID.
+    bool ForEachRow(const ManifestRowFn& onRow);
     const std::string& StepError() const { return m_stepError; }
     // The stretches the last ForEachRow passed over, in the order met.
     const std::vector<ManifestDbSkip>& Skipped() const { return m_skipped; }
-    // The last walk in storage order showed damage: a stretch passed over, rowids out of order,
+    // The last walk showed damage: a stretch passed over, rowids out of order,
     // fewer rows than CountRows found, or no count.
     bool WalkShowedDamage() const { return m_walkShowedDamage; }
-    // After a walk in storage order: calls onRow for the rows that the walk did not read and the
+    // After a walk: calls onRow for the rows that the walk did not read and the
     // table's indexes still list, rebuilt from them (ManifestIndexRows).
     IndexRowsResult ForEachRowFromIndexes(const ManifestRowFn& onRow) const;
 
 private:
     bool WalkInStorageOrder(const ManifestRowFn& onRow);
-    bool WalkInFileIdOrder(const ManifestRowFn& onRow);
 
     std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connection to the copy in it
     SqliteDb m_db;

@@ -74,12 +74,7 @@ int NonBlockingOpen(const char* path, int flags, int mode) {
 // the plain read failed, which keeps SQLite's reason for the report.
 DatabaseOpenReport ReadSchema(sqlite3* db) {
     DatabaseOpenReport report;
-    auto schemaReads = [db] {
-        sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr);
-        sqlite3_finalize(raw);
-        return rc == SQLITE_OK;
-    };
+    auto schemaReads = [db] { return PrepareStatement(db, "SELECT count(*) FROM sqlite_master") != nullptr; };
     report.tablesReadable = schemaReads();
     if (report.tablesReadable) return report;
     report.problem = sqlite3_errmsg(db);

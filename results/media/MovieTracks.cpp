@@ -1,8 +1,9 @@
 #include "MovieTracks.h"
 
 #include "ByteReader.h"
+#include "RawFile.h"
 
-#include <fstream>
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -85,25 +86,21 @@ Kind OfMovieBox(std::span<const uint8_t> moov) {
 }
 
 Kind OfFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    const uint64_t fileSize = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in) return Kind::Unknown;
+    RawFile file;  // a regular file only, opened without blocking
+    if (!file.Open(path.string())) return Kind::Unknown;
+    const uint64_t fileSize = file.Size();
     uint64_t at = 0;
     for (size_t boxes = 0; boxes < kMaxTopBoxes && at < fileSize; ++boxes) {  // rule 2
         uint8_t bytes[16] = {};
-        in.seekg(std::streamoff(at));
-        in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-        ByteReader reader(std::span<const uint8_t>(bytes, size_t(in.gcount())));
-        in.clear();
+        const size_t got = size_t(std::min<uint64_t>(sizeof bytes, fileSize - at));
+        if (!file.ReadAt(at, std::span(bytes, got))) return Kind::Unknown;
+        ByteReader reader(std::span<const uint8_t>(bytes, got));
         const auto head = ReadHead(reader, fileSize - at);
         if (!head) return Kind::Unknown;
         if (head->type == "moov") {
             if (head->bodySize > kMaxMovieBox) return Kind::Unknown;
             std::vector<uint8_t> body(size_t(head->bodySize));
-            in.seekg(std::streamoff(at + head->headSize));
-            in.read(reinterpret_cast<char*>(body.data()), std::streamsize(body.size()));
-            if (size_t(in.gcount()) != body.size()) return Kind::Unknown;
+            if (!file.ReadAt(at + head->headSize, body)) return Kind::Unknown;
             return OfMovieBox(body);
         }
         at += head->headSize + head->bodySize;
