@@ -4,12 +4,13 @@ with scan-dump under a time limit and tells how each scan ended, with its peak m
 of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
-                                     [--timeout 300] [--work DIR] [--keep-all]
+                                     [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
 0xFF into a leaf page of Manifest.db's Files table, or damage one of the first records of
-Manifest.mbdb. Records kept: the records a copy's scan delivered, against those of the undamaged
+Manifest.mbdb; "damaged table page" grows a table of a phone database to about 2,000 rows and damages
+one page of it (see damaged_table_page), and is counted against the scan of the grown copy. Records kept: the records a copy's scan delivered, against those of the undamaged
 backup of its layout (a refused or failed scan keeps none). Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
@@ -385,10 +386,11 @@ def bad_wal(rng, folder, outside, files):
     return base + "-wal"
 
 
-def files_leaves(path):
-    """(page offset, cell count) of every leaf page of Manifest.db's Files table, walked from its root."""
+def table_pages(path, table):
+    """(root page, [(page offset, offset of its cell pointers, cell count)] of the table's leaf pages
+    in key order), walked from its root."""
     db = sqlite3.connect(path)
-    root = db.execute("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'Files'").fetchone()[0]
+    root = db.execute("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", (table,)).fetchone()[0]
     db.close()
     data, ps = open(path, "rb").read(), page_size(path)
     leaves, pages, seen = [], [root], set()
@@ -404,9 +406,15 @@ def files_leaves(path):
             leaves.append((at, head + 8, cells))
         elif kind == 0x05:
             pointers = [struct.unpack_from(">H", data, head + 12 + 2 * i)[0] for i in range(cells)]
-            pages += [struct.unpack_from(">I", data, at + p)[0] for p in pointers]
-            pages.append(struct.unpack_from(">I", data, head + 8)[0])
-    return leaves
+            children = [struct.unpack_from(">I", data, at + p)[0] for p in pointers]
+            children.append(struct.unpack_from(">I", data, head + 8)[0])
+            pages += reversed(children)  # popped in key order
+    return root, leaves
+
+
+def files_leaves(path):
+    """(page offset, offset of its cell pointers, cell count) of every leaf page of Manifest.db's Files table."""
+    return table_pages(path, "Files")[1]
 
 
 def mbdb_record_starts(path, count):
@@ -477,6 +485,94 @@ def manifest_ff_run(rng, folder, outside, files):
     return manifest_damage(rng, folder, outside, files, cell, record)
 
 
+# The tables a "damaged table page" copy grows (by copies of its first row) before one page of it is
+# damaged: (the database's path on the phone ends with, the table or the prefix of its name).
+GROWN_TABLES = [("Library/SMS/sms.db", "message"), ("Library/Calendar/Calendar.sqlitedb", "CalendarItem"),
+                ("Library/CallHistoryDB/CallHistory.storedata", "ZCALLRECORD"), ("ChatStorage.sqlite", "ZWAMESSAGE"),
+                ("DB/MM.sqlite", "Chat_")]
+TABLE_DAMAGE = ["cell pointer moved", "leaf overwritten", "root overwritten"]
+
+
+def grow_table(path, table, rows):
+    """Adds `rows` copies of the table's first row; the values of its unique columns are made unique,
+    and its times (columns named for a date or time) moved by a second a copy (in seconds or nanoseconds), so that each copy is a
+    record of its own."""
+    db = sqlite3.connect(path)
+    columns = db.execute(f'PRAGMA table_info("{table}")').fetchall()
+    keys = [c for c in columns if c[5]]
+    alias = keys[0][1] if len(keys) == 1 and keys[0][2].upper() == "INTEGER" else None
+    unique = set()
+    for index in db.execute(f'PRAGMA index_list("{table}")').fetchall():
+        if index[2]:
+            unique.update(c[2] for c in db.execute(f'PRAGMA index_info("{index[1]}")').fetchall())
+    names, values = [], []
+    for c in columns:
+        if c[1] == alias:
+            continue
+        names.append(f'"{c[1]}"')
+        if c[1] in unique:
+            values.append(f'CASE typeof("{c[1]}") WHEN \'integer\' THEN "{c[1]}" + :n * 1000003 '
+                          f'ELSE "{c[1]}" || \'-\' || :n END')
+        elif "date" in c[1].lower() or "time" in c[1].lower():
+            values.append(f'CASE WHEN typeof("{c[1]}") IN (\'integer\', \'real\') THEN "{c[1]}" + :n * '
+                          f'(CASE WHEN abs("{c[1]}") > 100000000000 THEN 1000000000 ELSE 1 END) ELSE "{c[1]}" END')
+        else:
+            values.append(f'"{c[1]}"')
+    sql = (f'INSERT INTO "{table}"({",".join(names)}) SELECT {",".join(values)} FROM "{table}" '
+           f'WHERE rowid = (SELECT min(rowid) FROM "{table}")')
+    for n in range(1, rows + 1):
+        db.execute(sql, {"n": n})
+    db.commit()
+    db.close()
+
+
+def grown_table(rng, files):
+    """(database path, table name) of one table of GROWN_TABLES in the backup."""
+    choices = []
+    for ending, table in GROWN_TABLES:
+        for key, path in sorted(files.items()):
+            if not key.endswith(ending) or not is_sqlite(path):
+                continue
+            db = sqlite3.connect(path)
+            names = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+            db.close()
+            chats = sorted(n for n in names if n.startswith(table) and
+                           sqlite3.connect(path).execute(f'SELECT count(*) FROM "{n}"').fetchone()[0] > 0)
+            if table in names:
+                choices.append((path, table))
+            elif chats:
+                choices.append((path, chats[0]))
+            break
+    return choices[rng.randrange(len(choices))]
+
+
+def damaged_table_page(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown to about 2,000 rows; then one middle leaf page with a cell pointer moved by 256
+    bytes or overwritten with random bytes, or its root page overwritten. Records kept are counted
+    against the scan of the grown copy before the damage."""
+    if prepare:
+        path, table = grown_table(rng, files)
+        grow_table(path, table, 2000)
+        state[folder] = (path, table)
+        return path
+    path, table = state.pop(folder)
+    root, leaves = table_pages(path, table)
+    damage = TABLE_DAMAGE[rng.randrange(len(TABLE_DAMAGE))]
+    ps = page_size(path)
+    at, pointers, cells = leaves[len(leaves) // 2]
+    if damage == "cell pointer moved":
+        pointer_at = pointers + 2 * (cells // 2)
+        with open(path, "rb") as f:
+            f.seek(pointer_at)
+            value = struct.unpack(">H", f.read(2))[0]
+        patch(path, pointer_at, struct.pack(">H", value + 256 if value + 256 < ps else value - 256))
+    else:
+        at = (root - 1) * ps if damage == "root overwritten" else at
+        cells = 0 if damage == "root overwritten" else cells
+        patch(path, at, bytes(rng.getrandbits(8) for _ in range(ps)))
+    return path, f"{table}: {damage} ({len(leaves)} leaves)", cells
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -485,7 +581,11 @@ KINDS = {
     "sparse 3 GiB file": sparse, "named pipe": named_pipe, "link to /dev/zero": link_to_zero,
     "link out of the backup": link_out, "free-block cycle": freeblock_cycle, "freelist cycle": freelist_cycle,
     "bad log": bad_wal, "manifest bad cell": manifest_bad_cell, "manifest 0xFF run": manifest_ff_run,
+    "damaged table page": damaged_table_page,
 }
+# Kinds that prepare the copy (and are given prepare=True) before the scan the damaged one is
+# counted against, and return (path, what was done, rows the damage took) after the damage.
+PREPARED_KINDS = {"damaged table page"}
 
 
 # ---- the run ------------------------------------------------------------------------------------
@@ -545,7 +645,14 @@ def one_copy(args, pristine, undamaged, number, kind):
     shutil.copytree(pristine[layout], copy, symlinks=True)
     os.makedirs(outside)
     files = backup_files(copy)
-    target = KINDS[kind](rng, copy, outside, files)
+    baseline, detail, taken = undamaged[layout], "", 0
+    if kind in PREPARED_KINDS:
+        KINDS[kind](rng, copy, outside, files, prepare=True)
+        _, _, _, stdout = scan(args.scan_dump, copy, args.timeout)
+        baseline = records_in(stdout)
+        target, detail, taken = KINDS[kind](rng, copy, outside, files)
+    else:
+        target = KINDS[kind](rng, copy, outside, files)
     before = digests(copy)
     outcome, seconds, peak, stdout = scan(args.scan_dump, copy, args.timeout)
     if outcome in ("clean", "refused"):
@@ -557,7 +664,12 @@ def one_copy(args, pristine, undamaged, number, kind):
     if not keep:
         shutil.rmtree(copy)
         shutil.rmtree(outside)
-    kept = records_in(stdout) / undamaged[layout] if outcome == "clean" else 0.0
+    records = records_in(stdout) if outcome == "clean" else 0
+    kept = records / baseline
+    if detail:
+        # The rows the damaged page held cannot come back: the share of the others kept.
+        print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
+              f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page", flush=True)
     return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 
@@ -570,6 +682,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--work", default=None)
     parser.add_argument("--keep-all", action="store_true")
+    parser.add_argument("--kind", action="append", choices=list(KINDS), help="only these kinds (default: all)")
     args = parser.parse_args()
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
     make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
@@ -585,7 +698,7 @@ def main():
             print(f"the undamaged {layout} backup does not scan cleanly ({outcome})")
             return 1
 
-    kinds = list(KINDS)
+    kinds = args.kind or list(KINDS)
     plan = [(n, kinds[n // 2 % len(kinds)]) for n in range(args.copies)]  # every kind in both layouts
     from concurrent.futures import ThreadPoolExecutor
     results = []

@@ -3,9 +3,11 @@
 #include "CCommonInterFace.h"
 
 #include "BackupFileAccess.h"
+#include "DatabaseCheck.h"
 #include "EngineLog.h"
 #include "SqlHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -33,13 +35,15 @@ std::string ColumnText(sqlite3_stmt* st, int col) {
 }  // namespace
 
 CCommonInterFace::CCommonInterFace(IParserOwner* owner, uint32_t category)
-    : pOwner(owner), nCategory(category), m_stop(owner ? owner->StopFlag() : nullptr) {}
+    : pOwner(owner), nCategory(category), m_stop(owner ? owner->StopFlag() : nullptr) {
+    m_liveReads.stopped = [this](sqlite3_stmt* statement, uint64_t rows) { TellReadStopped(statement, rows); };
+}
 
 CCommonInterFace::~CCommonInterFace() { Close(); }
 
 void CCommonInterFace::Close() {
     if (pDb) TellWhenNothingWasRead();
-    m_liveRows = 0;
+    m_liveReads.rows = 0;
     m_readFailure.clear();
     m_nothingTold = false;
     nColumnCount = 0;
@@ -61,6 +65,7 @@ void CCommonInterFace::Close() {
     m_kindMasks.clear();
     m_lostTypes.clear();
     m_olderPages.Close();
+    m_check.reset();
     m_reported.clear();
     m_liveRowids.clear();
 }
@@ -97,6 +102,11 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
                                : "yields no rows: " + report.problem);
     m_nothingTold = !report.tablesReadable;
     m_recoveredAtOpen = m_recovered;
+    // A damaged database is read by SQL from a copy rebuilt from every row that reads; the
+    // carver goes on reading the original's pages.
+    m_check = CheckDatabaseOnce(path, *header);
+    if (!m_check->copy.empty())
+        if (SqliteDb copy = OpenReadOnlyDatabase(m_check->copy.string(), WalLog::kIgnore)) pDb = std::move(copy);
     nPageSize = header->pageSize;
     m_usableSize = header->usableSize;
     m_encoding = header->encoding;
@@ -111,11 +121,33 @@ void CCommonInterFace::NoteReadFailure() {
 }
 
 void CCommonInterFace::TellWhenNothingWasRead() {
-    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveRows > 0 ||
+    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveReads.rows > 0 ||
         m_recovered > m_recoveredAtOpen)
         return;
     LogDatabaseProblem(szDbPath, "yields no rows: " + m_readFailure);
     m_nothingTold = true;
+}
+
+void CCommonInterFace::TellReadStopped(sqlite3_stmt* statement, uint64_t rows) {
+    NoteReadFailure();
+    if (IsStopped()) return;
+    const char* table = sqlite3_column_table_name(statement, 0);
+    LogDatabaseProblem(szDbPath, std::string("is read only in part: the read of ") + (table ? "table " + std::string(table) : "a query") +
+                                     " stops after " + std::to_string(rows) + " rows (" +
+                                     sqlite3_errmsg(sqlite3_db_handle(statement)) + "); the " + std::to_string(rows) +
+                                     " rows read are kept");
+}
+
+std::shared_ptr<const DatabaseCheckResult> CCommonInterFace::CheckDatabaseOnce(const std::string& path,
+                                                                           const sqlitefmt::DatabaseHeader& header) {
+    DatabaseChecks* checks = pOwner ? pOwner->CheckedDatabases() : nullptr;
+    if (checks)
+        if (auto known = checks->Find(path)) return known;
+    auto check = CheckDatabase({pFile, header, pDb.get(), std::filesystem::path(path).filename().string(),
+                                checks ? checks->WorkFolder() : std::filesystem::path(), m_stop});
+    // A check a stop cut short is not kept: the next scan's open checks afresh.
+    if (checks && !IsStopped()) checks->Keep(path, check);
+    return check;
 }
 
 std::filesystem::path CCommonInterFace::BackupFolderOf(const std::string& path) const {
@@ -148,37 +180,34 @@ int32_t CCommonInterFace::ColumnIndex(std::string_view name) const {
 
 int32_t CCommonInterFace::ListTables(std::vector<TableInfo>& list) {
     list.clear();
-    auto st = Prepare(pDb.get(), "SELECT name,rootpage FROM sqlite_master WHERE type='table' ORDER BY rootpage");
-    if (!st) return -1;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        TableInfo t;
-        t.pszName = ColumnText(st.get(), 0);
-        if (sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER) t.nRootpage = sqlite3_column_int64(st.get(), 1);
-        if (!t.pszName.empty()) list.push_back(std::move(t));
-    }
+    if (!m_check) return -1;
+    for (const SchemaEntry& entry : m_check->schema)
+        if (entry.type == "table" && !entry.name.empty()) list.push_back({entry.name, entry.root, {}, 0});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TableInfo& a, const TableInfo& b) { return a.nRootpage < b.nRootpage; });
     return static_cast<int32_t>(list.size());
 }
 
 bool CCommonInterFace::ListRootpages(std::vector<int32_t>& rootpages) {
-    auto st = Prepare(pDb.get(), "SELECT rootpage FROM sqlite_master");
-    if (!st) return false;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) continue;
-        const int64_t root = sqlite3_column_int64(st.get(), 0);
-        if (root > 0 && root <= INT32_MAX) rootpages.push_back(static_cast<int32_t>(root));
-    }
+    if (!m_check) return false;
+    for (const SchemaEntry& entry : m_check->schema)
+        if (entry.root > 0) rootpages.push_back(static_cast<int32_t>(entry.root));
     return true;
 }
 
 int32_t CCommonInterFace::TableRootpage(const std::string& table) {
-    auto st = Prepare(pDb.get(), "SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?1");
-    if (!st) return -1;
-    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    if (!m_check) return -1;
     int32_t root = 0;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        if (sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER) root = sqlite3_column_int(st.get(), 0);
-    }
+    for (const SchemaEntry& entry : m_check->schema)
+        if (entry.type == "table" && entry.name == table) root = static_cast<int32_t>(entry.root);
     return root;
+}
+
+const std::vector<uint32_t>& CCommonInterFace::AdoptedLeavesOf(uint32_t root) const {
+    static const std::vector<uint32_t> kNone;
+    if (!m_check) return kNone;
+    const auto it = m_check->adoptedLeaves.find(root);
+    return it == m_check->adoptedLeaves.end() ? kNone : it->second;
 }
 
 int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {

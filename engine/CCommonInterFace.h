@@ -12,6 +12,7 @@
 #include "ColumnAffinity.h"
 #include "FreeBlocks.h"
 #include "IParserOwner.h"
+#include "LiveReadTally.h"
 #include "LiveCellMap.h"
 #include "OlderPageVersions.h"
 #include "RawFile.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +34,7 @@
 #include <vector>
 
 class ByteReader;
+struct DatabaseCheckResult;
 
 class CCommonInterFace {
 public:
@@ -43,7 +46,9 @@ public:
     // --- the database -------------------------------------------------------------------
     // Opens the path read-only through SQLite (immutable unless a "-wal" file lies beside it,
     // so that SQLite applies the log) and as a raw file, and reads the header; the older page
-    // versions kept beside a private copy (OlderPageVersions) are carved with its pages. A path
+    // versions kept beside a private copy (OlderPageVersions) are carved with its pages. Its
+    // pages are checked first (DatabaseCheck, once per scan through the owner): SQL reads a
+    // damaged database's rows from a copy rebuilt from every row that reads. A path
     // written inside the owner's backup folder is a file of the backup: SQLite and the raw
     // reader check the file they opened (BackupFileAccess). Releases a database opened before.
     // False leaves nothing open.
@@ -52,11 +57,13 @@ public:
     void Close();
 
     // --- schema and rows (table names are quoted as identifiers or bound) ----------------
+    // The root pages are those of the file the carver reads, as its schema gave them when it was
+    // opened (a damaged database's rebuilt copy, which SQL reads, has others).
     int32_t ReadColumns(const std::string& table);           // -1: no connection / no statement
     int32_t ColumnIndex(std::string_view name) const;         // -1: none
-    int32_t ListTables(std::vector<TableInfo>& list);         // -1: no connection / no statement
+    int32_t ListTables(std::vector<TableInfo>& list);         // -1: no database open
     bool ListRootpages(std::vector<int32_t>& rootpages);      // appends; tables and indexes
-    int32_t TableRootpage(const std::string& table);          // 0: none; -1: no connection
+    int32_t TableRootpage(const std::string& table);          // 0: none; -1: no database open
     int32_t CountRows(const std::string& table, const std::string& condition);
 
     // --- progress (through the owner; nothing without one) -------------------------------
@@ -112,10 +119,11 @@ protected:
     // rules of BackupFileAccess; empty for a private file (a copy in the work folder).
     std::filesystem::path BackupFolderOf(const std::string& path) const;
     // What the open database gave, for the line Close writes to the log when it gave nothing
-    // while a read of it failed: the live rows a parser reads are counted here, carved records
+    // while a read of it failed: the live rows a parser reads are counted here (each read that
+    // stops before its end is logged with SQLite's reason and the rows it kept), carved records
     // are counted by the carver, and NoteReadFailure keeps SQLite's reason for the first read
     // of pDb that could not run.
-    uint64_t* LiveRowCounter() { return &m_liveRows; }
+    LiveReadTally* LiveReads() { return &m_liveReads; }
     void NoteReadFailure();
 
     IParserOwner* pOwner = nullptr;
@@ -145,6 +153,8 @@ protected:
 private:
     // The log line of a database that gave no row while a read of it failed; once per database.
     void TellWhenNothingWasRead();
+    // The log line of a live read that stopped on an error after `rows` rows.
+    void TellReadStopped(sqlite3_stmt* statement, uint64_t rows);
     void ScanPages(const std::unordered_set<uint64_t>& keptOut);
     // The pages the parser keeps the carver out of (lstTables).
     std::unordered_set<uint64_t> KeptOutPages() const;
@@ -205,7 +215,12 @@ private:
                               std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors);
     bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);
     std::vector<uint32_t> SortedRootpages();
+    // The pages of a table's b-tree, and the lost leaves that hold its rows (DatabaseCheck).
     std::vector<uint32_t> BtreePagesOf(uint32_t root);
+    const std::vector<uint32_t>& AdoptedLeavesOf(uint32_t root) const;
+    // The check of the database at the path, kept by the owner for the scan, made when none is.
+    std::shared_ptr<const DatabaseCheckResult> CheckDatabaseOnce(const std::string& path,
+                                                                 const sqlitefmt::DatabaseHeader& header);
     void Report(CarveProblemCode code, uint32_t page, uint32_t offset);
 
     const std::atomic<bool>* m_stop = nullptr;
@@ -222,11 +237,12 @@ private:
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
     uint64_t m_recoveredAtOpen = 0;  // m_recovered when the database was opened
-    uint64_t m_liveRows = 0;         // live rows read from it
+    LiveReadTally m_liveReads;       // live rows read from it
     std::string m_readFailure;       // SQLite's reason for its first read that failed
     bool m_nothingTold = false;      // the log said already that it yields nothing
     std::vector<CarveProblem> m_problems;
     OlderPageVersions m_olderPages;
+    std::shared_ptr<const DatabaseCheckResult> m_check;  // of the database open
     bool m_readingOlder = false;  // while an older version is carved
     uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
     CellRanges m_olderLive;       // its live ranges

@@ -117,11 +117,14 @@ std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) {
     std::vector<uint32_t> pages;
     const uint8_t type = ReadPageType(root);
     if (IsLeafPage(type)) pages.push_back(root);
-    if (!IsInteriorPage(type)) return pages;
-    std::vector<uint64_t> leaves;
-    std::vector<uint32_t> visited;
-    CollectLeafPagesFrom(root, 0, leaves, visited, &pages);
-    pages.insert(pages.end(), leaves.begin(), leaves.end());
+    if (IsInteriorPage(type)) {
+        std::vector<uint64_t> leaves;
+        std::vector<uint32_t> visited;
+        CollectLeafPagesFrom(root, 0, leaves, visited, &pages);
+        pages.insert(pages.end(), leaves.begin(), leaves.end());
+    }
+    const std::vector<uint32_t>& adopted = AdoptedLeavesOf(root);
+    pages.insert(pages.end(), adopted.begin(), adopted.end());
     return pages;
 }
 

@@ -85,13 +85,6 @@ std::string DescribeSkip(const MbdbSkip& skip, size_t imageSize) {
                                 : "no whole record follows up to its end (byte " + std::to_string(imageSize) + ")");
 }
 
-std::string DescribeSkip(const ManifestDbSkip& skip) {
-    const std::string from = skip.after ? "after rowid " + std::to_string(*skip.after) : "from the first";
-    const std::string to = skip.resumedAt ? "; the walk goes on at rowid " + std::to_string(*skip.resumedAt)
-                                          : "; no row after them can be read";
-    return "Manifest.db: the rows " + from + " cannot be read (" + skip.reason + ")" + to;
-}
-
 // What the rows of a Manifest.db read held besides the records kept: counted while reading,
 // told at the end in a line for each kind.
 class RowTally {
@@ -100,6 +93,12 @@ public:
     void WithoutBlob() { ++m_withoutBlob; }
     void FromIndexes() { ++m_fromIndexes; }
     void Repeat() { ++m_repeated; }
+    // Rows whose stored fileID is not the one of their domain and path: `rebuilt` of them came
+    // back whole from the indexes, the rest are kept as they are.
+    void Misnamed(size_t rows, size_t rebuilt) {
+        m_misnamed = rows;
+        m_misnamedRebuilt = rebuilt;
+    }
     // A metadata blob that could not be read: refused by the shape check, or no property list
     // of a file's metadata (damaged).
     void UnreadBlob(const PlistShape& shape) {
@@ -115,7 +114,7 @@ public:
         return reader.WalkShowedDamage() || m_looksDamaged || m_unreadBlob > 0;
     }
     void SetIndexRows(const IndexRowsResult& indexRows) { m_indexRows = indexRows; }
-    void Log(const ManifestDbReader& reader) const {
+    void Log() const {
         if (m_withoutBlob > 0)
             EngineLog("Manifest.db: " + std::to_string(m_withoutBlob) +
                       " rows have no metadata blob; they are kept as files of unknown size");
@@ -129,10 +128,12 @@ public:
                       " are rebuilt from them, of which " + std::to_string(m_fromIndexes) +
                       " are kept as files of unknown size" +
                       (indexRows.problem.empty() ? std::string() : " (the indexes: " + indexRows.problem + ")"));
+        if (m_misnamed > 0)
+            EngineLog("Manifest.db: " + std::to_string(m_misnamed) +
+                      " rows name another file than their fileID (damaged); " + std::to_string(m_misnamedRebuilt) +
+                      " of them are rebuilt from the indexes, the others are kept as they are");
         if (m_repeated > 0)
-            EngineLog("Manifest.db: a damaged page leads over rows already read; " + std::to_string(m_repeated) +
-                      " repeated rows are left out");
-        LogStretches(reader.Skipped(), "Manifest.db", [](const ManifestDbSkip& skip) { return DescribeSkip(skip); });
+            EngineLog("Manifest.db: " + std::to_string(m_repeated) + " rows read again after damage are left out");
     }
 
 private:
@@ -141,13 +142,14 @@ private:
     size_t m_unreadBlob = 0;
     size_t m_repeated = 0;
     size_t m_fromIndexes = 0;
+    size_t m_misnamed = 0, m_misnamedRebuilt = 0;
     bool m_looksDamaged = false;
     std::string m_firstUnread;
     IndexRowsResult m_indexRows;
 };
 
-// Tells a Manifest.db row that repeats a file listed already (a damaged page can lead the walk
-// over rows it has given, in any order): a file is a repeat only when its file ID is listed. An
+// Tells a Manifest.db row that repeats a file listed already (a walk that goes on in a rebuilt
+// copy gives its rows again): a file is a repeat only when its file ID is listed. An
 // undamaged walk gives its rows in ascending rowid order, each with the fileID of its domain and
 // path, and never gives a row twice; so the set of listed IDs is built at the first row that is
 // out of that order or looks damaged, from every record listed until then, and every record from
@@ -177,6 +179,18 @@ private:
     std::optional<FileIdSet> m_listed;
     std::optional<int64_t> m_maxRowid;
     bool m_outOfOrder = false;
+};
+
+// A copy of a Manifest.db row, held while the walk goes on.
+struct HeldRow {
+    std::string fileId, domain, path;
+    std::vector<uint8_t> file;
+    int64_t rowid;
+    static HeldRow Of(const ManifestDbRow& row) {
+        return {std::string(row.sStoredFileId), std::string(row.sDomain), std::string(row.sRelativePath),
+                std::vector<uint8_t>(row.file.begin(), row.file.end()), row.nRowid};
+    }
+    ManifestDbRow View() const { return {fileId, domain, path, file, rowid, false}; }
 };
 
 // Logs why the manifest at the path is not read; false, for the caller to return.
@@ -351,7 +365,7 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
 
 bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress) {
     ManifestDbReader reader;
-    if (!reader.Open(path)) return Refuse(path, "it cannot be opened as a SQLite database");
+    if (!reader.Open(path, &bStop)) return Refuse(path, "it cannot be opened as a SQLite database");
     // The count is only the progress total: a damaged page fails it, and the rows that can be
     // read are read all the same.
     const auto counted = reader.CountRows();
@@ -372,12 +386,17 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     RepeatCheck repeats(lstFiles, filesBefore);
     std::string devicePath;  // reused for every row
     RowTally tally;
+    // A row whose stored fileID is not the one of its domain and path names a file that damage
+    // renamed (or whose fileID damage changed): it is held, and rebuilt from the indexes when
+    // they list it whole; else it is kept as it is once they are read.
+    std::vector<HeldRow> misnamed;
+    bool keepMisnamed = false;
     // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
     // metadata blob at all (a backup rebuilt by other tools) or one that cannot be read (damaged,
     // or refused unread): a file of unknown size, whose bytes may still be read whole. A blob read
     // with size 0 tells a folder or an empty file, which is left out.
     const ManifestRowFn keep = [&](const ManifestDbRow& row) {
-        tally.Row();
+        if (!keepMisnamed) tally.Row();  // a misnamed row kept at the end was counted when read
         repeats.Row(row.nRowid);
         // A row left out looks damaged when its stored fileID is no file ID at all.
         auto leaveOut = [&] {
@@ -386,13 +405,14 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         };
         if (row.sDomain.empty() || row.sRelativePath.empty()) return leaveOut();
         ManifestFileInfo info;
+        std::optional<PlistShape> unread;  // the shape of a blob that cannot be read
         if (!row.file.empty()) {
             PlistShape shape;
             if (const auto read = ReadManifestFileBlob(row.file, &shape)) {
                 if (read->nSize == 0) return leaveOut();
                 info = *read;
             } else {
-                tally.UnreadBlob(shape);
+                unread = shape;
             }
         }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
@@ -401,6 +421,12 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
                                                                info.nLastModified, info.nLastStatusChange, info.nBirth);
         const bool looksDamaged = !record.sFileId.Matches(row.sStoredFileId);
         if (looksDamaged) tally.LooksDamaged();
+        if (looksDamaged && !keepMisnamed) {
+            lstFiles.truncate(lstFiles.size() - 1);
+            misnamed.push_back(HeldRow::Of(row));
+            return true;
+        }
+        if (unread) tally.UnreadBlob(*unread);
         if (repeats.IsRepeat(lstFiles.size() - 1, looksDamaged)) {
             lstFiles.truncate(lstFiles.size() - 1);
             tally.Repeat();
@@ -415,10 +441,32 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         return order.Add(row.sStoredFileId);  // false only past four billion records: the walk ends
     };
     const bool walked = reader.ForEachRow(keep);
-    // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
-    if (walked && tally.MayMissRows(reader)) tally.SetIndexRows(reader.ForEachRowFromIndexes(keep));
     if (!walked) return Refuse(path, "its Files table cannot be read (" + reader.StepError() + ")");
-    tally.Log(reader);
+    // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
+    std::sort(misnamed.begin(), misnamed.end(), [](const HeldRow& a, const HeldRow& b) { return a.rowid < b.rowid; });
+    misnamed.erase(std::unique(misnamed.begin(), misnamed.end(),
+                               [](const HeldRow& a, const HeldRow& b) { return a.rowid == b.rowid; }),
+                   misnamed.end());
+    std::vector<int64_t> refused, rebuilt;
+    for (const HeldRow& row : misnamed) refused.push_back(row.rowid);
+    if (tally.MayMissRows(reader))
+        tally.SetIndexRows(reader.ForEachRowFromIndexes(
+            [&](const ManifestDbRow& row) {
+                rebuilt.push_back(row.nRowid);
+                return keep(row);
+            },
+            refused));
+    std::sort(rebuilt.begin(), rebuilt.end());
+    keepMisnamed = true;
+    size_t misnamedRebuilt = 0;
+    for (const HeldRow& row : misnamed) {
+        if (std::binary_search(rebuilt.begin(), rebuilt.end(), row.rowid))
+            ++misnamedRebuilt;
+        else
+            keep(row.View());
+    }
+    tally.Misnamed(misnamed.size(), misnamedRebuilt);
+    tally.Log();
     if (tally.Rows() == 0)
         return Refuse(path, "not one of its " + (counted ? std::to_string(*counted) + " " : std::string()) +
                                 "rows can be read");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BackupFileResolver.h"
+#include "DatabaseCheck.h"
 #include "FirstMatchIndex.h"
 #include "IFileParser.h"
 #include "IParserOwner.h"
@@ -63,6 +64,7 @@ public:
     }
     void AddFinishedSteps(int32_t count) override { nFinishedSteps += count; }
     std::filesystem::path BackupFolder() const override { return sBackupRoot; }
+    DatabaseChecks* CheckedDatabases() override { return &m_checkedDatabases; }
 
     uint32_t CategoryMask() const { return nCategoryMask; }
     const std::string& BackupRoot() const { return sBackupRoot; }  // ends with "/"
@@ -160,6 +162,8 @@ private:
     int32_t nStepCount = 1;
     std::shared_ptr<BackupFileResolver> m_resolver;
     ScanWorkFolder m_workFolder;
+    // Each database's check, with the copy SQL reads of a damaged one (in the work folder).
+    DatabaseChecks m_checkedDatabases{[this] { return WorkFolder(); }};
     FirstMatchIndex<ContactNode> m_contactNames;
     std::vector<FirstMatchIndex<WxContactNode>> m_wxContactIndexes;  // one per account, beside WxContactLists
     std::vector<std::pair<std::string, std::string>> m_databaseCopies;  // "<group>:<device path>" -> path

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
+class DatabaseChecks;
+
 class IParserOwner {
 public:
     virtual ~IParserOwner() = default;
@@ -23,4 +25,7 @@ public:
     // The folder of the backup being read, or empty. A database written inside it is a file of
     // the backup, opened by the rules of BackupFileAccess; any other is a private copy.
     virtual std::filesystem::path BackupFolder() const { return {}; }
+    // The checks of the databases opened so far (DatabaseCheck), kept so that each database is
+    // checked, and a damaged one rebuilt, once per scan; null: every open checks afresh.
+    virtual DatabaseChecks* CheckedDatabases() { return nullptr; }
 };

@@ -1,24 +1,58 @@
 #include "ManifestDbReader.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "BackupFileAccess.h"
+#include "DatabaseCheck.h"
 #include "EngineLog.h"
-#include "ManifestRowWalk.h"
+#include "RawFile.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
 
-bool ManifestDbReader::Open(const std::string& path) {
+namespace {
+
+// The columns ReadManifestDbRow expects, in table order.
+constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid";
+
+std::string_view TextColumn(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    const int bytes = sqlite3_column_bytes(st, column);
+    return text && bytes > 0 ? std::string_view(text, size_t(bytes)) : std::string_view();
+}
+
+// The row at which the statement stands: fileID, domain, relativePath, file, rowid.
+ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st) {
+    ManifestDbRow row;
+    row.sStoredFileId = TextColumn(st, 0);
+    row.sDomain = TextColumn(st, 1);
+    row.sRelativePath = TextColumn(st, 2);
+    if (sqlite3_column_type(st, 3) == SQLITE_BLOB) {
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
+        const int bytes = sqlite3_column_bytes(st, 3);
+        if (data && bytes > 0) row.file = std::span<const uint8_t>(data, size_t(bytes));
+    }
+    row.nRowid = sqlite3_column_int64(st, 4);
+    return row;
+}
+
+}  // namespace
+
+bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* stop) {
     // Read-only and, without a write-ahead log beside it, immutable: the backup is never written
     // (no lock or shared-memory file appears in it). One thread uses the connection.
     namespace fs = std::filesystem;
     m_db.reset();
     m_copyFolder.reset();
+    m_stop = stop;
+    m_path = path;
+    m_backupFolder = fs::path(path).parent_path();
     std::error_code ec;
     // The log and its index are files of the backup too, read by the same rules as the manifest
     // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
-    const fs::path backup = fs::path(path).parent_path();
+    const fs::path backup = m_backupFolder;
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
         m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup);
         return m_db != nullptr;
@@ -33,6 +67,8 @@ bool ManifestDbReader::Open(const std::string& path) {
                                      : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path(), backup}, folder,
                                                            "Manifest.db");
     if (copy) {
+        m_path = *copy;
+        m_backupFolder.clear();
         m_db = OpenReadOnlyDatabase(*copy);
         return m_db != nullptr;
     }
@@ -53,34 +89,68 @@ std::optional<int64_t> ManifestDbReader::CountRows() {
     return m_count;
 }
 
-bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
-    if (!m_db) return false;
-    m_skipped.clear();
-    const bool ran = WalkInStorageOrder(onRow);
-    if (!ran) m_stepError = sqlite3_errmsg(m_db.get());
-    return ran;
+ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn& onRow) {
+    SqliteStmt st = PrepareStatement(db, kAllRows);
+    if (!st) {
+        m_stepError = sqlite3_errmsg(db);
+        return Walked::kNotRun;
+    }
+    auto& read = m_readRowids;  // the rowids given, to tell later which are missing
+    const size_t first = read.size();
+    bool rising = true;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const ManifestDbRow row = ReadManifestDbRow(st.get());
+        rising = rising && (read.size() == first || row.nRowid > read.back());
+        read.push_back(row.nRowid);
+        if (!onRow(row)) return Walked::kEnded;
+    }
+    if (rc != SQLITE_DONE) {
+        m_stepError = sqlite3_errmsg(db);
+        return Walked::kDamaged;
+    }
+    return rising ? Walked::kWhole : Walked::kDamaged;
 }
 
-bool ManifestDbReader::WalkInStorageOrder(const ManifestRowFn& onRow) {
-    auto& read = m_readRowids;  // the rowids given, to tell later which are missing
-    read.clear();
-    read.reserve(size_t(std::max<int64_t>(m_count.value_or(0), 0)));
-    bool ascending = true;
-    const ManifestRowFn noteRow = [&](const ManifestDbRow& row) {
-        ascending = ascending && (read.empty() || row.nRowid > read.back());
-        read.push_back(row.nRowid);
-        return onRow(row);
-    };
-    if (!ManifestRowWalk(m_db.get(), noteRow, m_skipped).Run()) return false;
-    if (!ascending) {
-        std::sort(read.begin(), read.end());
-        read.erase(std::unique(read.begin(), read.end()), read.end());
+bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
+    if (!m_db) return false;
+    m_readRowids.clear();
+    m_readRowids.reserve(size_t(std::max<int64_t>(m_count.value_or(0), 0)));
+    m_walkShowedDamage = false;
+    const Walked walked = Walk(m_db.get(), onRow);
+    if (walked == Walked::kNotRun) return false;
+    if (walked == Walked::kEnded) return true;
+    // An undamaged walk reads every row the table counts, in rising rowid order.
+    if (walked == Walked::kWhole && m_count && int64_t(m_readRowids.size()) >= *m_count) return true;
+    m_walkShowedDamage = true;
+    if (SqliteDb copy = RebuildCopy()) {
+        Walk(copy.get(), onRow);
+    } else {
+        EngineLog("Manifest.db: the rows after the " + std::to_string(m_readRowids.size()) +
+                  " read first cannot be read (" + (m_stepError.empty() ? "rowids out of order" : m_stepError) + ")");
     }
-    m_walkShowedDamage = !m_skipped.empty() || !ascending || !m_count || int64_t(read.size()) < *m_count;
+    std::sort(m_readRowids.begin(), m_readRowids.end());
+    m_readRowids.erase(std::unique(m_readRowids.begin(), m_readRowids.end()), m_readRowids.end());
     return true;
 }
 
-IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow) const {
+SqliteDb ManifestDbReader::RebuildCopy() {
+    namespace fs = std::filesystem;
+    RawFile file;
+    if (m_backupFolder.empty() ? !file.Open(m_path) : OpenBackupFile(file, m_path, m_backupFolder).has_value())
+        return nullptr;
+    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+    const auto header = file.ReadAt(0, first) ? sqlitefmt::ParseDatabaseHeader(first) : std::nullopt;
+    if (!header) return nullptr;
+    std::error_code ec;
+    if (!m_copyFolder) m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), m_backupFolder);
+    m_rebuilt = RebuildCheckedDatabase({file, *header, m_db.get(), "Manifest.db", m_copyFolder->Path(), m_stop});
+    if (m_rebuilt->copy.empty()) return nullptr;
+    return OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore);
+}
+
+IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow,
+                                                        std::span<const int64_t> refused) const {
     if (!m_db) return {};
-    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, onRow);
+    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow);
 }

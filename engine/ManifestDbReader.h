@@ -1,10 +1,12 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
 // Opens the database read-only (the backup is never written: a manifest with a write-ahead log
-// beside it is read from a private copy) and walks the rows in storage order, past the cells
-// and pages it cannot read (ManifestRowWalk), then gives the rows it could not read that the
-// table's indexes still list (ManifestIndexRows); or walks them in fileID order. Owns its
-// connection and copy; one reader per parse, on one thread.
+// beside it is read from a private copy) and walks the rows in storage (rowid) order. A walk
+// that meets damage (SQLite's error, rowids out of order, fewer rows than the table counts)
+// goes on in a copy rebuilt from every row that reads (DatabaseCheck), from its first row;
+// then the rows that neither walk gave and the table's indexes still list are rebuilt from the
+// indexes (ManifestIndexRows). Owns its connections and copies; one reader per parse, on one
+// thread.
 #pragma once
 
 #include "CHandles.h"
@@ -13,42 +15,51 @@
 #include "ManifestIndexRows.h"
 #include "ScanWorkFolder.h"
 
+struct DatabaseCheckResult;
+
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class ManifestDbReader {
 public:
-    // False when the file cannot be opened as a database.
-    bool Open(const std::string& path);
+    // False when the file cannot be opened as a database. `stop`, when given, ends a rebuild.
+    bool Open(const std::string& path, const std::atomic<bool>* stop = nullptr);
     // Number of rows of Files; nullopt when the table cannot be queried or counted (the reason
     // in StepError()).
     std::optional<int64_t> CountRows();
-    // Calls onRow for every row that can be read, in storage (rowid) order (the views live until
-    // onRow returns); onRow returns false to end the walk. False when the query cannot be run. A
-    // damaged cell or page does not end the walk: it goes on past it (ManifestRowWalk). Each
-    // stretch that could not be read is listed in Skipped(). A damaged page can lead a walk over
-    // rows it has given already: the caller tells repeats by file ID.
+    // Calls onRow for every row that can be read, in rowid order (the views live until onRow
+    // returns); onRow returns false to end the walk. False when the query cannot be run. When
+    // the walk meets damage it goes on in the rebuilt copy from its first row, so rows given
+    // already may come again: the caller tells repeats by file ID.
     bool ForEachRow(const ManifestRowFn& onRow);
     const std::string& StepError() const { return m_stepError; }
-    // The stretches the last ForEachRow passed over, in the order met.
-    const std::vector<ManifestDbSkip>& Skipped() const { return m_skipped; }
-    // The last walk showed damage: a stretch passed over, rowids out of order,
-    // fewer rows than CountRows found, or no count.
+    // The last walk met damage (and went on in the rebuilt copy, when one could be made).
     bool WalkShowedDamage() const { return m_walkShowedDamage; }
-    // After a walk: calls onRow for the rows that the walk did not read and the
-    // table's indexes still list, rebuilt from them (ManifestIndexRows).
-    IndexRowsResult ForEachRowFromIndexes(const ManifestRowFn& onRow) const;
+    // After a walk: calls onRow for the rows that the walks did not give, or that the caller
+    // refused (rowids ascending), and the table's indexes still list, rebuilt from them.
+    IndexRowsResult ForEachRowFromIndexes(const ManifestRowFn& onRow, std::span<const int64_t> refused = {}) const;
 
 private:
-    bool WalkInStorageOrder(const ManifestRowFn& onRow);
+    enum class Walked { kWhole, kEnded, kDamaged, kNotRun };
+    // Walks the connection's rows, noting their rowids: kWhole when it read to the end with its
+    // rowids rising, kEnded when onRow ended it.
+    Walked Walk(sqlite3* db, const ManifestRowFn& onRow);
+    // The copy rebuilt from every row of the manifest that reads; null when none can be made.
+    SqliteDb RebuildCopy();
 
-    std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connection to the copy in it
+    std::string m_path;                 // the file read: the manifest, or its copy with its log
+    std::filesystem::path m_backupFolder;  // the folder the manifest lies in; empty for a copy
+    const std::atomic<bool>* m_stop = nullptr;
+    std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connections to the copies in it
+    std::shared_ptr<const DatabaseCheckResult> m_rebuilt;  // the check that made the rebuilt copy
     SqliteDb m_db;
     std::string m_stepError;
-    std::vector<ManifestDbSkip> m_skipped;
     std::optional<int64_t> m_count;                                 // from CountRows
     std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending
     bool m_walkShowedDamage = false;

@@ -1,11 +1,9 @@
 // ManifestDbRow: one row of the Files table of a Manifest.db as the reader gives it (views into
-// SQLite's memory or into a copy, valid until the callback returns), and ManifestDbSkip: a
-// stretch of the table that could not be read and was passed over. Plain values.
+// SQLite's memory or into a copy, valid until the callback returns). Plain values.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,11 +19,3 @@ struct ManifestDbRow {
 
 // Called for every row; returns false to end the walk.
 using ManifestRowFn = std::function<bool(const ManifestDbRow&)>;
-
-// The rows after rowid `after` (none: from the first row) up to the row with rowid `resumedAt`
-// (none: to the end of the table) could not be read; `reason` is SQLite's.
-struct ManifestDbSkip {
-    std::optional<int64_t> after;
-    std::optional<int64_t> resumedAt;
-    std::string reason;
-};

@@ -37,12 +37,14 @@ bool ScanIndex(sqlite3* db, const char* sql, const std::function<void(int64_t, s
 
 }  // namespace
 
-IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, const ManifestRowFn& onRow) {
+IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, std::span<const int64_t> refused,
+                                      const ManifestRowFn& onRow) {
     IndexRowsResult result;
     std::vector<MissingRow> missing;
     // Rule I1.
     ScanIndex(db, kFileIds, [&](int64_t rowid, std::string_view fileId) {
-        if (!std::binary_search(readRowids.begin(), readRowids.end(), rowid))
+        if (!std::binary_search(readRowids.begin(), readRowids.end(), rowid) ||
+            std::binary_search(refused.begin(), refused.end(), rowid))
             missing.push_back({rowid, std::string(fileId), {}, {}});
     }, result.problem);
     std::stable_sort(missing.begin(), missing.end(), [](const MissingRow& a, const MissingRow& b) { return a.rowid < b.rowid; });

@@ -1,8 +1,8 @@
 // ManifestIndexRows: the rows of the Files table of a Manifest.db that a walk of the table
 // could not give (a damaged cell or page, a damaged rowid), rebuilt from the table's indexes,
 // which SQLite reads alone, without the table:
-//   I1. The rowids of the fileID index (sqlite_autoindex_Files_1) that the walk did not read
-//       are the rows missing.
+//   I1. The rowids of the fileID index (sqlite_autoindex_Files_1) that the walk did not read,
+//       or that the reader refused, are the rows missing.
 //   I2. Their domain and relativePath come from the indexes on those columns (FilesDomainIdx,
 //       FilesRelativePathIdx). An index that is missing or damaged gives what it can.
 //   I3. A row is rebuilt only when all three indexes hold its rowid and its fileID is the file ID
@@ -27,5 +27,6 @@ struct IndexRowsResult {
 };
 
 // Gives each rebuilt row to onRow (until it returns false). `readRowids`: the rowids the walk
-// read, sorted ascending.
-IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, const ManifestRowFn& onRow);
+// read; `refused`: those of them the reader refused (both sorted ascending).
+IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, std::span<const int64_t> refused,
+                                      const ManifestRowFn& onRow);

@@ -2,18 +2,17 @@
 
 #include "SqlHelpers.h"
 
-std::optional<LiveRow> LiveRow::Prepare(sqlite3* db, const std::string& sql, uint64_t* rowCounter) {
+std::optional<LiveRow> LiveRow::Prepare(sqlite3* db, const std::string& sql, LiveReadTally* tally) {
     if (!db) return std::nullopt;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK || !raw) {
         sqlite3_finalize(raw);
         return std::nullopt;
     }
-    return LiveRow(SqliteStmt(raw), rowCounter);
+    return LiveRow(SqliteStmt(raw), tally);
 }
 
-LiveRow::LiveRow(SqliteStmt statement, uint64_t* rowCounter)
-    : m_statement(std::move(statement)), m_rowCounter(rowCounter) {
+LiveRow::LiveRow(SqliteStmt statement, LiveReadTally* tally) : m_statement(std::move(statement)), m_tally(tally) {
     const int count = sqlite3_column_count(m_statement.get());
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(m_statement.get(), i);
@@ -22,9 +21,17 @@ LiveRow::LiveRow(SqliteStmt statement, uint64_t* rowCounter)
 }
 
 bool LiveRow::Step() {
-    if (sqlite3_step(m_statement.get()) != SQLITE_ROW) return false;
-    if (m_rowCounter) ++*m_rowCounter;
-    return true;
+    const int rc = sqlite3_step(m_statement.get());
+    if (rc == SQLITE_ROW) {
+        ++m_rows;
+        if (m_tally) ++m_tally->rows;
+        return true;
+    }
+    if (rc != SQLITE_DONE && m_tally && m_tally->stopped && !m_stopTold) {
+        m_stopTold = true;
+        m_tally->stopped(m_statement.get(), m_rows);
+    }
+    return false;
 }
 
 int LiveRow::Column(std::string_view name) const {

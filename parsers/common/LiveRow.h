@@ -1,11 +1,12 @@
 // LiveRow: one prepared query over a phone database and its current row, read column by name
 // and SQLite type: each accessor gives a value only when the column is in the query and holds
 // that type, so a parser drops a row whose column breaks its rule with one test. Owns its
-// statement; the connection and the row counter are borrowed and must outlive it. The thread
+// statement; the connection and the tally are borrowed and must outlive it. The thread
 // of the connection.
 #pragma once
 
 #include "CHandles.h"
+#include "LiveReadTally.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,11 +17,10 @@
 class LiveRow {
 public:
     // The statement, or nullopt when the text does not prepare (a missing table or column).
-    // rowCounter, when given, counts the rows Step reaches.
-    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql,
-                                          uint64_t* rowCounter = nullptr);
+    // tally, when given, counts the rows Step reaches and hears of a read that stops on an error.
+    static std::optional<LiveRow> Prepare(sqlite3* db, const std::string& sql, LiveReadTally* tally = nullptr);
 
-    // Moves to the next row; false at the end or on an error.
+    // Moves to the next row; false at the end or on an error (told to the tally once).
     bool Step();
 
     // Type of the column in the current row (SQLITE_INTEGER ...); 0 for a column not queried.
@@ -38,11 +38,13 @@ public:
     std::optional<std::string> Text(std::string_view name) const;
 
 private:
-    LiveRow(SqliteStmt statement, uint64_t* rowCounter);
+    LiveRow(SqliteStmt statement, LiveReadTally* tally);
     int Column(std::string_view name) const;
 
     SqliteStmt m_statement;
-    uint64_t* m_rowCounter = nullptr;
+    LiveReadTally* m_tally = nullptr;
+    uint64_t m_rows = 0;  // reached by this statement
+    bool m_stopTold = false;
     std::vector<std::string> m_names;
 };
 

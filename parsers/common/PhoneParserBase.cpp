@@ -16,7 +16,7 @@ bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, 
 }
 
 std::optional<LiveRow> PhoneParserBase::PrepareLive(const std::string& sql) {
-    return LiveRow::Prepare(pDb.get(), sql, LiveRowCounter());
+    return LiveRow::Prepare(pDb.get(), sql, LiveReads());
 }
 
 bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,
@@ -29,7 +29,7 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
     nProgressPos = 0;
     nProgressTotal = *count;
     for (size_t q = 0; q < queries.size(); ++q) {
-        auto statement = LiveRow::Prepare(db, TableSql(queries[q], table), own ? LiveRowCounter() : nullptr);
+        auto statement = LiveRow::Prepare(db, TableSql(queries[q], table), own ? LiveReads() : nullptr);
         if (!statement) continue;
         while (!IsStopped() && statement->Step()) {
             StepProgress(2);

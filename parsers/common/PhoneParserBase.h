@@ -31,7 +31,7 @@ protected:
     bool OpenPhoneDatabase(int group, std::string_view devicePath, bool readOverflow = false);
 
     // A query on the parser's own database whose rows count as what it gave (see
-    // LiveRowCounter); nullopt when it does not prepare.
+    // LiveReads); nullopt when it does not prepare.
     std::optional<LiveRow> PrepareLive(const std::string& sql);
 
     // Reads table on db: counts it (the progress total of phase 2; 0 or a failed count ends the

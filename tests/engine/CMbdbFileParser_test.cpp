@@ -719,12 +719,12 @@ void Exec(const std::filesystem::path& database, const char* sql) {
 }  // namespace
 
 // One damaged spot of Manifest.db: every file that can still be read is listed, once, and the
-// damage is logged. The walk of the table goes on past a damaged page or cell (before, it ended
-// there, losing every row after it), a damaged rowid no longer makes the rows after it look like
-// repeats (before, they were dropped), a page that points back into its own tree leads over rows
-// again but each file is listed once (before, rows after the loop were lost, and a loop in the
-// fileID index listed files several times), and the rows the table cannot give are rebuilt from
-// the table's indexes where they hold them. A damaged index only fails the count of the rows.
+// damage is logged. The rows past a damaged page or cell are read from a copy rebuilt from every
+// row that reads (before, the walk ended there, losing every row after it), a damaged rowid no
+// longer makes the rows after it look like repeats, a leaf that a page pointing back into its own
+// tree hides is found again among the pages no b-tree reaches, a loop in the fileID index lists no
+// file twice, and the rows the table cannot give are rebuilt from the table's indexes where they
+// hold them. A damaged index only fails the count of the rows.
 TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
     constexpr size_t kRows = 300;
     BackupBuilder builder;
@@ -772,13 +772,15 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
             logged = "Manifest.db: its rows cannot be counted";
             break;
         case Damage::TableLeaf:
-        case Damage::SelfPointing:
-            if (c.damage == Damage::TableLeaf)
-                OverwriteAt(manifest, leafAt, std::vector<uint8_t>(64, 0xEE));
-            else
-                OverwriteAt(manifest, children[damaged].pointerAt, PageNumber(pages.table.page));
+            OverwriteAt(manifest, leafAt, std::vector<uint8_t>(64, 0xEE));
             for (int64_t r = before + 1; r <= children[damaged].maxRowid; ++r) lost.insert(r);
-            logged = "Manifest.db: the rows after rowid " + std::to_string(before) + " cannot be read";
+            logged = "its rows after rowid " + std::to_string(before) + " up to rowid " +
+                     std::to_string(children[damaged].maxRowid) + " are lost there";
+            break;
+        case Damage::SelfPointing:
+            // The leaf the pointer named is reached by nothing now: its rows are found again.
+            OverwriteAt(manifest, children[damaged].pointerAt, PageNumber(pages.table.page));
+            logged = "Manifest.db, table Files: 1 page that its b-tree no longer reaches holds its rows; it is read again";
             break;
         case Damage::BadCellPointer:
             // The first cell's pointer, one bit flipped: it points into the middle of another cell.

@@ -1,0 +1,56 @@
+// BtreeCell: one cell of a b-tree page and the header of the record it holds, read by the
+// rules SQLite reads them by, for the survey of a database's pages (PageSurvey) and the
+// rebuilding of a damaged one (DatabaseRebuild). Pure functions over one page image; any thread.
+//
+// Cells by page type (all numbers big-endian, varints SQLite's):
+//   13 table leaf:     payload length varint | rowid varint | local payload | [first overflow page u32]
+//    5 table interior: left child page u32 | key varint
+//   10 index leaf:     payload length varint | local payload | [first overflow page u32]
+//    2 index interior: left child page u32 | payload length varint | local payload | [first overflow u32]
+// The local payload is what SQLite's local-payload rule keeps on the page; the overflow page
+// number follows only when the payload spills.
+// Record (the payload): header length varint | one serial type varint per column | body.
+// Rules (a cell or record breaking one is damaged):
+//   K1 the cell starts after the page's cell-pointer array and ends within the usable size.
+//   K2 a spilled payload names a first overflow page within the database.
+//   K3 the record header's length covers at least its own varint and at most the payload; the
+//      header lies in the bytes given (the local payload, or the payload made whole).
+//   K4 no serial type is a reserved one (10, 11), and the header and the body sizes of the
+//      serial types add up to the payload exactly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+struct BtreeCell {
+    uint32_t start = 0;              // offset in the page
+    uint32_t end = 0;                // after the local payload and overflow page number
+    uint32_t child = 0;              // interior pages: the left child
+    int64_t key = 0;                 // table pages: the rowid (leaf) or key (interior)
+    uint64_t payloadSize = 0;        // leaf and index pages
+    std::span<const uint8_t> local;  // the local payload
+    uint32_t overflow = 0;           // the first overflow page; 0: the payload does not spill
+};
+
+// The cell at `at` of a page of the given type (rules K1, K2); `cellsFrom` is where the cell
+// content may start (the end of the cell-pointer array), `pages` the database's page count.
+std::optional<BtreeCell> ReadBtreeCell(std::span<const uint8_t> page, uint8_t type, uint32_t at, uint32_t cellsFrom,
+                                       uint32_t usableSize, uint32_t pages);
+
+// The shape of a record whose header lies in `bytes` and whose payload has `payloadSize`
+// bytes (rules K3, K4); nullopt when it breaks them or its header runs past `bytes`.
+struct RecordShape {
+    uint32_t headerSize = 0;
+    uint32_t columns = 0;
+    bool firstIsNull = false;  // the first column's serial type is 0 (an INTEGER PRIMARY KEY's place)
+};
+std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint64_t payloadSize);
+
+// Whether the record header's length (its first varint) reaches past `bytes`: the header
+// then lies partly on overflow pages and the payload must be made whole to read it.
+bool RecordHeaderSpills(std::span<const uint8_t> bytes);
+
+// The number of overflow pages a payload of `payloadSize` bytes of which `localSize` stay on
+// the page needs.
+uint64_t OverflowPageCount(uint64_t payloadSize, uint64_t localSize, uint32_t usableSize);

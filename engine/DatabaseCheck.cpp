@@ -1,0 +1,130 @@
+#include "DatabaseCheck.h"
+
+#include "DatabaseRebuild.h"
+#include "EngineLog.h"
+#include "PageSurvey.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// At most this many lines tell what was passed over in one database; one more says how many
+// were left untold.
+constexpr size_t kMaxDamageLines = 12;
+
+std::string KeysLost(const KeyRange& keys) {
+    const std::string from = keys.after ? "after rowid " + std::to_string(*keys.after) : "from the first";
+    const std::string to = keys.upTo ? " up to rowid " + std::to_string(*keys.upTo) : " to the last";
+    return "; its rows " + from + to + " are lost there";
+}
+
+std::string Pages(size_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+// A new file name in the folder; empty when none can be made.
+std::filesystem::path NewCopyPath(const std::filesystem::path& folder) {
+    std::string pattern = (folder / "rebuilt-XXXXXX.sqlite").string();
+    const int fd = mkstemps(pattern.data(), 7);
+    if (fd < 0) return {};
+    close(fd);
+    return pattern;
+}
+
+class DamageLog {
+public:
+    explicit DamageLog(std::string name) : m_name(std::move(name)) {}
+    ~DamageLog() {
+        if (m_untold > 0)
+            EngineLog(m_name + ": " + std::to_string(m_untold) + " more damaged places are passed over");
+    }
+    void Line(const std::string& text) { EngineLog(m_name + text); }
+    void Damage(const std::string& text) {
+        if (m_told < kMaxDamageLines) {
+            ++m_told;
+            Line(text);
+        } else {
+            ++m_untold;
+        }
+    }
+
+private:
+    std::string m_name;
+    size_t m_told = 0, m_untold = 0;
+};
+
+void TellDamage(const DatabaseCheckInput& input, const std::vector<SurveyTree>& trees, const PageSurvey& survey,
+                const RebuildReport* rebuilt) {
+    DamageLog log(input.name);
+    if (rebuilt && rebuilt->made)
+        log.Line(" is damaged; its rows are read from a copy rebuilt from every row that can be read");
+    else
+        log.Line(" is damaged; " + (rebuilt ? "a copy of every row that can be read cannot be made (" + rebuilt->problem + "); "
+                                             : std::string()) +
+                 "it is read as far as SQLite reads it");
+    for (size_t t = 0; t < trees.size(); ++t) {
+        const SurveyedTree& tree = survey.Trees()[t];
+        const std::string what = (trees[t].indexShaped ? ", index " : ", table ") + trees[t].name + ": ";
+        for (const SurveyDamage& damage : tree.damage)
+            log.Damage(what + damage.what + (damage.cells == 0 && !trees[t].indexShaped ? KeysLost(damage.keys) : ""));
+        if (!tree.adoptedLeaves.empty())
+            log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
+                     (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
+                     " read again");
+    }
+    if (!survey.UnclaimedLeaves().empty())
+        log.Line(": " + Pages(survey.UnclaimedLeaves().size()) +
+                 " that no b-tree reaches hold rows of no one table; their rows are carved as free space is");
+    if (!rebuilt || !rebuilt->made) return;
+    for (const RebuiltTable& table : rebuilt->tables)
+        for (size_t t = 0; t < trees.size(); ++t)
+            if (trees[t].name == table.name && (survey.Trees()[t].lostPages || !survey.Trees()[t].damage.empty()))
+                log.Line(", table " + table.name + ": " + std::to_string(table.rows) + " rows are read");
+    for (const std::string& note : rebuilt->notes) log.Line(": the copy's " + note);
+}
+
+std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {
+    auto result = std::make_shared<DatabaseCheckResult>();
+    result->schema = ReadSchemaEntries(input.db);
+    std::vector<int32_t> entryOf;
+    const std::vector<SurveyTree> trees = SurveyTreesOf(result->schema, &entryOf);
+    PageSurvey survey(input.file, input.header, input.stop);
+    survey.Run(trees);
+    if (survey.Stopped() || (!survey.Damaged() && !forceRebuild)) return result;
+    result->damaged = true;
+    for (size_t t = 0; t < trees.size(); ++t)
+        if (!survey.Trees()[t].adoptedLeaves.empty()) result->adoptedLeaves[trees[t].root] = survey.Trees()[t].adoptedLeaves;
+
+    std::filesystem::path folder = input.workFolder;
+    if (folder.empty()) {
+        std::error_code ec;
+        result->folder = std::make_shared<ScanWorkFolder>(std::filesystem::temp_directory_path(ec), std::filesystem::path());
+        folder = result->folder->Path();
+    }
+    const std::filesystem::path target = folder.empty() ? std::filesystem::path() : NewCopyPath(folder);
+    RebuildReport report;
+    if (target.empty())
+        report.problem = "no work folder";
+    else
+        report = RebuildDatabase({input.file, input.header, survey, result->schema, trees, entryOf, input.db, input.stop},
+                                 target);
+    if (report.made) result->copy = target;
+    if (!survey.Stopped()) TellDamage(input, trees, survey, &report);
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input) { return Check(input, false); }
+
+std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input) {
+    return Check(input, true);
+}
+
+std::shared_ptr<const DatabaseCheckResult> DatabaseChecks::Find(const std::string& path) const {
+    const auto it = m_checks.find(path);
+    return it == m_checks.end() ? nullptr : it->second;
+}
+
+void DatabaseChecks::Keep(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check) {
+    m_checks[path] = std::move(check);
+}

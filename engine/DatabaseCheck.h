@@ -1,0 +1,65 @@
+// DatabaseCheck: what a database's pages tell before SQL reads it. Its schema is read, its
+// pages surveyed (PageSurvey); when they are damaged, a private copy is rebuilt from every row
+// that reads (DatabaseRebuild) and SQL reads the copy in its place, as it reads the copy of a
+// database with its log folded in, while the carver reads the original file as before. The log
+// names the damaged database, what was passed over (pages, cells, rowid ranges) and what the
+// copy holds. A whole database costs one read of its b-tree pages. DatabaseChecks keeps the
+// checks of one scan by path, so that each database is checked once however many parsers open
+// it. Scan worker only.
+#pragma once
+
+#include "DatabaseSchema.h"
+#include "RawFile.h"
+#include "ScanWorkFolder.h"
+#include "SqliteRecordFormat.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct DatabaseCheckResult {
+    std::vector<SchemaEntry> schema;  // of the original
+    bool damaged = false;
+    std::filesystem::path copy;  // the rebuilt copy SQL reads instead; empty: the original
+    // Lost leaves that hold a table's rows, by the table's root page in the original: live
+    // pages of that table for the carver.
+    std::map<uint32_t, std::vector<uint32_t>> adoptedLeaves;
+    std::shared_ptr<ScanWorkFolder> folder;  // holds a copy made outside a scan's work folder
+};
+
+struct DatabaseCheckInput {
+    const RawFile& file;  // the original, opened
+    const sqlitefmt::DatabaseHeader& header;
+    sqlite3* db;                       // the original, opened read-only
+    std::string name;                  // for the log: the database's file name
+    std::filesystem::path workFolder;  // where a copy goes; empty: a private temporary folder
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
+std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input);
+
+// Forces the rebuild whatever the survey found: for a reader that met damage SQL could not
+// read past, though the survey found none.
+std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input);
+
+class DatabaseChecks {
+public:
+    // workFolder: the scan's work folder, made on first use (empty: none).
+    explicit DatabaseChecks(std::function<std::filesystem::path()> workFolder) : m_workFolder(std::move(workFolder)) {}
+
+    std::shared_ptr<const DatabaseCheckResult> Find(const std::string& path) const;
+    void Keep(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check);
+    std::filesystem::path WorkFolder() const { return m_workFolder ? m_workFolder() : std::filesystem::path(); }
+
+private:
+    std::function<std::filesystem::path()> m_workFolder;
+    std::unordered_map<std::string, std::shared_ptr<const DatabaseCheckResult>> m_checks;
+};

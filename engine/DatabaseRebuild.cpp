@@ -1,0 +1,311 @@
+#include "DatabaseRebuild.h"
+
+#include "BtreeCell.h"
+#include "ByteReader.h"
+#include "CHandles.h"
+#include "LiveCellMap.h"
+#include "OverflowChain.h"
+#include "SqlHelpers.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint64_t kMaxRowBytes = 1'000'000'000;  // SQLite's own limit of a value's length
+
+bool Exec(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && error) *error = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+// "a","b",...: the names quoted as identifiers, joined by commas.
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += ',';
+        list += QuoteIdentifier(name);
+    }
+    return list;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Exists(sqlite3* copy, const std::string& name) {
+    SqliteStmt st = PrepareStatement(copy, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
+    if (!st) return false;
+    sqlite3_bind_text(st.get(), 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(st.get()) == SQLITE_ROW;
+}
+
+const char* EncodingName(sqlitefmt::TextEncoding encoding) {
+    switch (encoding) {
+        case sqlitefmt::TextEncoding::Utf16le: return "UTF-16le";
+        case sqlitefmt::TextEncoding::Utf16be: return "UTF-16be";
+        default: return "UTF-8";
+    }
+}
+
+unsigned char BindEncoding(sqlitefmt::TextEncoding encoding) {
+    switch (encoding) {
+        case sqlitefmt::TextEncoding::Utf16le: return SQLITE_UTF16LE;
+        case sqlitefmt::TextEncoding::Utf16be: return SQLITE_UTF16BE;
+        default: return SQLITE_UTF8;
+    }
+}
+
+// Writes the rows of one table (rules W1, W2): one INSERT per number of stored columns.
+class TableWriter {
+public:
+    TableWriter(sqlite3* copy, const SchemaEntry& table, sqlitefmt::TextEncoding encoding)
+        : m_copy(copy), m_table(table), m_encoding(BindEncoding(encoding)) {
+        // A table without an INTEGER PRIMARY KEY is given its rowid by one of the names SQLite
+        // keeps for it that no column has taken.
+        if (table.rowidAlias < 0) {
+            for (const char* name : {"rowid", "_rowid_", "oid"}) {
+                if (std::none_of(table.columns.begin(), table.columns.end(),
+                                 [&](const std::string& c) { return SameName(c, name); })) {
+                    m_rowidName = name;
+                    break;
+                }
+            }
+        }
+    }
+
+    // The row as the record in `payload` holds it; true when it was written.
+    bool Write(int64_t rowid, std::span<const uint8_t> payload, const RecordShape& shape) {
+        const uint32_t columns = std::min<uint32_t>(shape.columns, uint32_t(m_table.columns.size()));
+        sqlite3_stmt* st = StatementFor(columns);
+        if (!st) return false;
+        int parameter = 1;
+        if (!m_rowidName.empty()) sqlite3_bind_int64(st, parameter++, rowid);
+        ByteReader header(payload.first(shape.headerSize));
+        header.SqliteVarint();  // the header's length
+        ByteReader body(payload, shape.headerSize);
+        for (uint32_t c = 0; c < columns; ++c, ++parameter) {
+            const sqlitefmt::SerialTypeAt type = sqlitefmt::ReadSerialType(payload.first(shape.headerSize), header.Position());
+            if (!type.info || !header.Skip(type.length)) return false;
+            const auto bytes = body.Take(static_cast<size_t>(type.info->size));
+            if (!bytes) return false;
+            Bind(st, parameter, type.info->kind, *bytes, int(c) == m_table.rowidAlias ? &rowid : nullptr);
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE && sqlite3_changes(m_copy) > 0;
+    }
+
+private:
+    // Rule W2: the value as stored; the INTEGER PRIMARY KEY's NULL is the rowid.
+    void Bind(sqlite3_stmt* st, int parameter, uint32_t kind, std::span<const uint8_t> bytes, const int64_t* rowid) {
+        using namespace sqlitefmt;
+        switch (kind) {
+            case kKindNull:
+                if (rowid)
+                    sqlite3_bind_int64(st, parameter, *rowid);
+                else
+                    sqlite3_bind_null(st, parameter);
+                return;
+            case kKindZero: sqlite3_bind_int64(st, parameter, 0); return;
+            case kKindOne: sqlite3_bind_int64(st, parameter, 1); return;
+            case kKindReal: sqlite3_bind_double(st, parameter, std::bit_cast<double>(*ByteReader(bytes).U64())); return;
+            case kKindText:
+                sqlite3_bind_text64(st, parameter, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                    SQLITE_STATIC, m_encoding);
+                return;
+            case kKindBlob: sqlite3_bind_blob64(st, parameter, bytes.data(), bytes.size(), SQLITE_STATIC); return;
+            default: sqlite3_bind_int64(st, parameter, ByteReader(bytes).IntBE(bytes.size()).value_or(0)); return;
+        }
+    }
+
+    sqlite3_stmt* StatementFor(uint32_t columns) {
+        if (columns == 0 && m_rowidName.empty()) return nullptr;
+        auto [it, made] = m_statements.try_emplace(columns);
+        if (!made) return it->second.get();
+        std::vector<std::string> names;
+        if (!m_rowidName.empty()) names.push_back(m_rowidName);
+        names.insert(names.end(), m_table.columns.begin(), m_table.columns.begin() + columns);
+        std::string values;
+        for (size_t i = 0; i < names.size(); ++i) values += i ? ",?" : "?";
+        const std::string sql = "INSERT OR IGNORE INTO " + QuoteIdentifier(m_table.name) + "(" + QuotedList(names) +
+                                ") VALUES(" + values + ")";
+        it->second = PrepareStatement(m_copy, sql.c_str());
+        return it->second.get();
+    }
+
+    sqlite3* m_copy;
+    const SchemaEntry& m_table;
+    unsigned char m_encoding;
+    std::string m_rowidName;
+    std::unordered_map<uint32_t, SqliteStmt> m_statements;
+};
+
+class Rebuild {
+public:
+    Rebuild(const RebuildSource& source, sqlite3* copy)
+        : m_source(source), m_copy(copy), m_pageSize(source.header.pageSize), m_usable(source.header.usableSize),
+          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages()) {}
+
+    bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
+
+    // Rule W3: the table as its definition makes it, else with its column names alone.
+    bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
+        if (Exists(m_copy, table.name)) return true;  // made with a virtual table, or by SQLite itself
+        if (IsSqliteOwnTable(table.name)) return false;
+        std::string error;
+        if (Exec(m_copy, table.sql, &error)) return true;
+        if (table.root == 0 || table.columns.empty()) {
+            report.notes.push_back("table " + table.name + " is not made: " + error);
+            return false;
+        }
+        if (!Exec(m_copy, "CREATE TABLE " + QuoteIdentifier(table.name) + "(" + QuotedList(table.columns) + ")")) {
+            report.notes.push_back("table " + table.name + " is not made: " + error);
+            return false;
+        }
+        report.notes.push_back("table " + table.name + " is made with its column names alone: " + error);
+        return true;
+    }
+
+    // Rule W1 over the leaves of the tree.
+    uint64_t WriteRows(const SchemaEntry& table, const SurveyedTree& tree) {
+        TableWriter writer(m_copy, table, m_source.header.encoding);
+        uint64_t rows = 0;
+        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.keys, table, writer);
+        for (uint32_t page : tree.adoptedLeaves) rows += WriteLeaf(page, {}, table, writer);
+        return rows;
+    }
+
+    // Rule W3: a table WITHOUT ROWID, by SQL from the original.
+    uint64_t CopyBySql(const SchemaEntry& table, RebuildReport& report) {
+        SqliteStmt read = PrepareStatement(m_source.original, ("SELECT * FROM " + QuoteIdentifier(table.name)).c_str());
+        if (!read) return 0;
+        const int columns = sqlite3_column_count(read.get());
+        std::string values;
+        for (int c = 0; c < columns; ++c) values += c ? ",?" : "?";
+        SqliteStmt write = PrepareStatement(
+            m_copy, ("INSERT OR IGNORE INTO " + QuoteIdentifier(table.name) + " VALUES(" + values + ")").c_str());
+        if (!write) return 0;
+        uint64_t rows = 0;
+        int rc;
+        while (!Stopped() && (rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
+            if (sqlite3_step(write.get()) == SQLITE_DONE) rows += uint64_t(sqlite3_changes(m_copy));
+            sqlite3_reset(write.get());
+        }
+        if (!Stopped() && rc != SQLITE_DONE)
+            report.notes.push_back("table " + table.name + " is read by SQL up to its damage: " +
+                                   sqlite3_errmsg(m_source.original));
+        return rows;
+    }
+
+private:
+    uint64_t WriteLeaf(uint32_t page, const KeyRange& keys, const SchemaEntry& table, TableWriter& writer) {
+        if (Stopped()) return 0;
+        m_page.resize(m_pageSize);
+        if (page == 0 || !m_source.file.ReadAt(uint64_t{page - 1} * m_pageSize, m_page)) return 0;
+        const uint32_t header = BtreeHeaderOffset(page);
+        if (m_page[header] != sqlitefmt::kLeafTable) return 0;
+        const uint32_t pointers = header + sqlitefmt::kLeafHeaderSize;
+        const uint32_t room = pointers < m_usable ? (m_usable - pointers) / 2 : 0;
+        const uint32_t count = std::min<uint32_t>(ByteReader(m_page, header + 3).U16().value_or(0), room);
+        ByteReader pointer(m_page, pointers);
+        std::optional<int64_t> last;
+        uint64_t rows = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto cell = ReadBtreeCell(m_page, sqlitefmt::kLeafTable, pointer.U16().value_or(0), pointers + 2 * count,
+                                            m_usable, m_source.survey.Pages());
+            if (!cell || !keys.Holds(cell->key) || (last && cell->key <= *last)) continue;
+            std::optional<std::vector<uint8_t>> whole;
+            std::span<const uint8_t> payload = cell->local;
+            if (cell->overflow) {
+                whole = m_chain.Payload(*cell, kMaxRowBytes);
+                if (!whole) continue;
+                payload = *whole;
+            }
+            const auto shape = ReadRecordShape(payload, cell->payloadSize);
+            if (!shape || shape->columns > table.columns.size()) continue;
+            last = cell->key;
+            if (writer.Write(cell->key, payload, *shape)) ++rows;
+        }
+        return rows;
+    }
+
+    const RebuildSource& m_source;
+    sqlite3* m_copy;
+    uint32_t m_pageSize;
+    uint32_t m_usable;
+    OverflowChain m_chain;
+    std::vector<uint8_t> m_page;
+};
+
+SqliteDb CreateCopy(const std::filesystem::path& target, const sqlitefmt::DatabaseHeader& header, std::string& problem) {
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    SqliteDb copy(raw);
+    // Rule W5, and no journal: a copy that is not finished is removed, never recovered.
+    const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(header.encoding)) +
+                              "'; PRAGMA page_size=" + std::to_string(header.pageSize) +
+                              "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
+    if (rc != SQLITE_OK || !Exec(copy.get(), setup, &problem)) {
+        if (problem.empty()) problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace
+
+RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem::path& target) {
+    RebuildReport report;
+    SqliteDb copy = CreateCopy(target, source.header, report.problem);
+    auto fail = [&](std::string problem) {
+        copy.reset();
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        if (report.problem.empty()) report.problem = std::move(problem);
+        report.made = false;
+        return report;
+    };
+    if (!copy || !Exec(copy.get(), "BEGIN", &report.problem)) return fail("the copy cannot be made");
+    std::vector<int32_t> treeOf(source.schema.size(), -1);
+    for (size_t t = 0; t < source.entryOf.size(); ++t)
+        if (source.entryOf[t] >= 0) treeOf[size_t(source.entryOf[t])] = int32_t(t);
+    Rebuild rebuild(source, copy.get());
+    for (size_t e = 0; e < source.schema.size(); ++e) {
+        if (rebuild.Stopped()) return fail("the scan was stopped");
+        const SchemaEntry& entry = source.schema[e];
+        if (entry.type != "table" || !rebuild.MakeTable(entry, report) || entry.root == 0) continue;
+        uint64_t rows = 0;
+        if (entry.withoutRowid)
+            rows = rebuild.CopyBySql(entry, report);
+        else if (treeOf[e] >= 0)
+            rows = rebuild.WriteRows(entry, source.survey.Trees()[size_t(treeOf[e])]);
+        report.tables.push_back({entry.name, rows});
+    }
+    if (rebuild.Stopped()) return fail("the scan was stopped");
+    if (!Exec(copy.get(), "COMMIT", &report.problem)) return fail("the copy cannot be written");
+    // Rule W4: indexes once the rows are in, then views; no triggers.
+    for (const char* type : {"index", "view"}) {
+        for (const SchemaEntry& entry : source.schema) {
+            std::string error;
+            if (entry.type == type && !entry.sql.empty() && !Exists(copy.get(), entry.name) &&
+                !Exec(copy.get(), entry.sql, &error))
+                report.notes.push_back(std::string(type) + " " + entry.name + " is left out: " + error);
+        }
+    }
+    if (sqlite3_close(copy.release()) != SQLITE_OK) return fail("the copy cannot be closed");
+    report.made = true;
+    return report;
+}

@@ -1,0 +1,59 @@
+// DatabaseRebuild: writes a new database from a damaged one, read raw: its schema's tables
+// (made by their own definitions), every row that a PageSurvey found readable in them (the
+// leaves their b-trees reach, then the lost leaves given to them), then its indexes and views,
+// so that SQL run on the copy gives every row that can be read. The copy is a private file,
+// never one of the backup. Free function; borrows everything it is given; one thread.
+//
+// Rules:
+//   W1 a table's rows are the cells of its leaves that read by BtreeCell's rules K1 to K4, their
+//      keys rising within the range the parent gives the leaf, their records holding no more
+//      columns than the table declares; the lost leaves given to it follow, and a row whose
+//      rowid the table holds already is passed over.
+//   W2 each row keeps its rowid and its stored values with their types; a record of fewer
+//      columns (written before columns were added) leaves the rest to their defaults. The
+//      INTEGER PRIMARY KEY, stored as NULL, takes the rowid.
+//   W3 a table whose definition the copy does not take is made with its column names alone; a
+//      table of a virtual table's own (made with it) is filled as it stands. A table WITHOUT
+//      ROWID is copied by SQL from the original, as far as SQLite reads it.
+//   W4 triggers are not made (nothing is written to the copy after it is made); an index or
+//      view that cannot be made is left out.
+//   W5 the copy keeps the original's text encoding, so that texts keep their bytes.
+#pragma once
+
+#include "DatabaseSchema.h"
+#include "PageSurvey.h"
+#include "RawFile.h"
+#include "SqliteRecordFormat.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RebuildSource {
+    const RawFile& file;
+    const sqlitefmt::DatabaseHeader& header;
+    const PageSurvey& survey;               // run on the trees below
+    const std::vector<SchemaEntry>& schema;
+    const std::vector<SurveyTree>& trees;   // SurveyTreesOf(schema, &entryOf)
+    const std::vector<int32_t>& entryOf;
+    sqlite3* original;                      // the original opened read-only (tables WITHOUT ROWID)
+    const std::atomic<bool>* stop;
+};
+
+struct RebuiltTable {
+    std::string name;
+    uint64_t rows = 0;
+};
+
+struct RebuildReport {
+    bool made = false;                 // the copy is complete; otherwise nothing is left at the target
+    std::string problem;               // why it was not made
+    std::vector<RebuiltTable> tables;  // rows written, per table
+    std::vector<std::string> notes;    // what of the schema was left out, and why
+};
+
+RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem::path& target);

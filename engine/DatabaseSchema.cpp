@@ -1,0 +1,84 @@
+#include "DatabaseSchema.h"
+
+#include "SqlHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Text(sqlite3_stmt* st, int column) {
+    const auto bytes = ColumnBytesView(st, column);
+    return bytes ? std::string(*bytes) : std::string();
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+// A table whose definition ends in WITHOUT ROWID keeps its rows in an index b-tree.
+bool DefinedWithoutRowid(const std::string& sql) {
+    const std::string upper = Upper(sql);
+    const size_t close = upper.rfind(')');
+    if (close == std::string::npos) return false;
+    const size_t without = upper.find("WITHOUT", close);
+    return without != std::string::npos && upper.find("ROWID", without) != std::string::npos;
+}
+
+// The columns of each table, and its INTEGER PRIMARY KEY: the one key column declared exactly
+// INTEGER of a rowid table (SQLite's rule for a rowid alias).
+void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
+    SqliteStmt st = PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    if (!st) return;
+    for (SchemaEntry& entry : schema) {
+        if (entry.type != "table") continue;
+        sqlite3_reset(st.get());
+        sqlite3_bind_text(st.get(), 1, entry.name.c_str(), int(entry.name.size()), SQLITE_TRANSIENT);
+        int keyColumns = 0, alias = -1;
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            if (sqlite3_column_int64(st.get(), 2) > 0) {
+                ++keyColumns;
+                if (Upper(Text(st.get(), 1)) == "INTEGER") alias = int(entry.columns.size());
+            }
+            entry.columns.push_back(Text(st.get(), 0));
+        }
+        entry.rowidAlias = keyColumns == 1 && !entry.withoutRowid ? alias : -1;
+    }
+}
+
+}  // namespace
+
+std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
+    std::vector<SchemaEntry> schema;
+    SqliteStmt st = PrepareStatement(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master ORDER BY rowid");
+    if (!st) return schema;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        SchemaEntry entry;
+        entry.type = Text(st.get(), 0);
+        entry.name = Text(st.get(), 1);
+        entry.table = Text(st.get(), 2);
+        const int64_t root = sqlite3_column_type(st.get(), 3) == SQLITE_INTEGER ? sqlite3_column_int64(st.get(), 3) : 0;
+        entry.root = root > 0 && root <= INT32_MAX ? static_cast<uint32_t>(root) : 0;
+        entry.sql = Text(st.get(), 4);
+        entry.withoutRowid = entry.type == "table" && DefinedWithoutRowid(entry.sql);
+        schema.push_back(std::move(entry));
+    }
+    ReadColumns(db, schema);
+    return schema;
+}
+
+std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, std::vector<int32_t>* entryOf) {
+    std::vector<SurveyTree> trees;
+    // The schema table: type, name, tbl_name, rootpage, sql.
+    trees.push_back({"sqlite_master", 1, false, 5, -1});
+    if (entryOf) entryOf->assign(1, -1);
+    for (size_t i = 0; i < schema.size(); ++i) {
+        const SchemaEntry& entry = schema[i];
+        if (entry.root == 0 || (entry.type != "table" && entry.type != "index")) continue;
+        trees.push_back({entry.name, entry.root, entry.type == "index" || entry.withoutRowid,
+                         static_cast<uint32_t>(entry.columns.size()), entry.rowidAlias});
+        if (entryOf) entryOf->push_back(static_cast<int32_t>(i));
+    }
+    return trees;
+}

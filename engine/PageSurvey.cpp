@@ -1,0 +1,261 @@
+#include "PageSurvey.h"
+
+#include "BtreeCell.h"
+#include "ByteReader.h"
+#include "LiveCellMap.h"
+#include "OverflowChain.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using sqlitefmt::kInteriorIndex;
+using sqlitefmt::kInteriorTable;
+using sqlitefmt::kLeafIndex;
+using sqlitefmt::kLeafTable;
+
+constexpr uint64_t kLockBytePage = 0x40000000;  // SQLite's pending byte: its page holds no data
+// A record larger than this is not made whole to read a header that spills (no real one is).
+constexpr uint64_t kMaxSpilledHeaderPayload = 64u << 20;
+
+std::string PageName(uint32_t page) { return "page " + std::to_string(page); }
+
+}  // namespace
+
+PageSurvey::PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop)
+    : m_file(file), m_stop(stop), m_pageSize(header.pageSize), m_usableSize(header.usableSize) {}
+
+bool PageSurvey::ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const {
+    buffer.resize(m_pageSize);
+    return page >= 1 && page <= m_pages && m_file.ReadAt(uint64_t{page - 1} * m_pageSize, buffer);
+}
+
+uint32_t PageSurvey::CellPointerStart(uint32_t page, uint8_t type) const {
+    return BtreeHeaderOffset(page) + sqlitefmt::BtreeHeaderSize(type);
+}
+
+void PageSurvey::ReadHeaderFields() {
+    const uint64_t filePages = m_pageSize ? m_file.Size() / m_pageSize : 0;
+    m_pages = static_cast<uint32_t>(std::min<uint64_t>(filePages, UINT32_MAX));
+    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+    if (!m_file.ReadAt(0, first)) return;
+    ByteReader r(first, 24);
+    const uint32_t counter = r.U32().value_or(0);
+    const uint32_t size = r.U32().value_or(0);
+    m_freeListTrunk = r.U32().value_or(0);
+    r.Seek(52);
+    m_autoVacuum = r.U32().value_or(0) != 0;
+    r.Seek(92);
+    const uint32_t validFor = r.U32().value_or(0);
+    // A file longer than the size its header gives holds pages that are no part of it (rule S5).
+    if (size != 0 && validFor == counter && size < m_pages) m_pages = size;
+}
+
+void PageSurvey::MarkSpecialPages() {
+    const uint64_t lockPage = kLockBytePage / m_pageSize + 1;
+    if (lockPage <= m_pages) m_use[lockPage] = Use::kOther;
+    if (!m_autoVacuum) return;
+    // Pointer-map pages: page 2, then one after every usableSize / 5 pages they map.
+    const uint64_t step = m_usableSize / 5 + 1;
+    for (uint64_t page = 2; page <= m_pages; page += step) {
+        if (page == lockPage) ++page;
+        if (page <= m_pages) m_use[page] = Use::kOther;
+    }
+}
+
+void PageSurvey::WalkFreeList() {
+    // Only reads need the b-trees whole; the free list names the pages that hold no rows, so
+    // that none of them is taken for a lost leaf. A page a b-tree reached stays the b-tree's.
+    std::vector<uint8_t> trunk;
+    uint32_t page = m_freeListTrunk;
+    for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
+        if (page > m_pages || m_use[page] != Use::kUnseen || !ReadPage(page, trunk)) return;
+        m_use[page] = Use::kFree;
+        ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize));
+        const uint32_t next = r.U32().value_or(0);
+        const uint32_t count = std::min<uint32_t>(r.U32().value_or(0), static_cast<uint32_t>(r.Remaining() / 4));
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t leaf = r.U32().value_or(0);
+            if (leaf >= 1 && leaf <= m_pages && m_use[leaf] == Use::kUnseen) m_use[leaf] = Use::kFree;
+        }
+        page = next;
+    }
+}
+
+void PageSurvey::Run(std::span<const SurveyTree> trees) {
+    m_trees = trees;
+    m_surveyed.assign(trees.size(), {});
+    if (m_pageSize == 0 || m_usableSize == 0) return;
+    ReadHeaderFields();
+    m_use.assign(size_t{m_pages} + 1, Use::kUnseen);
+    m_use[0] = Use::kOther;
+    m_buffers.assign(kMaxDepth + 1, {});
+    MarkSpecialPages();
+    for (size_t t = 0; t < trees.size() && !Stopped(); ++t) Visit(t, trees[t].root, 0, 0, {});
+    if (Stopped()) return;
+    WalkFreeList();
+    FindLostPages();
+    if (m_damaged && !Stopped()) AdoptLostLeaves(trees);
+}
+
+void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
+    m_damaged = true;
+    SurveyedTree& t = m_surveyed[tree];
+    t.lostPages = t.lostPages || lost;
+    if (t.damage.size() < kMaxDamage) t.damage.push_back(std::move(damage));
+}
+
+void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const Range& range) {
+    if (Stopped()) return;
+    auto lose = [&](const std::string& why) {  // rule S1: the link to the page hides its rows
+        const std::string link = parent ? PageName(parent) + " links to " + PageName(page) + ", which "
+                                        : "its root, " + PageName(page) + ", ";
+        Damage(tree, {parent ? parent : page, link + why, 0, range}, true);
+    };
+    if (page == 0 || page > m_pages) return lose("lies past the end of the database");
+    if (m_use[page] != Use::kUnseen) return lose("is reached already");
+    if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
+    std::vector<uint8_t>& buffer = m_buffers[depth];
+    if (!ReadPage(page, buffer)) return lose("cannot be read");
+    const uint8_t type = buffer[BtreeHeaderOffset(page)];
+    const bool index = m_trees[tree].indexShaped;
+    if (type == (index ? kLeafIndex : kLeafTable)) {
+        if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
+        return;
+    }
+    if (type != (index ? kInteriorIndex : kInteriorTable))
+        return lose("is no page of this b-tree (type " + std::to_string(type) + ")");
+    m_use[page] = Use::kTree;
+    CheckInterior(tree, page, type, depth, range, buffer);
+}
+
+std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell) const {
+    if (!RecordHeaderSpills(cell.local)) return ReadRecordShape(cell.local, cell.payloadSize);
+    const auto payload = OverflowChain(m_file, m_pageSize, m_usableSize, m_pages).Payload(cell, kMaxSpilledHeaderPayload);
+    return payload ? ReadRecordShape(*payload, cell.payloadSize) : std::nullopt;
+}
+
+bool PageSurvey::TakeOverflow(const BtreeCell& cell) {
+    if (cell.overflow == 0) return true;
+    std::vector<uint32_t> taken;
+    const bool whole = OverflowChain(m_file, m_pageSize, m_usableSize, m_pages).Walk(cell, [&](uint32_t page) {
+        if (m_use[page] != Use::kUnseen) return false;  // rule O2: a loop, or another's page
+        m_use[page] = Use::kOverflow;
+        taken.push_back(page);
+        return true;
+    });
+    if (!whole)
+        for (uint32_t page : taken) m_use[page] = Use::kUnseen;
+    return whole;
+}
+
+uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const Range& range,
+                               std::span<const uint8_t> buffer) {
+    const uint32_t pointers = CellPointerStart(page, type);
+    const uint32_t count = ByteReader(buffer, BtreeHeaderOffset(page) + 3).U16().value_or(0);
+    const uint32_t room = pointers < m_usableSize ? (m_usableSize - pointers) / 2 : 0;
+    if (count <= room) return count;
+    // Rule S2: the cells past the room are none.
+    Damage(tree, {page, PageName(page) + " names " + std::to_string(count) + " cells, more than it holds", 0, range},
+           sqlitefmt::IsInteriorPage(type));
+    return room;
+}
+
+bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const Range& range,
+                           std::span<const uint8_t> buffer) {
+    const bool table = type == kLeafTable;
+    const uint32_t columns = m_trees[tree].columns;
+    const uint32_t pointers = CellPointerStart(page, type);
+    const uint32_t count = CellCount(tree, page, type, range, buffer);
+    const uint32_t cellsFrom = pointers + 2 * count;
+    uint32_t bad = 0;
+    std::vector<BtreeCell>& cells = m_cells;
+    cells.clear();
+    uint32_t read = 0, foreign = 0;
+    std::optional<int64_t> last;
+    ByteReader pointer(buffer, pointers);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto cell = ReadBtreeCell(buffer, type, pointer.U16().value_or(0), cellsFrom, m_usableSize, m_pages);
+        const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
+        if (!shape) {
+            ++bad;
+            continue;
+        }
+        ++read;
+        if (table && (!range.Holds(cell->key) || (columns && shape->columns > columns))) {  // rule S3
+            ++foreign;
+            ++bad;
+            continue;
+        }
+        if (table && last && cell->key <= *last) {
+            ++bad;
+            continue;
+        }
+        if (table) last = cell->key;
+        cells.push_back(*cell);
+    }
+    // Rule S3: nothing of it reads, or most of it is another b-tree's.
+    if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
+    m_use[page] = Use::kTree;
+    for (const BtreeCell& cell : cells)
+        if (!TakeOverflow(cell)) ++bad;
+    if (table) m_surveyed[tree].leaves.push_back({page, range});
+    if (bad)
+        Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", bad, range},
+               false);
+    return true;
+}
+
+void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const Range& range,
+                               std::span<const uint8_t> buffer) {
+    const bool table = type == kInteriorTable;
+    const uint32_t pointers = CellPointerStart(page, type);
+    const uint32_t count = CellCount(tree, page, type, range, buffer);
+    const uint32_t cellsFrom = pointers + 2 * count;
+    struct Child {
+        uint32_t page;
+        Range range;
+    };
+    std::vector<Child> children;
+    children.reserve(count + 1);
+    std::optional<int64_t> before = range.after;  // the key of the last cell read
+    std::optional<Range> lostRun;                  // keys whose cells cannot be read, hiding their children
+    auto endLostRun = [&](std::optional<int64_t> upTo) {
+        if (!lostRun) return;
+        Damage(tree, {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost", 0, {lostRun->after, upTo}}, true);
+        lostRun.reset();
+    };
+    ByteReader pointer(buffer, pointers);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto cell = ReadBtreeCell(buffer, type, pointer.U16().value_or(0), cellsFrom, m_usableSize, m_pages);
+        bool whole = cell.has_value();
+        if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
+        if (whole && !table) whole = RecordShapeOf(*cell).has_value() && TakeOverflow(*cell);
+        if (!whole) {
+            if (!lostRun) lostRun = Range{before, std::nullopt};
+            continue;
+        }
+        if (table) endLostRun(cell->key);
+        children.push_back({cell->child, table ? Range{before, cell->key} : Range{}});
+        if (table) before = cell->key;
+    }
+    endLostRun(range.upTo);
+    const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
+    children.push_back({rightmost, table ? Range{before, range.upTo} : Range{}});
+    for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
+}
+
+void PageSurvey::FindLostPages() {
+    std::array<uint8_t, sqlitefmt::kInteriorHeaderSize> head{};
+    for (uint32_t page = 2; page <= m_pages && !Stopped(); ++page) {
+        if (m_use[page] != Use::kUnseen || !m_file.ReadAt(uint64_t{page - 1} * m_pageSize, head)) continue;
+        const uint8_t type = head[0];
+        if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) continue;
+        // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.
+        const uint32_t cells = ByteReader(head, 3).U16().value_or(0);
+        if (CellPointerStart(page, type) + 2 * cells > m_usableSize) continue;
+        m_damaged = true;
+        if (type == kLeafTable) m_lostLeaves.push_back(page);
+    }
+}

@@ -1,0 +1,137 @@
+// PageSurvey: reads every page of a database file that its b-trees, free list and overflow
+// chains reach, checking each page and cell by the rules SQLite reads them by, so that damage
+// is found before SQL reads the rows (SQLite ends a whole query at the first damaged page),
+// and finds the table leaves that no b-tree reaches any more. A whole database costs one read
+// of its b-tree pages; the survey of a damaged one tells, per b-tree, which leaves still hold
+// rows, what was passed over (pages, cells, key ranges), and which lost leaves hold rows of
+// which table (LostLeaves.cpp). Borrows the file; one thread.
+//
+// Database header (the first 100 bytes of page 1), the fields read here:
+//   offset | size | meaning
+//   24     | 4    | file change counter
+//   28     | 4    | database size in pages (valid when not 0 and the counter at 92 equals the one at 24)
+//   32     | 4    | first free-list trunk page
+//   52     | 4    | largest root page of an auto-vacuum database (0: no pointer-map pages)
+//   92     | 4    | the change counter the size at 28 is valid for
+// Free-list trunk page: next trunk u32 | leaf count u32 | leaf page numbers u32 × count.
+// Rules of the walk (each break is a SurveyDamage of the b-tree, with its page):
+//   S1 a b-tree page has the type of its b-tree (table: 5 or 13; index: 2 or 10), lies within
+//      the database and is reached once; a link that breaks this hides that child's pages.
+//   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
+//      K1 to K4 (the record of a spilled header made whole from its overflow chain), each
+//      overflow chain by OverflowChain's; a cell that breaks them is passed over.
+//   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
+//      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
+//      records hold more columns than its table, is another b-tree's page: the link is broken
+//      (S1); a cell alone outside it is passed over.
+//   S4 b-trees are at most kMaxDepth interior levels deep.
+//   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
+//      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
+//      damaged. Pages past the database's size (a file longer than its header tells) are none.
+#pragma once
+
+#include "BtreeCell.h"
+#include "RawFile.h"
+#include "SqliteRecordFormat.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// One b-tree of the schema.
+struct SurveyTree {
+    std::string name;
+    uint32_t root = 0;
+    bool indexShaped = false;  // an index, or a table WITHOUT ROWID (its rows in an index b-tree)
+    uint32_t columns = 0;      // a rowid table's declared columns
+    int32_t rowidAlias = -1;   // its INTEGER PRIMARY KEY column; -1: none
+};
+
+// The keys (after, upTo] that a table page's parent gives it; an end not given is open.
+struct KeyRange {
+    std::optional<int64_t> after;
+    std::optional<int64_t> upTo;
+    bool Holds(int64_t key) const { return (!after || key > *after) && (!upTo || key <= *upTo); }
+};
+
+// What a b-tree's walk passed over.
+struct SurveyDamage {
+    uint32_t page = 0;  // the damaged page, or the parent whose link to it is broken
+    std::string what;
+    uint32_t cells = 0;  // cells passed over on a page read; 0: the page or subtree is lost
+    KeyRange keys;       // a table's keys that the damage hides, as far as the parent tells
+};
+
+struct SurveyLeaf {
+    uint32_t page = 0;
+    KeyRange keys;
+};
+
+struct SurveyedTree {
+    std::vector<SurveyLeaf> leaves;  // table leaves reached, in key order (rowid tables)
+    std::vector<SurveyDamage> damage;
+    bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
+    std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
+};
+
+class PageSurvey {
+public:
+    static constexpr uint32_t kMaxDepth = 40;
+    static constexpr size_t kMaxDamage = 1000;  // per b-tree
+
+    PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop);
+
+    // Walks the b-trees (and the free list), then, when anything was damaged or lost, gives
+    // the lost leaves to the tables whose rows they hold.
+    void Run(std::span<const SurveyTree> trees);
+
+    bool Damaged() const { return m_damaged; }
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    uint32_t Pages() const { return m_pages; }
+    const std::vector<SurveyedTree>& Trees() const { return m_surveyed; }
+    // Lost table leaves that no table was given (rule S5 and LostLeaves.cpp).
+    const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
+
+private:
+    enum class Use : uint8_t { kUnseen, kTree, kOverflow, kFree, kOther };
+    using Range = KeyRange;
+
+    void ReadHeaderFields();
+    void MarkSpecialPages();
+    void WalkFreeList();
+    void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const Range& range);
+    // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
+    // The page's cell count, capped by the room after its header (rule S2).
+    uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const Range& range, std::span<const uint8_t> buffer);
+    bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const Range& range, std::span<const uint8_t> buffer);
+    void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const Range& range,
+                       std::span<const uint8_t> buffer);
+    // Rules K3, K4 on the cell's record, its header made whole when it spills.
+    std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
+    // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
+    bool TakeOverflow(const BtreeCell& cell);
+    void FindLostPages();
+    void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
+    void Damage(size_t tree, SurveyDamage damage, bool lost);
+    bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
+    uint32_t CellPointerStart(uint32_t page, uint8_t type) const;
+
+    const RawFile& m_file;
+    const std::atomic<bool>* m_stop;
+    uint32_t m_pageSize;
+    uint32_t m_usableSize;
+    uint32_t m_pages = 0;
+    uint32_t m_freeListTrunk = 0;
+    bool m_autoVacuum = false;
+    std::vector<Use> m_use;  // by page number
+    std::span<const SurveyTree> m_trees;
+    std::vector<SurveyedTree> m_surveyed;
+    std::vector<uint32_t> m_lostLeaves;
+    std::vector<uint32_t> m_unclaimed;
+    bool m_damaged = false;
+    std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
+    std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
+};
