@@ -16,7 +16,7 @@ constexpr size_t kMaxDamageLines = 12;
 std::string KeysLost(const KeyRange& keys) {
     const std::string from = keys.after ? "after rowid " + std::to_string(*keys.after) : "from the first";
     const std::string to = keys.upTo ? " up to rowid " + std::to_string(*keys.upTo) : " to the last";
-    return "; its rows " + from + to + " are lost there";
+    return "; its rows " + from + to + " cannot be reached there";
 }
 
 std::string Pages(size_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }

@@ -775,7 +775,7 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
             OverwriteAt(manifest, leafAt, std::vector<uint8_t>(64, 0xEE));
             for (int64_t r = before + 1; r <= children[damaged].maxRowid; ++r) lost.insert(r);
             logged = "its rows after rowid " + std::to_string(before) + " up to rowid " +
-                     std::to_string(children[damaged].maxRowid) + " are lost there";
+                     std::to_string(children[damaged].maxRowid) + " cannot be reached there";
             break;
         case Damage::SelfPointing:
             // The leaf the pointer named is reached by nothing now: its rows are found again.

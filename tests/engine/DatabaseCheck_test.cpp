@@ -1,0 +1,161 @@
+#include "DatabaseCheck.h"
+#include "EngineLogCapture.h"
+#include "FileDamage.h"
+#include "PhoneDatabaseBuilder.h"
+#include "SqlHelpers.h"
+#include "TablePages.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kItems = 600;
+
+// items: 600 rows over some 30 leaf pages, every 97th with a value that spills to overflow
+// pages; twins: a table of the very same columns; gone: a table whose rows were all deleted, so
+// that its leaves lie on the free list with their rows still in them.
+std::vector<std::string> Schema() {
+    const std::string rows =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %N) "
+        "SELECT x + %B, 'item ' || x || ' ' || printf('%040d', x * 31), x * 7, "
+        "CAST(CASE WHEN x % 97 = 0 THEN replace(hex(zeroblob(2500)), '0', char(65 + x % 26)) ELSE 'v' || x END AS BLOB) "
+        "FROM c";
+    auto fill = [&](const std::string& table, int count, int base) {
+        std::string sql = "INSERT INTO " + table + " " + rows;
+        sql.replace(sql.find("%N"), 2, std::to_string(count));
+        sql.replace(sql.find("%B"), 2, std::to_string(base));
+        return sql;
+    };
+    return {"CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+            "CREATE TABLE twins(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+            "CREATE TABLE gone(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+            "CREATE INDEX itemsByN ON items(n)",
+            fill("gone", 300, 100000),
+            fill("items", kItems, 0),
+            fill("twins", 100, 50000),
+            "DELETE FROM gone"};
+}
+
+using Rows = std::map<int64_t, std::string>;  // id -> the row's values as one text
+
+Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
+    Rows rows;
+    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
+    SqliteStmt st = PrepareStatement(db.get(), ("SELECT id, name, n, hex(data) FROM " + table).c_str());
+    while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+        std::string values;
+        for (int c = 1; c < 4; ++c) values += std::string(ColumnBytesView(st.get(), c).value_or("")) + "|";
+        rows[sqlite3_column_int64(st.get(), 0)] = values;
+    }
+    return rows;
+}
+
+std::shared_ptr<const DatabaseCheckResult> Check(const std::filesystem::path& database, const std::filesystem::path& work) {
+    RawFile file;
+    EXPECT_TRUE(file.Open(database.string()));
+    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+    EXPECT_TRUE(file.ReadAt(0, first));
+    const auto header = sqlitefmt::ParseDatabaseHeader(first);
+    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
+    return CheckDatabase({file, *header, db.get(), "items.db", work});
+}
+
+}  // namespace
+
+// One damaged page of a table costs the rows on it, not the table: SQL reads a copy rebuilt from
+// every row that reads, whose values are those of the undamaged database; the leaves that a
+// damaged interior page hides come back from the pages no b-tree reaches, while the pages of a
+// table of the same columns and the free pages give no row that is not theirs. The log names
+// the damage. An undamaged database gets no copy.
+TEST(DatabaseCheck, ADamagedPageCostsOnlyItsOwnRows) {
+    enum class Damage { None, MovedCellPointer, OverwrittenLeaf, OverwrittenRoot, OverwrittenIndexRoot };
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"undamaged", Damage::None},
+        {"a cell pointer moved by 256 bytes", Damage::MovedCellPointer},
+        {"a leaf overwritten", Damage::OverwrittenLeaf},
+        {"the table's root overwritten", Damage::OverwrittenRoot},
+        {"an index's root overwritten", Damage::OverwrittenIndexRoot},
+    };
+    TempDir written;
+    const auto original = written / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(original, Schema()));
+    const Rows items = ReadRows(original, "items"), twins = ReadRows(original, "twins");
+    ASSERT_EQ(items.size(), size_t(kItems));
+    const TablePages pages = ReadTablePages(original, "items");
+    ASSERT_GE(pages.leaves.size(), 10u);
+    ASSERT_TRUE(pages.rootIsInterior);
+    const size_t middle = pages.leaves.size() / 2;
+    const TableLeafPage& leaf = pages.leaves[middle];
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        std::filesystem::copy_file(original, database);
+        Rows expected = items;
+        std::string logged;
+        switch (c.damage) {
+            case Damage::None: break;
+            case Damage::MovedCellPointer:
+                MoveCellPointer(database, leaf, leaf.cells / 2, 256);
+                logged = "cells of page " + std::to_string(leaf.page) + " cannot be read";
+                break;
+            case Damage::OverwrittenLeaf:
+                OverwritePage(database, pages, leaf.page);
+                for (int64_t id = leaf.firstRowid; id <= leaf.lastRowid; ++id) expected.erase(id);
+                logged = "its rows after rowid " + std::to_string(pages.leaves[middle - 1].lastRowid) + " up to rowid " +
+                         std::to_string(leaf.lastRowid) + " cannot be reached there";
+                break;
+            case Damage::OverwrittenRoot:
+                OverwritePage(database, pages, pages.root);
+                logged = "that its b-tree no longer reaches hold its rows; they are read again";
+                break;
+            case Damage::OverwrittenIndexRoot: {
+                SqliteDb db = OpenReadOnlyDatabase(original.string(), WalLog::kIgnore);
+                SqliteStmt st = PrepareStatement(db.get(), "SELECT rootpage FROM sqlite_master WHERE name = 'itemsByN'");
+                ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+                OverwritePage(database, pages, uint32_t(sqlite3_column_int(st.get(), 0)));
+                logged = "index itemsByN: its root";
+                break;
+            }
+        }
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        if (c.damage == Damage::None) {
+            EXPECT_FALSE(check->damaged);
+            EXPECT_TRUE(check->copy.empty());
+            EXPECT_TRUE(log.Lines().empty()) << testing::PrintToString(log.Lines());
+            continue;
+        }
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        const Rows read = ReadRows(check->copy, "items");
+        if (c.damage == Damage::MovedCellPointer) {
+            // The cell whose pointer moved cannot be read where it points now.
+            EXPECT_GE(read.size(), expected.size() - 1);
+            for (const auto& [id, values] : read) EXPECT_EQ(values, expected[id]) << "row " << id;
+        } else {
+            EXPECT_EQ(read, expected);
+        }
+        EXPECT_EQ(ReadRows(check->copy, "twins"), twins);
+        EXPECT_TRUE(ReadRows(check->copy, "gone").empty()) << "no row of the free pages";
+        EXPECT_TRUE(log.Has("items.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
+        // The copy answers a query through the index as the rows it holds tell.
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        const auto inRange = std::count_if(read.begin(), read.end(), [](const auto& r) { return r.first >= 100 && r.first <= 200; });
+        SqliteStmt count =
+            PrepareStatement(copy.get(), "SELECT count(*) FROM items INDEXED BY itemsByN WHERE n BETWEEN 700 AND 1400");
+        ASSERT_EQ(sqlite3_step(count.get()), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(count.get(), 0), inRange);
+    }
+}
