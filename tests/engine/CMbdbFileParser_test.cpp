@@ -8,6 +8,7 @@
 #include "KeyedArchiveWriter.h"
 #include "MbdbReader.h"
 #include "PhoneDatabaseBuilder.h"
+#include "TablePages.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -908,5 +909,85 @@ TEST(CMbdbFileParser, ManifestDbRowsWithAnUnreadableBlobAreFilesOfUnknownSize) {
         EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 1 rows cannot be read (the first: "), 1u);
         EXPECT_EQ(log.Count(c.reason), 1u);
         EXPECT_EQ(log.Count("they are kept as files of unknown size"), 1u);
+    }
+}
+
+// Damaged leaves of Manifest.db's table between healthy ones cost only their own rows, and a
+// zeroed root of the table and of its fileID index costs none: the healthy leaves are read from a
+// copy rebuilt from every row that reads, the leaves no b-tree reaches any more among them.
+// Before, the walk past damage sought the next readable rowid by leaps that could jump over
+// healthy leaves (91 rows of 13 healthy leaves lost), and a zeroed root lost every row.
+TEST(CMbdbFileParser, DamagedLeavesAmongHealthyOnesCostOnlyTheirRows) {
+    constexpr int64_t kRows = 400;
+    BackupBuilder builder;
+    for (int64_t i = 0; i < kRows; ++i)  // rowid r is IMG_(999 + r)
+        builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", "j");
+    TempDir written;
+    ASSERT_TRUE(builder.WriteManifestDbBackup(written.Path()));
+    const auto source = written / "Manifest.db";
+    const TablePages pages = ReadTablePages(source, "Files");
+    ASSERT_GE(pages.leaves.size(), 19u);
+    enum class Damage { SixLeaves, ZeroedRoots };
+    for (const Damage damage : {Damage::SixLeaves, Damage::ZeroedRoots}) {
+        SCOPED_TRACE(damage == Damage::SixLeaves ? "six leaves of the table overwritten" : "two roots zeroed");
+        TempDir dir;
+        const auto manifest = dir / "Manifest.db";
+        std::filesystem::copy_file(source, manifest);
+        std::set<int64_t> lost;
+        if (damage == Damage::SixLeaves) {
+            Exec(manifest, "DROP INDEX FilesDomainIdx; DROP INDEX FilesRelativePathIdx");
+            for (size_t i = 1; i < 18; i += 3) {  // leaves 1, 4, ..., 16: healthy ones around each
+                OverwritePage(manifest, pages, pages.leaves[i].page);
+                for (int64_t r = pages.leaves[i].firstRowid; r <= pages.leaves[i].lastRowid; ++r) lost.insert(r);
+            }
+        } else {
+            const ManifestPages roots = ReadManifestPages(manifest);
+            for (uint32_t page : {pages.root, roots.fileIdIndex})
+                OverwriteAt(manifest, size_t(page - 1) * pages.pageSize, std::vector<uint8_t>(pages.pageSize, 0));
+        }
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load(manifest.string(), dir.Path().string(), 10, {}));
+        std::multiset<std::string> paths, expected;
+        for (const auto& r : parser.Files()) paths.emplace(r.RelativePath());
+        for (int64_t r = 1; r <= kRows; ++r)
+            if (!lost.count(r)) expected.insert("Media/DCIM/100APPLE/IMG_" + std::to_string(999 + r) + ".JPG");
+        EXPECT_EQ(paths, expected);
+        EXPECT_EQ(log.Count("Manifest.db is damaged; its rows are read from a copy"), 1u);
+    }
+}
+
+// A row whose stored fileID is not the file ID of its domain and path (a byte of its path
+// damaged, the indexes whole) names no file of the backup: it is rebuilt from the indexes, which
+// hold its path as it was, and so the photo is found. Before, the row was kept under the damaged
+// name and the photo lost. Without the indexes the row is kept as it is, and the log says so.
+TEST(CMbdbFileParser, ARowThatNamesAnotherFileThanItsFileIdIsRebuiltFromTheIndexes) {
+    for (const bool withIndexes : {true, false}) {
+        SCOPED_TRACE(withIndexes ? "with the indexes" : "without the indexes of domain and path");
+        BackupBuilder builder;
+        for (int i = 1; i <= 6; ++i)
+            builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_000" + std::to_string(i) + ".JPG", "jpeg");
+        TempDir dir;
+        ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
+        const auto manifest = dir / "Manifest.db";
+        if (!withIndexes) Exec(manifest, "DROP INDEX FilesDomainIdx; DROP INDEX FilesRelativePathIdx");
+        // The last byte of the path as the table's row holds it (the index holds it too).
+        const TablePages pages = ReadTablePages(manifest, "Files");
+        ASSERT_EQ(pages.leaves.size(), 1u);
+        const std::string image = ReadAll(manifest.string());
+        const size_t at = image.find("IMG_0001.JPG", pages.leaves[0].offset);
+        ASSERT_LT(at, pages.leaves[0].offset + pages.pageSize);
+        OverwriteAt(manifest, at + 11, {'X'});
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load(manifest.string(), dir.Path().string(), 10, {}));
+        std::set<std::string> photos;
+        for (const BackupFileRecord* r : *parser.GetFileList(kGroupMedia)) photos.insert(std::string(r->RelativePath()));
+        EXPECT_EQ(photos.size(), 6u);
+        EXPECT_EQ(photos.count("Media/DCIM/100APPLE/IMG_0001.JPG"), withIndexes ? 1u : 0u);
+        EXPECT_EQ(photos.count("Media/DCIM/100APPLE/IMG_0001.JPX"), withIndexes ? 0u : 1u);
+        EXPECT_EQ(log.Count(std::string("Manifest.db: 1 rows name another file than their fileID (damaged); ") +
+                            (withIndexes ? "1" : "0") + " of them are rebuilt from the indexes"),
+                  1u);
     }
 }
