@@ -41,6 +41,12 @@ ScanWorkFolder::~ScanWorkFolder() {
 const std::filesystem::path& ScanWorkFolder::Path() {
     if (m_tried) return m_path;
     m_tried = true;
+    // Without a cache or temporary folder there is none: a relative name would put the folder
+    // wherever the program happens to run.
+    if (!m_parent.is_absolute()) {
+        EngineLog("no folder to make the scan's work folder in");
+        return m_path;
+    }
     std::error_code ec;
     std::filesystem::create_directories(m_parent, ec);
     // mkdtemp makes a new folder of mode 0700 under a name nobody else holds.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -110,4 +112,27 @@ TEST(DamagedPages, OneDamagedPageCostsOnlyItsRowsInEveryParser) {
             EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
         }
     }
+}
+
+// Without room for the rebuilt copy, SQLite reads the damaged database itself and its read of
+// the table stops at the damaged page: the log says so, with SQLite's reason and the rows kept.
+// Before, such a read ended without a word unless nothing at all had been read.
+TEST(DamagedPages, AReadThatStopsBeforeItsEndSaysSoInTheLog) {
+    ParserScan scan(10);
+    const auto file = WriteMessages(scan);
+    const TablePages pages = ReadTablePages(file, "message");
+    ASSERT_GE(pages.leaves.size(), 10u);
+    OverwritePage(file, pages, pages.leaves[pages.leaves.size() / 2].page);
+    // No work folder (its place is taken by a file) and no temporary folder to fall back on.
+    std::ofstream(scan.Backup().parent_path() / "cache") << "not a folder";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", (scan.Backup().parent_path() / "missing").c_str(), 1);
+    EngineLogCapture log;
+    const size_t live = LiveMessages(scan);
+    tmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_LT(live, size_t(kRows));  // the query sorts: it stops before its first row
+    EXPECT_TRUE(log.Has(" is read only in part: the read of table message stops after " + std::to_string(live) +
+                        " rows (database disk image is malformed); the " + std::to_string(live) + " rows read are kept"))
+        << testing::PrintToString(log.Lines());
 }
