@@ -1,3 +1,4 @@
+#include "AffinityCarver.h"
 #include "DatabaseCheck.h"
 #include "EngineLogCapture.h"
 #include "FileDamage.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -158,4 +160,29 @@ TEST(DatabaseCheck, ADamagedPageCostsOnlyItsOwnRows) {
         ASSERT_EQ(sqlite3_step(count.get()), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int64(count.get(), 0), inRange);
     }
+}
+
+// The leaves found again under a damaged root are live pages of their table: the carver, which
+// reads the damaged file itself, passes over their rows as it passes over every live row, instead
+// of giving each of them again as a deleted row.
+TEST(DatabaseCheck, LeavesFoundAgainAreNotCarvedAsDeletedRows) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Schema()));
+    const TablePages pages = ReadTablePages(database, "items");
+    OverwritePage(database, pages, pages.root);
+    std::set<uint32_t> leaves;
+    for (const TableLeafPage& leaf : pages.leaves) leaves.insert(leaf.page);
+    IParserOwner owner;
+    size_t onLeaves = 0, carved = 0;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::Everything,
+                          [&](const AffinityCarver&, const CarvedRecord& record, int64_t) {
+                              ++carved;
+                              onLeaves += leaves.count(record.nPage);
+                          });
+    ASSERT_TRUE(carver.OpenDatabase(database.string(), false));
+    carver.BuildLiveCellMap();
+    ASSERT_TRUE(carver.ScanTable("items"));
+    EXPECT_GT(carved, 0u) << "the deleted rows of the table of the same columns";
+    EXPECT_EQ(onLeaves, 0u);
 }
