@@ -58,15 +58,27 @@ std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint6
         return std::nullopt;
     RecordShape shape;
     shape.headerSize = static_cast<uint32_t>(*headerSize);
+    ByteReader types(bytes.first(shape.headerSize), r.Position());
     uint64_t body = 0;
-    size_t at = r.Position();
-    while (at < shape.headerSize) {  // rule K4
-        const sqlitefmt::SerialTypeAt type = sqlitefmt::ReadSerialType(bytes.first(shape.headerSize), at);
-        if (type.length == 0 || !type.info) return std::nullopt;
-        if (shape.columns == 0) shape.firstIsNull = type.info->kind == sqlitefmt::kKindNull;
-        body += type.info->size;
+    while (!types.AtEnd()) {  // rule K4
+        // Most serial types take one byte: looked up; the others are read as varints.
+        const size_t at = types.Position();
+        uint64_t size = 0;
+        const uint8_t first = *types.U8();
+        if (first < 0x80) {
+            const sqlitefmt::OneByteSerialType type = sqlitefmt::kOneByteSerialTypes[first];
+            if (type.reserved) return std::nullopt;
+            size = type.size;
+        } else {
+            types.Seek(at);
+            const auto wide = types.SqliteVarint();
+            const auto info = wide ? sqlitefmt::SerialTypeKind(*wide) : std::nullopt;
+            if (!info) return std::nullopt;
+            size = info->size;
+        }
+        if (shape.columns == 0) shape.firstIsNull = first == 0;
+        body += size;
         if (body > payloadSize) return std::nullopt;
-        at += type.length;
         ++shape.columns;
     }
     if (shape.headerSize + body != payloadSize) return std::nullopt;

@@ -159,8 +159,7 @@ public:
 
     // Rule W3: the table as its definition makes it, else with its column names alone.
     bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
-        if (Exists(m_copy, table.name)) return true;  // made with a virtual table, or by SQLite itself
-        if (IsSqliteOwnTable(table.name)) return false;
+        if (Exists(m_copy, table.name)) return true;  // made with a virtual table
         std::string error;
         if (Exec(m_copy, table.sql, &error)) return true;
         if (table.root == 0 || table.columns.empty()) {
@@ -286,7 +285,10 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
     for (size_t e = 0; e < source.schema.size(); ++e) {
         if (rebuild.Stopped()) return fail("the scan was stopped");
         const SchemaEntry& entry = source.schema[e];
-        if (entry.type != "table" || !rebuild.MakeTable(entry, report) || entry.root == 0) continue;
+        // SQLite's own tables (sqlite_sequence, ...) are made and kept by SQLite itself.
+        if (entry.type != "table" || IsSqliteOwnTable(entry.name) || !rebuild.MakeTable(entry, report) ||
+            entry.root == 0)
+            continue;
         uint64_t rows = 0;
         if (entry.withoutRowid)
             rows = rebuild.CopyBySql(entry, report);

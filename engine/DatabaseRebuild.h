@@ -15,8 +15,9 @@
 //   W3 a table whose definition the copy does not take is made with its column names alone; a
 //      table of a virtual table's own (made with it) is filled as it stands. A table WITHOUT
 //      ROWID is copied by SQL from the original, as far as SQLite reads it.
-//   W4 triggers are not made (nothing is written to the copy after it is made); an index or
-//      view that cannot be made is left out.
+//   W4 SQLite's own tables (sqlite_sequence, ...) are left to SQLite; triggers are not made
+//      (nothing is written to the copy after it is made); an index or view that cannot be made
+//      is left out.
 //   W5 the copy keeps the original's text encoding, so that texts keep their bytes.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "EngineLogCapture.h"
 #include "FileDamage.h"
 #include "PhoneDatabaseBuilder.h"
+#include "SampleBackup.h"
 #include "SqlHelpers.h"
 #include "TablePages.h"
 #include "TempDir.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -185,4 +187,72 @@ TEST(DatabaseCheck, LeavesFoundAgainAreNotCarvedAsDeletedRows) {
     ASSERT_TRUE(carver.ScanTable("items"));
     EXPECT_GT(carved, 0u) << "the deleted rows of the table of the same columns";
     EXPECT_EQ(onLeaves, 0u);
+}
+
+namespace {
+
+// Every row of every table of the database, each value with its type, in rowid order.
+std::map<std::string, std::vector<std::string>> AllRows(const std::filesystem::path& database) {
+    std::map<std::string, std::vector<std::string>> tables;
+    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
+    for (const SchemaEntry& entry : ReadSchemaEntries(db.get())) {
+        if (entry.type != "table" || entry.root == 0 || IsSqliteOwnTable(entry.name)) continue;
+        SqliteStmt st =
+            PrepareStatement(db.get(), ("SELECT * FROM " + QuoteIdentifier(entry.name) + " ORDER BY rowid").c_str());
+        auto& rows = tables[entry.name];
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
+                row += std::to_string(sqlite3_column_type(st.get(), c)) + ":" +
+                       std::string(ColumnBytesView(st.get(), c).value_or(
+                           sqlite3_column_type(st.get(), c) == SQLITE_NULL
+                               ? ""
+                               : reinterpret_cast<const char*>(sqlite3_column_text(st.get(), c)))) +
+                       "|";
+            rows.push_back(row);
+        }
+    }
+    return tables;
+}
+
+}  // namespace
+
+// A copy rebuilt from a whole database holds every row of every table as the database stores
+// it: texts with their bytes, numbers with their types, blobs that spill to overflow pages, the
+// rows of tables with and without an INTEGER PRIMARY KEY, of tables WITHOUT ROWID and of a
+// full-text table. Read from the databases of the sample backup, and from one in UTF-16.
+TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
+    TempDir dir;
+    ASSERT_TRUE(WriteSampleBackup(dir / "sample", SampleLayout::ManifestDb));
+    std::vector<std::filesystem::path> databases;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "sample")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        char magic[16] = {};
+        if (e.is_regular_file() && in.read(magic, 16) && std::string(magic, 15) == "SQLite format 3")
+            databases.push_back(e.path());
+    }
+    ASSERT_GE(databases.size(), 10u);
+    const auto utf16 = dir / "utf16.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        utf16, {"PRAGMA encoding='UTF-16le'", "CREATE TABLE t(a TEXT, b REAL, c BLOB)",
+                "CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID",
+                "CREATE VIRTUAL TABLE f USING fts4(body)",
+                "INSERT INTO t VALUES('Grüße ' || hex(zeroblob(3000)), 2.5, zeroblob(9000)), ('مرحبا', -1e300, x'00ff')",
+                "INSERT INTO w VALUES('b', 2), ('a', 1)", "INSERT INTO f VALUES('full text search')"}));
+    databases.push_back(utf16);
+    for (const auto& database : databases) {
+        SCOPED_TRACE(database.filename().string());
+        RawFile file;
+        ASSERT_TRUE(file.Open(database.string()));
+        std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+        ASSERT_TRUE(file.ReadAt(0, first));
+        const auto header = sqlitefmt::ParseDatabaseHeader(first);
+        ASSERT_TRUE(header);
+        SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
+        EngineLogCapture log;
+        const auto check = RebuildCheckedDatabase({file, *header, db.get(), "db", dir.Path()});
+        ASSERT_FALSE(check->copy.empty());
+        EXPECT_EQ(AllRows(check->copy), AllRows(database));
+        EXPECT_FALSE(log.Has("the copy's")) << testing::PrintToString(log.Lines());
+    }
 }
