@@ -60,12 +60,14 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecord(Check check) {
 }
 
 std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
+    const bool textsChecked = check != Check::kInOrder;
     const bool domainNeeded = check == Check::kRecordStart;
     std::array<std::string_view, kStringCount> strings;
     for (size_t i = 0; i < kStringCount; ++i) {
         auto text = ReadString();
         if (!text) return std::nullopt;  // rule 2
         strings[i] = *text;
+        if (!textsChecked) continue;
         // Rules 5 and 7, tested as soon as each text is read: most bytes fail here at once.
         if (i == 0 && (strings[0].empty() ? domainNeeded : !IsText(strings[0], kMaxDomainBytes)))
             return std::nullopt;
@@ -87,17 +89,17 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
 bool MbdbReader::RecordStartsHere() {
     if (m_reader.AtEnd()) return true;
     const size_t here = m_reader.Position();
-    const bool starts = ReadRecordHead(Check::kRecord).has_value();
+    const bool starts = ReadRecordHead(Check::kFollowing).has_value();
     m_reader.Seek(here);
     return starts;
 }
 
-size_t MbdbReader::NextRecordStart(size_t from) {
-    for (size_t at = from; at < m_reader.Size(); ++at) {
+size_t MbdbReader::NextRecordStart(size_t from, size_t to) {
+    for (size_t at = from; at < to; ++at) {
         m_reader.Seek(at);
         if (ReadRecord(Check::kRecordStart)) return at;
     }
-    return m_reader.Size();
+    return to;
 }
 
 std::optional<MbdbEntry> MbdbReader::Next() {
@@ -109,13 +111,15 @@ std::optional<MbdbEntry> MbdbReader::Next() {
     };
     while (!m_reader.AtEnd()) {
         const size_t start = m_reader.Position();
-        const auto fields = ReadRecord(Check::kRecord);
+        const auto fields = ReadRecord(Check::kInOrder);
         if (fields && RecordStartsHere()) return entryOf(*fields);
         const size_t end = m_reader.Position();
-        const size_t next = NextRecordStart(start + 1);  // rule 5
-        // Rule 7: no record begins after this one, but none begins inside it either: the damage
-        // lies in what follows, and is met from there.
-        if (fields && next >= end) {
+        // Rule 5; for a record read, rule 7 searches its own bytes only, so that a run of records
+        // whose texts fail rule 5's checks costs each of them once.
+        const size_t next = NextRecordStart(start + 1, fields ? end : m_reader.Size());
+        // Rule 7: no record begins after this one, but none begins inside it either: the damage,
+        // or a record whose texts fail rule 5's checks, lies in what follows and is met from there.
+        if (fields && next == end) {
             m_reader.Seek(end);
             return entryOf(*fields);
         }

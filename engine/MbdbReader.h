@@ -38,12 +38,15 @@
 //      noted (Skipped()).
 //   6. A damaged record whose strings and fixed bytes pass the checks of rule 5 and end before
 //      the next record is kept all the same: only its properties (which are skipped) were damaged.
-//   7. Every record is read by rule 5's checks of its texts and mode (its domain may be empty
-//      in place), and is whole only when the bytes after it end the image or begin a record by
-//      the same checks. In a large image a damaged length or property count fits and carries the
-//      read over the records after it, on to a byte where no record begins: the damage is found
-//      there. When rule 5 finds the next record start inside the record read, the record itself
-//      was damaged; otherwise it is kept, and the damage after it is met from there.
+//   7. A record read in order passes rules 2 to 4 and has a mode of rule 5, whatever bytes its
+//      texts hold (a file name may hold a control character or a byte that is not UTF-8), and
+//      is whole only when the bytes after it end the image or begin a record by rule 5's checks
+//      (its domain may be empty in place). In a large image a damaged length or property count
+//      fits and carries the read over the records after it, on to a byte where no record begins:
+//      the damage is found there. When rule 5 finds a record start inside the record read, the
+//      record itself was damaged; otherwise it is kept, and what follows is read in order from
+//      there (a record whose texts fail rule 5's checks is kept the same way when the record
+//      after it confirms it). Rule 5's checks of texts thus only choose where to resynchronise.
 #pragma once
 
 #include "ByteReader.h"
@@ -97,8 +100,9 @@ private:
         std::string_view path;
         MbdbEntry times;  // times and size; texts empty
     };
-    // Rules 2 to 4 and the checks of rule 7; kRecordStart also needs a domain (rule 5).
-    enum class Check { kRecord, kRecordStart };
+    // The checks a record passes besides rules 2 to 4: kInOrder its mode (rule 7); kFollowing
+    // also rule 5's texts, its domain may be empty (rule 7); kRecordStart also a domain (rule 5).
+    enum class Check { kInOrder, kFollowing, kRecordStart };
     // The record at the position (which moves past it); nullopt when the checks refuse it.
     std::optional<Fields> ReadRecord(Check check);
     // Its five strings and 40 fixed bytes, up to the property count (left unread).
@@ -106,8 +110,8 @@ private:
     // Rule 7: the position ends the image or begins a record's strings and fixed bytes (the
     // position does not move).
     bool RecordStartsHere();
-    // Rule 5: the first byte from `from` on where a record starts; the image's size when none.
-    size_t NextRecordStart(size_t from);
+    // Rule 5: the first byte of [from, to) where a record starts; `to` when none.
+    size_t NextRecordStart(size_t from, size_t to);
     // One string (rules 2 and 4): nullopt when it runs past the end.
     std::optional<std::string_view> ReadString();
 

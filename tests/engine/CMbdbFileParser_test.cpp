@@ -435,6 +435,46 @@ TEST(CMbdbFileParser, MbdbDamageThatFitsInALargeImageIsFoundWhereItEnds) {
     }
 }
 
+// A file name may hold any byte but '/' and NUL. A record whose path holds a control character or
+// a byte that is not UTF-8 is read in order like any other when the next record begins right
+// after it (or the image ends): the texts checks only choose where to resynchronise after
+// damage. Such records first, in a row and last are kept, none is logged as damage, and each
+// file is found under the file ID of its path's own bytes. Before, each counted as damage and
+// was dropped.
+TEST(CMbdbFileParser, MbdbRecordWhosePathIsNoTextIsKept) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"tab", "\t"}, {"0x01", "\x01"}, {"DEL", "\x7F"}, {"0xFF", "\xFF"}, {"lone UTF-8 lead byte", "\xC3"},
+    };
+    for (const auto& [what, odd] : cases) {
+        SCOPED_TRACE(what);
+        const std::string photo = "Media/DCIM/100APPLE/IMG" + odd;
+        BackupBuilder builder;
+        builder.AddFile("CameraRollDomain", photo + "0000.JPG", "first")
+            .AddFile("HomeDomain", "Library/SMS/sms.db", "sms")
+            .AddFile("CameraRollDomain", photo + "0001.JPG", "one")
+            .AddFile("CameraRollDomain", photo + "0002.JPG", "two")
+            .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "notes")
+            .AddFile("CameraRollDomain", photo + "0003.JPG", "last");
+        TempDir dir;
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, kFormats[0], dir, parser));
+        std::vector<std::string> expected, kept;
+        for (const auto& e : builder.Entries()) expected.push_back(e.sRelativePath);
+        for (const auto& r : parser.Files()) kept.emplace_back(r.RelativePath());
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(log.Count("damaged"), 0u);
+        EXPECT_EQ(parser.GetFileList(kGroupMedia)->size(), 4u);
+        for (const char* number : {"0000", "0001", "0002", "0003"}) {
+            const std::string path = photo + number + ".JPG";
+            std::string location;
+            EXPECT_TRUE(parser.FindBackupFile(kGroupMedia, "/var/mobile/" + path, location)) << number;
+            EXPECT_EQ(location, MakeBackupFileId("CameraRollDomain", path));
+            EXPECT_TRUE(parser.ResolveBackupFile(location)) << number;
+        }
+    }
+}
+
 // A record damaged past reading (its lengths broken or overwritten) still names its file in the
 // bytes passed over: a domain of the manifest and a text of those bytes whose file ID names a
 // file of the backup are that file, kept as a file of unknown size, and the log says so. A text
