@@ -111,6 +111,9 @@ size_t MbdbReader::NextRecordStart(size_t from, size_t to) {
             m_stopped = true;  // rule 8
             return to;
         }
+        // A domain of 1 to kMaxDomainBytes bytes: its length's first byte is at most 2, which most
+        // bytes of damage fail at once.
+        if (m_reader.Bytes()[at] > kMaxDomainBytes >> 8) continue;
         m_reader.Seek(at);
         if (ReadRecord(Check::kRecordStart)) return at;
     }
