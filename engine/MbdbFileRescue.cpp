@@ -25,7 +25,8 @@ public:
         } else if (m_last.size() < m_half) {
             m_last.push_back(text);
         } else {
-            m_last[m_overwrite++ % m_half] = text;  // the oldest of the last half
+            m_last[m_oldest] = text;  // in place of the oldest of the last half
+            m_oldest = m_oldest + 1 == m_half ? 0 : m_oldest + 1;
             m_dropped = true;
         }
     }
@@ -46,7 +47,7 @@ private:
     size_t m_half;
     std::vector<std::string_view> m_first;
     std::vector<std::string_view> m_last;
-    size_t m_overwrite = 0;
+    size_t m_oldest = 0;
     bool m_dropped = false;
 };
 
