@@ -326,23 +326,24 @@ void CMbdbFileParser::KeepFilesNamedInDamage(std::span<const uint8_t> image, con
         domains.insert(record.Domain());
         listed.insert(std::string(record.sFileId.View()));
     }
-    const MbdbRescue rescue =
-        FindFilesNamedIn(image, skipped, {domains.begin(), domains.end()}, [&](const std::string& id) {
-            return !listed.count(id) && m_resolver->Resolve(BackupLocation(id, nIosMajor));
-        });
+    const MbdbRescue rescue = FindFilesNamedIn(
+        image, skipped, {domains.begin(), domains.end()},
+        [&](const std::string& id) { return !listed.count(id) && m_resolver->Resolve(BackupLocation(id, nIosMajor)); },
+        StopCheck());
     // The strings are copied first: the records' domains above are views into the list.
     for (const MbdbNamedFile& file : rescue.found) Classify(lstFiles.emplace_back(file.sDomain, file.sRelativePath, 0, 0, 0, 0));
-    if (!rescue.found.empty() || rescue.budgetSpent)
+    const bool partly = rescue.budgetSpent || rescue.stopped;
+    if (!rescue.found.empty() || partly)
         EngineLog("Manifest.mbdb: " + std::to_string(rescue.found.size()) +
                   " files named in the bytes passed over are found by their file IDs; they are kept as files of "
                   "unknown size" +
-                  (rescue.budgetSpent ? " (not every text of those bytes was tried)" : ""));
+                  (partly ? " (not every text of those bytes was tried)" : ""));
 }
 
 bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t> image,
                                 const AnalyzeProgressFn& progress) {
     ProgressMark mark(progress);
-    MbdbReader reader(image);
+    MbdbReader reader(image, StopCheck());
     size_t records = 0;
     while (!bStop) {
         auto entry = reader.Next();

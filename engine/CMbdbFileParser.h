@@ -48,7 +48,8 @@ public:
     // rows, or it is damaged so that not one record or row can be read.
     bool Load(const std::string& manifestPath, const std::string& backupDir, int iosMajor,
               const AnalyzeProgressFn& progress = {});
-    // Ends a Manifest.mbdb parse in progress after the record in hand.
+    // Ends a Manifest.mbdb parse in progress after the record in hand, or within a search of
+    // damaged bytes (for the next record, or for the files they name).
     void Stop() { bStop = true; }
     // At most this many bytes of a Manifest.mbdb are read (the rest is reported as damage);
     // by default kMbdbByteLimit. Before Load.
@@ -69,9 +70,13 @@ public:
 private:
     bool ParseMbdb(const std::string& path, std::span<const uint8_t> image, const AnalyzeProgressFn& progress);
     // The files that the stretches of a Manifest.mbdb passed over still name (MbdbFileRescue) and
-    // that lie in the backup, listed as files of unknown size.
+    // that lie in the backup, listed as files of unknown size; a stop request ends the search.
     void KeepFilesNamedInDamage(std::span<const uint8_t> image, const std::vector<MbdbSkip>& skipped);
     bool ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress);
+    // Asks the stop flag, for the readers that take a stop request.
+    std::function<bool()> StopCheck() const {
+        return [this] { return bStop.load(); };
+    }
     void Classify(const BackupFileRecord& record);
     // Puts a record into the list that GroupOf chose for it.
     void AddToGroup(const BackupFileRecord& record, int group);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 constexpr std::array<uint8_t, MbdbReader::kHeaderSize> kSignature = {'m', 'b', 'd', 'b', 0x05, 0x00};
@@ -17,23 +18,14 @@ bool IsKnownMode(uint16_t mode) {
 
 }  // namespace
 
-MbdbReader::MbdbReader(std::span<const uint8_t> image)
-    : m_reader(image, HasSignature(image) ? kHeaderSize : image.size()) {}
+MbdbReader::MbdbReader(std::span<const uint8_t> image, std::function<bool()> stopRequested)
+    : m_reader(image, HasSignature(image) ? kHeaderSize : image.size()), m_stopRequested(std::move(stopRequested)) {}
 
 bool MbdbReader::IsText(std::string_view s, size_t maxBytes) {
     if (s.size() > maxBytes) return false;
     for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            if (b < 0x20 || b == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        // A lead byte of a two- to four-byte sequence, then that many continuation bytes.
-        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > s.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        const size_t length = TextCharAt(s, i);
+        if (length == 0) return false;
         i += length;
     }
     return true;
@@ -60,16 +52,17 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecord(Check check) {
 }
 
 std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
+    const bool textsChecked = check != Check::kInOrder;
     const bool domainNeeded = check == Check::kRecordStart;
     std::array<std::string_view, kStringCount> strings;
     for (size_t i = 0; i < kStringCount; ++i) {
         auto text = ReadString();
         if (!text) return std::nullopt;  // rule 2
         strings[i] = *text;
+        if (!textsChecked) continue;
         // Rules 5 and 7, tested as soon as each text is read: most bytes fail here at once.
-        if (i == 0 && (strings[0].empty() ? domainNeeded : !IsText(strings[0], kMaxDomainBytes)))
-            return std::nullopt;
-        if (i == 1 && !IsText(strings[1], kMaxPathBytes)) return std::nullopt;
+        if (i == 0 && !DomainPasses(strings[0], !domainNeeded)) return std::nullopt;
+        if (i == 1 && !PathPasses(strings[1])) return std::nullopt;
     }
     if (m_reader.Remaining() < kFixedSize) return std::nullopt;  // rule 3
     const uint16_t mode = *m_reader.U16();
@@ -84,20 +77,47 @@ std::optional<MbdbReader::Fields> MbdbReader::ReadRecordHead(Check check) {
     return fields;
 }
 
-bool MbdbReader::RecordStartsHere() {
-    if (m_reader.AtEnd()) return true;
-    const size_t here = m_reader.Position();
-    const bool starts = ReadRecordHead(Check::kRecord).has_value();
-    m_reader.Seek(here);
-    return starts;
+bool MbdbReader::DomainPasses(std::string_view domain, bool emptyAllowed) {
+    return domain.empty() ? emptyAllowed : IsText(domain, kMaxDomainBytes);
 }
 
-size_t MbdbReader::NextRecordStart(size_t from) {
-    for (size_t at = from; at < m_reader.Size(); ++at) {
+bool MbdbReader::PathPasses(std::string_view path) { return IsText(path, kMaxPathBytes); }
+
+bool MbdbReader::Confirmed(size_t start, size_t end) {
+    if (start == m_chainAt && end <= m_chainEnd) {
+        m_chainAt = end;
+        return true;
+    }
+    // Each step moves on by a whole record, so the walk ends within the image.
+    for (size_t at = end;;) {
+        m_reader.Seek(at);
+        if (m_reader.AtEnd() || ReadRecordHead(Check::kFollowing)) {
+            m_chainAt = end;
+            m_chainEnd = at;
+            m_reader.Seek(end);
+            return true;
+        }
+        m_reader.Seek(at);
+        if (!ReadRecord(Check::kInOrder)) break;
+        at = m_reader.Position();
+    }
+    m_reader.Seek(end);
+    return false;
+}
+
+size_t MbdbReader::NextRecordStart(size_t from, size_t to) {
+    for (size_t at = from; at < to; ++at) {
+        if ((at - from) % kStopCheckBytes == kStopCheckBytes - 1 && m_stopRequested && m_stopRequested()) {
+            m_stopped = true;  // rule 8
+            return to;
+        }
+        // A domain of 1 to kMaxDomainBytes bytes: its length's first byte is at most 2, which most
+        // bytes of damage fail at once.
+        if (m_reader.Bytes()[at] > kMaxDomainBytes >> 8) continue;
         m_reader.Seek(at);
         if (ReadRecord(Check::kRecordStart)) return at;
     }
-    return m_reader.Size();
+    return to;
 }
 
 std::optional<MbdbEntry> MbdbReader::Next() {
@@ -109,22 +129,30 @@ std::optional<MbdbEntry> MbdbReader::Next() {
     };
     while (!m_reader.AtEnd()) {
         const size_t start = m_reader.Position();
-        const auto fields = ReadRecord(Check::kRecord);
-        if (fields && RecordStartsHere()) return entryOf(*fields);
+        const auto fields = ReadRecord(Check::kInOrder);
         const size_t end = m_reader.Position();
-        const size_t next = NextRecordStart(start + 1);  // rule 5
-        // Rule 7: no record begins after this one, but none begins inside it either: the damage
-        // lies in what follows, and is met from there.
-        if (fields && next >= end) {
+        if (fields && Confirmed(start, end)) return entryOf(*fields);
+        // Rule 7: a record not confirmed whose texts pass rule 5's checks, and not at a byte rule 5
+        // chose, is searched for a record start inside its own bytes; anything else is damaged,
+        // and rule 5 seeks the next record.
+        const bool guessed = start == m_resumedAt;
+        const bool mayStand =
+            fields && !guessed && DomainPasses(fields->domain, true) && PathPasses(fields->path);
+        const size_t next = NextRecordStart(start + 1, mayStand ? end : m_reader.Size());
+        if (m_stopped) return std::nullopt;
+        // Rule 7: no record begins inside this one: the damage lies in what follows, and is met
+        // from there.
+        if (mayStand && next == end) {
             m_reader.Seek(end);
             return entryOf(*fields);
         }
         // Rule 6: the strings and fixed bytes of the damaged record, when they pass rule 5's
-        // checks and end before the next record.
+        // checks and end before the next record, and the record was not a guess of rule 5.
         m_reader.Seek(start);
-        auto head = ReadRecordHead(Check::kRecordStart);
+        auto head = guessed ? std::nullopt : ReadRecordHead(Check::kRecordStart);
         const bool kept = head && m_reader.Position() < next;
         m_skipped.push_back({start, next, kept});
+        m_resumedAt = next;
         m_reader.Seek(next);
         if (kept) return entryOf(*head);
     }

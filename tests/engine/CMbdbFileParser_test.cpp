@@ -6,6 +6,7 @@
 #include "EngineLog.h"
 #include "FileDamage.h"
 #include "KeyedArchiveWriter.h"
+#include "MbdbFileRescue.h"
 #include "MbdbReader.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TablePages.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <span>
 
@@ -436,6 +438,46 @@ TEST(CMbdbFileParser, MbdbDamageThatFitsInALargeImageIsFoundWhereItEnds) {
     }
 }
 
+// A file name may hold any byte but '/' and NUL. A record whose path holds a control character or
+// a byte that is not UTF-8 is read in order like any other when the next record begins right
+// after it (or the image ends): the texts checks only choose where to resynchronise after
+// damage. Such records first, in a row and last are kept, none is logged as damage, and each
+// file is found under the file ID of its path's own bytes. Before, each counted as damage and
+// was dropped.
+TEST(CMbdbFileParser, MbdbRecordWhosePathIsNoTextIsKept) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"tab", "\t"}, {"0x01", "\x01"}, {"DEL", "\x7F"}, {"0xFF", "\xFF"}, {"lone UTF-8 lead byte", "\xC3"},
+    };
+    for (const auto& [what, odd] : cases) {
+        SCOPED_TRACE(what);
+        const std::string photo = "Media/DCIM/100APPLE/IMG" + odd;
+        BackupBuilder builder;
+        builder.AddFile("CameraRollDomain", photo + "0000.JPG", "first")
+            .AddFile("HomeDomain", "Library/SMS/sms.db", "sms")
+            .AddFile("CameraRollDomain", photo + "0001.JPG", "one")
+            .AddFile("CameraRollDomain", photo + "0002.JPG", "two")
+            .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "notes")
+            .AddFile("CameraRollDomain", photo + "0003.JPG", "last");
+        TempDir dir;
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(WriteAndLoad(builder, kFormats[0], dir, parser));
+        std::vector<std::string> expected, kept;
+        for (const auto& e : builder.Entries()) expected.push_back(e.sRelativePath);
+        for (const auto& r : parser.Files()) kept.emplace_back(r.RelativePath());
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(log.Count("damaged"), 0u);
+        EXPECT_EQ(parser.GetFileList(kGroupMedia)->size(), 4u);
+        for (const char* number : {"0000", "0001", "0002", "0003"}) {
+            const std::string path = photo + number + ".JPG";
+            std::string location;
+            EXPECT_TRUE(parser.FindBackupFile(kGroupMedia, "/var/mobile/" + path, location)) << number;
+            EXPECT_EQ(location, MakeBackupFileId("CameraRollDomain", path));
+            EXPECT_TRUE(parser.ResolveBackupFile(location)) << number;
+        }
+    }
+}
+
 // A record damaged past reading (its lengths broken or overwritten) still names its file in the
 // bytes passed over: a domain of the manifest and a text of those bytes whose file ID names a
 // file of the backup are that file, kept as a file of unknown size, and the log says so. A text
@@ -484,6 +526,127 @@ TEST(CMbdbFileParser, MbdbFilesOfDamagedRecordsAreFoundByTheirFileIds) {
     CMbdbFileParser parser;
     ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
     EXPECT_EQ(parser.Files().size(), builder.Entries().size() - 1);
+}
+
+// A manifest of five records of the backup's files: the third (sms.db) with its domain length
+// one too many, then 16 MiB of random bytes, then the fourth (notes) with its domain length
+// overwritten. Both damaged records' texts lie in the one stretch passed over, at its two ends.
+struct RandomStretchManifest {
+    static constexpr size_t kRandomBytes = size_t{16} << 20;
+    BackupBuilder builder;
+    std::vector<uint8_t> image;
+    std::set<std::string> damagedFileIds;
+
+    RandomStretchManifest() {
+        builder.AddFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", "contacts")
+            .AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", "picture")
+            .AddFile("HomeDomain", "Library/SMS/sms.db", "messages")
+            .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "notes")
+            .AddFile("MediaDomain", "Media/Recordings/1.m4a", "voice");
+        const auto whole = builder.MbdbImage();
+        const auto starts = MbdbRecordStarts(builder);
+        image.assign(whole.begin(), whole.begin() + long(starts[3]));
+        image[starts[2] + 1] += 1;
+        std::mt19937 rng(5);
+        for (size_t i = 0; i < kRandomBytes; ++i) image.push_back(uint8_t(rng()));
+        const size_t notes = image.size();
+        image.insert(image.end(), whole.begin() + long(starts[3]), whole.end());
+        image[notes] = 0xFF, image[notes + 1] = 0xFE;
+        for (const size_t i : {2, 3}) {
+            const auto& e = builder.Entries()[i];
+            damagedFileIds.insert(MakeBackupFileId(e.sDomain, e.sRelativePath));
+        }
+    }
+};
+
+// A large stretch of random bytes costs bounded work: of its texts only the first and the last
+// are kept (a cap per stretch, views into the image), the longest tried first, so the files that
+// the damaged records at its two ends name are found, and nothing from the random bytes is listed
+// as a record. Before, every text of the stretch went into a set (16 MiB: seconds, hundreds of
+// MB), tried in the set's order up to the budget of tries, and neither file was found.
+TEST(CMbdbFileParser, MbdbLargeRandomStretchCostsBoundedWork) {
+    const RandomStretchManifest manifest;
+    TempDir dir;
+    ASSERT_TRUE(manifest.builder.WriteMbdbBackup(dir.Path()));
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", manifest.image.data(), manifest.image.size()));
+    LogLines log;
+    CMbdbFileParser parser;
+    ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+    std::set<std::string> expected, kept;
+    for (const auto& e : manifest.builder.Entries()) expected.insert(e.sDomain + "-" + e.sRelativePath);
+    for (const auto& r : parser.Files()) kept.insert(std::string(r.Domain()) + "-" + std::string(r.RelativePath()));
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(log.Count("Manifest.mbdb: 2 files named in the bytes passed over are found by their file IDs"), 1u);
+
+    // The search itself: its texts and tries stay within the caps, each try asks the backup once.
+    MbdbReader reader(manifest.image);
+    while (reader.Next()) {
+    }
+    ASSERT_FALSE(reader.Skipped().empty());
+    size_t asked = 0;
+    const MbdbRescueLimits limits;
+    const MbdbRescue rescue = FindFilesNamedIn(
+        manifest.image, reader.Skipped(), {"HomeDomain", "CameraRollDomain", "MediaDomain"},
+        [&](const std::string& id) { return ++asked, manifest.damagedFileIds.count(id) > 0; }, {});
+    EXPECT_EQ(rescue.found.size(), 2u);
+    EXPECT_GT(rescue.textsKept, 0u);
+    EXPECT_LE(rescue.textsKept, limits.maxTextsPerStretch * reader.Skipped().size());
+    EXPECT_LE(rescue.tries, limits.maxTries);
+    EXPECT_EQ(asked, rescue.tries);
+    EXPECT_TRUE(rescue.budgetSpent) << "texts of the random bytes were left out";
+    EXPECT_FALSE(rescue.stopped);
+}
+
+// A stop request ends the reading of a large damaged stretch and the search of its texts at the
+// next time it is asked: while the reader seeks the next record, while the texts are collected,
+// and while they are tried. Nothing is asked after it.
+TEST(CMbdbFileParser, MbdbStopRequestEndsTheSearchOfALargeStretch) {
+    const RandomStretchManifest manifest;
+    size_t asks = 0;
+    MbdbReader stopped(manifest.image, [&] { return ++asks == 2; });
+    size_t records = 0;
+    while (stopped.Next()) ++records;
+    EXPECT_EQ(asks, 2u);
+    EXPECT_EQ(records, 2u) << "the records before the damage";
+    for (const MbdbSkip& skip : stopped.Skipped())
+        EXPECT_LT(skip.to, RandomStretchManifest::kRandomBytes) << "a stretch cut short by the stop is not noted";
+
+    // The search over the stretch of random bytes alone.
+    MbdbReader reader(manifest.image);
+    while (reader.Next()) {
+    }
+    const auto largest = std::max_element(reader.Skipped().begin(), reader.Skipped().end(),
+                                          [](const MbdbSkip& a, const MbdbSkip& b) { return a.to - a.from < b.to - b.from; });
+    ASSERT_NE(largest, reader.Skipped().end());
+    ASSERT_GT(largest->to - largest->from, RandomStretchManifest::kRandomBytes);
+    const std::vector<MbdbSkip> stretch = {*largest};
+    const std::vector<std::string_view> domains = {"HomeDomain", "CameraRollDomain", "MediaDomain"};
+    struct Case {
+        const char* what;
+        size_t stopAtAsk;   // the stop request answers yes from this ask on (0: never)
+        size_t stopAtTry;   // or from this try on
+    };
+    const Case cases[] = {{"while texts are collected", 3, 0}, {"while texts are tried", 0, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t tries = 0;
+        asks = 0;
+        bool stopAnswered = false;
+        const MbdbRescue rescue = FindFilesNamedIn(
+            manifest.image, stretch, domains, [&](const std::string&) { return ++tries, false; },
+            [&] {
+                EXPECT_FALSE(stopAnswered) << "asked again after the stop";
+                stopAnswered = ++asks == c.stopAtAsk || (c.stopAtTry && tries >= c.stopAtTry);
+                return stopAnswered;
+            });
+        EXPECT_TRUE(rescue.stopped);
+        EXPECT_TRUE(stopAnswered);
+        if (c.stopAtAsk) {
+            EXPECT_EQ(rescue.tries, 0u);
+        } else {
+            EXPECT_LE(rescue.tries, c.stopAtTry + kStopCheckTries);
+        }
+    }
 }
 
 TEST(CMbdbFileParser, UnusableManifestsFailCleanly) {
