@@ -191,24 +191,26 @@ TEST(DatabaseCheck, LeavesFoundAgainAreNotCarvedAsDeletedRows) {
 
 namespace {
 
+// One value of the current row with its type: "type:bytes" (texts as UTF-8, numbers as text).
+std::string TypedValue(sqlite3_stmt* st, int column) {
+    const int type = sqlite3_column_type(st, column);
+    const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(st, column) : sqlite3_column_text(st, column);
+    const int size = sqlite3_column_bytes(st, column);
+    return std::to_string(type) + ":" + (bytes ? std::string(static_cast<const char*>(bytes), size_t(size)) : "");
+}
+
 // Every row of every table of the database, each value with its type, in rowid order.
 std::map<std::string, std::vector<std::string>> AllRows(const std::filesystem::path& database) {
     std::map<std::string, std::vector<std::string>> tables;
     SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
     for (const SchemaEntry& entry : ReadSchemaEntries(db.get())) {
         if (entry.type != "table" || entry.root == 0 || IsSqliteOwnTable(entry.name)) continue;
-        SqliteStmt st =
-            PrepareStatement(db.get(), ("SELECT * FROM " + QuoteIdentifier(entry.name) + " ORDER BY rowid").c_str());
+        const std::string order = entry.withoutRowid ? "" : " ORDER BY rowid";
+        SqliteStmt st = PrepareStatement(db.get(), ("SELECT * FROM " + QuoteIdentifier(entry.name) + order).c_str());
         auto& rows = tables[entry.name];
         while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
             std::string row;
-            for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
-                row += std::to_string(sqlite3_column_type(st.get(), c)) + ":" +
-                       std::string(ColumnBytesView(st.get(), c).value_or(
-                           sqlite3_column_type(st.get(), c) == SQLITE_NULL
-                               ? ""
-                               : reinterpret_cast<const char*>(sqlite3_column_text(st.get(), c)))) +
-                       "|";
+            for (int c = 0; c < sqlite3_column_count(st.get()); ++c) row += TypedValue(st.get(), c) + "|";
             rows.push_back(row);
         }
     }
@@ -252,7 +254,17 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
         EngineLogCapture log;
         const auto check = RebuildCheckedDatabase({file, *header, db.get(), "db", dir.Path()});
         ASSERT_FALSE(check->copy.empty());
-        EXPECT_EQ(AllRows(check->copy), AllRows(database));
+        const auto copied = AllRows(check->copy), stored = AllRows(database);
+        EXPECT_EQ(copied.size(), stored.size());
+        if (database == utf16) EXPECT_EQ(stored.at("w").size(), 2u) << "the table WITHOUT ROWID is compared";
+        for (const auto& [table, rows] : stored) {
+            SCOPED_TRACE(table);
+            const auto it = copied.find(table);
+            ASSERT_NE(it, copied.end());
+            EXPECT_EQ(it->second.size(), rows.size());
+            // Compared one by one: a row's values can run to kilobytes.
+            for (size_t r = 0; r < rows.size() && r < it->second.size(); ++r) EXPECT_TRUE(it->second[r] == rows[r]) << r;
+        }
         EXPECT_FALSE(log.Has("the copy's")) << testing::PrintToString(log.Lines());
     }
 }
