@@ -56,10 +56,11 @@ void PageSurvey::MarkSpecialPages() {
     const uint64_t lockPage = kLockBytePage / m_pageSize + 1;
     if (lockPage <= m_pages) m_use[lockPage] = Use::kOther;
     if (!m_autoVacuum) return;
-    // Pointer-map pages: page 2, then one after every usableSize / 5 pages they map.
+    // Pointer-map pages: page 2, then one after every usableSize / 5 pages they map; one that
+    // would be the lock-byte page is the page after it.
     const uint64_t step = m_usableSize / 5 + 1;
-    for (uint64_t page = 2; page <= m_pages; page += step) {
-        if (page == lockPage) ++page;
+    for (uint64_t base = 2; base <= m_pages; base += step) {
+        const uint64_t page = base == lockPage ? base + 1 : base;
         if (page <= m_pages) m_use[page] = Use::kOther;
     }
 }

@@ -268,3 +268,52 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
         EXPECT_FALSE(log.Has("the copy's")) << testing::PrintToString(log.Lines());
     }
 }
+
+// A whole database is never taken for a damaged one, whatever its layout (an undamaged
+// database must cost one read of its pages, no copy): pointer-map pages of auto-vacuum, pages on
+// the free list, the smallest and largest page sizes with long overflow chains, tables WITHOUT
+// ROWID, full-text tables and indexes on expressions, and a file longer than its header tells
+// whose extra page reads as a leaf.
+TEST(DatabaseCheck, AWholeDatabaseIsTakenForWhole) {
+    const std::string rows =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+        "INSERT INTO t SELECT x, printf('%.*c', x % 700, 'a'), CASE WHEN x % 50 = 0 THEN zeroblob(70000) END FROM c";
+    const std::string table = "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, data BLOB)";
+    struct Case {
+        const char* what;
+        int pageSize;
+        std::vector<std::string> sql;
+        bool appendLeafCopy = false;
+    };
+    const Case cases[] = {
+        {"auto-vacuum, rows deleted", 4096, {"PRAGMA auto_vacuum=FULL", table, rows, "DELETE FROM t WHERE id % 3 = 0"}},
+        {"incremental vacuum, pages freed", 1024,
+         {"PRAGMA auto_vacuum=INCREMENTAL", table, rows, "DELETE FROM t WHERE id > 1000", "PRAGMA incremental_vacuum(50)"}},
+        {"512-byte pages", 512, {table, rows}},
+        {"65536-byte pages", 65536, {table, rows}},
+        {"pages on the free list", 4096, {table, rows, "DELETE FROM t WHERE id % 2 = 0"}},
+        {"tables WITHOUT ROWID, full-text, an index on an expression", 4096,
+         {table, rows, "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID",
+          "INSERT INTO w SELECT name || id, data FROM t", "CREATE VIRTUAL TABLE f USING fts5(body)",
+          "INSERT INTO f SELECT name FROM t", "CREATE INDEX byLength ON t(length(name))"}},
+        {"a longer file than its header tells", 4096, {table, rows}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "whole.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, c.sql, c.pageSize));
+        if (c.appendLeafCopy) {
+            const TablePages pages = ReadTablePages(database, "t");
+            std::ifstream in(database, std::ios::binary);
+            std::vector<char> leaf(pages.pageSize);
+            in.seekg(std::streamoff(pages.leaves.front().offset));
+            in.read(leaf.data(), std::streamsize(leaf.size()));
+            std::ofstream(database, std::ios::binary | std::ios::app).write(leaf.data(), std::streamsize(leaf.size()));
+        }
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        EXPECT_FALSE(check->damaged) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(check->copy.empty());
+    }
+}
