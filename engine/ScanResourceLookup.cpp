@@ -21,10 +21,9 @@ ScanResourceLookup::Table ScanResourceLookup::MakeTable(IFileParser& manifest, i
 std::string ScanResourceLookup::PathOf(const Table& table, std::string_view devicePath) const {
     const auto it = table.find(std::string(devicePath));
     if (it == table.end() || !m_resolver) return {};
-    // The real name in the folder when the file is there; otherwise the name the manifest gives,
-    // so that the caller's open fails as it would for any missing file.
-    if (auto real = m_resolver->Resolve(it->second)) return *real;
-    return (m_resolver->Folder() / it->second).string();
+    // The real name in the folder; nothing for a file that is missing or that the resolver
+    // refuses (a link out of the folder, a pipe), so that no reader ever opens it.
+    return m_resolver->Resolve(it->second).value_or(std::string());
 }
 
 std::string ScanResourceLookup::SearchWXResources(std::string_view devicePath) const {
