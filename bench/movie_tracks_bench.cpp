@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     }
     bench::ResetPeakRss();
     MovieTracks::Kind kind{};
-    const double seconds = bench::Timed([&] { kind = MovieTracks::OfFile(path); });
+    const BackupFilePath movie{path, dir.Path()};
+    const double seconds = bench::Timed([&] { kind = MovieTracks::OfFile(movie); });
     std::printf("movie box of %llu %s track boxes (%llu MiB)\n", (unsigned long long)tracks, empty ? "empty" : "sound",
                 (unsigned long long)mib);
     std::printf("decision: %s in %.3f s\n", KindName(kind), seconds);

@@ -9,12 +9,14 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
+#include "BackupMediaSource.h"
 #include "SystemAudioPlayer.h"
 
 class MediaFilePlayer : public SystemAudioPlayer {
     Q_OBJECT
 public:
-    explicit MediaFilePlayer(const QString& path, QObject* parent = nullptr);
+    // Plays the file, held open here while the player lives.
+    explicit MediaFilePlayer(std::unique_ptr<BackupMediaSource> source, QObject* parent = nullptr);
     ~MediaFilePlayer() override;
 
     bool isLoaded() const override { return m_loaded; }
@@ -34,6 +36,7 @@ private:
     void StatusChanged(QMediaPlayer::MediaStatus status);
     void Fail(const QString& reason);
 
+    std::unique_ptr<BackupMediaSource> m_source;
     QPointer<QMediaPlayer> m_player;
     bool m_loaded = false;
     bool m_failed = false;

@@ -1,5 +1,6 @@
 #include "MovieTracks.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "RawFile.h"
 
@@ -85,9 +86,9 @@ Kind OfMovieBox(std::span<const uint8_t> moov) {
     return Kind::NoPicture;
 }
 
-Kind OfFile(const std::filesystem::path& path) {
-    RawFile file;  // a regular file only, opened without blocking
-    if (!file.Open(path.string())) return Kind::Unknown;
+Kind OfFile(const BackupFilePath& backupFile) {
+    RawFile file;
+    if (OpenBackupFile(file, backupFile)) return Kind::Unknown;
     const uint64_t fileSize = file.Size();
     uint64_t at = 0;
     for (size_t boxes = 0; boxes < kMaxTopBoxes && at < fileSize; ++boxes) {  // rule 2

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
+
+#include "BackupFilePath.h"
 
 namespace MovieTracks {
 
@@ -18,7 +19,8 @@ enum class Kind {
 
 // A movie box's body to its tracks' handler types.
 Kind OfMovieBox(std::span<const uint8_t> moov);
-// The file's top-level boxes walked to its movie box.
-Kind OfFile(const std::filesystem::path& path);
+// The file's top-level boxes walked to its movie box; the file opened by the rules of
+// BackupFileAccess (Unknown when it is refused).
+Kind OfFile(const BackupFilePath& file);
 
 }  // namespace MovieTracks

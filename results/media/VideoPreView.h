@@ -24,7 +24,9 @@ public:
     static VideoPreView* Current();
     static void CloseCurrent();
 
-    void ShowVideoFilePreView(const QString& path);
+    // Plays the file in this window; a file that is missing or refused (BackupFileAccess) shows
+    // "FileIsNoExists".
+    void ShowVideoFilePreView(const BackupFilePath& file);
     void CloesButtonEvent();
     // What a medium with sound but no picture is handed to, once loaded (after this window closed).
     void SetNoPictureAction(std::function<void()> action) { m_noPicture = std::move(action); }

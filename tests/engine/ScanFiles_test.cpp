@@ -147,22 +147,26 @@ TEST(ScanFiles, ResourceLookupsResolveAgainstTheirOwnScan) {
         const auto lookup = engine.MakeResourceLookup();
         manifest.Clear();
 
-        const std::string wx = lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic");
+        const BackupFilePath wxFile =
+            lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic");
+        const fs::path wx = wxFile.path;
         EXPECT_EQ(ReadAll(wx), "wechat picture");
-        const std::string wa = lookup->SearchWhatsAppResources(
+        EXPECT_EQ(wxFile.folder, backup.Path());
+        const BackupFilePath wa = lookup->SearchWhatsAppResources(
             "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg");
-        EXPECT_EQ(ReadAll(wa), "whatsapp picture");
+        EXPECT_EQ(ReadAll(wa.path), "whatsapp picture");
         const std::string id = MakeBackupFileId("AppDomain-com.tencent.xin", "Documents/u/Img/a.pic");
         std::string lower = id;
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(fs::path(wx).filename(), lower);
-        EXPECT_EQ(fs::path(wx).parent_path() == backup.Path(), f.iosMajor < 10);
+        EXPECT_EQ(wx.filename(), lower);
+        EXPECT_EQ(wx.parent_path() == backup.Path(), f.iosMajor < 10);
         // Exact match only; each lookup only over its own messenger.
-        EXPECT_EQ(lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a."), "");
-        EXPECT_EQ(lookup->SearchWXResources(
-                      "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg"),
-                  "");
-        EXPECT_EQ(lookup->SearchWhatsAppResources(""), "");
+        const std::string wxFolder = "/var/mobile/Applications/com.tencent.xin/Documents/u/Img/";
+        const std::string waFolder =
+            "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/";
+        EXPECT_TRUE(lookup->SearchWXResources(wxFolder + "a.").empty());
+        EXPECT_TRUE(lookup->SearchWXResources(waFolder + "b.jpg").empty());
+        EXPECT_TRUE(lookup->SearchWhatsAppResources("").empty());
     }
 }
 
@@ -201,13 +205,14 @@ TEST(ScanFiles, RefusedFilesGiveNoPath) {
         CScanManager engine(0, backup.Path().string(), {}, 9, nullptr, &manifest);
         const auto lookup = engine.MakeResourceLookup();
 
-        EXPECT_EQ(lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic"), "");
+        const std::string picture = "/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic";
+        EXPECT_TRUE(lookup->SearchWXResources(picture).empty());
         NSWxChatModel message;
         message.sRoot = "/var/mobile/Applications/com.tencent.xin/Documents/u";
         message.Content = "Img/a";
         message.eType = 3;
         message.Resources = lookup;
-        EXPECT_EQ(message.MediaFilePath(NSWxChatModel::MediaFile::PicImage), "");
+        EXPECT_TRUE(message.MediaFilePath(NSWxChatModel::MediaFile::PicImage).empty());
         EXPECT_FALSE(message.PicImageData());
     }
 }

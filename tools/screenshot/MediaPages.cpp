@@ -12,6 +12,7 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "ChatPreviews.h"
 #include "FixedColorView.h"
 #include "MediaPreviews.h"
@@ -124,7 +125,7 @@ const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     const NSFileData* file = First(view);
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowPhotoFilePreview(file ? file->StoredPath().value_or(QString()) : QString());
+    preview.ShowPhotoFilePreview(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
     return PreviewPage(preview);
 });
 
@@ -137,7 +138,7 @@ const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
     f.close();
     TxtPreView& preview = TxtPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000001.txt"));
-    preview.ShowTxtPreview(path);
+    preview.ShowTxtPreview(BackupFileDevice::FromText(path, dir.path()));
     return PreviewPage(preview);
 });
 
@@ -147,7 +148,7 @@ const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
     const NSFileData* file = First(view);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowVideoFilePreView(file ? file->StoredPath().value_or(QString()) : QString());
+    preview.ShowVideoFilePreView(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
     preview.showWindow();
     RunUntil(5000, [&] { return preview.playView() && preview.playView()->playButton()->isEnabled(); });
     if (preview.playView()) {
@@ -161,7 +162,7 @@ const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
 const ScreenshotPage kVideoMissing("preview.video-missing", {480, 298}, [] {
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000009.mov"));
-    preview.ShowVideoFilePreView(QString());
+    preview.ShowVideoFilePreView(BackupFilePath());
     return PreviewPage(preview);
 });
 
@@ -200,7 +201,7 @@ const ScreenshotPage kAudioMemo("preview.audio-memo", {570, 158}, [] {
 const ScreenshotPage kAudioMissing("preview.audio-missing", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.SetTitle(ChatPreviews::VoiceTitle(QStringLiteral("2025-05-25 16:00:00")));
-    preview.ShowAudioPreview(QString());
+    preview.ShowAudioPreview(BackupFilePath());
     return PreviewPage(preview);
 });
 

@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "MovieTracks.h"
@@ -25,10 +26,15 @@
 #include "VideoPreView.h"
 
 namespace {
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+// The file `name` of the temporary folder, as a backup's file of that folder.
+BackupFilePath At(const QTemporaryDir& dir, const QString& name) {
+    return BackupFileDevice::FromText(dir.filePath(name), dir.path());
+}
+
+BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile f(dir.filePath(name));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return f.fileName();
+    return At(dir, name);
 }
 
 // A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
@@ -125,7 +131,7 @@ void MediaPreviewsTest::pictureWindow() {
     // HEIC pictures are read through libheif, whole and as thumbnails.
     const QByteArray heic = MakeHeic(m_files, {64, 32});
     if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
-    const QString path = Write(m_files, "p.heic", heic);
+    const BackupFilePath path = Write(m_files, "p.heic", heic);
     QVERIFY(PictureDecoder::isHeif(heic.left(16)));
     QCOMPARE(PictureDecoder::Read(path).size(), QSize(64, 32));
     QCOMPARE(PictureDecoder::Thumbnail(path).size(), QSize(109, 55));  // 54.5 rounded
@@ -147,7 +153,7 @@ void MediaPreviewsTest::textWindow() {
         preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), c.bytes));
         QVERIFY2(preview.ShowText()->toPlainText() == c.shown, c.what);
     }
-    preview.ShowTxtPreview(m_files.filePath("missing.txt"));
+    preview.ShowTxtPreview(At(m_files, "missing.txt"));
     QCOMPARE(preview.ShowText()->toPlainText(), QString());
     preview.close();
 }
@@ -180,7 +186,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     // A missing file says so in a window of the default size, without a player.
     VideoPreView& missing = VideoPreView::shareInstance();
     missing.showWindow();
-    missing.ShowVideoFilePreView(m_files.filePath("nothing.mov"));
+    missing.ShowVideoFilePreView(At(m_files, "nothing.mov"));
     QCOMPARE(missing.LoadingText()->text(), QStringLiteral("The file does not exist or cannot be played"));
     QVERIFY(!missing.playView());
     QCOMPARE(missing.ContentSize(), QSize(480, 270));
@@ -197,7 +203,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
 }
 
 void MediaPreviewsTest::videoPlaysAndCloseStops() {
-    const QString path = Write(m_files, "m.mov", Movie(320, 240));
+    const BackupFilePath path = Write(m_files, "m.mov", Movie(320, 240));
     VideoPreView& first = VideoPreView::shareInstance();
     first.showWindow();
     first.ShowVideoFilePreView(path);
@@ -292,8 +298,7 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
         {"empty", {}, K::Unknown},
     };
     for (const auto& c : cases) {
-        const QString path = Write(m_files, QStringLiteral("tracks"), c.bytes);
-        QVERIFY2(MovieTracks::OfFile(QFile::encodeName(path).toStdString()) == c.kind, c.what);
+        QVERIFY2(MovieTracks::OfFile(Write(m_files, QStringLiteral("tracks"), c.bytes)) == c.kind, c.what);
     }
 }
 

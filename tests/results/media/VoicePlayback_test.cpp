@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "ChatPreviews.h"
 #include "MediaBackend.h"
 #include "MediaCellDelegate.h"
@@ -33,10 +34,11 @@ bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+// A file of the temporary folder, as a backup's file of that folder.
+BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile f(dir.filePath(name));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return f.fileName();
+    return BackupFileDevice::FromText(f.fileName(), dir.path());
 }
 
 // Waits until the preview has loaded what it was given; false when it is still loading.
