@@ -18,7 +18,9 @@
 // the handler type (4): "vide" for pictures, "soun" for sound.
 // Rules: 1. a box smaller than its head or reaching past what holds it ends the walk;
 // 2. at most kMaxTopBoxes top-level boxes are walked, and a movie box larger than kMaxMovieBox is
-// not read (Unknown); 3. a movie box without tracks is Unknown.
+// not read (Unknown); 3. a movie box without tracks is Unknown; 4. a track whose handler type
+// cannot be read (no media or handler box, or a handler box too short) may be a picture: without
+// a picture track found, the movie is Unknown.
 
 namespace MovieTracks {
 
@@ -68,10 +70,16 @@ std::vector<std::span<const uint8_t>> Children(std::span<const uint8_t> body, st
     return found;
 }
 
-std::string_view HandlerType(std::span<const uint8_t> hdlr) {
-    ByteReader reader(hdlr);
-    if (!reader.Skip(8)) return {};
-    return reader.TakeText(4).value_or(std::string_view());
+// The track's handler type: that of the first handler box of its first media box; nothing when
+// there is none, or it is too short to hold one (rule 4).
+std::optional<std::string_view> HandlerType(std::span<const uint8_t> trak) {
+    const auto media = Children(trak, "mdia");
+    if (media.empty()) return std::nullopt;
+    const auto handlers = Children(media.front(), "hdlr");
+    if (handlers.empty()) return std::nullopt;
+    ByteReader reader(handlers.front());
+    if (!reader.Skip(8)) return std::nullopt;
+    return reader.TakeText(4);
 }
 
 }  // namespace
@@ -79,11 +87,13 @@ std::string_view HandlerType(std::span<const uint8_t> hdlr) {
 Kind OfMovieBox(std::span<const uint8_t> moov) {
     const auto tracks = Children(moov, "trak");
     if (tracks.empty()) return Kind::Unknown;  // rule 3
-    for (const auto trak : tracks)
-        for (const auto mdia : Children(trak, "mdia"))
-            for (const auto hdlr : Children(mdia, "hdlr"))
-                if (HandlerType(hdlr) == "vide") return Kind::Picture;
-    return Kind::NoPicture;
+    bool unread = false;
+    for (const auto trak : tracks) {
+        const auto type = HandlerType(trak);
+        if (type == "vide") return Kind::Picture;
+        unread = unread || !type;
+    }
+    return unread ? Kind::Unknown : Kind::NoPicture;  // rule 4
 }
 
 Kind OfFile(const BackupFilePath& backupFile) {

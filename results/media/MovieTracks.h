@@ -14,7 +14,8 @@ namespace MovieTracks {
 enum class Kind {
     Picture,    // at least one video track
     NoPicture,  // tracks, none of them video (sound only)
-    Unknown,    // no movie box found: not this structure, damaged, or too large to read
+    Unknown,    // no movie box found (not this structure, damaged, or too large to read), or a
+                // track whose kind cannot be read: the player tells
 };
 
 // A movie box's body to its tracks' handler types.

@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include "AudioPreView.h"
+#include "AviWriter.h"
 #include "BackupFileDevice.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
@@ -26,6 +27,8 @@
 #include "VideoPreView.h"
 
 namespace {
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
 // The file `name` of the temporary folder, as a backup's file of that folder.
 BackupFilePath At(const QTemporaryDir& dir, const QString& name) {
     return BackupFileDevice::FromText(dir.filePath(name), dir.path());
@@ -63,7 +66,6 @@ QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
     return bytes;
 }
 
-QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 // A movie of sound only (one second of a tune), under the brand of the name it is kept under.
 QByteArray SoundOnlyMovie(const char (&brand)[5]) { return Bytes(EncodeSoundMovie(MakeTune(8000, 1.0), 8000, brand)); }
@@ -80,12 +82,34 @@ QByteArray BehindManyBoxes(QByteArray movie, int count) {
     return movie;
 }
 
-QByteArray Movie(int width, int height) {
+std::vector<std::string> Frames(int width, int height) {
     RgbImage frame(width, height);
     std::vector<std::string> frames;
     for (int i = 0; i < 4; ++i) frames.push_back(EncodeJpeg(frame));
-    const std::string movie = EncodeJpegMovie(frames, width, height, 2);
-    return QByteArray(movie.data(), qsizetype(movie.size()));
+    return frames;
+}
+
+QByteArray Movie(int width, int height) { return Bytes(EncodeJpegMovie(Frames(width, height), width, height, 2)); }
+
+// A real AVI video: Motion-JPEG frames in a RIFF "AVI " file.
+QByteArray Avi(int width, int height) { return Bytes(EncodeJpegAvi(Frames(width, height), width, height, 2)); }
+
+// The movie with its (only) track's handler box cut to its first 8 bytes, so that the handler type
+// is missing; a "free" box fills the rest, so every box around it still fits.
+QByteArray ShortHandler(QByteArray movie) {
+    const qsizetype at = movie.indexOf("hdlr") - 4;
+    const quint32 size = qFromBigEndian<quint32>(movie.constData() + at);
+    qToBigEndian<quint32>(16, movie.data() + at);
+    qToBigEndian<quint32>(size - 16, movie.data() + at + 16);
+    movie.replace(at + 20, 4, "free");
+    return movie;
+}
+
+// The movie with its track's media box reaching past the track that holds it (rule 1).
+QByteArray MediaPastItsTrack(QByteArray movie) {
+    const qsizetype at = movie.indexOf("mdia") - 4;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + at) + 64, movie.data() + at);
+    return movie;
 }
 }  // namespace
 
@@ -100,6 +124,7 @@ private slots:
     void itemsOpenTheirPreview();
     void movieTracksFromTheBoxes();
     void soundOnlyMoviesOpenTheAudioPreview();
+    void picturesStayInTheVideoWindow();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -291,6 +316,9 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
         {"sound only, 3GP", SoundOnlyMovie("3gp4"), K::NoPicture},
         {"sound only behind a 64-bit box", largeSize, K::NoPicture},
         {"rule 3: a movie box without tracks", noTracks, K::Unknown},
+        {"rule 4: a track whose handler box is short", ShortHandler(Movie(64, 48)), K::Unknown},
+        {"rule 4: a track whose media box reaches past it", MediaPastItsTrack(Movie(64, 48)), K::Unknown},
+        {"rule 4: a sound track whose handler box is short", ShortHandler(sound), K::Unknown},
         {"rule 1: the movie box cut short", sound.left(sound.indexOf("moov") + 40), K::Unknown},
         {"rule 2: tracks past 256 top-level boxes", BehindManyBoxes(sound, 300), K::Unknown},
         {"a WAV file", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), K::Unknown},
@@ -329,6 +357,37 @@ void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
         QVERIFY2(!preview.isMessageShown(), qPrintable(QString::fromLatin1(c.name) + u' ' + preview.MessageText()));
         QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
+    }
+}
+
+// A video opens the video window: an AVI file (a RIFF file, but no WAV), and a movie whose
+// picture track's header cannot be read, which the player then looks at as at any other movie.
+// The AVI shows its picture at its own size.
+void MediaPreviewsTest::picturesStayInTheVideoWindow() {
+    MediaBackup backup;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool plays;  // the player shows its picture
+    } videos[] = {
+        {"000001.avi", Avi(64, 48), true},
+        {"000002.mp4", ShortHandler(Movie(64, 48)), false},
+        {"000003.mov", MediaPastItsTrack(Movie(64, 48)), false},
+    };
+    for (const auto& c : videos) {
+        AudioPreView::ResetShareInstance();
+        const auto file = NSFileData::From(*backup.Store(c.name, c.bytes, "2025-05-18"));
+        QVERIFY(MediaPreviews::OpenVideoItem(*file));
+        VideoPreView* shown = VideoPreView::Current();
+        QVERIFY2(shown, c.name);
+        QCOMPARE(shown->Title(), QString::fromLatin1(c.name));
+        QVERIFY2(!AudioPreView::HasShareInstance(), c.name);
+        if (c.plays) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown->playView()->isVisible() || shown->LoadingText()->isVisible(), 20000);
+            QVERIFY2(shown->playView()->isVisible(), qPrintable(shown->LoadingText()->text()));
+            QTRY_COMPARE(shown->ContentSize(), QSize(64, 48 + XSMediaPlayer::kBarHeight));
+        }
+        VideoPreView::CloseCurrent();
     }
 }
 

@@ -115,6 +115,8 @@ void VoicePlaybackTest::whatTheFirstBytesShow_data() {
     row("AIFF-C", QByteArray("FORM\0\0\0\x40" "AIFCFVER", 16), "aiff", P::Media, P::Media);
     row("FORM of another kind", QByteArray("FORM\0\0\0\x40" "8SVXVHDR", 16), "", P::HeaderlessAmr, P::Media);
     row("WAV", tune.left(16), "wav", P::Media, P::Media);
+    // Another RIFF form is no sound: an AVI video goes to the player, as a voice file to AMR.
+    row("AVI", QByteArray("RIFF\x10\0\0\0" "AVI LIST", 16), "", P::HeaderlessAmr, P::Media);
     row("M4A", Bytes(RepositorySound("voice-memo.m4a")).left(16), "m4a", P::Media, P::Media);
     row("Opus in Ogg", Bytes(RepositorySound("voice-note.opus")).left(16), "ogg", P::Media, P::Media);
     row("MP3 with ID3", "ID3\x04\0\0\0\0\0\x23", "mp3", P::Media, P::Media);
