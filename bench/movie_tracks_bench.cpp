@@ -1,8 +1,8 @@
 // movie_tracks_bench: what a click on a video costs to tell whether the movie holds a picture
 // (MovieTracks, on the interface thread): a movie whose movie box is made of many small track
 // boxes, as large as asked: sound tracks (trak > mdia > hdlr "soun", 45 bytes), or empty track
-// boxes (8 bytes). Prints the time of the decision, what it decided, and the peak memory of the
-// process.
+// boxes (8 bytes). Prints the time of the decision, what it decided, how many track boxes and
+// bytes it read, and the peak memory of the process.
 //   movie_tracks_bench [movie box MiB] [sound|empty]      (default 64 sound)
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
         for (uint64_t i = 0; i < tracks; ++i) out << track;
     }
     bench::ResetPeakRss();
-    MovieTracks::Kind kind{};
+    MovieTracks::Reading reading;
     const BackupFilePath movie{path, dir.Path()};
-    const double seconds = bench::Timed([&] { kind = MovieTracks::OfFile(movie); });
+    const double seconds = bench::Timed([&] { reading = MovieTracks::Read(movie); });
     std::printf("movie box of %llu %s track boxes (%llu MiB)\n", (unsigned long long)tracks, empty ? "empty" : "sound",
                 (unsigned long long)mib);
-    std::printf("decision: %s in %.3f s\n", KindName(kind), seconds);
+    std::printf("decision: %s in %.3f ms, %zu track boxes and %llu bytes read\n", KindName(reading.kind),
+                seconds * 1000, reading.tracks, (unsigned long long)reading.bytes);
     std::printf("peak memory: %ld MiB\n", bench::PeakRssMb());
     return 0;
 }

@@ -1,7 +1,9 @@
 // The preview windows: the picture window (size in the title, the "NotResources" text, HEIC
 // through libheif), the text window (UTF-8 only), and the video window (its size from the
 // video's, the message for what it cannot play, playing and stopping on close); and which
-// preview an item opens, by its content where its name says video but it holds only sound.
+// preview an item opens, by its content where its name says video but it holds only sound (an
+// AVI and a movie of unreadable track headers stay videos), told from a bounded look into the
+// movie however large its movie box.
 #include <QTest>
 #include <QtEndian>
 #include <libheif/heif.h>
@@ -91,6 +93,17 @@ std::vector<std::string> Frames(int width, int height) {
 
 QByteArray Movie(int width, int height) { return Bytes(EncodeJpegMovie(Frames(width, height), width, height, 2)); }
 
+QByteArray BoxOf(const char* type, const QByteArray& body) {
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + body.size()), box.data());
+    return box + type + body;
+}
+
+// A track box of the handler type: trak > mdia > hdlr (version and flags, pre-defined, type).
+QByteArray Track(const char* handler) {
+    return BoxOf("trak", BoxOf("mdia", BoxOf("hdlr", QByteArray(8, '\0') + handler + QByteArray(12, '\0'))));
+}
+
 // A real AVI video: Motion-JPEG frames in a RIFF "AVI " file.
 QByteArray Avi(int width, int height) { return Bytes(EncodeJpegAvi(Frames(width, height), width, height, 2)); }
 
@@ -125,6 +138,7 @@ private slots:
     void movieTracksFromTheBoxes();
     void soundOnlyMoviesOpenTheAudioPreview();
     void picturesStayInTheVideoWindow();
+    void largeMovieBoxIsReadInPart();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -389,6 +403,50 @@ void MediaPreviewsTest::picturesStayInTheVideoWindow() {
         }
         VideoPreView::CloseCurrent();
     }
+}
+
+// A movie box far larger than any real one (80 MiB: its track boxes, then a free box) is looked
+// into a few boxes at a time: a picture track among the first tracks is found, tracks past the
+// bound are not read (Unknown: the player tells), and what is read stays small whatever the size.
+void MediaPreviewsTest::largeMovieBoxIsReadInPart() {
+    using K = MovieTracks::Kind;
+    constexpr size_t kBound = MovieTracks::kMaxTracks;
+    const auto tracks = [](size_t sound, const char* last = nullptr) {
+        QByteArray all = Track("soun").repeated(qsizetype(sound));
+        return last ? all + Track(last) : all;
+    };
+    const struct {
+        const char* what;
+        QByteArray tracks;
+        K kind;
+        size_t read;  // track boxes looked into
+    } cases[] = {
+        {"a picture track first", Track("vide") + tracks(20000), K::Picture, 1},
+        {"many sound tracks", tracks(20000), K::Unknown, kBound},
+        {"a picture track past those looked into", tracks(kBound, "vide"), K::Unknown, kBound},
+        {"as many sound tracks as are looked into", tracks(kBound), K::NoPicture, kBound},
+    };
+    constexpr qint64 kMovieBox = qint64(80) << 20;
+    for (const auto& c : cases) {
+        QFile movie(m_files.filePath(QStringLiteral("large.mp4")));
+        QVERIFY(movie.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        movie.write(BoxOf("ftyp", "isom" + QByteArray(4, '\0') + "isommp42"));
+        const qint64 moovAt = movie.pos();
+        QByteArray head(4, '\0');
+        qToBigEndian<quint32>(quint32(kMovieBox), head.data());
+        movie.write(head + "moov" + c.tracks);
+        const qint64 freeSize = moovAt + kMovieBox - movie.pos();
+        qToBigEndian<quint32>(quint32(freeSize), head.data());
+        movie.write(head + "free");
+        QVERIFY(movie.resize(moovAt + kMovieBox));  // the free box's body: a hole in the file
+        movie.close();
+        const MovieTracks::Reading reading = MovieTracks::Read(At(m_files, QStringLiteral("large.mp4")));
+        QVERIFY2(reading.kind == c.kind, c.what);
+        QVERIFY2(reading.tracks == c.read, c.what);
+        const QString read = QStringLiteral("%1: %2 bytes read").arg(QLatin1String(c.what)).arg(reading.bytes);
+        QVERIFY2(reading.bytes < 16 * 1024, qPrintable(read));
+    }
+    QFile::remove(m_files.filePath(QStringLiteral("large.mp4")));
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)
