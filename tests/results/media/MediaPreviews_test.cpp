@@ -18,6 +18,7 @@
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
+#include "PipeWatchdog.h"
 #include "PictureDecoder.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
@@ -139,6 +140,7 @@ private slots:
     void soundOnlyMoviesOpenTheAudioPreview();
     void picturesStayInTheVideoWindow();
     void largeMovieBoxIsReadInPart();
+    void refusedFilesShowNothing();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -447,6 +449,41 @@ void MediaPreviewsTest::largeMovieBoxIsReadInPart() {
         QVERIFY2(reading.bytes < 16 * 1024, qPrintable(read));
     }
     QFile::remove(m_files.filePath(QStringLiteral("large.mp4")));
+}
+
+// A file of the backup that is a named pipe, or a link out of the backup folder, is shown by no
+// preview and never holds up the interface: the picture, text, video and audio previews say
+// there is nothing to show, and the video is not handed to the audio preview.
+void MediaPreviewsTest::refusedFilesShowNothing() {
+    QTemporaryDir backup, outside;
+    const BackupFilePath picture = Write(outside, QStringLiteral("secret.jpg"), MediaBackup::Picture({32, 32}));
+    QVERIFY(QFile::link(BackupFileDevice::PathText(picture), backup.filePath(QStringLiteral("link"))));
+    PipeWatchdog watchdog;
+    QVERIFY(watchdog.Make(QFile::encodeName(backup.filePath(QStringLiteral("pipe"))).toStdString()));
+    for (const QString& name : {QStringLiteral("link"), QStringLiteral("pipe")}) {
+        const BackupFilePath file = At(backup, name);
+        PhotoPreView& photo = PhotoPreView::shareInstance();
+        photo.showWindow();
+        photo.SetTitle(name);
+        photo.ShowPhotoFilePreview(file);
+        QCOMPARE(photo.Text()->text(), Localized(QStringLiteral("NotResources")));
+        QCOMPARE(photo.Title(), name);
+        TxtPreView& text = TxtPreView::shareInstance();
+        text.showWindow();
+        text.ShowTxtPreview(file);
+        QCOMPARE(text.ShowText()->toPlainText(), QString());
+        AudioPreView::ResetShareInstance();
+        MediaPreviews::OpenVideoFile(file, name);
+        QVERIFY(VideoPreView::Current());
+        QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("FileIsNoExists")));
+        QVERIFY(!AudioPreView::HasShareInstance());
+        VideoPreView::CloseCurrent();
+        MediaPreviews::OpenAudioFile(file, name);
+        QVERIFY(AudioPreView::shareInstance().isMessageShown());
+        QCOMPARE(AudioPreView::shareInstance().MessageText(), Localized(QStringLiteral("FileIsNoExists")));
+    }
+    MediaPreviews::CloseWindows();
+    QVERIFY2(!watchdog.Finish(), "a preview waited on the named pipe");
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)
