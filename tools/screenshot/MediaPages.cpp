@@ -1,7 +1,8 @@
 // Screenshot pages of the media views and the preview windows, fed by a scan of the sample
 // backup (written once into a temporary folder and scanned for its media kinds): the photos,
 // videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
-// picture, text, video and audio previews of sample files (AMR voice and the voice memo).
+// picture, text, video and audio previews of sample files (an AVI video, AMR voice and the voice
+// memo).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,9 +13,11 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "AudioPreView.h"
+#include "AviWriter.h"
 #include "BackupFileDevice.h"
 #include "ChatPreviews.h"
 #include "FixedColorView.h"
+#include "JpegWriter.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
 #include "NSRecoryMusicView.h"
@@ -22,6 +25,7 @@
 #include "NSRecoryVideoView.h"
 #include "PhotoPreView.h"
 #include "SampleDocuments.h"
+#include "SamplePictures.h"
 #include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 #include "TxtPreView.h"
@@ -142,13 +146,8 @@ const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
     return PreviewPage(preview);
 });
 
-const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
-    NSRecoryVideoView* view = nullptr;
-    auto page = Host(view, SampleScan::Shared().Videos());
-    const NSFileData* file = First(view);
-    VideoPreView& preview = VideoPreView::shareInstance();
-    preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowVideoFilePreView(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
+// The video window once its video plays, paused on a frame after a second.
+std::unique_ptr<QWidget> PlayedVideoPage(VideoPreView& preview) {
     preview.showWindow();
     RunUntil(5000, [&] { return preview.playView() && preview.playView()->playButton()->isEnabled(); });
     if (preview.playView()) {
@@ -157,6 +156,32 @@ const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
         preview.playView()->PlayButtonEvent();  // paused on a frame
     }
     return PreviewPage(preview);
+}
+
+const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
+    NSRecoryVideoView* view = nullptr;
+    auto page = Host(view, SampleScan::Shared().Videos());
+    const NSFileData* file = First(view);
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.SetTitle(file ? file->Name() : QString());
+    preview.ShowVideoFilePreView(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
+    return PlayedVideoPage(preview);
+});
+
+// An AVI video (Motion-JPEG frames of a sunset) as a click on a video opens it: by its content.
+const ScreenshotPage kAviPreview("preview.video-avi", {320, 298}, [] {
+    static QTemporaryDir dir;
+    std::vector<std::string> frames;
+    for (int step = 0; step < 12; ++step) frames.push_back(EncodeJpeg(PaintScene(SampleScene::Sunset, 320, 240, step)));
+    const QString path = dir.filePath(QStringLiteral("0123456789abcdef"));
+    QFile f(path);
+    const std::string avi = EncodeJpegAvi(frames, 320, 240, 2);
+    if (f.open(QIODevice::WriteOnly)) f.write(avi.data(), qint64(avi.size()));
+    f.close();
+    MediaPreviews::OpenVideoFile(BackupFileDevice::FromText(path, dir.path()), QStringLiteral("000012.avi"));
+    VideoPreView* preview = VideoPreView::Current();
+    if (!preview) return PreviewPage(AudioPreView::shareInstance());  // shows where it went instead
+    return PlayedVideoPage(*preview);
 });
 
 const ScreenshotPage kVideoMissing("preview.video-missing", {480, 298}, [] {
