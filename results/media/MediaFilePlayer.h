@@ -1,6 +1,6 @@
 // MediaFilePlayer: the audio preview's player of sound in a container (m4a, m4r, mp3, aac, wav,
 // ogg, opus, caf, aiff): Qt Multimedia reads the file by its content, straight from where it lies
-// (opened for reading only). It starts loading at once and tells Loaded with the length, or
+// (opened for reading only, by the rules of BackupFileAccess, and held open while it plays). It starts loading at once and tells Loaded with the length, or
 // Failed with why in words (damaged, no decoder for the format, no sound in it); then it plays,
 // pauses, seeks and sets the volume, and tells Ended at the end. Main thread only; owned by the
 // audio preview.

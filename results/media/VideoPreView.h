@@ -1,6 +1,7 @@
 // VideoPreView: the video preview window. Every shareInstance() closes the current window (as its
 // close button would) and makes a new one, so one video is shown at a time. The video plays
-// straight from the backed-up file (opened for reading only; no copy is made). The window takes
+// straight from the backed-up file (opened for reading only, by the rules of BackupFileAccess,
+// and held open while it plays; no copy is made). The window takes
 // the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
 // text of key "FileIsNoExists"; a file there that cannot be played, "NotResources"; a medium with
 // sound but no picture is handed to the no-picture action (the audio preview) and this window
