@@ -123,13 +123,18 @@ std::unique_ptr<QWidget> PreviewPage(PreviewWindow& preview) {
     return page;
 }
 
+// The stored file of the record; none without a record.
+BackupFilePath StoredFileOf(const NSFileData* file) {
+    return file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath();
+}
+
 const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     NSRecoryPhotoView* view = nullptr;
     auto page = Host(view, SampleScan::Shared().Photos());
     const NSFileData* file = First(view);
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowPhotoFilePreview(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
+    preview.ShowPhotoFilePreview(StoredFileOf(file));
     return PreviewPage(preview);
 });
 
@@ -164,7 +169,7 @@ const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
     const NSFileData* file = First(view);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowVideoFilePreView(file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath());
+    preview.ShowVideoFilePreView(StoredFileOf(file));
     return PlayedVideoPage(preview);
 });
 
