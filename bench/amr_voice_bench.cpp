@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "BenchMeasure.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     bench::ResetPeakRss();
     QElapsedTimer clock;
     clock.start();
-    preview.ShowAudioPreview(voice);
+    preview.ShowAudioPreview(BackupFileDevice::FromText(voice, dir.path()));
     const double clickSeconds = clock.nsecsElapsed() / 1e9;
     while (preview.isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double answerSeconds = clock.nsecsElapsed() / 1e9;

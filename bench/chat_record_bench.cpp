@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = CpuSeconds();
     for (const auto& path : paths) {
-        const auto image = ReadFileBytes(path.string());
+        const auto image = ReadFileBytes(BackupFilePath::OwnFile(path));
         if (!image) continue;
         totalBytes += image->size();
         candidates += CarveChatRecordMessages(*image, now, nullptr, [&](ChatRecordMessage&) { ++found; });

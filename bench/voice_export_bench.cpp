@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         VoiceConverter converter(folder / "work");
         for (size_t i = 0; i < count; ++i) {
             const auto mp3 = folder / "out" / (std::to_string(i) + ".mp3");
-            if (!converter.SaveMp3(folder / "in" / (std::to_string(i) + ".aud"), mp3)) {
+            const auto voice = BackupFilePath::OwnFile(folder / "in" / (std::to_string(i) + ".aud"));
+            if (!converter.SaveMp3(voice, mp3)) {
                 ++failed;
                 continue;
             }

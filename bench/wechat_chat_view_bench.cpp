@@ -31,15 +31,16 @@ namespace {
 
 const std::string kRoot = "/var/mobile/Containers/Data/Application/B/Documents/bench";
 
-// The backed-up files of the generated account: device path -> file in a folder.
+// The backed-up files of the generated account: device path -> file in the backup folder.
 class FolderLookup : public IResourceLookup {
 public:
-    std::string SearchWXResources(std::string_view devicePath) const override {
+    BackupFilePath SearchWXResources(std::string_view devicePath) const override {
         const auto it = files.find(std::string(devicePath));
-        return it == files.end() ? std::string() : it->second;
+        return it == files.end() ? BackupFilePath() : BackupFilePath{it->second, folder};
     }
-    std::string SearchWhatsAppResources(std::string_view) const override { return {}; }
+    BackupFilePath SearchWhatsAppResources(std::string_view) const override { return {}; }
     std::map<std::string, std::string> files;
+    std::string folder;
 };
 
 QByteArray Jpeg(int w, int h, int seed) {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     auto lookup = std::make_shared<FolderLookup>();
     QDir().mkpath(scratch.filePath("backup"));
+    lookup->folder = scratch.filePath("backup").toStdString();
     const Delivered<NSWxChatAccount> accounts = Account(count, scratch.filePath("backup"), lookup);
 
     NSRecoryWXChatRecordView view;

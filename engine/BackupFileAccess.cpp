@@ -65,6 +65,14 @@ std::optional<std::string_view> OpenBackupFile(RawFile& file, const std::string&
     return std::nullopt;
 }
 
+std::optional<std::string_view> OpenBackupFile(RawFile& file, const BackupFilePath& backupFile) {
+    if (backupFile.empty()) {
+        file.Close();
+        return "cannot be opened";
+    }
+    return OpenBackupFile(file, backupFile.path.string(), backupFile.folder);
+}
+
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t maxBytes,
                                                     std::string* problem,
                                                     const std::filesystem::path& folder) {

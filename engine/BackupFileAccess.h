@@ -11,6 +11,8 @@
 // Free functions; any thread.
 #pragma once
 
+#include "BackupFilePath.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,6 +45,9 @@ bool WrittenInside(const std::filesystem::path& file, const std::filesystem::pat
 // folder"; nullopt when it is open.
 std::optional<std::string_view> OpenBackupFile(RawFile& file, const std::string& path,
                                                const std::filesystem::path& folder);
+// The same for a file handed over with its backup folder: every open of a backup's file after
+// the scan goes through here (an empty path: "cannot be opened").
+std::optional<std::string_view> OpenBackupFile(RawFile& file, const BackupFilePath& backupFile);
 
 // Rules A2 and A3 (and A1 when the backup folder the file lies in is given): the bytes of the
 // file; nullopt when it cannot be read whole, with the reason in *problem when given ("is not a

@@ -32,6 +32,12 @@ void RawFile::Close() {
     m_fd = -1;
 }
 
+int RawFile::Release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
 uint64_t RawFile::Size() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) return 0;

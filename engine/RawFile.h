@@ -22,6 +22,10 @@ public:
     // or is no regular file (NotRegular() then tells which).
     bool Open(const std::string& path);
     void Close();
+    // Hands the open descriptor over to the caller, who closes it then; -1 when none is open.
+    int Release();
+    // The open descriptor, still this object's; -1 when none is open.
+    int Descriptor() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
     // The last Open found something other than a regular file there (a pipe, device, folder).
     bool NotRegular() const { return m_notRegular; }

@@ -18,19 +18,20 @@ ScanResourceLookup::Table ScanResourceLookup::MakeTable(IFileParser& manifest, i
     return table;
 }
 
-std::string ScanResourceLookup::PathOf(const Table& table, std::string_view devicePath) const {
+BackupFilePath ScanResourceLookup::PathOf(const Table& table, std::string_view devicePath) const {
     const auto it = table.find(std::string(devicePath));
     if (it == table.end() || !m_resolver) return {};
-    // The real name in the folder when the file is there; otherwise the name the manifest gives,
-    // so that the caller's open fails as it would for any missing file.
-    if (auto real = m_resolver->Resolve(it->second)) return *real;
-    return (m_resolver->Folder() / it->second).string();
+    // The real name in the folder; nothing for a file that is missing or that the resolver
+    // refuses (a link out of the folder, a pipe), so that no reader ever opens it.
+    auto real = m_resolver->Resolve(it->second);
+    if (!real) return {};
+    return {*real, m_resolver->Folder()};
 }
 
-std::string ScanResourceLookup::SearchWXResources(std::string_view devicePath) const {
+BackupFilePath ScanResourceLookup::SearchWXResources(std::string_view devicePath) const {
     return PathOf(m_wx, devicePath);
 }
 
-std::string ScanResourceLookup::SearchWhatsAppResources(std::string_view devicePath) const {
+BackupFilePath ScanResourceLookup::SearchWhatsAppResources(std::string_view devicePath) const {
     return PathOf(m_wa, devicePath);
 }

@@ -17,13 +17,13 @@ class ScanResourceLookup : public IResourceLookup {
 public:
     ScanResourceLookup(IFileParser& manifest, int nIosMajor, std::shared_ptr<BackupFileResolver> resolver);
 
-    std::string SearchWXResources(std::string_view devicePath) const override;
-    std::string SearchWhatsAppResources(std::string_view devicePath) const override;
+    BackupFilePath SearchWXResources(std::string_view devicePath) const override;
+    BackupFilePath SearchWhatsAppResources(std::string_view devicePath) const override;
 
 private:
     using Table = std::unordered_map<std::string, std::string>;  // device path -> location
     static Table MakeTable(IFileParser& manifest, int group, int nIosMajor);
-    std::string PathOf(const Table& table, std::string_view devicePath) const;
+    BackupFilePath PathOf(const Table& table, std::string_view devicePath) const;
 
     Table m_wx;
     Table m_wa;

@@ -78,11 +78,12 @@ QVariant ToVariant(plist_t node, int depth) {
 }
 }  // namespace
 
-std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path) {
+std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path, const QString& backupFolder) {
     if (path.isEmpty()) return std::nullopt;
-    // A regular file only, opened without blocking: the lists read here include those of
-    // backups on the computer, which may hold anything.
-    const auto bytes = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxBytes);
+    // A regular file only, opened without blocking, and a backup's inside its folder: the lists
+    // read here include those of backups on the computer, which may hold anything.
+    const auto bytes = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxBytes, nullptr,
+                                       QFile::encodeName(backupFolder).toStdString());
     if (!bytes || bytes->empty()) return std::nullopt;
     const PlistPtr root = ParseCheckedPlistFile(*bytes, QFileInfo(path).fileName().toStdString());
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;

@@ -10,6 +10,7 @@
 class PropertyList {
 public:
     // The top-level dictionary of the file; nothing when the file is missing, unreadable or its
-    // top level is not a dictionary.
-    static std::optional<QVariantMap> ReadDictionary(const QString& path);
+    // top level is not a dictionary. A list of a backup names its backup folder, and is read only
+    // when it lies inside it (BackupFileAccess).
+    static std::optional<QVariantMap> ReadDictionary(const QString& path, const QString& backupFolder = {});
 };

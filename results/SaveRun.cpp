@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "BackupFileDevice.h"
 #include "ExportPaths.h"
 #include "NSRecoryDataUpdateDelegate.h"
 
@@ -29,14 +30,15 @@ std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QSt
     return file;
 }
 
-bool SaveRun::CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix) {
+bool SaveRun::CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
+                       const QByteArray& prefix) {
     return !CopyNewFile(source, folder, name, prefix).isEmpty();
 }
 
-QString SaveRun::CopyNewFile(const QString& source, const QString& folder, const QString& name,
+QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
                              const QByteArray& prefix) {
-    QFile in(source);
-    if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+    const std::unique_ptr<QFile> in = BackupFileDevice::Open(source);
+    if (!in) {
         CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
         return {};
     }
@@ -44,9 +46,9 @@ QString SaveRun::CopyNewFile(const QString& source, const QString& folder, const
     if (!out) return {};
     if (!prefix.isEmpty() && !out->Write(prefix)) return {};
     constexpr qint64 kChunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+    while (!in->atEnd()) {
+        const QByteArray chunk = in->read(kChunk);
+        if (chunk.isEmpty() && in->error() != QFileDevice::NoError) {
             out->MarkFailed();
             return {};
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "BackupFilePath.h"
 #include "ExportFile.h"
 
 class NSRecoryDataUpdateDelegate;
@@ -29,11 +30,12 @@ public:
     // A new file `name` inside `folder`, open for writing; null, and counted, when it cannot be
     // made. Write failures of the file are counted when it closes.
     std::unique_ptr<ExportFile> CreateFile(const QString& folder, const QString& name);
-    // Copies `source` (streamed, after the bytes of `prefix`) to a new file `name` inside
-    // `folder`; false, and counted, on failure.
-    bool CopyFile(const QString& source, const QString& folder, const QString& name, const QByteArray& prefix = {});
+    // Copies the backup's file `source` (opened by BackupFileDevice, streamed, after the bytes of
+    // `prefix`) to a new file `name` inside `folder`; false, and counted, on failure.
+    bool CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
+                  const QByteArray& prefix = {});
     // The same, answering the full path of the new file (its name may be numbered); empty on failure.
-    QString CopyNewFile(const QString& source, const QString& folder, const QString& name,
+    QString CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
                         const QByteArray& prefix = {});
     // Counts one item that could not be written, at `path` (the first one is kept for the report).
     void CountFailure(const QString& path);

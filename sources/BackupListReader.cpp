@@ -14,11 +14,11 @@ QString SystemBackupFolder() {
 
 std::optional<BackupIdentity> ReadIdentity(const QString& folder) {
     auto text = [](const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toString(); };
-    if (auto info = PropertyList::ReadDictionary(folder + QStringLiteral("/Info.plist"))) {
+    if (auto info = PropertyList::ReadDictionary(folder + QStringLiteral("/Info.plist"), folder)) {
         return BackupIdentity{text(*info, "Device Name"), text(*info, "Unique Identifier"), text(*info, "Serial Number"),
                               text(*info, "Product Type"), text(*info, "Product Version")};
     }
-    if (auto manifest = PropertyList::ReadDictionary(folder + QStringLiteral("/Manifest.plist"))) {
+    if (auto manifest = PropertyList::ReadDictionary(folder + QStringLiteral("/Manifest.plist"), folder)) {
         const QVariant lockdown = manifest->value(QStringLiteral("Lockdown"));
         if (lockdown.typeId() != QMetaType::QVariantMap) return std::nullopt;
         const QVariantMap inner = lockdown.toMap();

@@ -1,9 +1,12 @@
 #include "SilkDecode.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "CancelToken.h"
+#include "RawFile.h"
 #include "SilkStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -16,20 +19,13 @@ void Print(const std::string& text) {
 }
 
 // The file's bytes, at most limit + 1 of them (so that a longer file shows as longer than the
-// limit without being read whole); nullopt when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadFileUpTo(const std::filesystem::path& path, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    constexpr size_t kChunk = 64 * 1024;
-    while (in && bytes.size() <= limit) {
-        const size_t want = std::min(kChunk, limit + 1 - bytes.size());
-        const size_t at = bytes.size();
-        bytes.resize(at + want);
-        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(want));
-        bytes.resize(at + static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
+// limit without being read whole), opened by the rules of BackupFileAccess (a regular file inside
+// its backup folder, never waiting on a pipe); nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileUpTo(const BackupFilePath& source, size_t limit) {
+    RawFile file;
+    if (OpenBackupFile(file, source)) return std::nullopt;
+    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(file.Size(), uint64_t(limit) + 1)));
+    if (!file.ReadAt(0, bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -52,19 +48,20 @@ size_t LastPassSamples(size_t samples, size_t passes) { return passes ? samples 
 
 }  // namespace
 
-SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper, const CancelToken* cancel) {
-    const auto file = ReadFileUpTo(source, kSilkFileLimit);
-    if (!file) return Failed(SilkFailure::Unreadable, "Error: could not open input file " + source.string() + "\n");
+SilkDecodeResult DecodeSilkFile(const BackupFilePath& voice, SilkHelper& helper, const CancelToken* cancel) {
+    const std::string source = voice.path.string();
+    const auto file = ReadFileUpTo(voice, kSilkFileLimit);
+    if (!file) return Failed(SilkFailure::Unreadable, "Error: could not open input file " + source + "\n");
     if (file->size() > kSilkFileLimit)
         return Failed(SilkFailure::TooLarge, "Error: not a voice message, larger than " + std::to_string(kSilkFileLimit) +
-                                                 " bytes " + source.string() + "\n");
+                                                 " bytes " + source + "\n");
     const SilkHeaderCheck header = CheckSilkHeader(*file);
     if (!header.bMatch) return Failed(SilkFailure::WrongHeader, "Error: Wrong Header " + header.sRead + "\n");
 
     const SilkPackets framed = FrameSilkPackets(*file, header.nPayloadStart);
     if (framed.packets.size() > kSilkPacketLimit)
         return Failed(SilkFailure::TooLarge, "Error: not a voice message, more than " + std::to_string(kSilkPacketLimit) +
-                                                 " packets " + source.string() + "\n");
+                                                 " packets " + source + "\n");
     SilkDecodeResult result;
     if (framed.bLimit) {
         // Only the passes finished before the limit have written samples.
@@ -110,7 +107,7 @@ bool WritePcmFile(const std::filesystem::path& path, const std::vector<int16_t>&
 }
 
 std::optional<std::vector<int16_t>> ReadPcmFile(const std::filesystem::path& path) {
-    const auto bytes = ReadFileUpTo(path, std::numeric_limits<size_t>::max() - 1);
+    const auto bytes = ReadFileUpTo(BackupFilePath::OwnFile(path), std::numeric_limits<size_t>::max() - 1);
     if (!bytes) return std::nullopt;
     std::vector<int16_t> samples(bytes->size() / 2);
     ByteReader reader(*bytes);
@@ -118,7 +115,7 @@ std::optional<std::vector<int16_t>> ReadPcmFile(const std::filesystem::path& pat
     return samples;
 }
 
-int ConvertSilkFileToPcm(const std::filesystem::path& source, const std::filesystem::path& pcm,
+int ConvertSilkFileToPcm(const BackupFilePath& source, const std::filesystem::path& pcm,
                          float* duration, SilkHelper& helper) {
     SilkDecodeResult decoded = DecodeSilkFile(source, helper);
     if (!decoded.bDecoded) return 0;

@@ -3,6 +3,7 @@
 // samples as a raw PCM file. Re-entrant: everything lives in the call; any thread.
 #pragma once
 
+#include "BackupFilePath.h"
 #include "SilkHelper.h"
 
 class CancelToken;
@@ -33,19 +34,20 @@ struct SilkDecodeResult {
     SilkFailure eFailure = SilkFailure::None;
 };
 
-// Reads, checks and decodes the file. Messages (standard output, the log):
+// Reads (by the rules of BackupFileAccess: a regular file inside its backup folder, opened
+// without waiting), checks and decodes the file. Messages (standard output, the log):
 //   "Error: could not open input file %s\n", "Error: Wrong Header %s\n",
 //   "Error: not a voice message, larger than %d bytes %s\n",
 //   "Error: not a voice message, more than %d packets %s\n", and the helper's failure.
 // `cancel`, when given, may end the decode early from another thread (SilkFailure::Cancelled).
-SilkDecodeResult DecodeSilkFile(const std::filesystem::path& source, SilkHelper& helper,
+SilkDecodeResult DecodeSilkFile(const BackupFilePath& source, SilkHelper& helper,
                                 const CancelToken* cancel = nullptr);
 
 // Writes the decoded samples of `source` to `pcm` (raw s16le, no header). Returns 1 when the whole
 // stream was decoded, else 0; *duration gets the length in seconds whenever decoding ran and
 // is left as it was otherwise. No output file is made when the input, its header or the decoder
 // fails ("Error: could not open output file %s\n" when it cannot be created).
-int ConvertSilkFileToPcm(const std::filesystem::path& source, const std::filesystem::path& pcm,
+int ConvertSilkFileToPcm(const BackupFilePath& source, const std::filesystem::path& pcm,
                          float* duration, SilkHelper& helper);
 
 // Writes samples as raw s16le into `out`, which holds 2 bytes per sample.

@@ -37,11 +37,11 @@ std::filesystem::path VoiceConverter::NewPcmPath() {
     return folder / ("voice-" + std::to_string(++m_pcmCounter) + ".pcm");
 }
 
-std::filesystem::path VoiceConverter::ConvertToPcmFile(const std::filesystem::path& voice) {
+std::filesystem::path VoiceConverter::ConvertToPcmFile(const BackupFilePath& voice) {
     return DecodeToPcmFile(voice).path;
 }
 
-PcmConversion VoiceConverter::DecodeToPcmFile(const std::filesystem::path& voice, const CancelToken* cancel) {
+PcmConversion VoiceConverter::DecodeToPcmFile(const BackupFilePath& voice, const CancelToken* cancel) {
     std::lock_guard lock(m_mutex);
     SilkDecodeResult decoded = DecodeSilkFile(voice, m_helper, cancel);
     PcmConversion result;
@@ -62,7 +62,7 @@ PcmConversion VoiceConverter::DecodeToPcmFile(const std::filesystem::path& voice
     return result;
 }
 
-bool VoiceConverter::SaveMp3(const std::filesystem::path& voice, const std::filesystem::path& mp3) {
+bool VoiceConverter::SaveMp3(const BackupFilePath& voice, const std::filesystem::path& mp3) {
     std::lock_guard lock(m_mutex);
     SilkDecodeResult decoded = DecodeSilkFile(voice, m_helper);
     if (!decoded.bDecoded) {

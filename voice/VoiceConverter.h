@@ -42,13 +42,13 @@ public:
     // Decodes a SILK voice file into a new PCM file of the work folder, unique to this call, and
     // returns its path; empty when nothing could be written (LastError says why). The length of
     // the voice goes into PlayAllLeng() whenever decoding ran.
-    std::filesystem::path ConvertToPcmFile(const std::filesystem::path& voice);
+    std::filesystem::path ConvertToPcmFile(const BackupFilePath& voice);
     // The same, answering all of it at once (for a worker thread, whose caller must not wait on
     // this converter); `cancel` may end the decode early from another thread.
-    PcmConversion DecodeToPcmFile(const std::filesystem::path& voice, const CancelToken* cancel = nullptr);
+    PcmConversion DecodeToPcmFile(const BackupFilePath& voice, const CancelToken* cancel = nullptr);
     // Decodes a SILK voice file and writes it as MP3. False (LastError says why) when the voice
     // cannot be decoded or the MP3 cannot be written.
-    bool SaveMp3(const std::filesystem::path& voice, const std::filesystem::path& mp3);
+    bool SaveMp3(const BackupFilePath& voice, const std::filesystem::path& mp3);
     // Removes a PCM file this converter made (no longer needed).
     void RemovePcmFile(const std::filesystem::path& pcm);
 

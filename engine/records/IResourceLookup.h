@@ -4,16 +4,18 @@
 // was analysed. Implementations are immutable once made and may be called from any thread.
 #pragma once
 
-#include <string>
+#include "BackupFilePath.h"
+
 #include <string_view>
 
 class IResourceLookup {
 public:
     virtual ~IResourceLookup() = default;
 
-    // Full path of the WeChat file whose device path equals devicePath exactly; empty when the
-    // backup holds no such file.
-    virtual std::string SearchWXResources(std::string_view devicePath) const = 0;
+    // The backed-up WeChat file whose device path equals devicePath exactly, with the backup
+    // folder it is to be read inside; empty when the backup holds no such file or its file is
+    // not to be read (BackupFileAccess).
+    virtual BackupFilePath SearchWXResources(std::string_view devicePath) const = 0;
     // The same over the WhatsApp files.
-    virtual std::string SearchWhatsAppResources(std::string_view devicePath) const = 0;
+    virtual BackupFilePath SearchWhatsAppResources(std::string_view devicePath) const = 0;
 };

@@ -8,10 +8,10 @@ constexpr int64_t kTypeNotice = 6;
 constexpr int64_t kTypeSystem = 10;
 }  // namespace
 
-std::optional<std::string> NSWhatsAppChatModel::ResolveFile(bool thumbnail) const {
+std::optional<BackupFilePath> NSWhatsAppChatModel::ResolveFile(bool thumbnail) const {
     if (sFile.empty()) return std::nullopt;
     auto devicePath = DevicePathInside(sRoot + "Message/", sFile);
-    if (!devicePath || !Resources) return std::string();
+    if (!devicePath || !Resources) return BackupFilePath();
     if (thumbnail) devicePath = WithThumbExtension(*devicePath);
     return Resources->SearchWhatsAppResources(*devicePath);
 }

@@ -33,19 +33,19 @@ struct NSWhatsAppChatModel {
     // Lookup of the scan that produced the message; the delivery copies the account's.
     std::shared_ptr<const IResourceLookup> Resources;
 
-    // Full path of the message's file in the backup: nothing when sFile is empty, an empty
-    // text when the backup holds no such file (or sFile would lead out of "Message/"). The
-    // four names are one operation.
-    std::optional<std::string> ChatImageFilePath() const { return ResolveFile(false); }
-    std::optional<std::string> ChatVideoFilePath() const { return ResolveFile(false); }
-    std::optional<std::string> ChatAudioFilePath() const { return ResolveFile(false); }
-    std::optional<std::string> ChatOtheFilePath() const { return ResolveFile(false); }
+    // The message's file in the backup with its backup folder: nothing when sFile is empty, an
+    // empty path when the backup holds no such file (or sFile would lead out of "Message/").
+    // The four names are one operation.
+    std::optional<BackupFilePath> ChatImageFilePath() const { return ResolveFile(false); }
+    std::optional<BackupFilePath> ChatVideoFilePath() const { return ResolveFile(false); }
+    std::optional<BackupFilePath> ChatAudioFilePath() const { return ResolveFile(false); }
+    std::optional<BackupFilePath> ChatOtheFilePath() const { return ResolveFile(false); }
     // The same for the thumbnail: the file's device path with its extension replaced by "thumb".
-    std::optional<std::string> ChatThumbFilePath() const { return ResolveFile(true); }
+    std::optional<BackupFilePath> ChatThumbFilePath() const { return ResolveFile(true); }
 
     // Text shown for the message: a fixed text for notices (types 6 and 10), else sMsg.
     std::string ChatTXT() const;
 
 private:
-    std::optional<std::string> ResolveFile(bool thumbnail) const;
+    std::optional<BackupFilePath> ResolveFile(bool thumbnail) const;
 };

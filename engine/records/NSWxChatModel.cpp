@@ -32,7 +32,7 @@ std::vector<std::string> ContentFields(const std::string& content, size_t count)
 
 }  // namespace
 
-std::string NSWxChatModel::MediaFilePath(MediaFile which) const {
+BackupFilePath NSWxChatModel::MediaFilePath(MediaFile which) const {
     if (!Resources) return {};
     const auto devicePath = DevicePathInside(sRoot + "/", Content + std::string(EndingOf(which)));
     if (!devicePath) return {};

@@ -30,11 +30,11 @@ struct NSWxChatModel {
     // The media files of picture, video and voice messages: device path sRoot + "/" + Content
     // + the ending of the kind.
     enum class MediaFile { PicThum, VideoThum, PicImage, Video, Audio };
-    // Full path of the backed-up file; empty when the backup holds none (or the content would
-    // lead out of the account folder).
-    std::string MediaFilePath(MediaFile which) const;
-    std::string VideoFilePath() const { return MediaFilePath(MediaFile::Video); }
-    std::string AudioFilePath() const { return MediaFilePath(MediaFile::Audio); }
+    // The backed-up file with its backup folder; empty when the backup holds none (or the
+    // content would lead out of the account folder).
+    BackupFilePath MediaFilePath(MediaFile which) const;
+    BackupFilePath VideoFilePath() const { return MediaFilePath(MediaFile::Video); }
+    BackupFilePath AudioFilePath() const { return MediaFilePath(MediaFile::Audio); }
     // Bytes of the full-size picture; nothing when the file cannot be read.
     std::optional<std::vector<uint8_t>> PicImageData() const;
 

@@ -27,7 +27,7 @@ std::string WithThumbExtension(std::string_view path) {
     return result;
 }
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    return ReadRegularFile(path, std::numeric_limits<uint64_t>::max());
+std::optional<std::vector<uint8_t>> ReadFileBytes(const BackupFilePath& file) {
+    if (file.empty()) return std::nullopt;
+    return ReadRegularFile(file.path.string(), std::numeric_limits<uint64_t>::max(), nullptr, file.folder);
 }

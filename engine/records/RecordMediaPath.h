@@ -1,8 +1,10 @@
 // RecordMediaPath: how WeChat and WhatsApp records turn message content into device paths of
-// their media and read the bytes of a resolved file. A path built from content must stay
-// inside the folder it is built under, so a relative part with a ".." component is refused.
-// Pure functions (ReadFileBytes reads the file system); any thread.
+// their media and read the bytes of a resolved file (inside its backup folder). A path built from
+// content must stay inside the folder it is built under, so a relative part with a ".."
+// component is refused. Pure functions (ReadFileBytes reads the file system); any thread.
 #pragma once
+
+#include "BackupFilePath.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,6 @@ std::optional<std::string> DevicePathInside(std::string_view folder, std::string
 // "a/b.thumb", "a/b" gives "a/b.thumb". A leading dot of a name does not start an extension.
 std::string WithThumbExtension(std::string_view path);
 
-// The whole content of the regular file at path (read by the rules of BackupFileAccess); nothing
-// when the path is empty or the file cannot be read.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+// The whole content of the file (read by the rules of BackupFileAccess, inside its backup
+// folder); nothing when the path is empty or the file cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const BackupFilePath& file);

@@ -72,12 +72,12 @@ float AudPlay::getPlayAllLeng() const { return m_converter->PlayAllLeng(); }
 
 QString AudPlay::LastError() const { return QString::fromStdString(m_converter->LastError()); }
 
-QString AudPlay::SILK_Decoder(const QString& voicePath) {
+QString AudPlay::SILK_Decoder(const BackupFilePath& voice) {
     Stop();
     CancelDecode();
     m_worker.waitForDone();
     if (!m_lastPcm.isEmpty()) m_converter->RemovePcmFile(Native(m_lastPcm));
-    const auto pcm = m_converter->ConvertToPcmFile(Native(voicePath));
+    const auto pcm = m_converter->ConvertToPcmFile(voice);
     m_lastPcm = pcm.empty() ? QString() : QFile::decodeName(pcm.c_str());
     return m_lastPcm;
 }
@@ -110,13 +110,13 @@ void AudPlay::StartDecode(std::function<Answer(const CancelToken&)> decode, std:
     });
 }
 
-void AudPlay::StartSilkDecode(const QString& voicePath) {
+void AudPlay::StartSilkDecode(const BackupFilePath& voice) {
     Stop();  // the feed lets go of the last PCM file before the worker removes it
     const std::filesystem::path previous = Native(m_lastPcm);
     m_lastPcm.clear();
     VoiceConverter* converter = m_converter.get();
     StartDecode<PcmConversion>(
-        [converter, previous, voice = Native(voicePath)](const CancelToken& cancel) {
+        [converter, previous, voice](const CancelToken& cancel) {
             if (!previous.empty()) converter->RemovePcmFile(previous);
             return cancel.Cancelled() ? PcmConversion{} : converter->DecodeToPcmFile(voice, &cancel);
         },
@@ -153,8 +153,8 @@ void AudPlay::CancelDecode() {
     ++m_decodeGeneration;  // a reply already on its way is dropped
 }
 
-bool AudPlay::SaveMP3(const QString& voicePath, const QString& mp3Path) {
-    return m_converter->SaveMp3(Native(voicePath), Native(mp3Path));
+bool AudPlay::SaveMP3(const BackupFilePath& voice, const QString& mp3Path) {
+    return m_converter->SaveMp3(voice, Native(mp3Path));
 }
 
 int AudPlay::APlay(const QString& pcmPath) {

@@ -54,11 +54,11 @@ public:
     // Decodes the SILK voice file into a new PCM file of the work folder (the previous one of this
     // driver is removed) and answers its path; empty when nothing could be decoded (LastError).
     // The length goes into getPlayAllLeng(). Waits for the decode: not for the window.
-    QString SILK_Decoder(const QString& voicePath);
+    QString SILK_Decoder(const BackupFilePath& voice);
     // The same on the worker thread: the decode under way is cancelled, the PCM file of the last
     // one removed, and SilkDecoded follows on the main thread for this request alone. While a
     // decode runs, the main thread asks nothing else of the converter. Main thread.
-    void StartSilkDecode(const QString& voicePath);
+    void StartSilkDecode(const BackupFilePath& voice);
     // AMR voice (the bytes with their header) decoded on the same worker, in place of the decode
     // under way; AmrDecoded follows on the main thread for this request alone. A voice longer than
     // any voice message is refused (AmrFailure::TooLong) and logged with `source`. Main thread.
@@ -67,7 +67,7 @@ public:
     void CancelDecode();
     bool isDecoding() const { return m_decodeCancel != nullptr; }
     // Writes the SILK voice file as an MP3 file; false when it cannot (LastError). Any thread.
-    bool SaveMP3(const QString& voicePath, const QString& mp3Path);
+    bool SaveMP3(const BackupFilePath& voice, const QString& mp3Path);
     // Starts the feed of a PCM file: 1 started (or restarted where it was), -1 the file cannot be
     // opened. Main thread.
     int APlay(const QString& pcmPath);

@@ -1,12 +1,12 @@
 #include "AudioPreView.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QHideEvent>
 #include <QProgressBar>
 
 #include "AmrDataPlayer.h"
 #include "AudPlay.h"
+#include "BackupFileDevice.h"
 #include "MediaFilePlayer.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
@@ -181,39 +181,39 @@ QString AudioPreView::MessageText() const { return m_loadingText ? m_loadingText
 QString AudioPreView::TimerBeginText() const { return m_timerBeginText ? m_timerBeginText->text() : QString(); }
 QString AudioPreView::TimerEndText() const { return m_timerEndText ? m_timerEndText->text() : QString(); }
 
-void AudioPreView::ShowAudioPreview(const QString& path, bool voiceFile) {
+void AudioPreView::ShowAudioPreview(const BackupFilePath& file, bool voiceFile) {
     window();
     const QString missing = Localized(QStringLiteral("FileIsNoExists"));
-    if (path.isEmpty()) {
+    if (file.empty()) {
         DropVoice();
         ShowMessage(missing);
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto device = BackupFileDevice::Open(file);
+    if (!device) {
         DropVoice();
         ShowMessage(missing);
         RefreshUI();
         UpdateWindowsBt();
         return;
     }
-    const QByteArray head = file.peek(VoiceFile::kHeadBytes);
+    const QByteArray head = device->peek(VoiceFile::kHeadBytes);
     const VoiceFile::Playback playback = VoiceFile::PlaybackOf(head, voiceFile);
     switch (playback) {
-    case VoiceFile::Playback::Silk: ShowAudFilePreview(path); return;
-    case VoiceFile::Playback::Media: ShowMediaFilePreview(path); return;
+    case VoiceFile::Playback::Silk: ShowAudFilePreview(file); return;
+    case VoiceFile::Playback::Media: ShowMediaFilePreview(file); return;
     case VoiceFile::Playback::Amr:
     case VoiceFile::Playback::HeaderlessAmr: break;
     }
     // No voice message comes near the SILK file limit: a larger file is not even read.
-    if (file.size() > qint64(kSilkFileLimit)) {
+    if (device->size() > qint64(kSilkFileLimit)) {
         DropVoice();
         ShowMessage(TooLargeText());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = device->readAll();
     ShowAmrFilePreview(playback == VoiceFile::Playback::HeaderlessAmr ? QByteArray(VoiceFile::kAmrHeader) + bytes : bytes,
-                       path);
+                       BackupFileDevice::PathText(file));
 }
 
 void AudioPreView::DropVoice() {
@@ -224,11 +224,11 @@ void AudioPreView::DropVoice() {
     m_audioAmrDta.clear();
 }
 
-void AudioPreView::ShowAudFilePreview(const QString& path) {
+void AudioPreView::ShowAudFilePreview(const BackupFilePath& file) {
     window();
     DropVoice();
     ShowLoading();
-    m_audPlay->StartSilkDecode(path);
+    m_audPlay->StartSilkDecode(file);
 }
 
 void AudioPreView::SilkDecoded(const SilkDecodeReply& reply) {
@@ -258,10 +258,12 @@ void AudioPreView::AmrDecoded(const AmrDecodeReply& reply) {
 
 QString AudioPreView::TooLargeText() { return Localized(QStringLiteral("VoiceTooLarge")); }
 
-void AudioPreView::ShowMediaFilePreview(const QString& path) {
+void AudioPreView::ShowMediaFilePreview(const BackupFilePath& file) {
     window();
     DropVoice();
-    UsePlayer(std::make_unique<MediaFilePlayer>(path));
+    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file);
+    if (!source) return ShowMessage(Localized(QStringLiteral("FileIsNoExists")));
+    UsePlayer(std::make_unique<MediaFilePlayer>(std::move(source)));
 }
 
 void AudioPreView::UsePlayer(std::unique_ptr<SystemAudioPlayer> player) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "BackupFilePath.h"
 #include "PreviewWindow.h"
 #include "SharedInstance.h"
 
@@ -32,19 +33,19 @@ public:
 
     ~AudioPreView() override;
 
-    // Plays the file at `path` by what its first bytes show (VoiceFile::PlaybackOf): SILK voice,
-    // AMR voice (a chat's voice file, `voiceFile`, showing no container is headerless AMR and gets
-    // the AMR header in front), or sound in a container. A missing or unreadable file shows
-    // "FileIsNoExists" and stops what played; an AMR voice larger or longer than any voice
-    // message shows "VoiceTooLarge".
-    void ShowAudioPreview(const QString& path, bool voiceFile = true);
+    // Plays the file by what its first bytes show (VoiceFile::PlaybackOf): SILK voice, AMR voice
+    // (a chat's voice file, `voiceFile`, showing no container is headerless AMR and gets the AMR
+    // header in front), or sound in a container. A file that is missing, refused (BackupFileAccess)
+    // or unreadable shows "FileIsNoExists" and stops what played; an AMR voice larger or longer
+    // than any voice message shows "VoiceTooLarge".
+    void ShowAudioPreview(const BackupFilePath& file, bool voiceFile = true);
     // SILK voice: decoded on the driver's worker; the player shows once it is done.
-    void ShowAudFilePreview(const QString& path);
+    void ShowAudFilePreview(const BackupFilePath& file);
     // AMR voice with its header: decoded on the driver's worker (`source` names it in the log);
     // the player shows once it is done.
     void ShowAmrFilePreview(const QByteArray& data, const QString& source = {});
     // Sound in a container, read by the media player from where it lies; shown once loaded.
-    void ShowMediaFilePreview(const QString& path);
+    void ShowMediaFilePreview(const BackupFilePath& file);
 
     void playEvent();
     void StopEvent();

@@ -14,9 +14,11 @@ void OpenPicture(const QImage& image) {
     preview.ShowPhotoPreview(image);
 }
 
-void OpenVideo(const QString& path) { MediaPreviews::OpenVideoFile(path); }
+void OpenVideo(const BackupFilePath& file) { MediaPreviews::OpenVideoFile(file); }
 
-void OpenAudio(const QString& path, const QString& time) { MediaPreviews::OpenAudioFile(path, VoiceTitle(time)); }
+void OpenAudio(const BackupFilePath& file, const QString& time) {
+    MediaPreviews::OpenAudioFile(file, VoiceTitle(time));
+}
 
 QString VoiceTitle(const QString& time) {
     const QString label = Localized(QStringLiteral("WXChatRecordAudio"));

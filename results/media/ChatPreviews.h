@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QString>
 
+#include "BackupFilePath.h"
+
 namespace ChatPreviews {
 void OpenPicture(const QImage& image);
-void OpenVideo(const QString& path);
+void OpenVideo(const BackupFilePath& file);
 // `time`: the message's date and time as the chat shows it (may be empty).
-void OpenAudio(const QString& path, const QString& time);
+void OpenAudio(const BackupFilePath& file, const QString& time);
 // The audio preview's title for a chat's voice message: "WXChatRecordAudio" and the time.
 QString VoiceTitle(const QString& time);
 }  // namespace ChatPreviews

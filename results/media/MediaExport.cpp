@@ -27,7 +27,7 @@ void MediaExport::RecoryData(SaveRun& run) {
 
 void MediaExport::SaveOne(SaveRun& run, const QString& folder, const NSFileData& file) const {
     const QString name = file.Name();
-    const std::optional<QString> source = file.StoredPath();
+    const std::optional<BackupFilePath> source = file.StoredFile();
     if (!source) {
         run.CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
         return;
@@ -39,6 +39,7 @@ void MediaExport::SaveOne(SaveRun& run, const QString& folder, const NSFileData&
     run.CopyFile(*source, folder, name);
 }
 
-void MediaExport::SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file, const QString& source) const {
+void MediaExport::SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file,
+                            const BackupFilePath& source) const {
     VoiceSave::Save(run, folder, file.Name(), source);
 }

@@ -16,7 +16,7 @@
 class MediaExport : public RecoryExport {
 public:
     // Converts a SILK voice file to an MP3 file at the target path; false on failure.
-    using SilkToMp3 = std::function<bool(const QString& source, const QString& target)>;
+    using SilkToMp3 = std::function<bool(const BackupFilePath& source, const QString& target)>;
 
     MediaExport(FileDataList files, QString folderName, bool convertVoice);
     ~MediaExport() override;
@@ -30,7 +30,8 @@ public:
 
 private:
     void SaveOne(SaveRun& run, const QString& folder, const NSFileData& file) const;
-    void SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file, const QString& source) const;
+    void SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file,
+                   const BackupFilePath& source) const;
 
     FileDataList m_files;
     QString m_folderName;

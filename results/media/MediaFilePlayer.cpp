@@ -6,7 +6,8 @@
 #include "MediaBackend.h"
 #include "NSLanguage.h"
 
-MediaFilePlayer::MediaFilePlayer(const QString& path, QObject* parent) : SystemAudioPlayer(parent) {
+MediaFilePlayer::MediaFilePlayer(std::unique_ptr<BackupMediaSource> source, QObject* parent)
+    : SystemAudioPlayer(parent), m_source(std::move(source)) {
     m_player = MediaBackend::NewPlayer(this);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaFilePlayer::StatusChanged);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
@@ -14,13 +15,14 @@ MediaFilePlayer::MediaFilePlayer(const QString& path, QObject* parent) : SystemA
         if (error == QMediaPlayer::FormatError) Fail(Localized(QStringLiteral("AudioNoDecoder")));
         else if (error != QMediaPlayer::NoError) Fail(Localized(QStringLiteral("AudioCannotPlay")));
     });
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(m_source ? m_source->Url() : QUrl());
 }
 
 MediaFilePlayer::~MediaFilePlayer() {
     if (m_player) {
         m_player->disconnect(this);
         m_player->stop();
+        m_player->setSource(QUrl());  // lets go of the file before it is closed
     }
 }
 

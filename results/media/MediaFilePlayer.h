@@ -1,6 +1,6 @@
 // MediaFilePlayer: the audio preview's player of sound in a container (m4a, m4r, mp3, aac, wav,
 // ogg, opus, caf, aiff): Qt Multimedia reads the file by its content, straight from where it lies
-// (opened for reading only). It starts loading at once and tells Loaded with the length, or
+// (opened for reading only, by the rules of BackupFileAccess, and held open while it plays). It starts loading at once and tells Loaded with the length, or
 // Failed with why in words (damaged, no decoder for the format, no sound in it); then it plays,
 // pauses, seeks and sets the volume, and tells Ended at the end. Main thread only; owned by the
 // audio preview.
@@ -9,12 +9,14 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
+#include "BackupMediaSource.h"
 #include "SystemAudioPlayer.h"
 
 class MediaFilePlayer : public SystemAudioPlayer {
     Q_OBJECT
 public:
-    explicit MediaFilePlayer(const QString& path, QObject* parent = nullptr);
+    // Plays the file, held open here while the player lives.
+    explicit MediaFilePlayer(std::unique_ptr<BackupMediaSource> source, QObject* parent = nullptr);
     ~MediaFilePlayer() override;
 
     bool isLoaded() const override { return m_loaded; }
@@ -34,6 +36,7 @@ private:
     void StatusChanged(QMediaPlayer::MediaStatus status);
     void Fail(const QString& reason);
 
+    std::unique_ptr<BackupMediaSource> m_source;
     QPointer<QMediaPlayer> m_player;
     bool m_loaded = false;
     bool m_failed = false;

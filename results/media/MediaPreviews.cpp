@@ -1,8 +1,7 @@
 #include "MediaPreviews.h"
 
-#include <QFile>
-
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "DeviceManage.h"
 #include "MediaCellDelegate.h"
 #include "MovieTracks.h"
@@ -12,15 +11,13 @@
 #include "VoiceFile.h"
 
 namespace {
-QString PathOf(const NSFileData& file) { return file.StoredPath().value_or(QString()); }
+BackupFilePath PathOf(const NSFileData& file) { return file.StoredFile().value_or(BackupFilePath()); }
 
 // Sound and nothing else, by the file's content: a movie whose tracks hold no picture, or a sound
 // container's header (the movie family, "m4a", is told by its tracks).
-bool HoldsOnlySound(const QString& path) {
-    if (MovieTracks::OfFile(QFile::encodeName(path).toStdString()) == MovieTracks::Kind::NoPicture) return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QString container = VoiceFile::Container(file.peek(VoiceFile::kHeadBytes));
+bool HoldsOnlySound(const BackupFilePath& file) {
+    if (MovieTracks::OfFile(file) == MovieTracks::Kind::NoPicture) return true;
+    const QString container = VoiceFile::Container(BackupFileDevice::Head(file, VoiceFile::kHeadBytes));
     return !container.isEmpty() && container != QStringLiteral("m4a");
 }
 }  // namespace
@@ -36,15 +33,15 @@ void OpenPicture(const NSFileData& file) {
 
 void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
 
-void OpenVideoFile(const QString& path, const QString& title) {
+void OpenVideoFile(const BackupFilePath& file, const QString& title) {
     // Chosen by content: a medium without pictures is sound, whatever its name says.
-    if (!path.isEmpty() && HoldsOnlySound(path)) return OpenAudioFile(path, title, false);
+    if (!file.empty() && HoldsOnlySound(file)) return OpenAudioFile(file, title, false);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(title);
     // What the structure did not tell, the player does once loaded.
-    preview.SetNoPictureAction([path, title] { OpenAudioFile(path, title, false); });
+    preview.SetNoPictureAction([file, title] { OpenAudioFile(file, title, false); });
     preview.showWindow();
-    preview.ShowVideoFilePreView(path);
+    preview.ShowVideoFilePreView(file);
 }
 
 void OpenText(const NSFileData& file) {
@@ -56,11 +53,11 @@ void OpenText(const NSFileData& file) {
 
 void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name(), file.isVoiceSuffix()); }
 
-void OpenAudioFile(const QString& path, const QString& title, bool voiceFile) {
+void OpenAudioFile(const BackupFilePath& file, const QString& title, bool voiceFile) {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.SetTitle(title);
-    preview.ShowAudioPreview(path, voiceFile);
+    preview.ShowAudioPreview(file, voiceFile);
 }
 
 bool isAudioSuffix(const std::string& suffix) { return DeviceManage::shareInstance().Suffixes().isAudioSuffix(suffix); }

@@ -1,12 +1,12 @@
 #include "MovieTracks.h"
 
+#include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "RawFile.h"
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
-#include <vector>
+#include <string>
 
 // Box layout (big-endian):
 //   offset | size | meaning
@@ -15,24 +15,37 @@
 //   8      | 8    | the 64-bit size, when the size field is 1
 // Tracks: moov > trak > mdia > hdlr, whose body is version and flags (4), pre-defined (4), then
 // the handler type (4): "vide" for pictures, "soun" for sound.
-// Rules: 1. a box smaller than its head or reaching past what holds it ends the walk;
-// 2. at most kMaxTopBoxes top-level boxes are walked, and a movie box larger than kMaxMovieBox is
-// not read (Unknown); 3. a movie box without tracks is Unknown.
+// Rules: 1. a box smaller than its head or reaching past what holds it ends the walk of what
+// holds it; 2. the walk is bounded: at most kMaxTopBoxes top-level boxes, kMaxChildBoxes boxes
+// in a box looked into, kMaxTracks tracks; boxes are read where they lie, a head at a time, and
+// none is kept, whatever the size of the movie box; 3. a movie box without tracks is Unknown;
+// 4. a track whose handler type cannot be read (no media or handler box, or a handler box too
+// short) may be a picture; 5. without a picture track found, a walk that rule 1 or 2 ended, or
+// a track of rule 4, leaves the movie Unknown.
 
 namespace MovieTracks {
 
 namespace {
 
 constexpr size_t kMaxTopBoxes = 256;
-constexpr uint64_t kMaxMovieBox = uint64_t(64) << 20;
+constexpr size_t kMaxChildBoxes = 64;
+constexpr uint64_t kHandlerEnd = 12;  // the handler type's end in a handler box's body
 
+// A box of the file: its type and where its body lies.
+struct Box {
+    std::string type;
+    uint64_t body = 0;  // offset of the body in the file
+    uint64_t end = 0;   // offset just past the box
+};
+
+// The head of the box at the reader's position, within `available` bytes (rule 1): type, head
+// size and body size.
 struct BoxHead {
     std::string_view type;
     uint64_t headSize = 0;
     uint64_t bodySize = 0;
 };
 
-// The head of the box at the reader's position, within `available` bytes (rule 1).
 std::optional<BoxHead> ReadHead(ByteReader& reader, uint64_t available) {
     const auto size32 = reader.U32();
     const auto type = reader.TakeText(4);
@@ -52,60 +65,101 @@ std::optional<BoxHead> ReadHead(ByteReader& reader, uint64_t available) {
     return head;
 }
 
-// The bodies of the child boxes of type `type` within `body`.
-std::vector<std::span<const uint8_t>> Children(std::span<const uint8_t> body, std::string_view type) {
-    std::vector<std::span<const uint8_t>> found;
-    ByteReader reader(body);
-    while (!reader.AtEnd()) {
-        const size_t start = reader.Position();
-        const auto head = ReadHead(reader, reader.Remaining());
-        if (!head) break;
-        const auto child = body.subspan(start + head->headSize, size_t(head->bodySize));
-        if (head->type == type) found.push_back(child);
-        reader.Seek(start + head->headSize + size_t(head->bodySize));
+// Positioned reads of the file, counted into the reading.
+class BoxFile {
+public:
+    BoxFile(const RawFile& file, Reading& reading) : m_file(file), m_reading(reading) {}
+
+    bool ReadAt(uint64_t at, std::span<uint8_t> out) {
+        m_reading.bytes += out.size();
+        return m_file.ReadAt(at, out);
     }
+
+    // The box at `at` of a holder that ends at `end`; nothing when it is damaged (rule 1).
+    std::optional<Box> BoxAt(uint64_t at, uint64_t end) {
+        uint8_t bytes[16] = {};
+        const auto got = size_t(std::min<uint64_t>(sizeof bytes, end - at));
+        if (!ReadAt(at, std::span(bytes, got))) return std::nullopt;
+        ByteReader reader(std::span<const uint8_t>(bytes, got));
+        const auto head = ReadHead(reader, end - at);
+        if (!head) return std::nullopt;
+        return Box{std::string(head->type), at + head->headSize, at + head->headSize + head->bodySize};
+    }
+
+private:
+    const RawFile& m_file;
+    Reading& m_reading;
+};
+
+enum class WalkEnd { Whole, Stopped, Cut };
+
+// Walks the boxes of [begin, end), at most maxBoxes of them, handing each to `visit` until it
+// answers false (Stopped); Cut when a damaged box or the bound ended the walk (rules 1 and 2).
+template <class Visit>
+WalkEnd Walk(BoxFile& file, uint64_t begin, uint64_t end, size_t maxBoxes, Visit&& visit) {
+    uint64_t at = begin;
+    for (size_t boxes = 0; at < end; ++boxes) {
+        if (boxes == maxBoxes) return WalkEnd::Cut;
+        const std::optional<Box> box = file.BoxAt(at, end);
+        if (!box) return WalkEnd::Cut;
+        if (!visit(*box)) return WalkEnd::Stopped;
+        at = box->end;
+    }
+    return WalkEnd::Whole;
+}
+
+// The first box of the type in [begin, end), among its first maxBoxes boxes.
+std::optional<Box> Find(BoxFile& file, uint64_t begin, uint64_t end, std::string_view type, size_t maxBoxes) {
+    std::optional<Box> found;
+    Walk(file, begin, end, maxBoxes, [&](const Box& box) {
+        if (box.type == type) found = box;
+        return !found;
+    });
     return found;
 }
 
-std::string_view HandlerType(std::span<const uint8_t> hdlr) {
-    ByteReader reader(hdlr);
-    if (!reader.Skip(8)) return {};
-    return reader.TakeText(4).value_or(std::string_view());
+// The track's handler type: that of the first handler box of its first media box; nothing when
+// there is none, or it is too short to hold one (rule 4).
+std::optional<std::string> HandlerType(BoxFile& file, const Box& trak) {
+    const auto media = Find(file, trak.body, trak.end, "mdia", kMaxChildBoxes);
+    if (!media) return std::nullopt;
+    const auto handler = Find(file, media->body, media->end, "hdlr", kMaxChildBoxes);
+    if (!handler || handler->end - handler->body < kHandlerEnd) return std::nullopt;
+    uint8_t type[4] = {};
+    if (!file.ReadAt(handler->body + kHandlerEnd - sizeof type, type)) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(type), sizeof type);
 }
 
 }  // namespace
 
-Kind OfMovieBox(std::span<const uint8_t> moov) {
-    const auto tracks = Children(moov, "trak");
-    if (tracks.empty()) return Kind::Unknown;  // rule 3
-    for (const auto trak : tracks)
-        for (const auto mdia : Children(trak, "mdia"))
-            for (const auto hdlr : Children(mdia, "hdlr"))
-                if (HandlerType(hdlr) == "vide") return Kind::Picture;
-    return Kind::NoPicture;
+Reading Read(const BackupFilePath& backupFile) {
+    Reading reading;
+    RawFile raw;
+    if (OpenBackupFile(raw, backupFile)) return reading;
+    BoxFile file(raw, reading);
+    const auto movie = Find(file, 0, raw.Size(), "moov", kMaxTopBoxes);
+    if (!movie) return reading;
+    bool picture = false, unread = false;
+    const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
+        if (box.type != "trak") return true;
+        if (reading.tracks == kMaxTracks) {  // rule 2
+            unread = true;
+            return false;
+        }
+        ++reading.tracks;
+        const auto type = HandlerType(file, box);
+        picture = type == "vide";
+        unread = unread || !type;
+        return !picture;
+    });
+    if (picture) {
+        reading.kind = Kind::Picture;
+    } else if (walk == WalkEnd::Whole && !unread && reading.tracks > 0) {
+        reading.kind = Kind::NoPicture;  // rules 3 to 5 leave the others Unknown
+    }
+    return reading;
 }
 
-Kind OfFile(const std::filesystem::path& path) {
-    RawFile file;  // a regular file only, opened without blocking
-    if (!file.Open(path.string())) return Kind::Unknown;
-    const uint64_t fileSize = file.Size();
-    uint64_t at = 0;
-    for (size_t boxes = 0; boxes < kMaxTopBoxes && at < fileSize; ++boxes) {  // rule 2
-        uint8_t bytes[16] = {};
-        const size_t got = size_t(std::min<uint64_t>(sizeof bytes, fileSize - at));
-        if (!file.ReadAt(at, std::span(bytes, got))) return Kind::Unknown;
-        ByteReader reader(std::span<const uint8_t>(bytes, got));
-        const auto head = ReadHead(reader, fileSize - at);
-        if (!head) return Kind::Unknown;
-        if (head->type == "moov") {
-            if (head->bodySize > kMaxMovieBox) return Kind::Unknown;
-            std::vector<uint8_t> body(size_t(head->bodySize));
-            if (!file.ReadAt(at + head->headSize, body)) return Kind::Unknown;
-            return OfMovieBox(body);
-        }
-        at += head->headSize + head->bodySize;
-    }
-    return Kind::Unknown;
-}
+Kind OfFile(const BackupFilePath& file) { return Read(file).kind; }
 
 }  // namespace MovieTracks

@@ -37,9 +37,9 @@ QString NSFileData::getTimeKey(int64_t mtime) {
     return QDateTime::fromSecsSinceEpoch(mtime).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-std::optional<QString> NSFileData::StoredPath() const {
+std::optional<BackupFilePath> NSFileData::StoredFile() const {
     if (!Resolver) return std::nullopt;
-    const std::optional<std::string> path = Resolver->Resolve(SHA1);
+    std::optional<std::string> path = Resolver->Resolve(SHA1);
     if (!path) return std::nullopt;
-    return QString::fromStdString(*path);
+    return BackupFilePath{std::move(*path), Resolver->Folder()};
 }

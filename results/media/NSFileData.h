@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BackupFilePath.h"
 #include "NSDeletedFile.h"
 
 class BackupFileResolver;
@@ -34,8 +35,9 @@ struct NSFileData {
     static std::vector<std::shared_ptr<const NSFileData>> FromAll(const std::vector<std::shared_ptr<NSDeletedFile>>& files);
     // The day key of a time: "yyyy-MM-dd" in local time.
     static QString getTimeKey(int64_t mtime);
-    // The real path of the stored file, found without regard to case; nullopt when missing.
-    std::optional<QString> StoredPath() const;
+    // The stored file: its real path, found without regard to case, with the backup folder it
+    // is read inside; nullopt when it is missing or refused (BackupFileAccess).
+    std::optional<BackupFilePath> StoredFile() const;
     // Key of the stored file across records (thumbnail cache).
     QString StoreKey() const { return QString::fromStdString(BackUpPath + SHA1); }
     QString Name() const { return QString::fromStdString(FileName); }

@@ -22,7 +22,9 @@ void PhotoPreView::ContentResized() {
     ShowScaled();
 }
 
-void PhotoPreView::ShowPhotoFilePreview(const QString& path) { ShowPhotoPreview(PictureDecoder::Read(path)); }
+void PhotoPreView::ShowPhotoFilePreview(const BackupFilePath& file) {
+    ShowPhotoPreview(PictureDecoder::Read(file));
+}
 
 void PhotoPreView::ShowPhotoPreview(const QImage& image) {
     window();

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 
+#include "BackupFilePath.h"
 #include "PreviewWindow.h"
 #include "SharedInstance.h"
 
@@ -15,7 +16,7 @@ public:
     static constexpr QSize kContentSize{640, 480};
 
     void ShowPhotoPreview(const QImage& image);
-    void ShowPhotoFilePreview(const QString& path);
+    void ShowPhotoFilePreview(const BackupFilePath& file);
 
     QLabel* PhotoView() { return (window(), m_photo.data()); }
     QLabel* Text() { return (window(), m_text.data()); }

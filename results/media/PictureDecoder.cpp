@@ -1,9 +1,10 @@
 #include "PictureDecoder.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <libheif/heif.h>
 #include <memory>
+
+#include "BackupFileDevice.h"
 
 namespace {
 
@@ -17,12 +18,17 @@ struct HeifImageFree {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
 
+constexpr qint64 kMaxHeifBytes = qint64(256) << 20;  // far above any photo of a phone
+
 // The primary picture of a HEIF file, rotated as stored; null on any error.
-QImage ReadHeif(const QString& path) {
+QImage ReadHeif(QIODevice& file) {
+    if (file.size() > kMaxHeifBytes) return {};
+    const QByteArray bytes = file.readAll();
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (!context) return {};
-    const QByteArray file = QFile::encodeName(path);
-    if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return {};
+    const heif_error read = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                                       size_t(bytes.size()), nullptr);
+    if (read.code != heif_error_Ok) return {};
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return {};
     std::unique_ptr<heif_image_handle, HeifHandleFree> handle(rawHandle);
@@ -38,12 +44,6 @@ QImage ReadHeif(const QString& path) {
     if (!plane || width <= 0 || height <= 0 || stride < width * 4) return {};
     // The plane belongs to the heif image: copy it out before that is released.
     return QImage(plane, width, height, stride, QImage::Format_RGBA8888).copy();
-}
-
-QByteArray Head(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(16);
 }
 
 }  // namespace
@@ -67,23 +67,27 @@ bool isHeif(const QByteArray& head) {
     return false;
 }
 
-QImage Read(const QString& path) {
-    if (isHeif(Head(path))) return ReadHeif(path);
-    QImageReader reader(path);
+QImage Read(const BackupFilePath& file) {
+    const auto device = BackupFileDevice::Open(file);
+    if (!device) return {};
+    if (isHeif(device->peek(16))) return ReadHeif(*device);
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     return reader.read();
 }
 
-QImage Thumbnail(const QString& path, double scale) {
-    const QByteArray head = Head(path);
+QImage Thumbnail(const BackupFilePath& file, double scale) {
+    const auto device = BackupFileDevice::Open(file);
+    if (!device) return {};
+    const QByteArray head = device->peek(16);
     if (head.isEmpty()) return {};
     if (isHeif(head)) {
-        const QImage whole = ReadHeif(path);
+        const QImage whole = ReadHeif(*device);
         if (whole.isNull()) return {};
         const QSizeF size = ThumbnailSize(whole.size()) * scale;
         return whole.scaled(size.toSize().expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    QImageReader reader(path);
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid()) return {};

@@ -1,11 +1,14 @@
-// PictureDecoder: reads a picture file into an image: whatever Qt's image readers know, and
-// HEIF/HEIC pictures through libheif. Thumbnails are decoded straight at their size where the
-// format allows it. Pure functions; any thread (the thumbnail workers call them).
+// PictureDecoder: reads a picture file of a backup (opened by BackupFileDevice) into an image:
+// whatever Qt's image readers know, and HEIF/HEIC pictures through libheif. Thumbnails are
+// decoded straight at their size where the format allows it. Pure functions; any thread (the
+// thumbnail workers call them).
 #pragma once
 
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+
+#include "BackupFilePath.h"
 
 namespace PictureDecoder {
 // The thumbnail box of a photo item, and the size of a w x h picture fitted into it: 124 high
@@ -13,10 +16,10 @@ namespace PictureDecoder {
 inline constexpr QSizeF kThumbBox{109, 124};
 QSizeF ThumbnailSize(QSizeF picture, QSizeF box = kThumbBox);
 
-// The whole picture; null when the file is missing, unreadable or not a picture.
-QImage Read(const QString& path);
+// The whole picture; null when the file is missing, refused, unreadable or not a picture.
+QImage Read(const BackupFilePath& file);
 // The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
-QImage Thumbnail(const QString& path, double scale = 1.0);
+QImage Thumbnail(const BackupFilePath& file, double scale = 1.0);
 // True when the bytes begin like an HEIF/HEIC file (an "ftyp" box of a HEIF brand).
 bool isHeif(const QByteArray& head);
 }  // namespace PictureDecoder

@@ -67,12 +67,12 @@ void ThumbnailLoader::Start(const FileDataPtr& file) {
         if (withdrawn->load()) return;
         started->fetch_add(1);
         QImage image;
-        const std::optional<QString> path = file->StoredPath();
-        if (!path) {
+        const std::optional<BackupFilePath> stored = file->StoredFile();
+        if (!stored) {
             EngineLog("找不到图片资源:Name:" + MyExtensions::thumb17(file->Name()).toStdString() + " , Path:" + file->BackUpPath +
                       file->SHA1);
         } else {
-            image = PictureDecoder::Thumbnail(*path, scale);
+            image = PictureDecoder::Thumbnail(*stored, scale);
             if (!image.isNull()) image.setDevicePixelRatio(scale);
         }
         QMetaObject::invokeMethod(this, [this, key, generation, image] { Deliver(key, generation, image); },

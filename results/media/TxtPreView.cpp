@@ -1,7 +1,8 @@
 #include "TxtPreView.h"
 
-#include <QFile>
 #include <QStringDecoder>
+
+#include "BackupFileDevice.h"
 
 void TxtPreView::windowDidLoad() {
     PreviewWindow::windowDidLoad();
@@ -15,17 +16,17 @@ void TxtPreView::ContentResized() {
     if (m_text) m_text->setGeometry(Content()->rect().adjusted(8, 4, -8, -8));
 }
 
-QString TxtPreView::ReadUtf8(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
+QString TxtPreView::ReadUtf8(const BackupFilePath& file) {
+    const auto device = BackupFileDevice::Open(file);
+    if (!device) return {};
+    const QByteArray bytes = device->readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     return decoder.hasError() ? QString() : text;
 }
 
-void TxtPreView::ShowTxtPreview(const QString& path) {
+void TxtPreView::ShowTxtPreview(const BackupFilePath& file) {
     window();
-    m_text->setPlainText(ReadUtf8(path));
+    m_text->setPlainText(ReadUtf8(file));
     UpdateWindowsBt();
 }

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 
+#include "BackupFilePath.h"
 #include "PreviewWindow.h"
 #include "SharedInstance.h"
 
@@ -13,11 +14,11 @@ class TxtPreView : public PreviewWindow, public SharedInstance<TxtPreView> {
 public:
     static constexpr QSize kContentSize{600, 440};
 
-    void ShowTxtPreview(const QString& path);
+    void ShowTxtPreview(const BackupFilePath& file);
     QPlainTextEdit* ShowText() { return (window(), m_text.data()); }
 
     // The file's text when it decodes as UTF-8 as a whole; empty otherwise.
-    static QString ReadUtf8(const QString& path);
+    static QString ReadUtf8(const BackupFilePath& file);
 
 protected:
     void windowDidLoad() override;

@@ -1,7 +1,5 @@
 #include "VideoPreView.h"
 
-#include <QFileInfo>
-
 #include "NSLanguage.h"
 
 namespace {
@@ -60,10 +58,11 @@ void VideoPreView::ShowMessage(const QString& key) {
     m_loadingText->show();
 }
 
-void VideoPreView::ShowVideoFilePreView(const QString& path) {
+void VideoPreView::ShowVideoFilePreView(const BackupFilePath& file) {
     window();
     SetContentSize(kDefaultSize);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file);
+    if (!source) {
         ShowMessage(QStringLiteral("FileIsNoExists"));
         UpdateWindowsBt();
         return;
@@ -74,7 +73,7 @@ void VideoPreView::ShowVideoFilePreView(const QString& path) {
     m_playView->setDelegate(this);
     m_playView->setGeometry(Content()->rect());
     m_playView->hide();  // shown once the media says what it holds
-    m_playView->setVideoFile(path);
+    m_playView->setVideoFile(std::move(source));
     UpdateWindowsBt();
 }
 

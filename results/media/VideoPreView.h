@@ -1,6 +1,7 @@
 // VideoPreView: the video preview window. Every shareInstance() closes the current window (as its
 // close button would) and makes a new one, so one video is shown at a time. The video plays
-// straight from the backed-up file (opened for reading only; no copy is made). The window takes
+// straight from the backed-up file (opened for reading only, by the rules of BackupFileAccess,
+// and held open while it plays; no copy is made). The window takes
 // the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
 // text of key "FileIsNoExists"; a file there that cannot be played, "NotResources"; a medium with
 // sound but no picture is handed to the no-picture action (the audio preview) and this window
@@ -24,7 +25,9 @@ public:
     static VideoPreView* Current();
     static void CloseCurrent();
 
-    void ShowVideoFilePreView(const QString& path);
+    // Plays the file in this window; a file that is missing or refused (BackupFileAccess) shows
+    // "FileIsNoExists".
+    void ShowVideoFilePreView(const BackupFilePath& file);
     void CloesButtonEvent();
     // What a medium with sound but no picture is handed to, once loaded (after this window closed).
     void SetNoPictureAction(std::function<void()> action) { m_noPicture = std::move(action); }

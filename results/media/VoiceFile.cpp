@@ -19,7 +19,7 @@ QString Container(const QByteArray& head) {
     if (head.startsWith("ID3") || (FrameSync(head) && Layer(head) != 0)) return QStringLiteral("mp3");
     if (Adts(head) || head.startsWith("ADIF")) return QStringLiteral("aac");
     if (head.mid(4, 4) == "ftyp") return QStringLiteral("m4a");
-    if (head.startsWith("RIFF")) return QStringLiteral("wav");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") return QStringLiteral("wav");
     if (head.startsWith("OggS")) return QStringLiteral("ogg");
     if (head.startsWith("caff")) return QStringLiteral("caf");
     if (head.startsWith("FORM") && (head.mid(8, 4) == "AIFF" || head.mid(8, 4) == "AIFC")) return QStringLiteral("aiff");

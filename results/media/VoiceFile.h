@@ -18,7 +18,7 @@ inline constexpr int kHeadBytes = 16;
 //   0      | "ID3", or FF Ex, layer not 0 | "mp3" (MPEG audio frame)
 //   0      | FF F0/F1/F8/F9, or "ADIF"    | "aac" (ADTS frame, ADIF header)
 //   4      | "ftyp"                       | "m4a" (also m4r, mp4: one family)
-//   0      | "RIFF"                       | "wav"
+//   0, 8   | "RIFF", "WAVE"               | "wav" (another RIFF form, such as "AVI ", is none)
 //   0      | "OggS"                       | "ogg" (Opus or Vorbis)
 //   0      | "caff"                       | "caf"
 //   0, 8   | "FORM", "AIFF" or "AIFC"     | "aiff"

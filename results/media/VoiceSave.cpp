@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AudPlay.h"
+#include "BackupFileDevice.h"
 #include "ExportPaths.h"
 #include "SaveRun.h"
 #include "VoiceConverter.h"
@@ -27,13 +28,14 @@ void SetSilkToMp3(SilkToMp3 converter) {
     g_silkToMp3 = std::move(converter);
 }
 
-QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source) {
-    QFile in(source);
-    if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+QString Save(SaveRun& run, const QString& folder, const QString& name, const BackupFilePath& source) {
+    std::unique_ptr<QFile> in = BackupFileDevice::Open(source);
+    if (!in) {
         run.CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
         return {};
     }
-    const QByteArray head = in.peek(16);
+    const QByteArray head = in->peek(16);
+    in.reset();
     if (IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())})) {
         const QString mp3 = ExportPaths::SafeFileName(VoiceFile::WithExtension(name, QStringLiteral("mp3")));
         // The converter writes its own file: reserve a new name first, so nothing is overwritten.
@@ -55,7 +57,6 @@ QString Save(SaveRun& run, const QString& folder, const QString& name, const QSt
         }
         return target;
     }
-    in.close();
     return run.CopyNewFile(source, folder, VoiceFile::WithExtension(name, VoiceFile::RealExtension(head)),
                            VoiceFile::NeedsAmrHeader(head) ? QByteArray(VoiceFile::kAmrHeader) : QByteArray());
 }

@@ -7,15 +7,17 @@
 #include <QString>
 #include <functional>
 
+#include "BackupFilePath.h"
+
 class SaveRun;
 
 namespace VoiceSave {
 // Converts a SILK voice file to an MP3 file at the target path; false on failure.
-using SilkToMp3 = std::function<bool(const QString& source, const QString& target)>;
+using SilkToMp3 = std::function<bool(const BackupFilePath& source, const QString& target)>;
 
-// Writes the voice file `source` into `folder` as `name` (its extension replaced as above);
-// answers the written file's full path, empty on failure.
-QString Save(SaveRun& run, const QString& folder, const QString& name, const QString& source);
+// Writes the voice file `source` (opened by BackupFileDevice) into `folder` as `name` (its
+// extension replaced as above); answers the written file's full path, empty on failure.
+QString Save(SaveRun& run, const QString& folder, const QString& name, const BackupFilePath& source);
 // Replaces the SILK converter of every save (tests); empty: the shared voice driver is used.
 void SetSilkToMp3(SilkToMp3 converter);
 }  // namespace VoiceSave

@@ -115,10 +115,11 @@ void XSMediaPlayer::SetPlayImage(bool pause) {
     m_playButton->setProperty("showsPause", pause);
 }
 
-void XSMediaPlayer::setVideoFile(const QString& path) {
+void XSMediaPlayer::setVideoFile(std::unique_ptr<BackupMediaSource> source) {
     m_released = false;
     m_loadedTold = false;
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_source = std::move(source);
+    m_player->setSource(m_source ? m_source->Url() : QUrl());
     m_playButton->show();
     SetPlayImage(false);
     m_playState = kReady;
@@ -204,6 +205,7 @@ void XSMediaPlayer::del() {
     m_released = true;
     m_player->stop();
     m_player->setSource(QUrl());
+    m_source.reset();  // the player has let go of it
 }
 
 QString XSMediaPlayer::convertTime(qint64 seconds) {

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QWidget>
+#include <memory>
+
+#include "BackupMediaSource.h"
 
 class XSMediaPlayerDelegate {
 public:
@@ -34,8 +37,8 @@ public:
     ~XSMediaPlayer() override;
 
     void setDelegate(XSMediaPlayerDelegate* delegate) { m_delegate = delegate; }
-    // Plays a new file (from the ready state).
-    void setVideoFile(const QString& path);
+    // Plays a new file (from the ready state), held open here until del().
+    void setVideoFile(std::unique_ptr<BackupMediaSource> source);
     void PlayButtonEvent();
     void videoSlierChangeValue(int seconds);
     void volumeSlierChangeValue(int percent);
@@ -76,4 +79,5 @@ private:
     bool m_released = false;
     bool m_loadedTold = false;
     XSMediaPlayerDelegate* m_delegate = nullptr;
+    std::unique_ptr<BackupMediaSource> m_source;  // what the player reads, until del()
 };

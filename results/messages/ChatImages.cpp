@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImageReader>
 
+#include "BackupFileDevice.h"
 #include "NSImageNamed.h"
 
 namespace {
@@ -23,24 +24,29 @@ int g_decodes = 0;
 
 namespace ChatImages {
 
-QSize FileImageSize(const QString& path) {
-    if (path.isEmpty()) return {};
+QSize FileImageSize(const BackupFilePath& file) {
+    if (file.empty()) return {};
+    const QString path = BackupFileDevice::PathText(file);
     auto& sizes = Sizes();
     if (auto it = sizes.constFind(path); it != sizes.constEnd()) return *it;
-    QImageReader reader(path);
+    const auto device = BackupFileDevice::Open(file);
+    QImageReader reader(device.get());
     reader.setDecideFormatFromContent(true);
     ++g_headerReads;
-    QSize size = reader.canRead() ? reader.size() : QSize();
+    QSize size = device && reader.canRead() ? reader.size() : QSize();
     if (size.isValid() && reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
     sizes.insert(path, size);
     return size;
 }
 
-QImage FileImage(const QString& path) {
-    if (path.isEmpty() || !FileImageSize(path).isValid()) return {};
+QImage FileImage(const BackupFilePath& file) {
+    if (file.empty() || !FileImageSize(file).isValid()) return {};
+    const QString path = BackupFileDevice::PathText(file);
     auto& decoded = Decoded();
     if (const QImage* held = decoded.object(path)) return *held;
-    QImageReader reader(path);
+    const auto device = BackupFileDevice::Open(file);
+    if (!device) return {};
+    QImageReader reader(device.get());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     ++g_decodes;

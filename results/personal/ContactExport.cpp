@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "BackupFileDevice.h"
 #include "ContactColumns.h"
 #include "ContactPicture.h"
 #include "CsvFile.h"
@@ -32,13 +33,14 @@ void ContactExport::RecoryData(SaveRun& run) {
 QString ContactExport::SavePicture(SaveRun& run, const QString& folder, const NSContactData& contact) const {
     if (contact.ImagePath.empty()) return {};
     const QString source = CsvFile::Text(contact.ImagePath);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxPictureBytes) {
+    // The picture the scan wrote into its work folder: a regular file, opened without waiting.
+    const std::unique_ptr<QFile> in = BackupFileDevice::Open(BackupFileDevice::FromText(source, {}));
+    if (!in || in->size() > kMaxPictureBytes) {
         run.CountFailure(source);
         return {};
     }
-    const QByteArray bytes = in.readAll();
-    if (bytes.size() != in.size()) {
+    const QByteArray bytes = in->readAll();
+    if (bytes.size() != in->size()) {
         run.CountFailure(source);
         return {};
     }

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "BackupFileDevice.h"
+
 namespace ContactPicture {
 
 QImage ScaleToHeight(const QImage& image) {
@@ -12,7 +14,10 @@ QImage ScaleToHeight(const QImage& image) {
 
 QImage Load(const QString& path) {
     if (path.isEmpty()) return {};
-    QImageReader reader(path);
+    // The picture the scan wrote into its work folder: a regular file, opened without waiting.
+    const auto device = BackupFileDevice::Open(BackupFileDevice::FromText(path, {}));
+    if (!device) return {};
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     return ScaleToHeight(reader.read());
 }

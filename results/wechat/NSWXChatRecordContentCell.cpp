@@ -196,9 +196,9 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
 bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     switch (m.eType) {
     case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
-    case kVoice: ChatPreviews::OpenAudio(Text(m.AudioFilePath()), CsvFile::TimeText(m.lTime)); return true;
+    case kVoice: ChatPreviews::OpenAudio(m.AudioFilePath(), CsvFile::TimeText(m.lTime)); return true;
     case kVideo:
-    case kVideo2: ChatPreviews::OpenVideo(Text(m.VideoFilePath())); return true;
+    case kVideo2: ChatPreviews::OpenVideo(m.VideoFilePath()); return true;
     default: return false;
     }
 }

@@ -150,10 +150,10 @@ QString WxChatExport::SaveMedia(SaveRun& run, AccountFolders& folders, const NSW
     }
     // A file the backup does not hold leaves "null"; one it holds but that cannot be read or
     // written is counted as a failure.
-    const QString source = CsvFile::Text(m.MediaFilePath(picture ? NSWxChatModel::MediaFile::PicImage
-                                                                 : (voice ? NSWxChatModel::MediaFile::Audio
-                                                                          : NSWxChatModel::MediaFile::Video)));
-    if (source.isEmpty()) return {};
+    const BackupFilePath source = m.MediaFilePath(picture ? NSWxChatModel::MediaFile::PicImage
+                                                          : (voice ? NSWxChatModel::MediaFile::Audio
+                                                                   : NSWxChatModel::MediaFile::Video));
+    if (source.empty()) return {};
     const quint64 time = NextTimeNumber();
     QString written;
     if (picture) {

@@ -7,7 +7,9 @@
 #include "WxMessageKind.h"
 
 namespace {
-QString PathOf(const NSWxChatModel& m, NSWxChatModel::MediaFile which) { return CsvFile::Text(m.MediaFilePath(which)); }
+BackupFilePath PathOf(const NSWxChatModel& m, NSWxChatModel::MediaFile which) {
+    return m.MediaFilePath(which);
+}
 
 QImage Or(const QImage& image, const QString& bundle) { return image.isNull() ? ChatImages::BundleImage(bundle) : image; }
 QSize Or(QSize size, const QString& bundle) { return size.isValid() ? size : ChatImages::BundleImageSize(bundle); }

@@ -163,10 +163,11 @@ NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(co
     if (m.sFile.empty() || extension.isEmpty()) return OpenAction::NotFound;
     if (extension == u"jpg" || extension == u"png" || extension == u"webp" || extension == u"thumb")
         return OpenAction::Picture;
-    if (extension == u"mp4") return m.ChatVideoFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Video;
+    const auto found = [](const std::optional<BackupFilePath>& file) { return file && !file->empty(); };
+    if (extension == u"mp4") return found(m.ChatVideoFilePath()) ? OpenAction::Video : OpenAction::NotFound;
     // Voice: WeChat's "aud" files and WhatsApp's own voice notes (Opus in Ogg, "opus").
     if (extension == u"aud" || extension == u"opus")
-        return m.ChatAudioFilePath().value_or("").empty() ? OpenAction::NotFound : OpenAction::Audio;
+        return found(m.ChatAudioFilePath()) ? OpenAction::Audio : OpenAction::NotFound;
     return OpenAction::Unsupported;
 }
 
@@ -174,8 +175,10 @@ void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWi
     const OpenAction action = Action(m);
     switch (action) {
     case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
-    case OpenAction::Video: ChatPreviews::OpenVideo(Text(m.ChatVideoFilePath().value_or(""))); return;
-    case OpenAction::Audio: ChatPreviews::OpenAudio(Text(m.ChatAudioFilePath().value_or("")), Text(m.DateTime)); return;
+    case OpenAction::Video: ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath())); return;
+    case OpenAction::Audio:
+        ChatPreviews::OpenAudio(m.ChatAudioFilePath().value_or(BackupFilePath()), Text(m.DateTime));
+        return;
     case OpenAction::NotFound:
     case OpenAction::Unsupported: break;
     }

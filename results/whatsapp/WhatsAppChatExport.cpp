@@ -19,12 +19,11 @@ const QString kAudioKey = QStringLiteral("WXChatRecordAudio");
 const QString kVideoKey = QStringLiteral("WXChatRecordVideo");
 const QString kOtherKey = QStringLiteral("其他");
 
-QString Path(const std::optional<std::string>& path) { return path ? CsvFile::Text(*path) : QString(); }
 }  // namespace
 
 WhatsAppChatExport::Content WhatsAppChatExport::ContentOf(const NSWhatsAppChatModel& m) {
     auto media = [&](const QString& typeKey, const QString& folderKey) {
-        return Content{typeKey, {}, folderKey, Path(m.ChatImageFilePath())};
+        return Content{typeKey, {}, folderKey, m.ChatImageFilePath().value_or(BackupFilePath())};
     };
     switch (m.eType) {
     case kText: return {QStringLiteral("WXChatRecordText"), CsvFile::Text(m.ChatTXT()), {}, {}};
@@ -80,14 +79,14 @@ void WhatsAppChatExport::SaveConversation(SaveRun& run, const QString& folder,
         QString content = c.text;
         if (!c.folderKey.isEmpty()) {
             content.clear();
-            if (!c.sourcePath.isEmpty()) {
+            if (!c.source.empty()) {
                 auto it = subFolders.find(c.folderKey);
                 if (it == subFolders.end())
                     it = subFolders.insert(c.folderKey, run.MakeFolder(own, Localized(c.folderKey)));
                 if (!it->isEmpty()) {
                     // Cleaned as the CSV field is, so the content column names the file as it is.
                     const QString fileName = CsvFile::Clean(QFileInfo(CsvFile::Text(message->sFile)).fileName());
-                    const QString copy = run.CopyNewFile(c.sourcePath, *it, fileName);
+                    const QString copy = run.CopyNewFile(c.source, *it, fileName);
                     if (!copy.isEmpty())
                         content = QFileInfo(*it).fileName() + u'/' + QFileInfo(copy).fileName();
                 }

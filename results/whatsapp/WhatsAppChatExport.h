@@ -30,7 +30,7 @@ public:
         QString typeKey;     // empty: "null"
         QString text;        // the content, or the copy's folder key for media
         QString folderKey;   // media: the sub-folder's key; empty for none
-        QString sourcePath;  // media: the backed-up file (empty when missing)
+        BackupFilePath source;  // media: the backed-up file (empty when missing)
     };
     static Content ContentOf(const NSWhatsAppChatModel& message);
     // The six fields of a row, with the content already decided.

@@ -9,9 +9,12 @@ namespace {
 const QString kDamage = QStringLiteral("Damage");
 const QString kDamageVideo = QStringLiteral("DamageVideo");
 
-QString Path(const std::optional<std::string>& path) { return path ? CsvFile::Text(*path) : QString(); }
-QString ThumbPath(const NSWhatsAppChatModel& m) { return Path(m.ChatThumbFilePath()); }
-QString FilePath(const NSWhatsAppChatModel& m) { return Path(m.ChatImageFilePath()); }
+BackupFilePath ThumbPath(const NSWhatsAppChatModel& m) {
+    return m.ChatThumbFilePath().value_or(BackupFilePath());
+}
+BackupFilePath FilePath(const NSWhatsAppChatModel& m) {
+    return m.ChatImageFilePath().value_or(BackupFilePath());
+}
 
 QImage OrBundle(const QImage& image, const QString& name) {
     return image.isNull() ? ChatImages::BundleImage(name) : image;

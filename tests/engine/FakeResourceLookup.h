@@ -1,9 +1,11 @@
 // FakeResourceLookup: a resource lookup for record tests: device paths map to full paths
-// given by the test, and every device path asked for is remembered. Test thread only.
+// given by the test, found in the backup folder `folder` (none: files of the test's own), and
+// every device path asked for is remembered. Test thread only.
 #pragma once
 
 #include "IResourceLookup.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,20 +15,22 @@ class FakeResourceLookup : public IResourceLookup {
 public:
     std::map<std::string, std::string, std::less<>> wx;
     std::map<std::string, std::string, std::less<>> whatsApp;
+    std::filesystem::path folder;
     mutable std::vector<std::string> asked;
 
-    std::string SearchWXResources(std::string_view devicePath) const override {
+    BackupFilePath SearchWXResources(std::string_view devicePath) const override {
         return Find(wx, devicePath);
     }
-    std::string SearchWhatsAppResources(std::string_view devicePath) const override {
+    BackupFilePath SearchWhatsAppResources(std::string_view devicePath) const override {
         return Find(whatsApp, devicePath);
     }
 
 private:
-    std::string Find(const std::map<std::string, std::string, std::less<>>& files,
-                     std::string_view devicePath) const {
+    BackupFilePath Find(const std::map<std::string, std::string, std::less<>>& files,
+                        std::string_view devicePath) const {
         asked.emplace_back(devicePath);
         const auto it = files.find(devicePath);
-        return it == files.end() ? std::string() : it->second;
+        if (it == files.end()) return {};
+        return {it->second, folder};
     }
 };

@@ -3,6 +3,7 @@
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
 #include "CScanManager.h"
+#include "NSWxChatModel.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -146,21 +147,72 @@ TEST(ScanFiles, ResourceLookupsResolveAgainstTheirOwnScan) {
         const auto lookup = engine.MakeResourceLookup();
         manifest.Clear();
 
-        const std::string wx = lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic");
+        const BackupFilePath wxFile =
+            lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic");
+        const fs::path wx = wxFile.path;
         EXPECT_EQ(ReadAll(wx), "wechat picture");
-        const std::string wa = lookup->SearchWhatsAppResources(
+        EXPECT_EQ(wxFile.folder, backup.Path());
+        const BackupFilePath wa = lookup->SearchWhatsAppResources(
             "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg");
-        EXPECT_EQ(ReadAll(wa), "whatsapp picture");
+        EXPECT_EQ(ReadAll(wa.path), "whatsapp picture");
         const std::string id = MakeBackupFileId("AppDomain-com.tencent.xin", "Documents/u/Img/a.pic");
         std::string lower = id;
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(fs::path(wx).filename(), lower);
-        EXPECT_EQ(fs::path(wx).parent_path() == backup.Path(), f.iosMajor < 10);
+        EXPECT_EQ(wx.filename(), lower);
+        EXPECT_EQ(wx.parent_path() == backup.Path(), f.iosMajor < 10);
         // Exact match only; each lookup only over its own messenger.
-        EXPECT_EQ(lookup->SearchWXResources("/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a."), "");
-        EXPECT_EQ(lookup->SearchWXResources(
-                      "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/b.jpg"),
-                  "");
-        EXPECT_EQ(lookup->SearchWhatsAppResources(""), "");
+        const std::string wxFolder = "/var/mobile/Applications/com.tencent.xin/Documents/u/Img/";
+        const std::string waFolder =
+            "/var/mobile/Applications/group.net.whatsapp.WhatsApp.shared/Message/Media/";
+        EXPECT_TRUE(lookup->SearchWXResources(wxFolder + "a.").empty());
+        EXPECT_TRUE(lookup->SearchWXResources(waFolder + "b.jpg").empty());
+        EXPECT_TRUE(lookup->SearchWhatsAppResources("").empty());
+    }
+}
+
+// A file that the resolver refuses gives no path at all, not the name the manifest gives: in a
+// backup of the older layout, a WeChat picture whose stored file is a link out of the backup
+// (under the file ID as the manifest writes it, or as the phone stores it) or a named pipe. The
+// message's file is then missing, and its picture is not read.
+TEST(ScanFiles, RefusedFilesGiveNoPath) {
+    const char* kDomain = "AppDomain-com.tencent.xin";
+    const std::string id = MakeBackupFileId(kDomain, "Documents/u/Img/a.pic");
+    std::string lower = id;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    enum class Stored { LinkById, LinkByLowerName, Pipe };
+    const struct {
+        const char* what;
+        Stored stored;
+    } cases[] = {{"a link out of the backup named by the file ID", Stored::LinkById},
+                 {"a link out of the backup named as the phone stores it", Stored::LinkByLowerName},
+                 {"a named pipe", Stored::Pipe}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir backup, outside;
+        BackupBuilder builder;
+        builder.AddFile(kDomain, "Documents/u/Img/a.pic", "wechat picture");
+        ASSERT_TRUE(builder.WriteMbdbBackup(backup.Path()));
+        const fs::path secret = outside / "secret.jpg";
+        std::ofstream(secret) << "outside the backup";
+        fs::remove(backup / lower);
+        switch (c.stored) {
+        case Stored::LinkById: fs::create_symlink(secret, backup / id); break;
+        case Stored::LinkByLowerName: fs::create_symlink(secret, backup / lower); break;
+        case Stored::Pipe: ASSERT_EQ(mkfifo((backup / id).c_str(), 0600), 0); break;
+        }
+        CMbdbFileParser manifest;
+        ASSERT_TRUE(manifest.Load((backup / "Manifest.mbdb").string(), backup.Path().string(), 9));
+        CScanManager engine(0, backup.Path().string(), {}, 9, nullptr, &manifest);
+        const auto lookup = engine.MakeResourceLookup();
+
+        const std::string picture = "/var/mobile/Applications/com.tencent.xin/Documents/u/Img/a.pic";
+        EXPECT_TRUE(lookup->SearchWXResources(picture).empty());
+        NSWxChatModel message;
+        message.sRoot = "/var/mobile/Applications/com.tencent.xin/Documents/u";
+        message.Content = "Img/a";
+        message.eType = 3;
+        message.Resources = lookup;
+        EXPECT_TRUE(message.MediaFilePath(NSWxChatModel::MediaFile::PicImage).empty());
+        EXPECT_FALSE(message.PicImageData());
     }
 }

@@ -36,7 +36,14 @@ TEST(WhatsAppChatModelMedia, FilesAndThumbnailsResolveUnderTheStoreMessageFolder
     lookup->whatsApp[root + "Message/Media/1/a.thumb"] = "/b/22/thumb";
     lookup->whatsApp[root + "Message/Media/x.d/noext.thumb"] = "/b/33/thumb2";
 
+    lookup->folder = "/b";
     using Path = std::optional<std::string>;
+    // The path found, after a check that it comes with the lookup's folder.
+    auto pathOf = [](const std::optional<BackupFilePath>& f) -> Path {
+        if (!f) return std::nullopt;
+        EXPECT_EQ(f->folder, f->empty() ? "" : "/b");
+        return f->path.string();
+    };
     struct Case { const char* file; Path path; Path thumb; std::vector<std::string> asked; };
     const Case cases[] = {
         {"", std::nullopt, std::nullopt, {}},
@@ -57,12 +64,12 @@ TEST(WhatsAppChatModelMedia, FilesAndThumbnailsResolveUnderTheStoreMessageFolder
         m.sFile = c.file;
         m.Resources = lookup;
         lookup->asked.clear();
-        EXPECT_EQ(m.ChatImageFilePath(), c.path) << c.file;
-        EXPECT_EQ(m.ChatThumbFilePath(), c.thumb) << c.file;
+        EXPECT_EQ(pathOf(m.ChatImageFilePath()), c.path) << c.file;
+        EXPECT_EQ(pathOf(m.ChatThumbFilePath()), c.thumb) << c.file;
         EXPECT_EQ(lookup->asked, c.asked) << c.file;
-        EXPECT_EQ(m.ChatVideoFilePath(), c.path) << c.file;
-        EXPECT_EQ(m.ChatAudioFilePath(), c.path) << c.file;
-        EXPECT_EQ(m.ChatOtheFilePath(), c.path) << c.file;
+        EXPECT_EQ(pathOf(m.ChatVideoFilePath()), c.path) << c.file;
+        EXPECT_EQ(pathOf(m.ChatAudioFilePath()), c.path) << c.file;
+        EXPECT_EQ(pathOf(m.ChatOtheFilePath()), c.path) << c.file;
     }
 }
 

@@ -197,7 +197,7 @@ TEST(WxChatModelMedia, PathsAreBuiltPerKindAndStayInTheAccountFolder) {
         m.sRoot = root;
         m.Resources = lookup;
         lookup->asked.clear();
-        EXPECT_EQ(m.MediaFilePath(c.which), c.found) << c.content;
+        EXPECT_EQ(m.MediaFilePath(c.which).path, c.found) << c.content;
         if (c.asked) {
             EXPECT_EQ(lookup->asked, std::vector<std::string>{root + c.asked}) << c.content;
         } else {
@@ -208,22 +208,28 @@ TEST(WxChatModelMedia, PathsAreBuiltPerKindAndStayInTheAccountFolder) {
     auto video = Message(43, "Video/h2/3");
     video.sRoot = root;
     video.Resources = lookup;
-    EXPECT_EQ(video.VideoFilePath(), "/b/dd/video");
-    EXPECT_EQ(video.AudioFilePath(), "");
+    EXPECT_EQ(video.VideoFilePath().path, "/b/dd/video");
+    EXPECT_EQ(video.AudioFilePath().path, "");
     video.Resources = nullptr;
-    EXPECT_EQ(video.VideoFilePath(), "") << "without a lookup nothing is found";
+    EXPECT_EQ(video.VideoFilePath().path, "") << "without a lookup nothing is found";
 }
 
+// The picture is read inside the backup folder the lookup found it in: a file that became a
+// link out of the folder after the scan is not read.
 TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
     const auto dir = std::filesystem::temp_directory_path() / ("wxmodel_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const auto file = (dir / "picture").string();
+    std::filesystem::create_directories(dir / "backup");
+    const auto file = (dir / "backup" / "picture").string();
     { std::ofstream(file, std::ios::binary).write("\xff\xd8\xff\x00jpg", 7); }
+    { std::ofstream(dir / "outside", std::ios::binary).write("\xff\xd8\xff\x00out", 7); }
+    std::filesystem::create_symlink(dir / "outside", dir / "backup" / "link");
 
     auto lookup = std::make_shared<FakeResourceLookup>();
+    lookup->folder = dir / "backup";
     lookup->wx["r/Img/h/1.pic"] = file;
-    lookup->wx["r/Img/h/2.pic"] = (dir / "gone").string();
-    lookup->wx["r/Img/h/3.pic"] = dir.string();  // a folder is no picture file
+    lookup->wx["r/Img/h/2.pic"] = (dir / "backup" / "gone").string();
+    lookup->wx["r/Img/h/3.pic"] = (dir / "backup").string();  // a folder is no picture file
+    lookup->wx["r/Img/h/5.pic"] = (dir / "backup" / "link").string();
 
     struct Case { const char* content; std::optional<std::vector<uint8_t>> bytes; };
     const Case cases[] = {
@@ -231,6 +237,7 @@ TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
         {"Img/h/2", std::nullopt},
         {"Img/h/3", std::nullopt},
         {"Img/h/4", std::nullopt},  // not in the backup
+        {"Img/h/5", std::nullopt},  // a link out of the backup
     };
     for (const auto& c : cases) {
         auto m = Message(3, c.content);

@@ -35,13 +35,16 @@ public:
         m_files[devicePath] = path.toStdString();
         return path;
     }
-    std::string SearchWXResources(std::string_view devicePath) const override { return Find(devicePath); }
-    std::string SearchWhatsAppResources(std::string_view devicePath) const override { return Find(devicePath); }
+    BackupFilePath SearchWXResources(std::string_view devicePath) const override { return Find(devicePath); }
+    BackupFilePath SearchWhatsAppResources(std::string_view devicePath) const override {
+        return Find(devicePath);
+    }
 
 private:
-    std::string Find(std::string_view devicePath) const {
+    BackupFilePath Find(std::string_view devicePath) const {
         const auto it = m_files.find(std::string(devicePath));
-        return it == m_files.end() ? std::string() : it->second;
+        if (it == m_files.end()) return {};
+        return {it->second, m_folder.toStdString()};
     }
     QString m_folder;
     std::map<std::string, std::string> m_files;

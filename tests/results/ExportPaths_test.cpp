@@ -1,13 +1,15 @@
 // The one file-name sanitiser and the never-overwrite rule: hostile names from backup data stay
 // one component inside the chosen folder, existing names get a number, and nothing in the way
-// (a file, a link) is followed or replaced.
+// (a file, a link) is followed or replaced; a saved file of a backup is read only inside it.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BackupFileDevice.h"
 #include "ExportPaths.h"
+#include "PipeWatchdog.h"
 #include "QtTestMain.h"
 #include "SaveRun.h"
 
@@ -20,6 +22,7 @@ private slots:
     void existingNamesGetANumber();
     void linksInTheWayAreNotFollowed();
     void saveRunCountsEveryFailure();
+    void savedFilesAreReadOnlyInsideTheBackup();
 };
 
 void ExportPathsTest::safeFileName_data() {
@@ -103,11 +106,39 @@ void ExportPathsTest::saveRunCountsEveryFailure() {
     SaveRun run(root.path(), nullptr);
     QVERIFY(run.MakeFolder(plain, "sub").isEmpty());          // folder not creatable
     QVERIFY(!run.CreateFile(plain, "a.csv"));                  // file not creatable
-    QVERIFY(!run.CopyFile(root.filePath("missing"), root.path(), "copy.bin"));  // source unreadable
-    QVERIFY(run.CopyFile(plain, root.path(), "copy.bin"));
+    const BackupFilePath missing = BackupFileDevice::FromText(root.filePath("missing"), root.path());
+    QVERIFY(!run.CopyFile(missing, root.path(), "copy.bin"));  // source unreadable
+    QVERIFY(run.CopyFile(BackupFileDevice::FromText(plain, root.path()), root.path(), "copy.bin"));
     QCOMPARE(run.Failures(), 3);
     QCOMPARE(run.FirstFailure(), QDir(plain).filePath("sub"));
     QVERIFY(!run.isStopSave());
+}
+
+// A file of the backup is copied only when it is a regular file inside the backup folder: a link
+// out of it and a named pipe are failures, counted at once, and nothing of them is written.
+void ExportPathsTest::savedFilesAreReadOnlyInsideTheBackup() {
+    QTemporaryDir backup, elsewhere, out;
+    QFile secret(elsewhere.filePath("secret.jpg"));
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("outside the backup") > 0);
+    secret.close();
+    QFile inside(backup.filePath("inside"));
+    QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write("inside the backup") > 0);
+    inside.close();
+    QVERIFY(QFile::link(secret.fileName(), backup.filePath("link")));
+    PipeWatchdog watchdog;
+    QVERIFY(watchdog.Make(QFile::encodeName(backup.filePath("pipe")).toStdString()));
+    SaveRun run(out.path(), nullptr);
+    const struct {
+        const char* name;
+        bool copied;
+    } cases[] = {{"inside", true}, {"link", false}, {"pipe", false}};
+    for (const auto& c : cases) {
+        const BackupFilePath source = BackupFileDevice::FromText(backup.filePath(c.name), backup.path());
+        QVERIFY2(run.CopyFile(source, out.path(), QString::fromLatin1(c.name)) == c.copied, c.name);
+    }
+    QVERIFY2(!watchdog.Finish(), "the save waited on the named pipe");
+    QCOMPARE(run.Failures(), 2);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"inside"});
 }
 
 RECORY_QTEST_MAIN(ExportPathsTest)

@@ -99,6 +99,7 @@ private slots:
     void unreadableFolderShowsTheAccessWindow();
     void columnsShareTheExcessWidth();
     void tableReadsInTheLanguagesDirection();
+    void listsAreReadOnlyInsideTheBackup();
 
 private:
     QTemporaryDir m_scratch;
@@ -199,6 +200,23 @@ void BackupListTest::folderChosenByHand() {
         QCOMPARE(QString::fromStdString(page.SelectedDeviceInfo()->getIdentifyNumber()), "UDID-Cleo");
         QCOMPARE(QString::fromStdString(page.SelectedDeviceInfo()->BackUpPath), chosen.path());
     }
+}
+
+// A backup's property lists are read inside its folder: a list that is a link to another
+// backup's gives no identity (the other list of the folder does, when it is its own).
+void BackupListTest::listsAreReadOnlyInsideTheBackup() {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("other/Info.plist"), Plist(Entry("Device Name", "Mallory")));
+    WriteFile(dir.filePath("other/Manifest.plist"), LockdownManifest("Mallory", "SER-M", false));
+    QDir().mkpath(dir.filePath("backup"));
+    QVERIFY(QFile::link(dir.filePath("other/Info.plist"), dir.filePath("backup/Info.plist")));
+    QVERIFY(QFile::link(dir.filePath("other/Manifest.plist"), dir.filePath("backup/Manifest.plist")));
+    QVERIFY(!BackupListReader::ReadIdentity(dir.filePath("backup")));
+    QVERIFY(QFile::remove(dir.filePath("backup/Manifest.plist")));
+    WriteFile(dir.filePath("backup/Manifest.plist"), LockdownManifest("Erin", "SER-E", false));
+    const auto identity = BackupListReader::ReadIdentity(dir.filePath("backup"));
+    QVERIFY(identity);
+    QCOMPARE(identity->name, QStringLiteral("Erin"));
 }
 
 void BackupListTest::unreadableFolderShowsTheAccessWindow_data() {

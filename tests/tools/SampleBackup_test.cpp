@@ -372,13 +372,13 @@ TEST_P(SampleScan, PersonalKindsShowLiveAndDeletedRecords) {
     EXPECT_EQ(photo->sFile, "Media/14155550101@s.whatsapp.net/4/2/4f1a9c2e-beach.jpg");
     const auto file = photo->ChatImageFilePath();
     ASSERT_TRUE(file && !file->empty());
-    EXPECT_TRUE(ReadBytes(*file).starts_with("\xFF\xD8\xFF"));
+    EXPECT_TRUE(ReadBytes(file->path).starts_with("\xFF\xD8\xFF"));
     // So does the voice note, an Opus sound in Ogg.
     ASSERT_TRUE(voice);
     EXPECT_EQ(voice->sFile, "Media/14155550101@s.whatsapp.net/9/c/9c3e51b7-voice.opus");
     const auto note = voice->ChatAudioFilePath();
     ASSERT_TRUE(note && !note->empty());
-    EXPECT_TRUE(ReadBytes(*note).starts_with("OggS"));
+    EXPECT_TRUE(ReadBytes(note->path).starts_with("OggS"));
 }
 
 TEST_P(SampleScan, NewerStoreWeChatAccountHasContactsGroupsAndCarvedMessages) {

@@ -1,3 +1,4 @@
+#include "PipeWatchdog.h"
 #include "SilkDecode.h"
 #include "SilkHelper.h"
 #include "SilkStream.h"
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+
+// A voice file of the test's own (no backup folder).
+BackupFilePath Own(const std::filesystem::path& path) { return BackupFilePath::OwnFile(path); }
 
 class SilkDecodeTest : public ::testing::Test {
 protected:
@@ -37,7 +41,7 @@ TEST_F(SilkDecodeTest, WeChatSampleDecodesLikeTheReference) {
     REQUIRE_SILK_TESTDATA();
     float duration = -1;
     const auto pcm = m_folder / "voice.pcm";
-    ASSERT_EQ(ConvertSilkFileToPcm(SilkTestData() / "wechat-voice.silk", pcm, &duration, m_helper), 1)
+    ASSERT_EQ(ConvertSilkFileToPcm(Own(SilkTestData() / "wechat-voice.silk"), pcm, &duration, m_helper), 1)
         << m_helper.LastError();
     const auto ours = ReadSamples(pcm);
     EXPECT_EQ(ours.size(), 51360u);             // 107 packets of 480 samples
@@ -58,7 +62,7 @@ TEST_F(SilkDecodeTest, SdkVectorsDecodeWithTheirPacketSizes) {
     const Case cases[] = {{"sdk-24kHz-40ms", 323520, 1920}, {"sdk-8kHz-60ms", 322080, 2880}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decoded = DecodeSilkFile(SilkTestData() / (std::string(c.name) + ".silk"), m_helper);
+        const auto decoded = DecodeSilkFile(Own(SilkTestData() / (std::string(c.name) + ".silk")), m_helper);
         ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
         EXPECT_EQ(decoded.samples.size(), c.samples);
         const auto reference = ReadSamples(SilkTestData() / (std::string(c.name) + ".24k.pcm"));
@@ -79,7 +83,7 @@ TEST_F(SilkDecodeTest, PacketCountGivesSamplesAndDuration) {
     for (const auto& c : cases) {
         const auto path = m_folder / ("prefix-" + std::to_string(c.packets) + ".silk");
         Write(path, SamplePrefix(c.packets));
-        const auto decoded = DecodeSilkFile(path, m_helper);
+        const auto decoded = DecodeSilkFile(Own(path), m_helper);
         ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
         EXPECT_EQ(decoded.samples.size(), c.samples) << c.packets;
         EXPECT_FLOAT_EQ(decoded.fDuration, c.seconds) << c.packets;
@@ -94,7 +98,7 @@ TEST_F(SilkDecodeTest, LostPacketIsFilledInWithoutChangingTheLength) {
     framed.packets[3] = {};  // length 0: lost
     const auto path = m_folder / "lost.silk";
     Write(path, BuildSilkStream(framed.packets));
-    const auto decoded = DecodeSilkFile(path, m_helper);
+    const auto decoded = DecodeSilkFile(Own(path), m_helper);
     ASSERT_EQ(decoded.nResult, 1) << decoded.sMessage;
     EXPECT_EQ(decoded.samples.size(), 6u * 480u);
 }
@@ -106,10 +110,11 @@ TEST_F(SilkDecodeTest, InputHeaderOrOutputFailureLeavesNoFileAndTheDurationAlone
     Write(wrong, bytes);
     testing::internal::CaptureStdout();
     float duration = 7.5f;
-    EXPECT_EQ(ConvertSilkFileToPcm(wrong, pcm, &duration, m_helper), 0);
-    EXPECT_EQ(ConvertSilkFileToPcm(m_folder / "missing.silk", pcm, &duration, m_helper), 0);
+    EXPECT_EQ(ConvertSilkFileToPcm(Own(wrong), pcm, &duration, m_helper), 0);
+    EXPECT_EQ(ConvertSilkFileToPcm(Own(m_folder / "missing.silk"), pcm, &duration, m_helper), 0);
     if (HasSilkTestData()) {  // decodes, but the output cannot be made
-        EXPECT_EQ(ConvertSilkFileToPcm(SilkTestData() / "wechat-voice.silk", m_folder / "no-folder" / "out.pcm",
+        EXPECT_EQ(ConvertSilkFileToPcm(Own(SilkTestData() / "wechat-voice.silk"),
+                                       m_folder / "no-folder" / "out.pcm",
                                        &duration, m_helper), 0);
         EXPECT_FALSE(std::filesystem::exists(m_folder / "no-folder"));
     }
@@ -160,7 +165,7 @@ TEST_F(SilkDecodeTest, OversizedVoiceIsRefusedAndTruncatedVoiceDecodesWhatIsTher
         const auto path = m_folder / "voice.aud";
         Write(path, c.bytes);
         testing::internal::CaptureStdout();
-        const auto decoded = DecodeSilkFile(path, helper);
+        const auto decoded = DecodeSilkFile(Own(path), helper);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(decoded.eFailure, c.failure) << decoded.sMessage;
         EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
@@ -175,11 +180,43 @@ TEST_F(SilkDecodeTest, OversizedVoiceIsRefusedAndTruncatedVoiceDecodesWhatIsTher
     }
 }
 
+// A voice of a backup is read inside its backup folder and never waited on: a link out of the
+// folder and a named pipe are unreadable, refused before the helper is asked, at once.
+TEST_F(SilkDecodeTest, VoiceOfABackupIsReadOnlyInsideItsFolder) {
+    REQUIRE_SILK_TESTDATA();
+    const auto backup = m_folder / "backup";
+    std::filesystem::create_directories(backup / "ab");
+    std::filesystem::copy_file(SilkTestData() / "wechat-voice.silk", m_folder / "outside.aud");
+    std::filesystem::copy_file(SilkTestData() / "wechat-voice.silk", backup / "ab" / "voice");
+    std::filesystem::create_symlink(m_folder / "outside.aud", backup / "ab" / "link");
+    PipeWatchdog watchdog;
+    ASSERT_TRUE(watchdog.Make(backup / "ab" / "pipe"));
+    const struct {
+        const char* name;
+        SilkFailure failure;
+    } cases[] = {{"voice", SilkFailure::None},
+                 {"link", SilkFailure::Unreadable},
+                 {"pipe", SilkFailure::Unreadable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilkHelper helper;
+        testing::internal::CaptureStdout();
+        const auto decoded = DecodeSilkFile({backup / "ab" / c.name, backup}, helper);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(decoded.eFailure, c.failure) << decoded.sMessage;
+        EXPECT_EQ(decoded.bDecoded, c.failure == SilkFailure::None);
+        if (c.failure != SilkFailure::None) {
+            EXPECT_EQ(helper.ProcessId(), 0);
+        }
+    }
+    EXPECT_FALSE(watchdog.Finish()) << "the reader waited on the named pipe";
+}
+
 TEST_F(SilkDecodeTest, HelperStartsOnlyWhenSomethingIsDecoded) {
     const auto wrong = m_folder / "wrong.silk";
     Write(wrong, {'#', '!', 'A', 'M', 'R', '\n'});
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(DecodeSilkFile(wrong, m_helper).bDecoded);
+    EXPECT_FALSE(DecodeSilkFile(Own(wrong), m_helper).bDecoded);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m_helper.ProcessId(), 0);
 }
@@ -187,15 +224,15 @@ TEST_F(SilkDecodeTest, HelperStartsOnlyWhenSomethingIsDecoded) {
 TEST_F(SilkDecodeTest, OneHelperProcessServesTheSessionAndIsRestartedIfItDies) {
     REQUIRE_SILK_TESTDATA();
     const auto voice = SilkTestData() / "wechat-voice.silk";
-    ASSERT_EQ(DecodeSilkFile(voice, m_helper).nResult, 1);
+    ASSERT_EQ(DecodeSilkFile(Own(voice), m_helper).nResult, 1);
     const pid_t first = m_helper.ProcessId();
     ASSERT_GT(first, 0);
-    ASSERT_EQ(DecodeSilkFile(voice, m_helper).nResult, 1);
+    ASSERT_EQ(DecodeSilkFile(Own(voice), m_helper).nResult, 1);
     EXPECT_EQ(m_helper.ProcessId(), first);
 
     kill(first, SIGKILL);  // our own child
     usleep(100000);
-    EXPECT_EQ(DecodeSilkFile(voice, m_helper).samples.size(), 51360u);
+    EXPECT_EQ(DecodeSilkFile(Own(voice), m_helper).samples.size(), 51360u);
     EXPECT_NE(m_helper.ProcessId(), first);
 }
 
@@ -206,7 +243,7 @@ TEST_F(SilkDecodeTest, MissingNodeOrPackageIsReportedClearly) {
         setenv("RECORY_NODE", "/nonexistent/node", 1);
         SilkHelper helper;
         testing::internal::CaptureStdout();
-        const auto decoded = DecodeSilkFile(voice, helper);
+        const auto decoded = DecodeSilkFile(Own(voice), helper);
         testing::internal::GetCapturedStdout();
         unsetenv("RECORY_NODE");
         EXPECT_EQ(decoded.nResult, 0);

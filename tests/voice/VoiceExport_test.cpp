@@ -9,6 +9,9 @@
 
 namespace {
 
+// A voice file of the test's own (no backup folder).
+BackupFilePath Own(const std::filesystem::path& path) { return BackupFilePath::OwnFile(path); }
+
 struct Mp3Info {
     size_t samples = 0;
     int sampleRate = 0;
@@ -49,7 +52,7 @@ TEST_F(VoiceExportTest, SampleBecomesMonoMp3OfTheVoicesLength) {
     REQUIRE_SILK_TESTDATA();
     VoiceConverter converter(m_folder / "work");
     const auto mp3 = m_folder / "voice.mp3";
-    ASSERT_TRUE(converter.SaveMp3(SilkTestData() / "wechat-voice.silk", mp3)) << converter.LastError();
+    ASSERT_TRUE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), mp3)) << converter.LastError();
     EXPECT_FLOAT_EQ(converter.PlayAllLeng(), 2.18f);
     const Mp3Info info = ReadBackMp3(mp3);
     EXPECT_EQ(info.sampleRate, 24000);  // same rate: the voice keeps its pitch
@@ -63,13 +66,13 @@ TEST_F(VoiceExportTest, FailuresAnswerFalseAndLeaveNoFile) {
     REQUIRE_SILK_TESTDATA();
     VoiceConverter converter(m_folder / "work");
     const auto nowhere = m_folder / "no-such-folder" / "voice.mp3";
-    EXPECT_FALSE(converter.SaveMp3(SilkTestData() / "wechat-voice.silk", nowhere));
+    EXPECT_FALSE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), nowhere));
     EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_NE(converter.LastError().find("MP3"), std::string::npos);
 
     testing::internal::CaptureStdout();
     const auto fromMissing = m_folder / "missing.mp3";
-    EXPECT_FALSE(converter.SaveMp3(m_folder / "missing.aud", fromMissing));
+    EXPECT_FALSE(converter.SaveMp3(Own(m_folder / "missing.aud"), fromMissing));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(fromMissing));
     EXPECT_NE(converter.LastError().find("could not open input file"), std::string::npos);
@@ -89,8 +92,8 @@ TEST_F(VoiceExportTest, PcmForPlaybackLiesInTheWorkFolderUniquePerUseAndIsRemove
     std::filesystem::path workFolder;
     {
         VoiceConverter converter(m_folder / "cache");
-        const auto first = converter.ConvertToPcmFile(voice);
-        const auto second = converter.ConvertToPcmFile(voice);
+        const auto first = converter.ConvertToPcmFile(Own(voice));
+        const auto second = converter.ConvertToPcmFile(Own(voice));
         ASSERT_FALSE(first.empty()) << converter.LastError();
         EXPECT_NE(first, second);
         EXPECT_EQ(first.parent_path().parent_path(), m_folder / "cache");  // never beside the voice

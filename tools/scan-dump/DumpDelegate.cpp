@@ -49,10 +49,10 @@ namespace {
 // when the backup holds none.
 std::string MediaFileOf(const NSWxChatModel& m) {
     switch (m.eType) {
-        case 3: return m.MediaFilePath(NSWxChatModel::MediaFile::PicImage);
+        case 3: return m.MediaFilePath(NSWxChatModel::MediaFile::PicImage).path.string();
         case 43:
-        case 62: return m.VideoFilePath();
-        case 34: return m.AudioFilePath();
+        case 62: return m.VideoFilePath().path.string();
+        case 34: return m.AudioFilePath().path.string();
         default: return {};
     }
 }

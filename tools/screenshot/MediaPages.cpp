@@ -1,7 +1,8 @@
 // Screenshot pages of the media views and the preview windows, fed by a scan of the sample
 // backup (written once into a temporary folder and scanned for its media kinds): the photos,
 // videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
-// picture, text, video and audio previews of sample files (AMR voice and the voice memo).
+// picture, text, video and audio previews of sample files (an AVI video, AMR voice and the voice
+// memo).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,8 +13,11 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "AudioPreView.h"
+#include "AviWriter.h"
+#include "BackupFileDevice.h"
 #include "ChatPreviews.h"
 #include "FixedColorView.h"
+#include "JpegWriter.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
 #include "NSRecoryMusicView.h"
@@ -21,6 +25,7 @@
 #include "NSRecoryVideoView.h"
 #include "PhotoPreView.h"
 #include "SampleDocuments.h"
+#include "SamplePictures.h"
 #include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 #include "TxtPreView.h"
@@ -118,13 +123,18 @@ std::unique_ptr<QWidget> PreviewPage(PreviewWindow& preview) {
     return page;
 }
 
+// The stored file of the record; none without a record.
+BackupFilePath StoredFileOf(const NSFileData* file) {
+    return file ? file->StoredFile().value_or(BackupFilePath()) : BackupFilePath();
+}
+
 const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     NSRecoryPhotoView* view = nullptr;
     auto page = Host(view, SampleScan::Shared().Photos());
     const NSFileData* file = First(view);
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowPhotoFilePreview(file ? file->StoredPath().value_or(QString()) : QString());
+    preview.ShowPhotoFilePreview(StoredFileOf(file));
     return PreviewPage(preview);
 });
 
@@ -137,17 +147,12 @@ const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
     f.close();
     TxtPreView& preview = TxtPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000001.txt"));
-    preview.ShowTxtPreview(path);
+    preview.ShowTxtPreview(BackupFileDevice::FromText(path, dir.path()));
     return PreviewPage(preview);
 });
 
-const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
-    NSRecoryVideoView* view = nullptr;
-    auto page = Host(view, SampleScan::Shared().Videos());
-    const NSFileData* file = First(view);
-    VideoPreView& preview = VideoPreView::shareInstance();
-    preview.SetTitle(file ? file->Name() : QString());
-    preview.ShowVideoFilePreView(file ? file->StoredPath().value_or(QString()) : QString());
+// The video window once its video plays, paused on a frame after a second.
+std::unique_ptr<QWidget> PlayedVideoPage(VideoPreView& preview) {
     preview.showWindow();
     RunUntil(5000, [&] { return preview.playView() && preview.playView()->playButton()->isEnabled(); });
     if (preview.playView()) {
@@ -156,12 +161,38 @@ const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
         preview.playView()->PlayButtonEvent();  // paused on a frame
     }
     return PreviewPage(preview);
+}
+
+const ScreenshotPage kVideoPreview("preview.video", {320, 298}, [] {
+    NSRecoryVideoView* view = nullptr;
+    auto page = Host(view, SampleScan::Shared().Videos());
+    const NSFileData* file = First(view);
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.SetTitle(file ? file->Name() : QString());
+    preview.ShowVideoFilePreView(StoredFileOf(file));
+    return PlayedVideoPage(preview);
+});
+
+// An AVI video (Motion-JPEG frames of a sunset) as a click on a video opens it: by its content.
+const ScreenshotPage kAviPreview("preview.video-avi", {320, 298}, [] {
+    static QTemporaryDir dir;
+    std::vector<std::string> frames;
+    for (int step = 0; step < 12; ++step) frames.push_back(EncodeJpeg(PaintScene(SampleScene::Sunset, 320, 240, step)));
+    const QString path = dir.filePath(QStringLiteral("0123456789abcdef"));
+    QFile f(path);
+    const std::string avi = EncodeJpegAvi(frames, 320, 240, 2);
+    if (f.open(QIODevice::WriteOnly)) f.write(avi.data(), qint64(avi.size()));
+    f.close();
+    MediaPreviews::OpenVideoFile(BackupFileDevice::FromText(path, dir.path()), QStringLiteral("000012.avi"));
+    VideoPreView* preview = VideoPreView::Current();
+    if (!preview) return PreviewPage(AudioPreView::shareInstance());  // shows where it went instead
+    return PlayedVideoPage(*preview);
 });
 
 const ScreenshotPage kVideoMissing("preview.video-missing", {480, 298}, [] {
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000009.mov"));
-    preview.ShowVideoFilePreView(QString());
+    preview.ShowVideoFilePreView(BackupFilePath());
     return PreviewPage(preview);
 });
 
@@ -200,7 +231,7 @@ const ScreenshotPage kAudioMemo("preview.audio-memo", {570, 158}, [] {
 const ScreenshotPage kAudioMissing("preview.audio-missing", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.SetTitle(ChatPreviews::VoiceTitle(QStringLiteral("2025-05-25 16:00:00")));
-    preview.ShowAudioPreview(QString());
+    preview.ShowAudioPreview(BackupFilePath());
     return PreviewPage(preview);
 });
 

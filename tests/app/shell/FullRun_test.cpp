@@ -748,9 +748,9 @@ void FullRunTest::CheckSavedMedia(const QString& out, NSRecoryMediaView* view) {
     for (int tab = 0; tab < view->TabCount(); ++tab) {
         for (const FileDataPtr& file : view->Model(tab)->AllFiles()) {
             expected << file->Name();
-            const std::optional<QString> stored = file->StoredPath();
+            const std::optional<BackupFilePath> stored = file->StoredFile();
             QVERIFY2(stored, file->SHA1.c_str());
-            QFile source(*stored), saved(folder + u'/' + file->Name());
+            QFile source(QFile::decodeName(stored->path.c_str())), saved(folder + u'/' + file->Name());
             QVERIFY(source.open(QIODevice::ReadOnly));
             QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(saved.fileName()));
             QVERIFY2(saved.readAll() == source.readAll(), qPrintable(saved.fileName()));

@@ -19,6 +19,7 @@
 #include "AmrDecode.h"
 #include "Appearance.h"
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "PCMDataPlayer.h"
@@ -34,14 +35,17 @@ constexpr int kLoadWaitMs = 20000;
 constexpr qint64 kArabic = 7;
 constexpr qint64 kHebrew = 17;
 
-QString Sample() { return QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"); }
-bool HasSample() { return QFile::exists(Sample()); }
+QString SamplePath() { return QStringLiteral(RECORY_SILK_TESTDATA "/wechat-voice.silk"); }
+bool HasSample() { return QFile::exists(SamplePath()); }
+// The sample voice, a file of the repository's own (no backup folder).
+BackupFilePath Sample() { return BackupFileDevice::FromText(SamplePath(), {}); }
 bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+// A file of the temporary folder, as a backup's file of that folder.
+BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile f(dir.filePath(name));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return f.fileName();
+    return BackupFileDevice::FromText(f.fileName(), dir.path());
 }
 
 // One second of a tone as headerless AMR frames (as WeChat keeps non-SILK voice).
@@ -125,7 +129,7 @@ void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
     AudPlay driver;
     const QString pcm = driver.SILK_Decoder(Sample());
     QVERIFY2(!pcm.isEmpty(), qPrintable(driver.LastError()));
-    QVERIFY(!pcm.startsWith(QFileInfo(Sample()).absolutePath()));  // never beside the voice
+    QVERIFY(!pcm.startsWith(QFileInfo(SamplePath()).absolutePath()));  // never beside the voice
     QCOMPARE(QFileInfo(pcm).size(), qint64(51360 * 2));
     QCOMPARE(driver.getPlayAllLeng(), 2.18f);
 
@@ -201,10 +205,10 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
 void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
-    preview.ShowAudioPreview(QString());
+    preview.ShowAudioPreview(BackupFilePath());
     QVERIFY(preview.isMessageShown());
     QCOMPARE(preview.MessageText(), Localized(QStringLiteral("FileIsNoExists")));
-    preview.ShowAudioPreview(QStringLiteral("/nonexistent/voice.aud"));
+    preview.ShowAudioPreview(BackupFileDevice::FromText(QStringLiteral("/nonexistent/voice.aud"), {}));
     QVERIFY(preview.isMessageShown());
 
     QTemporaryDir dir;
@@ -213,7 +217,8 @@ void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(HeaderlessAmr());
     file.close();
-    preview.ShowAudioPreview(amr);  // not SILK: the AMR header goes in front
+    // Not SILK: the AMR header goes in front.
+    preview.ShowAudioPreview(BackupFileDevice::FromText(amr, dir.path()));
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     QVERIFY(!preview.isMessageShown());
     QCOMPARE(preview.duration(), 1.0);
@@ -237,7 +242,7 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
         std::function<void(AudioPreView&)> next;
     } cases[] = {
         {"a new voice", [](AudioPreView& p) { p.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr()); }},
-        {"a missing voice", [](AudioPreView& p) { p.ShowAudioPreview(QString()); }},
+        {"a missing voice", [](AudioPreView& p) { p.ShowAudioPreview(BackupFilePath()); }},
         {"closing", [](AudioPreView& p) { p.close(); }},
     };
     AudioPreView& preview = AudioPreView::shareInstance();
@@ -259,7 +264,7 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
 // with words (the same for SILK and AMR). A voice cut off inside a packet plays what is whole.
 void AudioPreViewTest::oversizedOrTruncatedVoice() {
     QVERIFY2(HasSample(), "SILK test data missing from tests/data/silk");
-    QFile sample(Sample());
+    QFile sample(SamplePath());
     QVERIFY(sample.open(QIODevice::ReadOnly));
     const QByteArray voice = sample.readAll();
     QTemporaryDir dir;
@@ -328,7 +333,7 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
 // shown after it plays.
 void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
     QTemporaryDir dir;
-    const QString longest = Write(dir, QStringLiteral("long.aud"), NoDataAmr(kAmrFrameLimit));
+    const BackupFilePath longest = Write(dir, QStringLiteral("long.aud"), NoDataAmr(kAmrFrameLimit));
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.ShowAudioPreview(longest);

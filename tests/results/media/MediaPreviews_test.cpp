@@ -1,12 +1,16 @@
 // The preview windows: the picture window (size in the title, the "NotResources" text, HEIC
 // through libheif), the text window (UTF-8 only), and the video window (its size from the
 // video's, the message for what it cannot play, playing and stopping on close); and which
-// preview an item opens, by its content where its name says video but it holds only sound.
+// preview an item opens, by its content where its name says video but it holds only sound (an
+// AVI and a movie of unreadable track headers stay videos), told from a bounded look into the
+// movie however large its movie box.
 #include <QTest>
 #include <QtEndian>
 #include <libheif/heif.h>
 
 #include "AudioPreView.h"
+#include "AviWriter.h"
+#include "BackupFileDevice.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "MovieTracks.h"
@@ -14,6 +18,7 @@
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
+#include "PipeWatchdog.h"
 #include "PictureDecoder.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
@@ -25,10 +30,17 @@
 #include "VideoPreView.h"
 
 namespace {
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// The file `name` of the temporary folder, as a backup's file of that folder.
+BackupFilePath At(const QTemporaryDir& dir, const QString& name) {
+    return BackupFileDevice::FromText(dir.filePath(name), dir.path());
+}
+
+BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile f(dir.filePath(name));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return f.fileName();
+    return At(dir, name);
 }
 
 // A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
@@ -57,7 +69,6 @@ QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
     return bytes;
 }
 
-QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 // A movie of sound only (one second of a tune), under the brand of the name it is kept under.
 QByteArray SoundOnlyMovie(const char (&brand)[5]) { return Bytes(EncodeSoundMovie(MakeTune(8000, 1.0), 8000, brand)); }
@@ -74,12 +85,45 @@ QByteArray BehindManyBoxes(QByteArray movie, int count) {
     return movie;
 }
 
-QByteArray Movie(int width, int height) {
+std::vector<std::string> Frames(int width, int height) {
     RgbImage frame(width, height);
     std::vector<std::string> frames;
     for (int i = 0; i < 4; ++i) frames.push_back(EncodeJpeg(frame));
-    const std::string movie = EncodeJpegMovie(frames, width, height, 2);
-    return QByteArray(movie.data(), qsizetype(movie.size()));
+    return frames;
+}
+
+QByteArray Movie(int width, int height) { return Bytes(EncodeJpegMovie(Frames(width, height), width, height, 2)); }
+
+QByteArray BoxOf(const char* type, const QByteArray& body) {
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + body.size()), box.data());
+    return box + type + body;
+}
+
+// A track box of the handler type: trak > mdia > hdlr (version and flags, pre-defined, type).
+QByteArray Track(const char* handler) {
+    return BoxOf("trak", BoxOf("mdia", BoxOf("hdlr", QByteArray(8, '\0') + handler + QByteArray(12, '\0'))));
+}
+
+// A real AVI video: Motion-JPEG frames in a RIFF "AVI " file.
+QByteArray Avi(int width, int height) { return Bytes(EncodeJpegAvi(Frames(width, height), width, height, 2)); }
+
+// The movie with its (only) track's handler box cut to its first 8 bytes, so that the handler type
+// is missing; a "free" box fills the rest, so every box around it still fits.
+QByteArray ShortHandler(QByteArray movie) {
+    const qsizetype at = movie.indexOf("hdlr") - 4;
+    const quint32 size = qFromBigEndian<quint32>(movie.constData() + at);
+    qToBigEndian<quint32>(16, movie.data() + at);
+    qToBigEndian<quint32>(size - 16, movie.data() + at + 16);
+    movie.replace(at + 20, 4, "free");
+    return movie;
+}
+
+// The movie with its track's media box reaching past the track that holds it (rule 1).
+QByteArray MediaPastItsTrack(QByteArray movie) {
+    const qsizetype at = movie.indexOf("mdia") - 4;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + at) + 64, movie.data() + at);
+    return movie;
 }
 }  // namespace
 
@@ -94,6 +138,9 @@ private slots:
     void itemsOpenTheirPreview();
     void movieTracksFromTheBoxes();
     void soundOnlyMoviesOpenTheAudioPreview();
+    void picturesStayInTheVideoWindow();
+    void largeMovieBoxIsReadInPart();
+    void refusedFilesShowNothing();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -125,7 +172,7 @@ void MediaPreviewsTest::pictureWindow() {
     // HEIC pictures are read through libheif, whole and as thumbnails.
     const QByteArray heic = MakeHeic(m_files, {64, 32});
     if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
-    const QString path = Write(m_files, "p.heic", heic);
+    const BackupFilePath path = Write(m_files, "p.heic", heic);
     QVERIFY(PictureDecoder::isHeif(heic.left(16)));
     QCOMPARE(PictureDecoder::Read(path).size(), QSize(64, 32));
     QCOMPARE(PictureDecoder::Thumbnail(path).size(), QSize(109, 55));  // 54.5 rounded
@@ -147,7 +194,7 @@ void MediaPreviewsTest::textWindow() {
         preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), c.bytes));
         QVERIFY2(preview.ShowText()->toPlainText() == c.shown, c.what);
     }
-    preview.ShowTxtPreview(m_files.filePath("missing.txt"));
+    preview.ShowTxtPreview(At(m_files, "missing.txt"));
     QCOMPARE(preview.ShowText()->toPlainText(), QString());
     preview.close();
 }
@@ -180,7 +227,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     // A missing file says so in a window of the default size, without a player.
     VideoPreView& missing = VideoPreView::shareInstance();
     missing.showWindow();
-    missing.ShowVideoFilePreView(m_files.filePath("nothing.mov"));
+    missing.ShowVideoFilePreView(At(m_files, "nothing.mov"));
     QCOMPARE(missing.LoadingText()->text(), QStringLiteral("The file does not exist or cannot be played"));
     QVERIFY(!missing.playView());
     QCOMPARE(missing.ContentSize(), QSize(480, 270));
@@ -197,7 +244,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
 }
 
 void MediaPreviewsTest::videoPlaysAndCloseStops() {
-    const QString path = Write(m_files, "m.mov", Movie(320, 240));
+    const BackupFilePath path = Write(m_files, "m.mov", Movie(320, 240));
     VideoPreView& first = VideoPreView::shareInstance();
     first.showWindow();
     first.ShowVideoFilePreView(path);
@@ -285,6 +332,9 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
         {"sound only, 3GP", SoundOnlyMovie("3gp4"), K::NoPicture},
         {"sound only behind a 64-bit box", largeSize, K::NoPicture},
         {"rule 3: a movie box without tracks", noTracks, K::Unknown},
+        {"rule 4: a track whose handler box is short", ShortHandler(Movie(64, 48)), K::Unknown},
+        {"rule 4: a track whose media box reaches past it", MediaPastItsTrack(Movie(64, 48)), K::Unknown},
+        {"rule 4: a sound track whose handler box is short", ShortHandler(sound), K::Unknown},
         {"rule 1: the movie box cut short", sound.left(sound.indexOf("moov") + 40), K::Unknown},
         {"rule 2: tracks past 256 top-level boxes", BehindManyBoxes(sound, 300), K::Unknown},
         {"a WAV file", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), K::Unknown},
@@ -292,8 +342,7 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
         {"empty", {}, K::Unknown},
     };
     for (const auto& c : cases) {
-        const QString path = Write(m_files, QStringLiteral("tracks"), c.bytes);
-        QVERIFY2(MovieTracks::OfFile(QFile::encodeName(path).toStdString()) == c.kind, c.what);
+        QVERIFY2(MovieTracks::OfFile(Write(m_files, QStringLiteral("tracks"), c.bytes)) == c.kind, c.what);
     }
 }
 
@@ -325,6 +374,116 @@ void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
         QVERIFY2(!preview.isMessageShown(), qPrintable(QString::fromLatin1(c.name) + u' ' + preview.MessageText()));
         QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
     }
+}
+
+// A video opens the video window: an AVI file (a RIFF file, but no WAV), and a movie whose
+// picture track's header cannot be read, which the player then looks at as at any other movie.
+// The AVI shows its picture at its own size.
+void MediaPreviewsTest::picturesStayInTheVideoWindow() {
+    MediaBackup backup;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool plays;  // the player shows its picture
+    } videos[] = {
+        {"000001.avi", Avi(64, 48), true},
+        {"000002.mp4", ShortHandler(Movie(64, 48)), false},
+        {"000003.mov", MediaPastItsTrack(Movie(64, 48)), false},
+    };
+    for (const auto& c : videos) {
+        AudioPreView::ResetShareInstance();
+        const auto file = NSFileData::From(*backup.Store(c.name, c.bytes, "2025-05-18"));
+        QVERIFY(MediaPreviews::OpenVideoItem(*file));
+        VideoPreView* shown = VideoPreView::Current();
+        QVERIFY2(shown, c.name);
+        QCOMPARE(shown->Title(), QString::fromLatin1(c.name));
+        QVERIFY2(!AudioPreView::HasShareInstance(), c.name);
+        if (c.plays) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown->playView()->isVisible() || shown->LoadingText()->isVisible(), 20000);
+            QVERIFY2(shown->playView()->isVisible(), qPrintable(shown->LoadingText()->text()));
+            QTRY_COMPARE(shown->ContentSize(), QSize(64, 48 + XSMediaPlayer::kBarHeight));
+        }
+        VideoPreView::CloseCurrent();
+    }
+}
+
+// A movie box far larger than any real one (80 MiB: its track boxes, then a free box) is looked
+// into a few boxes at a time: a picture track among the first tracks is found, tracks past the
+// bound are not read (Unknown: the player tells), and what is read stays small whatever the size.
+void MediaPreviewsTest::largeMovieBoxIsReadInPart() {
+    using K = MovieTracks::Kind;
+    constexpr size_t kBound = MovieTracks::kMaxTracks;
+    const auto tracks = [](size_t sound, const char* last = nullptr) {
+        QByteArray all = Track("soun").repeated(qsizetype(sound));
+        return last ? all + Track(last) : all;
+    };
+    const struct {
+        const char* what;
+        QByteArray tracks;
+        K kind;
+        size_t read;  // track boxes looked into
+    } cases[] = {
+        {"a picture track first", Track("vide") + tracks(20000), K::Picture, 1},
+        {"many sound tracks", tracks(20000), K::Unknown, kBound},
+        {"a picture track past those looked into", tracks(kBound, "vide"), K::Unknown, kBound},
+        {"as many sound tracks as are looked into", tracks(kBound), K::NoPicture, kBound},
+    };
+    constexpr qint64 kMovieBox = qint64(80) << 20;
+    for (const auto& c : cases) {
+        QFile movie(m_files.filePath(QStringLiteral("large.mp4")));
+        QVERIFY(movie.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        movie.write(BoxOf("ftyp", "isom" + QByteArray(4, '\0') + "isommp42"));
+        const qint64 moovAt = movie.pos();
+        QByteArray head(4, '\0');
+        qToBigEndian<quint32>(quint32(kMovieBox), head.data());
+        movie.write(head + "moov" + c.tracks);
+        const qint64 freeSize = moovAt + kMovieBox - movie.pos();
+        qToBigEndian<quint32>(quint32(freeSize), head.data());
+        movie.write(head + "free");
+        QVERIFY(movie.resize(moovAt + kMovieBox));  // the free box's body: a hole in the file
+        movie.close();
+        const MovieTracks::Reading reading = MovieTracks::Read(At(m_files, QStringLiteral("large.mp4")));
+        QVERIFY2(reading.kind == c.kind, c.what);
+        QVERIFY2(reading.tracks == c.read, c.what);
+        const QString read = QStringLiteral("%1: %2 bytes read").arg(QLatin1String(c.what)).arg(reading.bytes);
+        QVERIFY2(reading.bytes < 16 * 1024, qPrintable(read));
+    }
+    QFile::remove(m_files.filePath(QStringLiteral("large.mp4")));
+}
+
+// A file of the backup that is a named pipe, or a link out of the backup folder, is shown by no
+// preview and never holds up the interface: the picture, text, video and audio previews say
+// there is nothing to show, and the video is not handed to the audio preview.
+void MediaPreviewsTest::refusedFilesShowNothing() {
+    QTemporaryDir backup, outside;
+    const BackupFilePath picture = Write(outside, QStringLiteral("secret.jpg"), MediaBackup::Picture({32, 32}));
+    QVERIFY(QFile::link(BackupFileDevice::PathText(picture), backup.filePath(QStringLiteral("link"))));
+    PipeWatchdog watchdog;
+    QVERIFY(watchdog.Make(QFile::encodeName(backup.filePath(QStringLiteral("pipe"))).toStdString()));
+    for (const QString& name : {QStringLiteral("link"), QStringLiteral("pipe")}) {
+        const BackupFilePath file = At(backup, name);
+        PhotoPreView& photo = PhotoPreView::shareInstance();
+        photo.showWindow();
+        photo.SetTitle(name);
+        photo.ShowPhotoFilePreview(file);
+        QCOMPARE(photo.Text()->text(), Localized(QStringLiteral("NotResources")));
+        QCOMPARE(photo.Title(), name);
+        TxtPreView& text = TxtPreView::shareInstance();
+        text.showWindow();
+        text.ShowTxtPreview(file);
+        QCOMPARE(text.ShowText()->toPlainText(), QString());
+        AudioPreView::ResetShareInstance();
+        MediaPreviews::OpenVideoFile(file, name);
+        QVERIFY(VideoPreView::Current());
+        QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("FileIsNoExists")));
+        QVERIFY(!AudioPreView::HasShareInstance());
+        VideoPreView::CloseCurrent();
+        MediaPreviews::OpenAudioFile(file, name);
+        QVERIFY(AudioPreView::shareInstance().isMessageShown());
+        QCOMPARE(AudioPreView::shareInstance().MessageText(), Localized(QStringLiteral("FileIsNoExists")));
+    }
+    MediaPreviews::CloseWindows();
+    QVERIFY2(!watchdog.Finish(), "a preview waited on the named pipe");
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)

@@ -372,9 +372,10 @@ void MediaViewsTest::saveReadsBackByteForByte() {
                backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
                backup.Store("000006.aud", caf, "2025-05-17"), backup.Missing("000005.mov", "2025-05-16")})});
     view.Refresh();
-    MediaExport::SetSilkToMp3([](const QString& source, const QString& target) {
+    MediaExport::SetSilkToMp3([](const BackupFilePath& source, const QString& target) {
         QFile out(target);
-        return out.open(QIODevice::WriteOnly) && out.write("MP3 of " + QFile::encodeName(QFileInfo(source).fileName())) > 0;
+        const QByteArray name = QByteArray::fromStdString(source.path.filename());
+        return out.open(QIODevice::WriteOnly) && out.write("MP3 of " + name) > 0;
     });
 
     view.AllSelect();
@@ -400,7 +401,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 
     // A part ticked: in ticking order; a failing converter is counted and leaves no file.
-    MediaExport::SetSilkToMp3([](const QString&, const QString&) { return false; });
+    MediaExport::SetSilkToMp3([](const BackupFilePath&, const QString&) { return false; });
     view.ClearSelect();
     view.TickFile(1, Named(*view.Model(1), "000001.aud"), true);
     view.TickFile(0, Named(*view.Model(0), "000002.png"), true);

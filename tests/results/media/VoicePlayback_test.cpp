@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "AudioPreView.h"
+#include "BackupFileDevice.h"
 #include "ChatPreviews.h"
 #include "MediaBackend.h"
 #include "MediaCellDelegate.h"
@@ -33,10 +34,11 @@ bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+// A file of the temporary folder, as a backup's file of that folder.
+BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile f(dir.filePath(name));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return f.fileName();
+    return BackupFileDevice::FromText(f.fileName(), dir.path());
 }
 
 // Waits until the preview has loaded what it was given; false when it is still loading.
@@ -113,6 +115,8 @@ void VoicePlaybackTest::whatTheFirstBytesShow_data() {
     row("AIFF-C", QByteArray("FORM\0\0\0\x40" "AIFCFVER", 16), "aiff", P::Media, P::Media);
     row("FORM of another kind", QByteArray("FORM\0\0\0\x40" "8SVXVHDR", 16), "", P::HeaderlessAmr, P::Media);
     row("WAV", tune.left(16), "wav", P::Media, P::Media);
+    // Another RIFF form is no sound: an AVI video goes to the player, as a voice file to AMR.
+    row("AVI", QByteArray("RIFF\x10\0\0\0" "AVI LIST", 16), "", P::HeaderlessAmr, P::Media);
     row("M4A", Bytes(RepositorySound("voice-memo.m4a")).left(16), "m4a", P::Media, P::Media);
     row("Opus in Ogg", Bytes(RepositorySound("voice-note.opus")).left(16), "ogg", P::Media, P::Media);
     row("MP3 with ID3", "ID3\x04\0\0\0\0\0\x23", "mp3", P::Media, P::Media);

@@ -4,14 +4,19 @@
 // conversations, the message search (media never match), name search, ticks across accounts and
 // the header box, and the save read back field by field and file by file (same-nick accounts,
 // same-named conversations, a name with "/" and ",", media named apart within a millisecond, a
-// missing picture reported, a SILK voice message as MP3, everything with show-deleted on).
+// missing picture reported, a SILK voice message as MP3, everything with show-deleted on), and
+// media files the backup must not give (a link out of it, a named pipe) read by nothing.
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QListView>
 #include <QPainter>
 #include <QTest>
 
+#include "BackupBuilder.h"
 #include "BubblePath.h"
+#include "CMbdbFileParser.h"
+#include "CScanManager.h"
 #include "ChatImages.h"
 #include "ChatTestSupport.h"
 #include "CsvFile.h"
@@ -20,6 +25,8 @@
 #include "NSUserDefaults.h"
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
+#include "PipeWatchdog.h"
+#include "VideoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
@@ -96,6 +103,8 @@ private slots:
     void exportEverythingWithShowDeleted();
     void exportStops();
     void voiceAsMp3();
+    void refusedMediaIsNeverRead_data();
+    void refusedMediaIsNeverRead();
 
 private:
     QTemporaryDir m_defaults;
@@ -540,6 +549,108 @@ void WxChatViewTest::voiceAsMp3() {
     // An MP3 file: an ID3 tag or a frame sync.
     QVERIFY2(head.startsWith("ID3") || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0), head.toHex().constData());
     QVERIFY(mp3.size() > 1000);
+}
+
+namespace {
+// The media files of a picture and a video message below a WeChat account folder.
+const char* const kMediaFiles[] = {"Img/leo/1.pic_thum", "Img/leo/1.pic", "Video/leo/2.video_thum",
+                                   "Video/leo/2.mp4"};
+}  // namespace
+
+void WxChatViewTest::refusedMediaIsNeverRead_data() {
+    QTest::addColumn<bool>("scanLookup");  // the scan's own lookup over a backup of the older layout
+    QTest::addColumn<bool>("pipe");        // named pipes in place of the files, else links out of the backup
+    QTest::newRow("the scan's lookup: links named by the file ID") << true << false;
+    QTest::newRow("links out of the backup after the scan") << false << false;
+    QTest::newRow("named pipes") << false << true;
+}
+
+// Media files that a backup must not give are read by no preview, thumbnail or save: links out
+// of the backup folder (in a backup of the older layout, named by the file ID as the manifest
+// writes it; or put there after the scan) and named pipes, which never hold up the interface.
+// The picture shows the damaged-picture image, its preview and the video's say that there is
+// nothing to show, and the save writes "null" for both.
+void WxChatViewTest::refusedMediaIsNeverRead() {
+    QFETCH(bool, scanLookup);
+    QFETCH(bool, pipe);
+    QTemporaryDir backup, outside;
+    const QString secret = outside.filePath("secret");
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(PictureBytes(333, 111)) > 0);
+    }
+    PipeWatchdog watchdog;
+    const auto replace = [&](const QString& file) {
+        QFile::remove(file);
+        if (pipe) return watchdog.Make(QFile::encodeName(file).toStdString());
+        return QFile::link(secret, file);
+    };
+    std::shared_ptr<const IResourceLookup> lookup;
+    std::string root;
+    if (scanLookup) {
+        const char* kDomain = "AppDomain-com.tencent.xin";
+        BackupBuilder builder;
+        for (const char* file : kMediaFiles)
+            builder.AddFile(kDomain, std::string("Documents/abc/") + file, "media");
+        const std::filesystem::path folder = QFile::encodeName(backup.path()).toStdString();
+        QVERIFY(builder.WriteMbdbBackup(folder));
+        for (const char* file : kMediaFiles) {
+            const std::string id = MakeBackupFileId(kDomain, std::string("Documents/abc/") + file);
+            QVERIFY(QFile::remove(backup.filePath(QString::fromStdString(id).toLower())));
+            QVERIFY(replace(backup.filePath(QString::fromStdString(id))));  // as the manifest writes the ID
+        }
+        CMbdbFileParser manifest;
+        QVERIFY(manifest.Load((folder / "Manifest.mbdb").string(), folder.string(), 9));
+        lookup = CScanManager(0, folder.string(), {}, 9, nullptr, &manifest).MakeResourceLookup();
+        root = "/var/mobile/Applications/com.tencent.xin/Documents/abc";
+    } else {
+        auto folderLookup = std::make_shared<FolderLookup>(backup.path());
+        for (const char* file : kMediaFiles) QVERIFY(replace(folderLookup->Add(kRoot + "/" + file, "media")));
+        lookup = folderLookup;
+        root = kRoot;
+    }
+    ChatImages::Clear();
+    const auto message = [&](int64_t kind, const std::string& content) {
+        auto m = std::make_shared<NSWxChatModel>();
+        m->eType = kind;
+        m->Content = content;
+        m->csNicek = "Leo";
+        m->lTime = 1700000000;
+        m->sRoot = root;
+        m->Resources = lookup;
+        return m;
+    };
+    const auto picture = message(3, "Img/leo/1"), video = message(43, "Video/leo/2");
+
+    // The thumbnails: the damaged-picture images, not the picture outside.
+    QCOMPARE(WxChatImages::PicThumSize(*picture), ChatImages::BundleImageSize(QStringLiteral("Damage")));
+    const QImage damaged = ChatImages::BundleImage(QStringLiteral("Damage"));
+    QCOMPARE(WxChatImages::PicThum(*picture).size(), damaged.size());
+    QCOMPARE(WxChatImages::VideoThumSize(*video), ChatImages::BundleImageSize(QStringLiteral("DamageVideo")));
+    QVERIFY(WxChatImages::PicImage(*picture).isNull());
+    // The previews: nothing to show.
+    PhotoPreView::ResetShareInstance();
+    QVERIFY(Cell::SelectEvent(*picture));
+    QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
+    QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString());
+    QVERIFY(Cell::SelectEvent(*video));
+    QVERIFY(VideoPreView::Current());
+    QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("FileIsNoExists")));
+    QVERIFY(!VideoPreView::Current()->playView());
+    VideoPreView::CloseCurrent();
+    PhotoPreView::ResetShareInstance();
+    // The save: "null" for both, no file written.
+    WxChatExport exported({{0, "Mia", Group("Leo", {picture, video})}});
+    QTemporaryDir out;
+    RunExport(exported, out.path());
+    const QString mia = QDir(out.filePath(Localized("WXChatRecord"))).filePath("Mia");
+    const auto lines = ReadCsv(QDir(mia).filePath("Leo.csv"));
+    QCOMPARE(lines.size(), size_t(3));
+    QCOMPARE(lines[1][4], QString("null"));
+    QCOMPARE(lines[2][4], QString("null"));
+    QDirIterator written(mia, QDir::Files, QDirIterator::Subdirectories);
+    while (written.hasNext()) QVERIFY2(written.next().endsWith(".csv"), qPrintable(written.filePath()));
+    QVERIFY2(!watchdog.Finish(), "a reader waited on a named pipe");
 }
 
 RECORY_QTEST_MAIN(WxChatViewTest)

@@ -1,0 +1,14 @@
+#include "BackupMediaSource.h"
+
+#include "BackupFileAccess.h"
+
+std::unique_ptr<BackupMediaSource> BackupMediaSource::Open(const BackupFilePath& file) {
+    std::unique_ptr<BackupMediaSource> source(new BackupMediaSource());
+    if (OpenBackupFile(source->m_file, file)) return nullptr;
+    return source;
+}
+
+QUrl BackupMediaSource::Url() const {
+    // A regular file's descriptor name opens that same file (its own offset, never a wait).
+    return QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_file.Descriptor()));
+}
