@@ -256,7 +256,9 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
         ASSERT_FALSE(check->copy.empty());
         const auto copied = AllRows(check->copy), stored = AllRows(database);
         EXPECT_EQ(copied.size(), stored.size());
-        if (database == utf16) EXPECT_EQ(stored.at("w").size(), 2u) << "the table WITHOUT ROWID is compared";
+        if (database == utf16) {
+            EXPECT_EQ(stored.at("w").size(), 2u) << "the table WITHOUT ROWID is compared";
+        }
         for (const auto& [table, rows] : stored) {
             SCOPED_TRACE(table);
             const auto it = copied.find(table);
