@@ -18,6 +18,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "AudPlay.h"
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
 #include "NSWXChatRecordContentCell.h"
@@ -540,7 +541,8 @@ void WxChatViewTest::voiceAsMp3() {
     s.AddMedia("Audio/leo/1", ".aud", source.readAll());
     WxChatExport exported({{0, "Mia", Group("Leo", {s.Message(34, false, "Audio/leo/1")})}});
     QTemporaryDir out;
-    QCOMPARE(RunExport(exported, out.path()), 0);
+    const QString failed = ExportFailures(exported, out.path(), [] { return AudPlay::shareInstance().LastError(); });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QString mia = out.filePath(Localized("WXChatRecord") + "/Mia");
     const auto lines = ReadCsv(mia + "/Leo.csv");
     QVERIFY(lines[1][4].endsWith(".mp3"));
