@@ -2,6 +2,7 @@
 #include "KeyEchoTexts.h"
 #include "NSWxChatAccount.h"
 #include "NSWxChatModel.h"
+#include "TempDir.h"
 #include "WxSystemText.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -215,8 +215,8 @@ TEST(WxChatModelMedia, PathsAreBuiltPerKindAndStayInTheAccountFolder) {
 }
 
 TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("wxmodel_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempDir temp("wxmodel");
+    const std::filesystem::path& dir = temp.Path();
     const auto file = (dir / "picture").string();
     { std::ofstream(file, std::ios::binary).write("\xff\xd8\xff\x00jpg", 7); }
 
@@ -238,7 +238,6 @@ TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
         m.Resources = lookup;
         EXPECT_EQ(m.PicImageData(), c.bytes) << c.content;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(WxChatAccount, ConversationsAreStoredReplacedAndRemovedByKey) {
