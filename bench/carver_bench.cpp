@@ -38,6 +38,14 @@ using carvertest::Value;
 
 namespace {
 
+// A new folder under the temporary folder for the workload and its JSON lines, kept after the run.
+std::string NewWorkFolder() {
+    std::random_device rd;
+    const auto dir = std::filesystem::temp_directory_path() / ("carver-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 const char* kSchema =
     "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT,"
     " service TEXT NOT NULL, uncanonicalized_id TEXT);"
@@ -322,7 +330,7 @@ int WalLargeLogWorkload(const std::string& dir, double targetMb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string dir = argc > 1 ? argv[1] : carvertest::MakeTempDir("carver-bench");
+    const std::string dir = argc > 1 ? argv[1] : NewWorkFolder();
     const double targetMb = argc > 2 ? std::atof(argv[2]) : 100.0;
     std::filesystem::create_directories(dir);
     const std::string workload = argc > 3 ? argv[3] : "";

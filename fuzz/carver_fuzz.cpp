@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
+// In the temporary folder (TMPDIR); removed after each input.
 std::string FuzzPath() {
-    static const std::string path = "/tmp/carver_fuzz_" + std::to_string(::getpid()) + ".db";
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("carver_fuzz_" + std::to_string(::getpid()) + ".db")).string();
     return path;
 }
 constexpr int kMaxTables = 4;  // keeps one input's run short

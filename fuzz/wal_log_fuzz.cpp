@@ -25,15 +25,24 @@ namespace fs = std::filesystem;
 constexpr uint32_t kPage = 512;
 constexpr uint32_t kTableRoot = 2;
 
+// The folder of this run in the temporary folder (TMPDIR), removed when the run ends.
+struct RunFolder {
+    fs::path path = fs::temp_directory_path() / ("wal_log_fuzz_" + std::to_string(::getpid()));
+    RunFolder() { fs::create_directories(path); }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& Folder() {
-    static const fs::path folder = fs::temp_directory_path() / ("wal_log_fuzz_" + std::to_string(::getpid()));
-    return folder;
+    static const RunFolder folder;
+    return folder.path;
 }
 
 // The database the logs lie beside, made once.
 const std::vector<uint8_t>& Database() {
     static const std::vector<uint8_t> bytes = [] {
-        fs::create_directories(Folder());
         const fs::path path = Folder() / "seed.db";
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);

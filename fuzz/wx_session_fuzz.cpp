@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // An engine without accounts: contacts are neither found nor added, so every contact block is
 // parsed to its end and given up.
 struct FuzzEngine {
-    CScanManager engine{0x3000, "/nonexistent/", "/tmp", 10, nullptr, nullptr};
+    CScanManager engine{0x3000, "/nonexistent/", std::filesystem::temp_directory_path(), 10, nullptr, nullptr};
 };
 
 }  // namespace

@@ -60,11 +60,13 @@ QString InformativeHtml(const QString& text, const QStringList& values, const QF
         QString rest = line, body;
         bool whole = false;
         while (!rest.isEmpty()) {
+            // The first value in the rest of the line; of values that start there, the longest (a
+            // file's path starts with its folder's).
             qsizetype at = -1;
             QString found;
             for (const QString& v : values) {
                 const qsizetype i = v.isEmpty() ? -1 : rest.indexOf(v);
-                if (i >= 0 && (at < 0 || i < at)) at = i, found = v;
+                if (i >= 0 && (at < 0 || i < at || (i == at && v.size() > found.size()))) at = i, found = v;
             }
             if (at < 0) {
                 body += rest.toHtmlEscaped();

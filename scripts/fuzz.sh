@@ -24,8 +24,11 @@ run_one() {  # target -> exit status; its last lines are printed when it ends
   mkdir -p "$corpus"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -max_len=262144 "$corpus" "${seeds[@]}" \
-    > "$logs/$name.log" 2>&1
+  # A temporary folder of its own, removed with the logs, so that a run that ends in a crash
+  # leaves no file of its input behind either.
+  mkdir -p "$logs/tmp-$name"
+  TMPDIR="$logs/tmp-$name" "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -max_len=262144 \
+    "$corpus" "${seeds[@]}" > "$logs/$name.log" 2>&1
 }
 
 shopt -s nullglob

@@ -15,7 +15,9 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
   libmp3lame-dev libopencore-amrnb-dev nodejs
   libssl-dev libjsoncpp-dev
-  "${FONT_PACKAGES[@]}" xvfb xauth
+  # The interface tests paint with these fonts only (configuring stops without them) and read
+  # fontconfig's own view of them.
+  "${FONT_PACKAGES[@]}" libfontconfig-dev xvfb xauth
   python3
 )
 missing=()

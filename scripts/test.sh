@@ -4,6 +4,7 @@
 #  2. the engine, parsers and voice again with clang under AddressSanitizer+UndefinedBehaviorSanitizer,
 #     their tests, and the libFuzzer targets (built in the same tree) for a short while each;
 #  3. the tests that start threads again under ThreadSanitizer.
+# Each run of tests must leave the temporary folder as it found it.
 # Compiler output is reused through ccache within a run and between runs on one machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +14,26 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 step() { echo "== $1 ($(date +%H:%M:%S))"; }
+# Runs a command with TMPDIR set to a new empty folder, and fails when the command fails or leaves
+# anything in that folder: every test and fuzz run removes what it makes, also when it fails.
+leaves_nothing() {
+  local scratch status=0 left
+  scratch=$(mktemp -d)
+  TMPDIR=$scratch "$@" || status=$?
+  left=$(ls -A "$scratch")
+  rm -rf "$scratch"
+  if [ -n "$left" ]; then
+    printf 'left in the temporary folder by %s:\n%s\n' "$*" "$left"
+    [ "$status" != 0 ] || status=1
+  fi
+  return "$status"
+}
 
 step "main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release}
 cmake --build build -j "$JOBS"
 step "main tests"
-ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900
+leaves_nothing ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900
 
 if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
   fuzz=OFF
@@ -29,10 +44,10 @@ if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
         -DRECORY_BENCH=OFF -DRECORY_TOOLS=OFF -DRECORY_FUZZ=$fuzz -DRECORY_SANITIZE=address,undefined
   cmake --build build-asan -j "$JOBS"
   step "AddressSanitizer+UndefinedBehaviorSanitizer tests"
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900
+  leaves_nothing ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900
   if [ "$fuzz" = ON ]; then
     step "fuzz targets"
-    bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build-asan
+    leaves_nothing bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" build-asan
   fi
 
   step "ThreadSanitizer build (tests that start threads)"
@@ -40,6 +55,6 @@ if [ "${RECORY_SKIP_SANITIZERS:-0}" != 1 ]; then
         -DRECORY_TOOLS=OFF -DRECORY_SANITIZE=thread -DRECORY_THREAD_TESTS_ONLY=ON
   cmake --build build-tsan -j "$JOBS"
   step "ThreadSanitizer tests"
-  ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 900
+  leaves_nothing ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 900
 fi
 step "all tests passed"

@@ -1,12 +1,14 @@
 // The main function of every Qt test, in place of QTest's own: the web services stay offline and
 // text is painted with the build's fixed fonts however the test is started (CTest, a debugger, by
-// hand), and every shared window and singleton is freed after the test object and before the
+// hand), every shared window and singleton is freed after the test object and before the
 // application object goes, so a skipped or failed test function cannot leave one to be destroyed
-// at exit.
+// at exit, and the run leaves nothing in the temporary folder (TestRunFolder).
 #pragma once
 
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include "NSUserDefaults.h"
 #include "SharedInstance.h"
 
 // Only the fonts that the install step installs, so painted pixels are the same on every machine
@@ -17,10 +19,30 @@ inline void UseTheTestFonts() {
 #endif
 }
 
+// A folder of one test run, removed when the run ends, for what the run would otherwise leave in
+// the temporary folder: the runtime folder Qt makes there when the environment names none, and
+// the settings written after the test object has gone (a test keeps its settings in a folder of
+// its own, which goes with the test object; a singleton's end may still write them).
+class TestRunFolder {
+public:
+    TestRunFolder() {
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~TestRunFolder() { NSUserDefaults::standardUserDefaults().synchronize(); }  // nothing left to write at exit
+    TestRunFolder(const TestRunFolder&) = delete;
+    TestRunFolder& operator=(const TestRunFolder&) = delete;
+    // From now on settings are written into this folder (the test's own ones are written first).
+    void TakeSettings() { NSUserDefaults::SetStorageFile(m_dir.filePath(QStringLiteral("settings-after-the-tests.ini"))); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 #define RECORY_QTEST_MAIN_WITH(TestObject, ApplicationSetup)                  \
     int main(int argc, char* argv[]) {                                          \
         qputenv("RECORY_SERVICES_OFFLINE", "1");                                \
         UseTheTestFonts();                                                      \
+        TestRunFolder runFolder;                                                \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();     \
         int result = 0;                                                         \
         {                                                                       \
@@ -28,6 +50,7 @@ inline void UseTheTestFonts() {
                 TestObject tc;                                                  \
                 QTEST_SET_MAIN_SOURCE_PATH                                      \
                 result = QTest::qExec(&tc, argc, argv);                         \
+                runFolder.TakeSettings();                                       \
             }                                                                   \
             SharedInstances::ResetAll();                                        \
         }                                                                       \

@@ -10,4 +10,8 @@ QColor SecondaryText(bool dark) {
     return TextContrast::Reaching(QColor(128, 128, 128), Background(dark), TextContrast::kTarget);
 }
 
+QColor DeletedText(const QColor& background) {
+    return TextContrast::Reaching(QColor(Qt::red), background, TextContrast::kTarget);
+}
+
 }  // namespace ChatListColours

@@ -73,7 +73,8 @@ int NSWXChatRecordContentCell::RowHeight(const NSWxChatModel& m) { return int(st
 ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W, QStringList* wanted, bool dark) {
     ChatCellScene scene;
     const bool onLeft = ChatBubbleLayout::OnLeft(!m.bFromMe, WritingDirection::Reading() == Qt::RightToLeft);
-    const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor bubbleColor = Qt::white;
+    const QColor textColor = m.bDelete ? ChatListColours::DeletedText(bubbleColor) : QColor(Qt::black);
     // Nick and time, the nick towards the picture; each in its own direction, so an Arabic nick
     // does not turn the date around.
     const QString time = WritingDirection::Isolate(CsvFile::TimeText(m.lTime));
@@ -119,9 +120,11 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
     c.moveLeft(std::floor(c.left()));
     scene.AddImage(QStringLiteral("head"), row.head,
                    Remote(m.WxHeadImageUrl, QStringLiteral("AddressBookInfo_logo"), wanted));
-    scene.AddNameLine(row, nameLine, m.bDelete ? QColor(Qt::red) : ChatListColours::SecondaryText(dark), 13);
+    const QColor listBackground = ChatListColours::Background(dark);
+    scene.AddNameLine(row, nameLine,
+                      m.bDelete ? ChatListColours::DeletedText(listBackground) : ChatListColours::SecondaryText(dark), 13);
     scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
-    scene.bubbleColor = Qt::white;
+    scene.bubbleColor = bubbleColor;
     scene.grow = (m.eType == kLink || m.eType == kRedPacket) ? 0 : 5;
     if (!size.isEmpty()) scene.bubble = c;
 

@@ -81,8 +81,10 @@ int NSWhatsAppChatRecordChatCell::RowHeight(const NSWhatsAppChatModel& message) 
 
 ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, double W, double H, bool dark) {
     ChatCellScene scene;
-    const QColor textColor = m.bDelete ? QColor(Qt::red) : QColor(Qt::black);
-    const QColor nameColor = m.bDelete ? QColor(Qt::red) : (dark ? QColor(Qt::white) : QColor(Qt::black));
+    const QColor bubbleColor = (m.eType == kContactCard || dark) ? QColor(Qt::white) : kLightBubble;
+    const QColor textColor = m.bDelete ? ChatListColours::DeletedText(bubbleColor) : QColor(Qt::black);
+    const QColor nameColor = m.bDelete ? ChatListColours::DeletedText(ChatListColours::Background(dark))
+                                       : (dark ? QColor(Qt::white) : QColor(Qt::black));
     const QColor lineColor = ChatListColours::SecondaryText(dark);
     if (!m.DateTime.empty())
         scene.AddText(QStringLiteral("time"), QRectF(0, kTimeTop, W, kTimeHeight), Text(m.DateTime), lineColor, kFont,
@@ -99,7 +101,7 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
     scene.AddImage(QStringLiteral("head"), row.head, ChatImages::BundleImage(QStringLiteral("WhatsAppHeadIcon")));
     scene.AddNameLine(row, WritingDirection::Isolate(Text(m.sNickname)), nameColor, kFont);
     scene.tail = ChatBubbleLayout::TailPosition(onLeft, true);
-    scene.bubbleColor = (m.eType == kContactCard || dark) ? QColor(Qt::white) : kLightBubble;
+    scene.bubbleColor = bubbleColor;
     if (!size.isEmpty()) scene.bubble = c;
     switch (m.eType) {
     case kPicture:

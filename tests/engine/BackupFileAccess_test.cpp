@@ -46,9 +46,11 @@ struct Folders {
 
 // The reader is run in a child process with a watchdog, so that a reader that blocks fails
 // the test instead of holding it: the child ends with 0 when the reader gave its answer and
-// the answer was right.
+// the answer was right. The child is a fork of the test at this point (not a new run of it that
+// would make folders of its own and end without removing them): the test's folders are the
+// parent's, removed by it however the child ended.
 void ExpectAnswerWithoutBlocking(const char* what, const std::function<bool()>& answeredRight) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             alarm(60);

@@ -6,6 +6,7 @@
 // the unallocated gap instead of the chain) and pages emptied by deletion.
 #include "AffinityCarver.h"
 #include "CarverTestDb.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ std::string Printed(const std::vector<Value>& row) {
 TEST(CarverFreeBlock, EveryDeletedShortRowIsFoundWhateverTheKeyColumn) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
-        const std::string path = carvertest::MakeTempDir("carver-freeblock") + "/chat.db";
+        const TempDir dir("carver-freeblock");
+        const std::string path = (dir / "chat.db").string();
         {
             // One page holds the whole table: the deleted rows lie only in its free blocks, with no
             // stale copies that a page split would leave elsewhere.
@@ -182,7 +184,8 @@ TEST(CarverFreeBlock, ShortRowsFreedOutsideTheChainAreFound) {
     for (const Shape& shape : std::span(kShapes).first(2)) {
         for (const Deletion& deletion : deletions) {
             SCOPED_TRACE(std::string(shape.name) + ", " + deletion.name);
-            const std::string path = carvertest::MakeTempDir("carver-outside-chain") + "/chat.db";
+            const TempDir dir("carver-outside-chain");
+            const std::string path = (dir / "chat.db").string();
             // Every message's text names its conversation and id; the rows by text.
             std::map<std::string, std::vector<Value>> rows;
             auto text = [](int c, int64_t id) { return std::string("c").append(std::to_string(c)).append(" m").append(std::to_string(id)); };

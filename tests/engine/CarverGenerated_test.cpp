@@ -3,6 +3,7 @@
 // range large enough to send whole pages to the free list.
 #include "AffinityCarver.h"
 #include "CarverTestDb.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ class CarverGenerated : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(CarverGenerated, FindsEveryDeletedRowStillPresentAndNoLiveRow) {
     const Scenario s = GetParam();
-    const std::string dir = carvertest::MakeTempDir("carver-gen");
-    const std::string path = dir + "/sms.db";
+    const TempDir dir("carver-gen");
+    const std::string path = (dir / "sms.db").string();
     std::map<int64_t, Row> live, deleted;
     {
         auto db = carvertest::CreateDatabase(path, s.pageSize);
@@ -130,7 +131,6 @@ TEST_P(CarverGenerated, FindsEveryDeletedRowStillPresentAndNoLiveRow) {
         EXPECT_GT(foundRows.size(), deleted.size() / 4) << "UTF-16 text is decoded";
     }
     EXPECT_GT(withRowid, 0u) << "rowids come back where the cell prefix is intact";
-    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, CarverGenerated,
@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, CarverGenerated,
                          });
 
 TEST(CarverOverflow, SpilledRecordsComeBackWholeUpToTwoOverflowPages) {
-    const std::string dir = carvertest::MakeTempDir("carver-ovf");
-    const std::string path = dir + "/notes.db";
+    const TempDir dir("carver-ovf");
+    const std::string path = (dir / "notes.db").string();
     const std::map<int64_t, std::string> bodies{
         {1, std::string(1500, 'a') + "END1"},   // one overflow page of 1020 bytes
         {2, std::string(2400, 'b') + "END2"},   // two
@@ -175,5 +175,4 @@ TEST(CarverOverflow, SpilledRecordsComeBackWholeUpToTwoOverflowPages) {
         }
     }
     EXPECT_FALSE(whole[3]) << "a body that needs more than 2 overflow pages is not offered whole";
-    std::filesystem::remove_all(dir);
 }

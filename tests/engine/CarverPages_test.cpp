@@ -3,6 +3,7 @@
 #include "AffinityCarver.h"
 #include "CHandles.h"
 #include "CarverTestDb.h"
+#include "TempDir.h"
 #include "LiveCellMap.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ struct Carved {
 class PageFile {
 public:
     explicit PageFile(const std::string& schema) {
-        m_dir = carvertest::MakeTempDir("carver-pages");
-        m_path = m_dir + "/t.db";
+        m_path = (m_dir / "t.db").string();
         auto db = carvertest::CreateDatabase(m_path, kPage);
         carvertest::Exec(db.get(), schema);
         sqlite3_stmt* raw = nullptr;
@@ -40,7 +40,6 @@ public:
                 static_cast<uint32_t>(sqlite3_column_int(st.get(), 1));
         }
     }
-    ~PageFile() { std::filesystem::remove_all(m_dir); }
     // Appends the page images; returns the number of the first.
     uint32_t Append(const std::vector<std::vector<uint8_t>>& pages) {
         const auto first = static_cast<uint32_t>(std::filesystem::file_size(m_path) / kPage + 1);
@@ -62,7 +61,8 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    std::string m_dir, m_path;
+    TempDir m_dir{"carver-pages"};
+    std::string m_path;
     std::map<std::string, uint32_t> m_roots;
 };
 

@@ -4,6 +4,7 @@
 // pages of random bytes mixed to hit zero runs, text, long varints and reserved types.
 #include "CCommonInterFace.h"
 #include "CarverTestDb.h"
+#include "TempDir.h"
 #include "SerialTypeWindow.h"
 
 #include <gtest/gtest.h>
@@ -160,10 +161,10 @@ TEST(CarverScan, ScanPageReportsWhatEveryOffsetTriedAloneReports) {
     std::string wide = "CREATE TABLE wide(id INTEGER PRIMARY KEY";
     for (int i = 0; i < 140; ++i) wide += ", c" + std::to_string(i);
     wide += ");";
-    const std::string dir = carvertest::MakeTempDir("carver-window");
+    const TempDir dir("carver-window");
     std::mt19937 rng(11);
     for (const ScanCase& c : cases) {
-        const std::string path = dir + "/" + c.table + std::to_string(c.pageSize) + ".db";
+        const std::string path = (dir / (c.table + std::to_string(c.pageSize) + ".db")).string();
         {
             auto db = carvertest::CreateDatabase(path, c.pageSize);
             carvertest::Exec(db.get(), "CREATE TABLE keyed(id INTEGER PRIMARY KEY, a, b, c, d);"
@@ -188,5 +189,4 @@ TEST(CarverScan, ScanPageReportsWhatEveryOffsetTriedAloneReports) {
         }
         EXPECT_GT(found, 0u) << c.table << ": the pages hold candidates that pass";
     }
-    std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +83,17 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        char pattern[] = "/tmp/deviceinfo-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         m_previousSink = SetEngineLogSink([this](std::string_view line) { m_log.emplace_back(line); });
     }
-    void TearDown() override {
-        SetEngineLogSink(m_previousSink);
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { SetEngineLogSink(m_previousSink); }
     fs::path Folder(const std::string& name) {
         fs::path p = m_root / name;
         fs::create_directories(p);
         return p;
     }
 
-    fs::path m_root;
+    TempDir m_dir{"deviceinfo"};
+    fs::path m_root = m_dir.Path();
     std::vector<std::string> m_log;
     EngineLogSink m_previousSink;
 };

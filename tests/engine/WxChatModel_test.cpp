@@ -2,6 +2,7 @@
 #include "KeyEchoTexts.h"
 #include "NSWxChatAccount.h"
 #include "NSWxChatModel.h"
+#include "TempDir.h"
 #include "WxSystemText.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -217,7 +217,8 @@ TEST(WxChatModelMedia, PathsAreBuiltPerKindAndStayInTheAccountFolder) {
 // The picture is read inside the backup folder the lookup found it in: a file that became a
 // link out of the folder after the scan is not read.
 TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("wxmodel_" + std::to_string(getpid()));
+    const TempDir temp("wxmodel");
+    const std::filesystem::path& dir = temp.Path();
     std::filesystem::create_directories(dir / "backup");
     const auto file = (dir / "backup" / "picture").string();
     { std::ofstream(file, std::ios::binary).write("\xff\xd8\xff\x00jpg", 7); }
@@ -245,7 +246,6 @@ TEST(WxChatModelMedia, PictureBytesAreReadFromTheResolvedFile) {
         m.Resources = lookup;
         EXPECT_EQ(m.PicImageData(), c.bytes) << c.content;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(WxChatAccount, ConversationsAreStoredReplacedAndRemovedByKey) {

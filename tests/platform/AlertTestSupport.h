@@ -4,20 +4,42 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
 #include <vector>
 
-// The informative text as a reader sees it: rich text as plain lines, without the marks that
-// keep a value's direction.
-inline QString ShownInformativeText(const QMessageBox* box) {
+// The informative text as plain lines, with the marks that keep a value's direction.
+inline QString InformativeTextWithMarks(const QMessageBox* box) {
     QString text = box->informativeText();
     if (Qt::mightBeRichText(text)) {
         QTextDocument document;
         document.setHtml(text);
         text = document.toPlainText();
     }
-    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+    return text;
+}
+
+// The informative text as a reader sees it: rich text as plain lines, without the marks that
+// keep a value's direction.
+inline QString ShownInformativeText(const QMessageBox* box) {
+    return InformativeTextWithMarks(box).remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
+// Empty when the informative label shows its lines as they stand: each within the label's width
+// (nothing runs past its edge) and none wrapped further (as many lines high as it shows); else
+// what is wrong.
+inline QString InformativeLinesMisfit(const QMessageBox* box) {
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return QStringLiteral("no informative label");
+    const qsizetype lines = ShownInformativeText(box).count(u'\n') + 1;
+    const QMargins margins = label->contentsMargins();
+    const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
+    if (textHeight >= (lines + 1) * label->fontMetrics().lineSpacing())
+        return QStringLiteral("%1 px high for %2 lines").arg(textHeight).arg(lines);
+    if (label->minimumSizeHint().width() > label->width())
+        return QStringLiteral("a line of %1 px in a label of %2 px").arg(label->minimumSizeHint().width()).arg(label->width());
+    return {};
 }
 
 // How many of `lines`, from `first` on, show `path`: its pieces in order, whole, nothing left out

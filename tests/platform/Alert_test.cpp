@@ -2,7 +2,6 @@
 // show the paths of their texts whole.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -170,12 +169,8 @@ void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
             characters.setPosition(at += line.size());
             QVERIFY2(characters.isAtBoundary(), c.what);
         }
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-        QVERIFY(label);
-        const QMargins margins = label->contentsMargins();
-        const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
-        QVERIFY2(textHeight < (lines.size() + 1) * label->fontMetrics().lineSpacing(), c.what);
-        QVERIFY2(label->minimumSizeHint().width() <= label->width(), c.what);
+        const QString misfit = InformativeLinesMisfit(box);
+        QVERIFY2(misfit.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(c.what, misfit)));
         box->reject();
         QTRY_VERIFY(alive.isNull());
     }

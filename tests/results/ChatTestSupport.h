@@ -95,18 +95,34 @@ inline QListView& ShownMessageList(NSRecoryChatView& view) {
     return *view.ChatTableView();
 }
 
-// The contrast of a text part (by role) of the first row of a chat view's message list, as
-// painted: the text's strongest pixel, above the row's bubble, against the list's own background
-// (its bottom-right corner, below the row). `scene` is the row's scene at the list's width.
-inline double FirstRowTextContrast(QListView& list, const ChatCellScene& scene, const char* role) {
+// A text part (by role) of the first row of a chat view's message list, as painted: its
+// strongest pixel and what it stands on: the row's bubble (its commonest colour) for a text
+// inside it, else the list's own background (its bottom-right corner, below the row), measured
+// above the bubble. `scene` is the row's scene at the list's width.
+struct PaintedText {
+    QColor ink, background;
+    double Ratio() const { return TextContrast::Ratio(ink, background); }
+    QByteArray Describe() const {
+        return QStringLiteral("%1 on %2: %3").arg(ink.name(), background.name()).arg(Ratio(), 0, 'f', 2).toUtf8();
+    }
+};
+
+inline PaintedText FirstRowText(QListView& list, const ChatCellScene& scene, const char* role) {
     list.doItemsLayout();  // a batched list lays its rows out on a later turn of the event loop
     const QImage picture = list.viewport()->grab().toImage();
-    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
     QRect text = scene.Part(role)->rect.toAlignedRect();
-    if (!scene.bubble.isEmpty()) text.setBottom(std::min(text.bottom(), int(scene.bubble.top() - scene.grow) - 2));
-    const double ratio = PaintedContrast(picture, text, background);
-    if (ratio < 4.5)
-        qWarning("%s: %s on %s: %.2f", role, qPrintable(StrongestPixel(picture, text, background).name()),
-                 qPrintable(background.name()), ratio);
-    return ratio;
+    QColor background;
+    if (scene.bubble.contains(scene.Part(role)->rect.center())) {
+        text &= scene.bubble.toAlignedRect();
+        std::map<QRgb, int> counts;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) ++counts[picture.pixel(x, y)];
+        background = QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first);
+    } else {
+        background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+        if (!scene.bubble.isEmpty()) text.setBottom(std::min(text.bottom(), int(scene.bubble.top() - scene.grow) - 2));
+    }
+    return {StrongestPixel(picture, text, background), background};
 }

@@ -3,6 +3,7 @@
 // category line in every language, and the final alert's folder and buttons.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <map>
 
+#include "Alert.h"
 #include "AlertTestSupport.h"
 #include "FakeRecory.h"
 #include "FormatText.h"
@@ -202,31 +204,64 @@ void NSRecoryViewSaveTest::secondSaveIntoTheSameFolderWritesNewFiles() {
     QCOMPARE(first.readAll(), before);  // never appended to
 }
 
+// Writes that fail are told at the end: the saved-to sentence with the folder, then the failure
+// sentence with the first file that failed, which lies inside that folder. Each path stands whole
+// on the lines after its sentence, every line of it kept left to right, and every line fits the
+// alert, whether the folder is short or long enough to wrap, in either reading direction.
 void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
-    Page p(SelectionOf({5, 0}));
-    QTemporaryDir out;
-    // The photo folder cannot be made: a plain file stands where the chosen folder should be.
-    const QString notAFolder = out.filePath("plain-file");
-    QFile blocker(notAFolder);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    p.Tick(0, {"a.jpg", "b.jpg", "c.jpg"}, "Photos");
-    p.Tick(5, {"Messages.csv"});
-    p.SaveAndWait(notAFolder);
-    const auto alerts = p.Alerts();
-    QCOMPARE(alerts.size(), 1);
-    // The saved-to sentence with the folder, then the failure sentence with the first file; each
-    // path whole on the lines after its sentence (the temporary folder's name varies, and with it
-    // how many lines a path takes).
-    const QStringList lines = ShownInformativeText(alerts.front()).split(u'\n');
-    QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
-    const qsizetype folderLines = LinesOfPath(lines, 1, notAFolder);
-    QVERIFY2(folderLines > 0, qPrintable(lines.join(u'|')));
-    QCOMPARE(lines.value(1 + folderLines), FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
-    const qsizetype fileLines = LinesOfPath(lines, 2 + folderLines, QDir(notAFolder).filePath("Messages.csv"));
-    QVERIFY2(fileLines > 0, qPrintable(lines.join(u'|')));
-    QCOMPARE(lines.size(), 2 + folderLines + fileLines);
-    p.CloseAlerts();
+    // Each name fits a line of the alert, but the last folder and the file's name together do not.
+    const QString longFolder = QStringLiteral("Recovered data of Anna Maria/The backup of the phone from 1 May 2024/"
+                                              "Second copy for the family archive on the new computer");
+    struct Case {
+        const char* what;
+        QString folder;  // inside the temporary folder
+        QString file;    // what the export writes into it
+        QString language;
+    };
+    const QString longFile = QStringLiteral("Messages with Anna Maria, Peter and the family archive group of 2024.csv");
+    const Case cases[] = {
+        {"a short folder", "plain-file", "Messages.csv", "en"},
+        {"a long folder", longFolder, longFile, "en"},
+        {"a long folder, right to left", longFolder, longFile, "ar"},
+    };
+    for (const Case& c : cases) {
+        NSLanguage::shareInstance().setLanguage(NSLanguage::CodeForFolder(c.language));
+        Alert::SetLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+        Page p(SelectionOf({5, 0}));
+        QTemporaryDir out;
+        // Nothing can be written: a plain file stands where the chosen folder should be.
+        const QString notAFolder = out.filePath(c.folder);
+        QVERIFY(QDir().mkpath(QFileInfo(notAFolder).path()));
+        QFile blocker(notAFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        p.Tick(0, {"a.jpg", "b.jpg", "c.jpg"}, "Photos");
+        p.Tick(5, {c.file});
+        p.SaveAndWait(notAFolder);
+        const auto alerts = p.Alerts();
+        QCOMPARE(alerts.size(), 1);
+        QMessageBox* box = alerts.front();
+        // The temporary folder's name varies, and with it how many lines a path takes.
+        const QStringList lines = ShownInformativeText(box).split(u'\n');
+        const QStringList marked = InformativeTextWithMarks(box).split(u'\n');
+        const QByteArray shown = c.what + QByteArrayLiteral(": ") + lines.join(u'|').toUtf8();
+        QCOMPARE(lines[0], FormatText(Localized("RecorySavePath"), {QString()}).trimmed());
+        const qsizetype folderLines = LinesOfPath(lines, 1, notAFolder);
+        QVERIFY2(folderLines > 0, shown.constData());
+        QCOMPARE(lines.value(1 + folderLines), FormatText(Localized("RecoryWriteFailed"), {"4", QString()}).trimmed());
+        const qsizetype fileLines = LinesOfPath(lines, 2 + folderLines, QDir(notAFolder).filePath(c.file));
+        QVERIFY2(fileLines > 0, shown.constData());
+        QCOMPARE(lines.size(), 2 + folderLines + fileLines);
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (i != 1 + folderLines)
+                QVERIFY2(marked[i].startsWith(QChar(0x2066)) && marked[i].endsWith(QChar(0x2069)), shown.constData());
+        QTRY_VERIFY(box->isVisible());
+        const QString misfit = InformativeLinesMisfit(box);
+        QVERIFY2(misfit.isEmpty(), qPrintable(c.what + QStringLiteral(": ") + misfit));
+        p.CloseAlerts();
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    Alert::SetLayoutDirection(Qt::LeftToRight);
 }
 
 // The panel's category line with the label of each category, in each language: the label stands
@@ -289,16 +324,10 @@ void NSRecoryViewSaveTest::savedAlertShowsTheFolderWholeAndCloses() {
     const QStringList lines = ShownInformativeText(box).split(u'\n');
     QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'|')));  // wider than an alert's line
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) QVERIFY2(lines[i].endsWith(u'/'), qPrintable(lines[i]));
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-    QVERIFY(label);
-    QTRY_VERIFY(label->width() > 0);
-    // As many lines high as it shows (the label wraps nothing more), and nothing runs past the
-    // label's edge.
-    const QMargins margins = label->contentsMargins();
-    const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
-    QVERIFY2(textHeight < (lines.size() + 1) * label->fontMetrics().lineSpacing(), qPrintable(QString::number(textHeight)));
-    QVERIFY2(label->minimumSizeHint().width() <= label->width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    // Nothing runs past the label's edge, and the label wraps nothing more.
+    QTRY_VERIFY(box->isVisible());
+    const QString misfit = InformativeLinesMisfit(box);
+    QVERIFY2(misfit.isEmpty(), qPrintable(misfit));
     p.CloseAlerts();
 }
 

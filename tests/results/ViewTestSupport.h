@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,16 @@ inline int RunExport(RecoryExport& exported, const QString& folder, NSRecoryData
     SaveRun run(folder, delegate);
     exported.RecoryData(run);
     return run.Failures();
+}
+
+// Runs an export as RunExport does and answers what it could not write: empty when every item was
+// written, else how many failed, where the first one failed and `why()` (the reason a test can
+// name, such as the voice driver's last error).
+inline QString ExportFailures(RecoryExport& exported, const QString& folder, const std::function<QString()>& why) {
+    SaveRun run(folder, nullptr);
+    exported.RecoryData(run);
+    if (run.Failures() == 0) return {};
+    return QStringLiteral("%1 failed, the first at %2: %3").arg(run.Failures()).arg(run.FirstFailure(), why());
 }
 
 inline QStringList FilesIn(const QString& folder) {

@@ -3,6 +3,7 @@
 // left stale copies of live rows on the old root page, and deleted messages with small keys;
 // also with the last deletions only in its write-ahead log.
 #include "CarverTestDb.h"
+#include "TempDir.h"
 #include "PhoneDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ TEST(CarveDump, FindsEveryDeletedMessageAndNoLiveCopyNorSqliteTable) {
 #ifndef RECORY_CARVE_DUMP
     GTEST_SKIP() << "built without the developer tools";
 #else
-    const std::string path = carvertest::MakeTempDir("carve-dump") + "/chat.db";
+    const TempDir dir("carve-dump");
+    const std::string path = (dir / "chat.db").string();
     const std::set<int> deleted = {2, 3, 4, 17, 40, 41, 99, 126, 127, 150, 200, 201, 299};
     WriteChat(path, deleted);
     EXPECT_EQ(CarvedMessages(path, deleted), deleted);
@@ -87,8 +89,8 @@ TEST(CarveDump, ReadsADatabaseWithItsLogAndThePageVersionsItSuperseded) {
 #ifndef RECORY_CARVE_DUMP
     GTEST_SKIP() << "built without the developer tools";
 #else
-    const std::string dir = carvertest::MakeTempDir("carve-dump-wal");
-    const std::string path = dir + "/chat.db";
+    const TempDir dir("carve-dump-wal");
+    const std::string path = (dir / "chat.db").string();
     const std::set<int> inFile = {2, 3, 4}, inLog = {50, 51, 52, 53, 180, 300};
     WriteChat(path, inFile);
     std::string sql = "DELETE FROM Chat_1 WHERE MesLocalID IN (";
@@ -96,7 +98,7 @@ TEST(CarveDump, ReadsADatabaseWithItsLogAndThePageVersionsItSuperseded) {
     ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(path, {sql}, true));
     auto files = [&] {
         std::map<std::string, std::vector<uint8_t>> bytes;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
             bytes[e.path().filename().string()] = carvertest::ReadFileBytes(e.path().string());
         return bytes;
     };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <opencore-amrnb/interf_enc.h>
 #include <algorithm>
+#include <atomic>
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -117,8 +119,40 @@ TEST(AmrDecode, Rule2_NoVoiceMessageIsLongerThanTheFrameLimit) {
     }
 }
 
-// Rule 3: a cancelled decode ends without samples; cancelled from another thread while the
-// longest voice decodes, it ends cancelled, or whole when it was quicker.
+// A token that holds the decode at its `at`-th question until another thread has cancelled it,
+// and counts the questions: the decode is surely under way when the cancel comes.
+class CancelledWhileHeld : public CancelToken {
+public:
+    explicit CancelledWhileHeld(size_t at) : m_at(at) {}
+    bool Cancelled() const override {
+        if (m_asked.fetch_add(1) + 1 == m_at) {
+            m_held.release();
+            m_cancelled.acquire();
+        }
+        return CancelToken::Cancelled();
+    }
+    // The decoding thread, when the decode has ended: a decode that never asked often enough
+    // does not leave the other thread waiting.
+    void Ended() {
+        if (m_asked.load() < m_at) m_held.release();
+    }
+    // From the other thread: waits until the decode is held (or has ended), cancels, lets it go on.
+    void CancelWhenHeld() {
+        m_held.acquire();
+        Cancel();
+        m_cancelled.release();
+    }
+    size_t Asked() const { return m_asked.load(); }
+
+private:
+    size_t m_at;
+    mutable std::atomic<size_t> m_asked{0};
+    mutable std::binary_semaphore m_held{0}, m_cancelled{0};
+};
+
+// Rule 3: a cancelled decode ends without samples, whether cancelled before it starts or from
+// another thread while it runs (held at a frame in the middle of the longest voice): it stops
+// there instead of decoding the rest.
 TEST(AmrDecode, Rule3_CancelledDecodeEndsWithoutSamples) {
     CancelToken before;
     before.Cancel();
@@ -127,12 +161,18 @@ TEST(AmrDecode, Rule3_CancelledDecodeEndsWithoutSamples) {
     EXPECT_TRUE(decoded.samples.empty());
 
     const std::vector<uint8_t> longest = NoDataAmr(kAmrFrameLimit);
-    CancelToken during;
+    constexpr size_t kHeldAt = 100;
+    CancelledWhileHeld during(kHeldAt);
     AmrDecodeResult result;
-    std::thread decoding([&] { result = DecodeAmrFile(longest, &during); });
-    during.Cancel();
+    std::thread decoding([&] {
+        result = DecodeAmrFile(longest, &during);
+        during.Ended();
+    });
+    during.CancelWhenHeld();
     decoding.join();
-    EXPECT_EQ(result.samples.size(), result.eFailure == AmrFailure::Cancelled ? 0 : kAmrFrameLimit * kAmrFrameSamples);
+    EXPECT_EQ(result.eFailure, AmrFailure::Cancelled);
+    EXPECT_TRUE(result.samples.empty());
+    EXPECT_EQ(during.Asked(), kHeldAt) << "the decode went on after the cancel";
 }
 
 TEST(AmrDecode, UpsamplingTriplesTheLengthAndKeepsTheSamples) {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "AudPlay.h"
 #include "MediaExport.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
@@ -443,7 +444,10 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     view.AllSelect();
     MediaExport::SetSilkToMp3({});  // the export's own converter
     QTemporaryDir out;
-    QCOMPARE(RunExport(*view.SaveSnapshot(), out.path()), 0);
+    // A failure says where and why (the voice driver's reason: no helper, a decode error, ...).
+    const QString failed =
+        ExportFailures(*view.SaveSnapshot(), out.path(), [] { return AudPlay::shareInstance().LastError(); });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QString mp3 = out.filePath(QStringLiteral("WeChat Attachments/000001.mp3"));
     QCOMPARE(FilesIn(out.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000001.mp3"});
     const QByteArray bytes = ReadAll(mp3);

@@ -23,6 +23,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "AudPlay.h"
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
 #include "PipeWatchdog.h"
@@ -92,7 +93,7 @@ private slots:
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
     void nameLineKeepsEachValueInItsDirection();
-    void senderLineReadsOnTheList();
+    void rowTextsReadWhereTheyStand();
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
@@ -181,10 +182,10 @@ void WxChatViewTest::everyKindDrawn() {
              time + " " + WritingDirection::Isolate("Mia"));
     QCOMPARE(Cell::Scene(*s.Message(1, false, "x"), kW).Part("name")->text,
              WritingDirection::Isolate("Leo, /x") + " " + time);
-    // A deleted message: name line and text red.
+    // A deleted message: name line and text red (how well they read: rowTextsReadWhereTheyStand).
     const ChatCellScene gone = Cell::Scene(*s.Message(1, false, "gone", true), kW);
-    QCOMPARE(gone.Part("name")->color, QColor(Qt::red));
-    QCOMPARE(gone.Part("content")->color, QColor(Qt::red));
+    QVERIFY(ReadsAsRed(gone.Part("name")->color));
+    QVERIFY(ReadsAsRed(gone.Part("content")->color));
     // A call: voice or video icon by the invite type; the duration's text.
     const ChatCellScene voiceCall = Cell::Scene(*s.Message(50, false, "1^75"), kW);
     QCOMPARE(voiceCall.Part("icon")->image, ChatImages::BundleImage("wx_voicecall_2"));
@@ -262,18 +263,28 @@ void WxChatViewTest::nameLineKeepsEachValueInItsDirection() {
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
-// The sender line (nick and time) above a message reads at 4.5:1 on the message list, in the
-// light and the dark appearance.
-void WxChatViewTest::senderLineReadsOnTheList() {
+// The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
+// the sender line (nick and time) on the message list, the message's text on its bubble; a
+// deleted message's in red.
+void WxChatViewTest::rowTextsReadWhereTheyStand() {
     Sample s;
     InEachAppearance([&](const QString& appearance) {
-        NSRecoryWXChatRecordView view;
-        QListView& list = ShownMessageList(view);
-        auto m = s.Message(1, false, "Hello");
-        view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", Group("Leo", {m})}})}));
-        view.SelectClickEvent(0);
-        const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width());
-        QVERIFY2(FirstRowTextContrast(list, scene, "name") >= 4.5, qPrintable(appearance));
+        for (const bool deleted : {false, true}) {
+            NSRecoryWXChatRecordView view;
+            QListView& list = ShownMessageList(view);
+            auto m = s.Message(1, false, "Hello", deleted);
+            view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", Group("Leo", {m})}})}));
+            view.SelectClickEvent(0);
+            const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), nullptr,
+                                                    appearance == Appearance::kDarkAqua);
+            for (const char* role : {"name", "content"}) {
+                const PaintedText text = FirstRowText(list, scene, role);
+                const QByteArray what = QStringLiteral("%1, %2%3: ").arg(appearance, deleted ? "deleted " : "", role).toUtf8() +
+                                        text.Describe();
+                QVERIFY2(text.Ratio() >= 4.5, what);
+                if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
+            }
+        }
     });
 }
 
@@ -539,7 +550,8 @@ void WxChatViewTest::voiceAsMp3() {
     s.AddMedia("Audio/leo/1", ".aud", source.readAll());
     WxChatExport exported({{0, "Mia", Group("Leo", {s.Message(34, false, "Audio/leo/1")})}});
     QTemporaryDir out;
-    QCOMPARE(RunExport(exported, out.path()), 0);
+    const QString failed = ExportFailures(exported, out.path(), [] { return AudPlay::shareInstance().LastError(); });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QString mia = out.filePath(Localized("WXChatRecord") + "/Mia");
     const auto lines = ReadCsv(mia + "/Leo.csv");
     QVERIFY(lines[1][4].endsWith(".mp3"));

@@ -89,7 +89,7 @@ private slots:
     void initTestCase();
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
-    void dateAndSystemLinesReadOnTheList();
+    void rowTextsReadWhereTheyStand();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
@@ -168,8 +168,8 @@ void WhatsAppChatViewTest::everyKindDrawn() {
     }
     // A deleted message: name and text red; the same cell for a live one: normal colours.
     auto gone = s.Message(0, false, "gone", {}, true);
-    QCOMPARE(Cell::Scene(*gone, kW, 80, false).Part("name")->color, QColor(Qt::red));
-    QCOMPARE(Cell::Scene(*gone, kW, 80, false).Part("content")->color, QColor(Qt::red));
+    QVERIFY(ReadsAsRed(Cell::Scene(*gone, kW, 80, false).Part("name")->color));
+    QVERIFY(ReadsAsRed(Cell::Scene(*gone, kW, 80, false).Part("content")->color));
     auto live = s.Message(0, false, "here");
     QCOMPARE(Cell::Scene(*live, kW, 80, true).Part("name")->color, QColor(Qt::white));
     QCOMPARE(Cell::Scene(*live, kW, 80, false).Part("content")->color, QColor(Qt::black));
@@ -191,20 +191,38 @@ void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
 }
 
-// The date line above a message and a system message's line read at 4.5:1 on the message list,
-// in the light and the dark appearance.
-void WhatsAppChatViewTest::dateAndSystemLinesReadOnTheList() {
+// The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
+// the date line above a message and a system message's line on the message list; the sender's
+// name on the list and the message's text on its bubble, a deleted message's in red.
+void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
+    struct Case {
+        const char* what;
+        int64_t type;
+        bool deleted;
+        std::vector<const char*> roles;
+    };
+    const Case cases[] = {
+        {"system message", WhatsAppMessageType::kSystem, false, {"time", "system"}},
+        {"text", WhatsAppMessageType::kText, false, {"time", "name", "content"}},
+        {"deleted text", WhatsAppMessageType::kText, true, {"name", "content"}},
+    };
     Sample s;
     InEachAppearance([&](const QString& appearance) {
-        ShownView view;
-        QListView& list = ShownMessageList(view);
-        auto m = s.Message(WhatsAppMessageType::kSystem, false, "Anna joined");
-        view.AddRecoryFile(Accounts({{Group("Anna", {m})}}));
-        view.Show(0);
-        const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
-                                                appearance == Appearance::kDarkAqua);
-        for (const char* line : {"time", "system"})
-            QVERIFY2(FirstRowTextContrast(list, scene, line) >= 4.5, qPrintable(appearance + " " + line));
+        for (const Case& c : cases) {
+            ShownView view;
+            QListView& list = ShownMessageList(view);
+            auto m = s.Message(c.type, false, "Anna joined", {}, c.deleted);
+            view.AddRecoryFile(Accounts({{Group("Anna", {m})}}));
+            view.Show(0);
+            const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
+                                                    appearance == Appearance::kDarkAqua);
+            for (const char* role : c.roles) {
+                const PaintedText text = FirstRowText(list, scene, role);
+                const QByteArray what = QStringLiteral("%1, %2, %3: ").arg(appearance, c.what, role).toUtf8() + text.Describe();
+                QVERIFY2(text.Ratio() >= 4.5, what);
+                if (c.deleted) QVERIFY2(ReadsAsRed(text.ink), what);
+            }
+        }
     });
 }
 
