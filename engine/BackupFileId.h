@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -33,11 +35,18 @@ public:
     }
 
     // Whether the text is this ID, written in either case (backups store it in lower case).
+    // Every row of a manifest asks, so eight digits are compared at once: a text byte may
+    // differ from the digit only by the case bit (0x20), and only where the digit is a letter
+    // (the bit 0x40 set: 'A' to 'F').
     bool Matches(std::string_view text) const {
         if (text.size() != kLength) return false;
-        for (size_t i = 0; i < kLength; ++i) {
-            const char c = text[i] >= 'a' && text[i] <= 'f' ? char(text[i] - 'a' + 'A') : text[i];
-            if (c != m_digits[i]) return false;
+        constexpr uint64_t kCaseBits = 0x2020202020202020;
+        for (size_t i = 0; i < kLength; i += 8) {
+            uint64_t ours = 0, theirs = 0;
+            std::memcpy(&ours, View().substr(i, 8).data(), 8);
+            std::memcpy(&theirs, text.substr(i, 8).data(), 8);
+            const uint64_t differ = ours ^ theirs;
+            if ((differ & ~kCaseBits) != 0 || (((differ & kCaseBits) << 1) & ~ours) != 0) return false;
         }
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -112,4 +113,30 @@ TEST(Hashes, PiecewiseUpdatesAndReuse) {
 TEST(Hashes, BackupFileIdIsUpperCaseSha1OfDomainDashPath) {
     EXPECT_EQ(MakeBackupFileId("HomeDomain", "Library/SMS/sms.db"), "3D0D7E5FB2CE288813306E4D4636395E047A3D28");
     EXPECT_EQ(MakeBackupFileId("ab", "c"), Sha1Hex("ab-c"));
+}
+
+// A stored fileID matches the ID in either case of its letters, and in no other way: a digit
+// whose case bit is flipped (a control character), a byte that only looks alike ('`' for '@'),
+// one digit off anywhere, or another length.
+TEST(Hashes, BackupFileIdMatchesItsTextInEitherCaseOnly) {
+    const BackupFileId id = ComputeBackupFileId("HomeDomain", "Library/SMS/sms.db");
+    const std::string upper = "3D0D7E5FB2CE288813306E4D4636395E047A3D28";
+    std::string lower = upper;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto with = [](std::string text, size_t at, char c) {
+        text[at] = c;
+        return text;
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {upper, true},
+        {lower, true},
+        {with(upper, 1, 'd'), true},                   // mixed case
+        {with(lower, 0, '\x13'), false},               // '3' with its 0x20 bit cleared
+        {with(lower, 39, '\x28'), false},              // '8' likewise, in the last word
+        {with(lower, 17, '9'), false},                 // one digit off
+        {with(lower, 3, 'D' ^ 0x20 ^ 0x40), false},    // 'D' with other bits flipped
+        {lower.substr(0, 39), false},
+        {lower + "0", false},
+    };
+    for (const auto& [text, matches] : cases) EXPECT_EQ(id.Matches(text), matches) << text;
 }
