@@ -335,7 +335,7 @@ void CMbdbFileParser::KeepFilesNamedInDamage(std::span<const uint8_t> image, con
     const bool partly = rescue.budgetSpent || rescue.stopped;
     if (!rescue.found.empty() || partly)
         EngineLog("Manifest.mbdb: " + std::to_string(rescue.found.size()) +
-                  " files named in the bytes passed over are found by their file IDs; they are kept as files of "
+                  " files named in damaged bytes are found by their file IDs; they are kept as files of "
                   "unknown size" +
                   (partly ? " (not every text of those bytes was tried)" : ""));
 }
@@ -345,6 +345,9 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
     ProgressMark mark(progress);
     MbdbReader reader(image, StopCheck());
     size_t records = 0;
+    // The bytes of records kept with a name that is no text and names no file of the backup: a
+    // damaged name, whose file the rescue may still find by the texts around it.
+    std::vector<MbdbSkip> oddNames;
     while (!bStop) {
         auto entry = reader.Next();
         if (!entry) break;
@@ -354,11 +357,16 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
             lstFiles.emplace_back(entry->sDomain, entry->sRelativePath, entry->nSize, entry->nMtime, entry->nAtime,
                                   entry->nCtime);
         Classify(record);
+        if (entry->bOddName && !m_resolver->Resolve(record.Location(nIosMajor)))
+            oddNames.push_back({entry->nStart, entry->nEnd, true});
         mark.Report(double(reader.Position()), double(reader.Size()));
     }
     LogStretches(reader.Skipped(), "Manifest.mbdb",
                  [&](const MbdbSkip& skip) { return DescribeSkip(skip, reader.Size()); });
-    if (!reader.Skipped().empty()) KeepFilesNamedInDamage(image, reader.Skipped());
+    std::vector<MbdbSkip> named = reader.Skipped();
+    named.insert(named.end(), oddNames.begin(), oddNames.end());
+    std::sort(named.begin(), named.end(), [](const MbdbSkip& a, const MbdbSkip& b) { return a.from < b.from; });
+    if (!named.empty()) KeepFilesNamedInDamage(image, named);
     // A damaged manifest of which not one record could be read lists no backup.
     if (records == 0 && !reader.Skipped().empty()) return Refuse(path, "not one of its records can be read");
     return true;

@@ -3,6 +3,7 @@
 #include "BtreeCell.h"
 #include "ByteReader.h"
 #include "CHandles.h"
+#include "DatabasePage.h"
 #include "LiveCellMap.h"
 #include "OverflowChain.h"
 #include "SqlHelpers.h"
@@ -210,7 +211,7 @@ private:
     uint64_t WriteLeaf(uint32_t page, const KeyRange& keys, const SchemaEntry& table, TableWriter& writer) {
         if (Stopped()) return 0;
         m_page.resize(m_pageSize);
-        if (page == 0 || !m_source.file.ReadAt(uint64_t{page - 1} * m_pageSize, m_page)) return 0;
+        if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
         const uint32_t header = BtreeHeaderOffset(page);
         if (m_page[header] != sqlitefmt::kLeafTable) return 0;
         const uint32_t pointers = header + sqlitefmt::kLeafHeaderSize;

@@ -131,7 +131,13 @@ std::optional<MbdbEntry> MbdbReader::Next() {
         const size_t start = m_reader.Position();
         const auto fields = ReadRecord(Check::kInOrder);
         const size_t end = m_reader.Position();
-        if (fields && Confirmed(start, end)) return entryOf(*fields);
+        if (fields && Confirmed(start, end)) {
+            MbdbEntry entry = entryOf(*fields);
+            entry.bOddName = !DomainPasses(fields->domain, true) || !PathPasses(fields->path);
+            entry.nStart = start;
+            entry.nEnd = end;
+            return entry;
+        }
         // Rule 7: a record not confirmed whose texts pass rule 5's checks, and not at a byte rule 5
         // chose, is searched for a record start inside its own bytes; anything else is damaged,
         // and rule 5 seeks the next record.

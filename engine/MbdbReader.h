@@ -72,6 +72,10 @@ struct MbdbEntry {
     int64_t nMtime = 0;
     int64_t nAtime = 0;
     int64_t nCtime = 0;
+    // A record kept by rule 7 whose domain or path fails rule 5's checks of texts (a name with a
+    // control character, or damage that rule 7 cannot tell from one), and the bytes it lies in.
+    bool bOddName = false;
+    size_t nStart = 0, nEnd = 0;
 };
 
 // Bytes [from, to) of the image were passed over: a damaged record began at `from`, and the

@@ -1,13 +1,14 @@
 #include "OverflowChain.h"
 
 #include "ByteReader.h"
+#include "DatabasePage.h"
 
 #include <algorithm>
 #include <array>
 
 std::optional<uint32_t> OverflowChain::NextPage(uint32_t page) const {
     std::array<uint8_t, 4> next{};
-    if (!m_file.ReadAt(uint64_t{page - 1} * m_pageSize, next)) return std::nullopt;
+    if (!ReadDatabasePage(m_file, m_pageSize, page, next)) return std::nullopt;
     return ByteReader(next).U32();
 }
 
@@ -32,7 +33,7 @@ std::optional<std::vector<uint8_t>> OverflowChain::Payload(const BtreeCell& cell
     payload.reserve(static_cast<size_t>(cell.payloadSize));
     std::vector<uint8_t> buffer(m_usableSize);
     const bool whole = Walk(cell, [&](uint32_t page) {
-        if (!m_file.ReadAt(uint64_t{page - 1} * m_pageSize, buffer)) return false;
+        if (!ReadDatabasePage(m_file, m_pageSize, page, buffer)) return false;
         const uint64_t take = std::min<uint64_t>(cell.payloadSize - payload.size(), m_usableSize - 4);
         const auto bytes = std::span<const uint8_t>(buffer).subspan(4, static_cast<size_t>(take));
         payload.insert(payload.end(), bytes.begin(), bytes.end());

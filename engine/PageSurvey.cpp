@@ -2,6 +2,7 @@
 
 #include "BtreeCell.h"
 #include "ByteReader.h"
+#include "DatabasePage.h"
 #include "LiveCellMap.h"
 #include "OverflowChain.h"
 
@@ -28,7 +29,7 @@ PageSurvey::PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& hea
 
 bool PageSurvey::ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const {
     buffer.resize(m_pageSize);
-    return page >= 1 && page <= m_pages && m_file.ReadAt(uint64_t{page - 1} * m_pageSize, buffer);
+    return page <= m_pages && ReadDatabasePage(m_file, m_pageSize, page, buffer);
 }
 
 uint32_t PageSurvey::CellPointerStart(uint32_t page, uint8_t type) const {
@@ -36,8 +37,7 @@ uint32_t PageSurvey::CellPointerStart(uint32_t page, uint8_t type) const {
 }
 
 void PageSurvey::ReadHeaderFields() {
-    const uint64_t filePages = m_pageSize ? m_file.Size() / m_pageSize : 0;
-    m_pages = static_cast<uint32_t>(std::min<uint64_t>(filePages, UINT32_MAX));
+    m_pages = DatabasePageCount(m_file, m_pageSize);
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     if (!m_file.ReadAt(0, first)) return;
     ByteReader r(first, 24);
@@ -250,7 +250,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
 void PageSurvey::FindLostPages() {
     std::array<uint8_t, sqlitefmt::kInteriorHeaderSize> head{};
     for (uint32_t page = 2; page <= m_pages && !Stopped(); ++page) {
-        if (m_use[page] != Use::kUnseen || !m_file.ReadAt(uint64_t{page - 1} * m_pageSize, head)) continue;
+        if (m_use[page] != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
         const uint8_t type = head[0];
         if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) continue;
         // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.

@@ -478,6 +478,31 @@ TEST(CMbdbFileParser, MbdbRecordWhosePathIsNoTextIsKept) {
     }
 }
 
+// A record kept whole whose name is no text and names no file of the backup has a damaged name
+// (one bit of its domain flipped to a control character): its file is still found by its file
+// ID among the texts of its bytes, and the record stays listed as it reads. Before, the file was
+// lost, since such a record is kept whole now (a file's name may hold a control character).
+TEST(CMbdbFileParser, MbdbFileOfARecordWithADamagedNameIsFoundByItsFileId) {
+    BackupBuilder builder;
+    builder.AddFile("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", "book")
+        .AddFile("HomeDomain", "Library/SMS/sms.db", "sms")
+        .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "notes");
+    std::vector<uint8_t> image = builder.MbdbImage();
+    const size_t at = MbdbRecordStarts(builder)[1];
+    image[at + 3] ^= 0x10;  // "HomeDomain": 'o' becomes DEL
+    TempDir dir;
+    ASSERT_TRUE(builder.WriteMbdbBackup(dir.Path()));
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.mbdb", image.data(), image.size()));
+    LogLines log;
+    CMbdbFileParser parser;
+    ASSERT_TRUE(parser.Load((dir / "Manifest.mbdb").string(), dir.Path().string(), 9, {}));
+    std::string location;
+    EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
+    EXPECT_EQ(location, MakeBackupFileId("HomeDomain", "Library/SMS/sms.db"));
+    EXPECT_EQ(parser.Files().size(), builder.Entries().size() + 1) << "the record as it reads, and its file";
+    EXPECT_EQ(log.Count("Manifest.mbdb: 1 files named in damaged bytes are found by their file IDs"), 1u);
+}
+
 // A record damaged past reading (its lengths broken or overwritten) still names its file in the
 // bytes passed over: a domain of the manifest and a text of those bytes whose file ID names a
 // file of the backup are that file, kept as a file of unknown size, and the log says so. A text
@@ -516,7 +541,7 @@ TEST(CMbdbFileParser, MbdbFilesOfDamagedRecordsAreFoundByTheirFileIds) {
         std::string location;
         EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
         EXPECT_EQ(location, MakeBackupFileId("HomeDomain", "Library/SMS/sms.db"));
-        EXPECT_EQ(log.Count("Manifest.mbdb: 1 files named in the bytes passed over are found by their file IDs"), 1u);
+        EXPECT_EQ(log.Count("Manifest.mbdb: 1 files named in damaged bytes are found by their file IDs"), 1u);
     }
     // Without the file in the backup the damaged record's texts list nothing.
     TempDir dir;
@@ -576,7 +601,7 @@ TEST(CMbdbFileParser, MbdbLargeRandomStretchCostsBoundedWork) {
     for (const auto& e : manifest.builder.Entries()) expected.insert(e.sDomain + "-" + e.sRelativePath);
     for (const auto& r : parser.Files()) kept.insert(std::string(r.Domain()) + "-" + std::string(r.RelativePath()));
     EXPECT_EQ(kept, expected);
-    EXPECT_EQ(log.Count("Manifest.mbdb: 2 files named in the bytes passed over are found by their file IDs"), 1u);
+    EXPECT_EQ(log.Count("Manifest.mbdb: 2 files named in damaged bytes are found by their file IDs"), 1u);
 
     // The search itself: its texts and tries stay within the caps, each try asks the backup once.
     MbdbReader reader(manifest.image);

@@ -319,3 +319,37 @@ TEST(DatabaseCheck, AWholeDatabaseIsTakenForWhole) {
         EXPECT_TRUE(check->copy.empty());
     }
 }
+
+// A file cut short inside its last page still has that page, its missing end read as zeros, as
+// SQLite reads it: the rows whose cells lie before the cut are read, with the rows of every other
+// page. Before, the page was taken for lost with every row on it.
+TEST(DatabaseCheck, AFileCutShortInsideItsLastPageKeepsWhatThePageStillHolds) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        database, {"CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
+                   "INSERT INTO items SELECT x, 'item ' || x || printf('%040d', x), x * 7, 'v' || x FROM c"}));
+    const Rows items = ReadRows(database, "items");
+    const TablePages pages = ReadTablePages(database, "items");
+    const TableLeafPage& last = pages.leaves.back();
+    ASSERT_EQ(last.offset + pages.pageSize, std::filesystem::file_size(database)) << "the last leaf ends the file";
+    // Cells are written from the page's end down: a cut halfway through them keeps the newest.
+    uint32_t firstCell = pages.pageSize;
+    {
+        std::ifstream in(database, std::ios::binary);
+        in.seekg(std::streamoff(last.pointersAt));
+        for (uint16_t i = 0; i < last.cells; ++i) {
+            const int high = in.get(), low = in.get();
+            firstCell = std::min<uint32_t>(firstCell, uint32_t((high << 8) | low));
+        }
+    }
+    std::filesystem::resize_file(database, last.offset + (firstCell + pages.pageSize) / 2);
+    const auto check = Check(database, dir.Path());
+    ASSERT_FALSE(check->copy.empty());
+    const Rows read = ReadRows(check->copy, "items");
+    EXPECT_GT(read.size(), items.size() - last.cells) << "rows of the page cut short";
+    EXPECT_LT(read.size(), items.size());
+    for (const auto& [id, values] : read) EXPECT_EQ(values, items.at(id)) << "row " << id;
+    for (int64_t id = 1; id < last.firstRowid; ++id) EXPECT_EQ(read.count(id), 1u) << "row " << id;
+}

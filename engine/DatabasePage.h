@@ -1,0 +1,18 @@
+// DatabasePage: the pages of a database file read raw as SQLite reads them, for the page survey,
+// the rebuilding of a damaged database and the overflow chains they follow: a file cut short
+// inside its last page still has that page, whose missing end reads as zeros (SQLite's own rule
+// for a short read). Free functions over a borrowed file; one thread at a time.
+#pragma once
+
+#include "RawFile.h"
+
+#include <cstdint>
+#include <span>
+
+// The pages the file holds, its cut-short last page counted.
+uint32_t DatabasePageCount(const RawFile& file, uint32_t pageSize);
+
+// Fills `out` (at most a page) from byte `offset` of page `page` (numbered from 1); bytes past
+// the end of the file read as zeros. False when the page lies wholly past the end or the file
+// cannot be read.
+bool ReadDatabasePage(const RawFile& file, uint32_t pageSize, uint32_t page, std::span<uint8_t> out, uint32_t offset = 0);
