@@ -1,7 +1,6 @@
 #include "BtreeCell.h"
 
-#include "ByteReader.h"
-#include "SqliteRecordFormat.h"
+#include <algorithm>
 
 namespace {
 // SQLite refuses a record header longer than this whatever the payload (its OP_Column check).
@@ -47,6 +46,15 @@ std::optional<BtreeCell> ReadBtreeCell(std::span<const uint8_t> page, uint8_t ty
     }
     cell.end = static_cast<uint32_t>(r.Position());
     return cell;
+}
+
+BtreeCellCount CountBtreeCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize) {
+    const uint32_t pointers = BtreeHeaderOffset(pageNo) + sqlitefmt::BtreeHeaderSize(type);
+    BtreeCellCount count;
+    count.written = ByteReader(page, BtreeHeaderOffset(pageNo) + 3).U16().value_or(0);
+    const uint32_t room = pointers < usableSize ? (usableSize - pointers) / 2 : 0;
+    count.kept = std::min(count.written, room);
+    return count;
 }
 
 std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint64_t payloadSize) {

@@ -19,6 +19,10 @@
 //      serial types add up to the payload exactly.
 #pragma once
 
+#include "ByteReader.h"
+#include "LiveCellMap.h"
+#include "SqliteRecordFormat.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,6 +41,26 @@ struct BtreeCell {
 // content may start (the end of the cell-pointer array), `pages` the database's page count.
 std::optional<BtreeCell> ReadBtreeCell(std::span<const uint8_t> page, uint8_t type, uint32_t at, uint32_t cellsFrom,
                                        uint32_t usableSize, uint32_t pages);
+
+// A b-tree page's cell count as its header writes it, and as many as the room after its header
+// holds cell pointers for (the cells past that room are none).
+struct BtreeCellCount {
+    uint32_t written = 0;
+    uint32_t kept = 0;
+};
+BtreeCellCount CountBtreeCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize);
+
+// Reads the first `count` cells of a page of the type (rules K1, K2; the cell content starts
+// after `count` pointers) and hands each, or nullopt where one breaks the rules, to onCell until
+// it answers false.
+template <typename OnCell>
+void ForEachBtreeCell(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t count, uint32_t usableSize,
+                      uint32_t pages, OnCell&& onCell) {
+    const uint32_t pointers = BtreeHeaderOffset(pageNo) + sqlitefmt::BtreeHeaderSize(type);
+    ByteReader pointer(page, pointers);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!onCell(ReadBtreeCell(page, type, pointer.U16().value_or(0), pointers + 2 * count, usableSize, pages))) return;
+}
 
 // The shape of a record whose header lies in `bytes` and whose payload has `payloadSize`
 // bytes (rules K3, K4); nullopt when it breaks them or its header runs past `bytes`.

@@ -4,11 +4,11 @@
 
 #include "BackupFileAccess.h"
 #include "DatabaseCheck.h"
+#include "DatabasePage.h"
 #include "EngineLog.h"
 #include "SqlHelpers.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 
 namespace {
@@ -85,10 +85,9 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
         Close();
         return false;
     }
-    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     std::optional<sqlitefmt::DatabaseHeader> header;
     const auto refusal = OpenBackupFile(pFile, path, folder);
-    if (!refusal && pFile.ReadAt(0, first)) header = sqlitefmt::ParseDatabaseHeader(first);
+    if (!refusal) header = ReadDatabaseHeader(pFile);
     if (!header) {
         LogDatabaseProblem(path, "is not read: it " + std::string(refusal.value_or("has no usable header")));
         Close();

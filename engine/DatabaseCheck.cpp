@@ -53,14 +53,13 @@ private:
 };
 
 void TellDamage(const DatabaseCheckInput& input, const std::vector<SurveyTree>& trees, const PageSurvey& survey,
-                const RebuildReport* rebuilt) {
+                const RebuildReport& rebuilt) {
     DamageLog log(input.name);
-    if (rebuilt && rebuilt->made)
+    if (rebuilt.made)
         log.Line(" is damaged; its rows are read from a copy rebuilt from every row that can be read");
     else
-        log.Line(" is damaged; " + (rebuilt ? "a copy of every row that can be read cannot be made (" + rebuilt->problem + "); "
-                                             : std::string()) +
-                 "it is read as far as SQLite reads it");
+        log.Line(" is damaged; a copy of every row that can be read cannot be made (" + rebuilt.problem +
+                 "); it is read as far as SQLite reads it");
     for (size_t t = 0; t < trees.size(); ++t) {
         const SurveyedTree& tree = survey.Trees()[t];
         const std::string what = (trees[t].indexShaped ? ", index " : ", table ") + trees[t].name + ": ";
@@ -74,12 +73,14 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SurveyTree>& 
     if (!survey.UnclaimedLeaves().empty())
         log.Line(": " + Pages(survey.UnclaimedLeaves().size()) +
                  " that no b-tree reaches hold rows of no one table; their rows are carved as free space is");
-    if (!rebuilt || !rebuilt->made) return;
-    for (const RebuiltTable& table : rebuilt->tables)
-        for (size_t t = 0; t < trees.size(); ++t)
-            if (trees[t].name == table.name && (survey.Trees()[t].lostPages || !survey.Trees()[t].damage.empty()))
-                log.Line(", table " + table.name + ": " + std::to_string(table.rows) + " rows are read");
-    for (const std::string& note : rebuilt->notes) log.Line(": the copy's " + note);
+    if (!rebuilt.made) return;
+    for (const RebuiltTable& table : rebuilt.tables) {
+        if (table.tree < 0) continue;
+        const SurveyedTree& tree = survey.Trees()[size_t(table.tree)];
+        if (tree.lostPages || !tree.damage.empty())
+            log.Line(", table " + table.name + ": " + std::to_string(table.rows) + " rows are read");
+    }
+    for (const std::string& note : rebuilt.notes) log.Line(": the copy's " + note);
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {
@@ -108,7 +109,7 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
         report = RebuildDatabase({input.file, input.header, survey, result->schema, trees, entryOf, input.db, input.stop},
                                  target);
     if (report.made) result->copy = target;
-    if (!survey.Stopped()) TellDamage(input, trees, survey, &report);
+    if (!survey.Stopped()) TellDamage(input, trees, survey, report);
     return result;
 }
 

@@ -1,6 +1,13 @@
 #include "DatabasePage.h"
 
 #include <algorithm>
+#include <array>
+
+std::optional<sqlitefmt::DatabaseHeader> ReadDatabaseHeader(const RawFile& file) {
+    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
+    if (!file.ReadAt(0, first)) return std::nullopt;
+    return sqlitefmt::ParseDatabaseHeader(first);
+}
 
 uint32_t DatabasePageCount(const RawFile& file, uint32_t pageSize) {
     if (pageSize == 0) return 0;

@@ -1,13 +1,20 @@
-// DatabasePage: the pages of a database file read raw as SQLite reads them, for the page survey,
-// the rebuilding of a damaged database and the overflow chains they follow: a file cut short
+// DatabasePage: the header and pages of a database file read raw as SQLite reads them, for the
+// page survey, the rebuilding of a damaged database and the overflow chains they follow, and for
+// every reader that needs the header's page size: a file cut short
 // inside its last page still has that page, whose missing end reads as zeros (SQLite's own rule
 // for a short read). Free functions over a borrowed file; one thread at a time.
 #pragma once
 
 #include "RawFile.h"
+#include "SqliteRecordFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+// The header of the file's first 100 bytes (sqlitefmt::ParseDatabaseHeader); nullopt when they
+// cannot be read or break its rules.
+std::optional<sqlitefmt::DatabaseHeader> ReadDatabaseHeader(const RawFile& file);
 
 // The pages the file holds, its cut-short last page counted.
 uint32_t DatabasePageCount(const RawFile& file, uint32_t pageSize);

@@ -212,30 +212,26 @@ private:
         if (Stopped()) return 0;
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
-        const uint32_t header = BtreeHeaderOffset(page);
-        if (m_page[header] != sqlitefmt::kLeafTable) return 0;
-        const uint32_t pointers = header + sqlitefmt::kLeafHeaderSize;
-        const uint32_t room = pointers < m_usable ? (m_usable - pointers) / 2 : 0;
-        const uint32_t count = std::min<uint32_t>(ByteReader(m_page, header + 3).U16().value_or(0), room);
-        ByteReader pointer(m_page, pointers);
+        if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return 0;
+        const uint32_t count = CountBtreeCells(m_page, page, sqlitefmt::kLeafTable, m_usable).kept;
         std::optional<int64_t> last;
         uint64_t rows = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto cell = ReadBtreeCell(m_page, sqlitefmt::kLeafTable, pointer.U16().value_or(0), pointers + 2 * count,
-                                            m_usable, m_source.survey.Pages());
-            if (!cell || !keys.Holds(cell->key) || (last && cell->key <= *last)) continue;
-            std::optional<std::vector<uint8_t>> whole;
-            std::span<const uint8_t> payload = cell->local;
-            if (cell->overflow) {
-                whole = m_chain.Payload(*cell, kMaxRowBytes);
-                if (!whole) continue;
-                payload = *whole;
-            }
-            const auto shape = ReadRecordShape(payload, cell->payloadSize);
-            if (!shape || shape->columns > table.columns.size()) continue;
-            last = cell->key;
-            if (writer.Write(cell->key, payload, *shape)) ++rows;
-        }
+        ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
+                         [&](const std::optional<BtreeCell>& cell) {
+                             if (!cell || !keys.Holds(cell->key) || (last && cell->key <= *last)) return true;
+                             std::optional<std::vector<uint8_t>> whole;
+                             std::span<const uint8_t> payload = cell->local;
+                             if (cell->overflow) {
+                                 whole = m_chain.Payload(*cell, kMaxRowBytes);
+                                 if (!whole) return true;
+                                 payload = *whole;
+                             }
+                             const auto shape = ReadRecordShape(payload, cell->payloadSize);
+                             if (!shape || shape->columns > table.columns.size()) return true;
+                             last = cell->key;
+                             if (writer.Write(cell->key, payload, *shape)) ++rows;
+                             return true;
+                         });
         return rows;
     }
 
@@ -295,7 +291,7 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
             rows = rebuild.CopyBySql(entry, report);
         else if (treeOf[e] >= 0)
             rows = rebuild.WriteRows(entry, source.survey.Trees()[size_t(treeOf[e])]);
-        report.tables.push_back({entry.name, rows});
+        report.tables.push_back({entry.name, rows, treeOf[e]});
     }
     if (rebuild.Stopped()) return fail("the scan was stopped");
     if (!Exec(copy.get(), "COMMIT", &report.problem)) return fail("the copy cannot be written");

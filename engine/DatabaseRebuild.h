@@ -48,6 +48,7 @@ struct RebuildSource {
 struct RebuiltTable {
     std::string name;
     uint64_t rows = 0;
+    int32_t tree = -1;  // its b-tree among RebuildSource::trees; -1: none
 };
 
 struct RebuildReport {

@@ -13,8 +13,6 @@
 #include "PageSurvey.h"
 
 #include "BtreeCell.h"
-#include "ByteReader.h"
-#include "LiveCellMap.h"
 
 #include <algorithm>
 
@@ -59,23 +57,21 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
         std::vector<BtreeCell>& cells = m_cells;
         cells.clear();
         if (!damagedTables.empty() && ReadPage(page, buffer)) {  // rule A1
-            const uint32_t pointers = CellPointerStart(page, sqlitefmt::kLeafTable);
-            const uint32_t count = ByteReader(buffer, BtreeHeaderOffset(page) + 3).U16().value_or(0);
+            const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
             LeafRows found;
-            ByteReader pointer(buffer, pointers);
-            for (uint32_t i = 0; i < count; ++i) {
-                const auto cell = ReadBtreeCell(buffer, sqlitefmt::kLeafTable, pointer.U16().value_or(0),
-                                                pointers + 2 * count, m_usableSize, m_pages);
-                const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
-                if (!shape || (!cells.empty() && cell->key <= cells.back().key)) break;
-                if (cells.empty()) found.lowKey = cell->key;
-                found.highKey = cell->key;
-                found.minColumns = std::min(found.minColumns, shape->columns);
-                found.maxColumns = std::max(found.maxColumns, shape->columns);
-                found.firstAlwaysNull = found.firstAlwaysNull && shape->firstIsNull;
-                cells.push_back(*cell);
-            }
-            if (count > 0 && cells.size() == count) rows = found;
+            ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
+                             [&](const std::optional<BtreeCell>& cell) {
+                                 const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
+                                 if (!shape || (!cells.empty() && cell->key <= cells.back().key)) return false;
+                                 if (cells.empty()) found.lowKey = cell->key;
+                                 found.highKey = cell->key;
+                                 found.minColumns = std::min(found.minColumns, shape->columns);
+                                 found.maxColumns = std::max(found.maxColumns, shape->columns);
+                                 found.firstAlwaysNull = found.firstAlwaysNull && shape->firstIsNull;
+                                 cells.push_back(*cell);
+                                 return true;
+                             });
+            if (count.written > 0 && cells.size() == count.written) rows = found;
         }
         std::vector<size_t> candidates;
         if (rows)

@@ -1,11 +1,11 @@
 #include "ManifestDbReader.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 
 #include "BackupFileAccess.h"
 #include "DatabaseCheck.h"
+#include "DatabasePage.h"
 #include "EngineLog.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
@@ -139,8 +139,7 @@ SqliteDb ManifestDbReader::RebuildCopy() {
     RawFile file;
     if (m_backupFolder.empty() ? !file.Open(m_path) : OpenBackupFile(file, m_path, m_backupFolder).has_value())
         return nullptr;
-    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
-    const auto header = file.ReadAt(0, first) ? sqlitefmt::ParseDatabaseHeader(first) : std::nullopt;
+    const auto header = ReadDatabaseHeader(file);
     if (!header) return nullptr;
     std::error_code ec;
     if (!m_copyFolder) m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), m_backupFolder);

@@ -1,5 +1,6 @@
 #include "OlderPageHistory.h"
 
+#include "DatabasePage.h"
 #include "Fnv1a.h"
 #include "LiveCellMap.h"
 #include "OlderPageVersions.h"
@@ -193,9 +194,8 @@ Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uin
 size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::filesystem::path& log,
                              std::span<const uint32_t> tableRoots) {
     RawFile databaseFile, logFile;
-    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
-    if (!databaseFile.Open(database.string()) || !logFile.Open(log.string()) || !databaseFile.ReadAt(0, first)) return 0;
-    const auto header = sqlitefmt::ParseDatabaseHeader(first);
+    if (!databaseFile.Open(database.string()) || !logFile.Open(log.string())) return 0;
+    const auto header = ReadDatabaseHeader(databaseFile);
     if (!header) return 0;
     const uint32_t pageSize = header->pageSize;
     const WalLog wal = ReadWalLog(logFile, pageSize);

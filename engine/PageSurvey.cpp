@@ -32,10 +32,6 @@ bool PageSurvey::ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const {
     return page <= m_pages && ReadDatabasePage(m_file, m_pageSize, page, buffer);
 }
 
-uint32_t PageSurvey::CellPointerStart(uint32_t page, uint8_t type) const {
-    return BtreeHeaderOffset(page) + sqlitefmt::BtreeHeaderSize(type);
-}
-
 void PageSurvey::ReadHeaderFields() {
     m_pages = DatabasePageCount(m_file, m_pageSize);
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
@@ -107,7 +103,7 @@ void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
     if (t.damage.size() < kMaxDamage) t.damage.push_back(std::move(damage));
 }
 
-void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const Range& range) {
+void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
     if (Stopped()) return;
     auto lose = [&](const std::string& why) {  // rule S1: the link to the page hides its rows
         const std::string link = parent ? PageName(parent) + " links to " + PageName(page) + ", which "
@@ -151,51 +147,46 @@ bool PageSurvey::TakeOverflow(const BtreeCell& cell) {
     return whole;
 }
 
-uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const Range& range,
+uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
                                std::span<const uint8_t> buffer) {
-    const uint32_t pointers = CellPointerStart(page, type);
-    const uint32_t count = ByteReader(buffer, BtreeHeaderOffset(page) + 3).U16().value_or(0);
-    const uint32_t room = pointers < m_usableSize ? (m_usableSize - pointers) / 2 : 0;
-    if (count <= room) return count;
-    // Rule S2: the cells past the room are none.
-    Damage(tree, {page, PageName(page) + " names " + std::to_string(count) + " cells, more than it holds", 0, range},
-           sqlitefmt::IsInteriorPage(type));
-    return room;
+    const BtreeCellCount count = CountBtreeCells(buffer, page, type, m_usableSize);
+    if (count.written > count.kept)  // rule S2: the cells past the room are none
+        Damage(tree,
+               {page, PageName(page) + " names " + std::to_string(count.written) + " cells, more than it holds", 0, range},
+               sqlitefmt::IsInteriorPage(type));
+    return count.kept;
 }
 
-bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const Range& range,
+bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
                            std::span<const uint8_t> buffer) {
     const bool table = type == kLeafTable;
     const uint32_t columns = m_trees[tree].columns;
-    const uint32_t pointers = CellPointerStart(page, type);
     const uint32_t count = CellCount(tree, page, type, range, buffer);
-    const uint32_t cellsFrom = pointers + 2 * count;
     uint32_t bad = 0;
     std::vector<BtreeCell>& cells = m_cells;
     cells.clear();
     uint32_t read = 0, foreign = 0;
     std::optional<int64_t> last;
-    ByteReader pointer(buffer, pointers);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto cell = ReadBtreeCell(buffer, type, pointer.U16().value_or(0), cellsFrom, m_usableSize, m_pages);
+    ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
         const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
         if (!shape) {
             ++bad;
-            continue;
+            return true;
         }
         ++read;
         if (table && (!range.Holds(cell->key) || (columns && shape->columns > columns))) {  // rule S3
             ++foreign;
             ++bad;
-            continue;
+            return true;
         }
         if (table && last && cell->key <= *last) {
             ++bad;
-            continue;
+            return true;
         }
         if (table) last = cell->key;
         cells.push_back(*cell);
-    }
+        return true;
+    });
     // Rule S3: nothing of it reads, or most of it is another b-tree's.
     if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
     m_use[page] = Use::kTree;
@@ -208,42 +199,39 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const Range
     return true;
 }
 
-void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const Range& range,
+void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
                                std::span<const uint8_t> buffer) {
     const bool table = type == kInteriorTable;
-    const uint32_t pointers = CellPointerStart(page, type);
     const uint32_t count = CellCount(tree, page, type, range, buffer);
-    const uint32_t cellsFrom = pointers + 2 * count;
     struct Child {
         uint32_t page;
-        Range range;
+        KeyRange range;
     };
     std::vector<Child> children;
     children.reserve(count + 1);
     std::optional<int64_t> before = range.after;  // the key of the last cell read
-    std::optional<Range> lostRun;                  // keys whose cells cannot be read, hiding their children
+    std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
     auto endLostRun = [&](std::optional<int64_t> upTo) {
         if (!lostRun) return;
         Damage(tree, {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost", 0, {lostRun->after, upTo}}, true);
         lostRun.reset();
     };
-    ByteReader pointer(buffer, pointers);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto cell = ReadBtreeCell(buffer, type, pointer.U16().value_or(0), cellsFrom, m_usableSize, m_pages);
+    ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
         bool whole = cell.has_value();
         if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
         if (whole && !table) whole = RecordShapeOf(*cell).has_value() && TakeOverflow(*cell);
         if (!whole) {
-            if (!lostRun) lostRun = Range{before, std::nullopt};
-            continue;
+            if (!lostRun) lostRun = KeyRange{before, std::nullopt};
+            return true;
         }
         if (table) endLostRun(cell->key);
-        children.push_back({cell->child, table ? Range{before, cell->key} : Range{}});
+        children.push_back({cell->child, table ? KeyRange{before, cell->key} : KeyRange{}});
         if (table) before = cell->key;
-    }
+        return true;
+    });
     endLostRun(range.upTo);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
-    children.push_back({rightmost, table ? Range{before, range.upTo} : Range{}});
+    children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
     for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
 }
 
@@ -254,8 +242,8 @@ void PageSurvey::FindLostPages() {
         const uint8_t type = head[0];
         if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) continue;
         // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.
-        const uint32_t cells = ByteReader(head, 3).U16().value_or(0);
-        if (CellPointerStart(page, type) + 2 * cells > m_usableSize) continue;
+        const BtreeCellCount cells = CountBtreeCells(head, page, type, m_usableSize);
+        if (cells.written > cells.kept) continue;
         m_damaged = true;
         if (type == kLeafTable) m_lostLeaves.push_back(page);
     }

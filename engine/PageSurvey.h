@@ -97,17 +97,16 @@ public:
 
 private:
     enum class Use : uint8_t { kUnseen, kTree, kOverflow, kFree, kOther };
-    using Range = KeyRange;
 
     void ReadHeaderFields();
     void MarkSpecialPages();
     void WalkFreeList();
-    void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const Range& range);
+    void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
     // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
     // The page's cell count, capped by the room after its header (rule S2).
-    uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const Range& range, std::span<const uint8_t> buffer);
-    bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const Range& range, std::span<const uint8_t> buffer);
-    void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const Range& range,
+    uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
+    bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
+    void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
     // Rules K3, K4 on the cell's record, its header made whole when it spills.
     std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
@@ -117,7 +116,6 @@ private:
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
     void Damage(size_t tree, SurveyDamage damage, bool lost);
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
-    uint32_t CellPointerStart(uint32_t page, uint8_t type) const;
 
     const RawFile& m_file;
     const std::atomic<bool>* m_stop;

@@ -1,5 +1,6 @@
 #include "AffinityCarver.h"
 #include "DatabaseCheck.h"
+#include "DatabasePage.h"
 #include "EngineLogCapture.h"
 #include "FileDamage.h"
 #include "PhoneDatabaseBuilder.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <map>
 #include <set>
@@ -60,14 +60,17 @@ Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
     return rows;
 }
 
-std::shared_ptr<const DatabaseCheckResult> Check(const std::filesystem::path& database, const std::filesystem::path& work) {
+// The check of the database (rebuilt whatever its pages tell, when asked), its copy in `work`.
+std::shared_ptr<const DatabaseCheckResult> Check(const std::filesystem::path& database, const std::filesystem::path& work,
+                                                 bool rebuild = false) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
-    std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
-    EXPECT_TRUE(file.ReadAt(0, first));
-    const auto header = sqlitefmt::ParseDatabaseHeader(first);
+    const auto header = ReadDatabaseHeader(file);
+    EXPECT_TRUE(header);
+    if (!header) return std::make_shared<DatabaseCheckResult>();
     SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
-    return CheckDatabase({file, *header, db.get(), "items.db", work});
+    const DatabaseCheckInput input{file, *header, db.get(), "items.db", work};
+    return rebuild ? RebuildCheckedDatabase(input) : CheckDatabase(input);
 }
 
 }  // namespace
@@ -244,15 +247,8 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
     databases.push_back(utf16);
     for (const auto& database : databases) {
         SCOPED_TRACE(database.filename().string());
-        RawFile file;
-        ASSERT_TRUE(file.Open(database.string()));
-        std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
-        ASSERT_TRUE(file.ReadAt(0, first));
-        const auto header = sqlitefmt::ParseDatabaseHeader(first);
-        ASSERT_TRUE(header);
-        SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
         EngineLogCapture log;
-        const auto check = RebuildCheckedDatabase({file, *header, db.get(), "db", dir.Path()});
+        const auto check = Check(database, dir.Path(), true);
         ASSERT_FALSE(check->copy.empty());
         const auto copied = AllRows(check->copy), stored = AllRows(database);
         EXPECT_EQ(copied.size(), stored.size());
