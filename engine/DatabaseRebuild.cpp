@@ -35,6 +35,62 @@ std::string QuotedList(const std::vector<std::string>& names) {
     return list;
 }
 
+// Rule W6: a definition read from the damaged database is made only as what its entry is. Only
+// its first statement is run, as SQLite itself reads a schema, and only when it makes an object
+// of the entry's kind; the authorizer lets through what making such objects needs (a table's
+// own indexes, a virtual table's own tables and rows), nothing else: no attached file, no
+// pragma, no trigger, nothing dropped or altered.
+class DefinitionGuard {
+public:
+    DefinitionGuard(sqlite3* db, const std::string& type) : m_db(db) {
+        if (type == "table") m_kind = {SQLITE_CREATE_TABLE, SQLITE_CREATE_VTABLE};
+        if (type == "index") m_kind = {SQLITE_CREATE_INDEX, SQLITE_CREATE_INDEX};
+        if (type == "view") m_kind = {SQLITE_CREATE_VIEW, SQLITE_CREATE_VIEW};
+        sqlite3_set_authorizer(m_db, &DefinitionGuard::Authorize, this);
+    }
+    ~DefinitionGuard() { sqlite3_set_authorizer(m_db, nullptr, nullptr); }
+    DefinitionGuard(const DefinitionGuard&) = delete;
+    DefinitionGuard& operator=(const DefinitionGuard&) = delete;
+
+    // Makes the definition; false with SQLite's reason (or the guard's) in *error.
+    bool Make(const std::string& sql, std::string* error) {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &raw, nullptr);
+        SqliteStmt st(raw);
+        if (rc == SQLITE_OK && (!st || !m_made)) {
+            if (error) *error = "it is no definition of its kind";
+            return false;
+        }
+        if (rc == SQLITE_OK && sqlite3_step(st.get()) == SQLITE_DONE) return true;
+        if (error) *error = sqlite3_errmsg(m_db);
+        return false;
+    }
+
+private:
+    static int Authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+        auto& guard = *static_cast<DefinitionGuard*>(self);
+        if (action == guard.m_kind.first || action == guard.m_kind.second) guard.m_made = true;
+        switch (action) {
+            case SQLITE_CREATE_TABLE:
+            case SQLITE_CREATE_VTABLE:
+            case SQLITE_CREATE_INDEX:
+            case SQLITE_CREATE_VIEW:
+            case SQLITE_REINDEX:
+            case SQLITE_INSERT:  // the schema's own rows, and a virtual table's first rows
+            case SQLITE_UPDATE:
+            case SQLITE_READ:
+            case SQLITE_SELECT:
+            case SQLITE_FUNCTION:
+            case SQLITE_RECURSIVE: return SQLITE_OK;
+            default: return SQLITE_DENY;
+        }
+    }
+
+    sqlite3* m_db;
+    std::pair<int, int> m_kind{-1, -1};
+    bool m_made = false;
+};
+
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -162,7 +218,7 @@ public:
     bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
         if (Exists(m_copy, table.name)) return true;  // made with a virtual table
         std::string error;
-        if (Exec(m_copy, table.sql, &error)) return true;
+        if (DefinitionGuard(m_copy, "table").Make(table.sql, &error)) return true;
         if (table.root == 0 || table.columns.empty()) {
             report.notes.push_back("table " + table.name + " is not made: " + error);
             return false;
@@ -250,6 +306,13 @@ SqliteDb CreateCopy(const std::filesystem::path& target, const sqlitefmt::Databa
     const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     SqliteDb copy(raw);
+    // Rule W6: what the damaged database defines (a check, a default, an index on an
+    // expression) runs no function that is not harmless, and the full-text tokenizer pointer
+    // cannot be set.
+    if (raw) {
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    }
     // Rule W5, and no journal: a copy that is not finished is removed, never recovered.
     const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(header.encoding)) +
                               "'; PRAGMA page_size=" + std::to_string(header.pageSize) +
@@ -300,7 +363,7 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
         for (const SchemaEntry& entry : source.schema) {
             std::string error;
             if (entry.type == type && !entry.sql.empty() && !Exists(copy.get(), entry.name) &&
-                !Exec(copy.get(), entry.sql, &error))
+                !DefinitionGuard(copy.get(), type).Make(entry.sql, &error))
                 report.notes.push_back(std::string(type) + " " + entry.name + " is left out: " + error);
         }
     }

@@ -19,6 +19,9 @@
 //      (nothing is written to the copy after it is made); an index or view that cannot be made
 //      is left out.
 //   W5 the copy keeps the original's text encoding, so that texts keep their bytes.
+//   W6 the definitions are outside input: each is made only as the kind its entry names (its
+//      first statement alone; nothing attached, no pragma, no trigger), and what they define
+//      runs no function that is not harmless (SQLite's untrusted-schema mode).
 #pragma once
 
 #include "DatabaseSchema.h"

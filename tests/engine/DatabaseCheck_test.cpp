@@ -349,3 +349,41 @@ TEST(DatabaseCheck, AFileCutShortInsideItsLastPageKeepsWhatThePageStillHolds) {
     for (const auto& [id, values] : read) EXPECT_EQ(values, items.at(id)) << "row " << id;
     for (int64_t id = 1; id < last.firstRowid; ++id) EXPECT_EQ(read.count(id), 1u) << "row " << id;
 }
+
+// The definitions of a damaged database are outside input. An entry that goes on past its own
+// CREATE TABLE (which SQLite, reading only an entry's first statement, never runs) or that is
+// no definition at all makes nothing beyond its one object: no file is attached, and so none is
+// written outside the copy; the table itself and every row are still there.
+TEST(DatabaseCheck, ADefinitionMakesOnlyItsOwnObject) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    const auto attachedByTable = dir / "attached-by-a-table.db", attachedByIndex = dir / "attached-by-an-index.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        database, {"CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
+                   "INSERT INTO items SELECT x, 'item ' || x || printf('%040d', x), x * 7, 'v' || x FROM c",
+                   "CREATE TABLE other(a)", "INSERT INTO other VALUES('kept')"}));
+    const TablePages pages = ReadTablePages(database, "items");
+    ASSERT_GE(pages.leaves.size(), 3u);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
+        SqliteDb db(raw);
+        const std::string sql = "PRAGMA writable_schema=ON;"
+                                "UPDATE sqlite_master SET sql = 'CREATE TABLE other(a); ATTACH ''" +
+                                attachedByTable.string() + "'' AS e; CREATE TABLE e.x(a)' WHERE name = 'other';"
+                                "INSERT INTO sqlite_master VALUES('index', 'sneaky', 'items', 0, 'ATTACH ''" +
+                                attachedByIndex.string() + "'' AS f');";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    }
+    OverwritePage(database, pages, pages.leaves[pages.leaves.size() / 2].page);
+    EngineLogCapture log;
+    const auto check = Check(database, dir.Path());
+    ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+    EXPECT_FALSE(std::filesystem::exists(attachedByTable));
+    EXPECT_FALSE(std::filesystem::exists(attachedByIndex));
+    EXPECT_EQ(ReadRows(check->copy, "items").size(), 400u - pages.leaves[pages.leaves.size() / 2].cells);
+    SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+    EXPECT_EQ(TryCountRows(copy.get(), "other", ""), 1);
+    EXPECT_TRUE(log.Has("index sneaky is left out: not authorized")) << testing::PrintToString(log.Lines());
+}
