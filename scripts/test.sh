@@ -14,10 +14,12 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 step() { echo "== $1 ($(date +%H:%M:%S))"; }
-# Runs a command with TMPDIR set to a new empty folder, and HOME (with the settings, cache, data
-# and runtime folders of the desktop) to another, and fails when the command fails or leaves
-# anything in them: every test and fuzz run removes what it makes, also when it fails, and
-# neither reads nor writes the user's own home. Builds and the install step keep the real home.
+# Runs a command with TMPDIR set to a new empty folder and HOME (with the desktop's settings, cache
+# and data folders in it) to another, and fails when the command fails or leaves anything in
+# either: every test and fuzz run removes what it makes, also when it fails, and neither reads nor
+# writes the user's own home. The session's runtime folder is a new one too, removed afterwards
+# (the audio client keeps its folder there), so no test reaches the desktop's own services.
+# Builds and the install step keep the real home.
 leaves_nothing() {
   local scratch home runtime status=0 left
   scratch=$(mktemp -d)
@@ -25,7 +27,8 @@ leaves_nothing() {
   runtime=$(mktemp -d)
   TMPDIR=$scratch HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
     XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$runtime "$@" || status=$?
-  for folder in "temporary:$scratch" "home:$home" "runtime:$runtime"; do
+  rm -rf "$runtime"
+  for folder in "temporary:$scratch" "home:$home"; do
     left=$(cd "${folder#*:}" && find . -mindepth 1)
     rm -rf "${folder#*:}"
     if [ -n "$left" ]; then
