@@ -94,6 +94,7 @@ private slots:
     void rowsTakeTheReadingSides();
     void nameLineKeepsEachValueInItsDirection();
     void rowTextsReadWhereTheyStand();
+    void deletedConversationsReadInTheList();
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
@@ -265,26 +266,53 @@ void WxChatViewTest::nameLineKeepsEachValueInItsDirection() {
 
 // The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
 // the sender line (nick and time) on the message list, the message's text on its bubble; a
-// deleted message's in red.
+// deleted message's in red; the label of a contact card and of a link on its card.
 void WxChatViewTest::rowTextsReadWhereTheyStand() {
+    const struct {
+        const char* what;
+        int64_t kind;
+        const char* content;
+        bool deleted;
+        std::vector<const char*> roles;
+    } cases[] = {
+        {"text", 1, "Hello", false, {"name", "content"}},
+        {"deleted text", 1, "Hello", true, {"name", "content"}},
+        {"contact card", 42, "leo_id^Leo^", false, {"card"}},
+        {"link", 49, "", false, {"card"}},
+    };
     Sample s;
     InEachAppearance([&](const QString& appearance) {
-        for (const bool deleted : {false, true}) {
+        for (const auto& c : cases) {
             NSRecoryWXChatRecordView view;
             QListView& list = ShownMessageList(view);
-            auto m = s.Message(1, false, "Hello", deleted);
+            auto m = s.Message(c.kind, false, c.content, c.deleted);
             view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", Group("Leo", {m})}})}));
             view.SelectClickEvent(0);
             const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), nullptr,
                                                     appearance == Appearance::kDarkAqua);
-            for (const char* role : {"name", "content"}) {
+            for (const char* role : c.roles) {
                 const PaintedText text = FirstRowText(list, scene, role);
-                const QByteArray what = QStringLiteral("%1, %2%3: ").arg(appearance, deleted ? "deleted " : "", role).toUtf8() +
+                const QByteArray what = QStringLiteral("%1, %2, %3: ").arg(appearance, c.what, role).toUtf8() +
                                         text.Describe();
                 QVERIFY2(text.Ratio() >= 4.5, what);
-                if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
+                if (c.deleted) QVERIFY2(ReadsAsRed(text.ink), what);
             }
         }
+    });
+}
+
+// A deleted conversation's name in the list beside the chat reads at 4.5:1 and in red, on the
+// chosen row and on another, in the light and the dark appearance.
+void WxChatViewTest::deletedConversationsReadInTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        NSRecoryWXChatRecordView view;
+        ShownMessageList(view);
+        view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{
+            Account("Mia", {{"a", Group("Anna Weber", {s.Message(1, false, "Hi", true)}, true)},
+                            {"b", Group("Bruno Keller", {s.Message(1, false, "Yo", true)}, true)}})}));
+        view.SelectClickEvent(0);
+        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")}, appearance);
     });
 }
 

@@ -90,6 +90,7 @@ private slots:
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
     void rowTextsReadWhereTheyStand();
+    void deletedConversationsReadInTheList();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
@@ -193,7 +194,8 @@ void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
 
 // The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
 // the date line above a message and a system message's line on the message list; the sender's
-// name on the list and the message's text on its bubble, a deleted message's in red.
+// name on the list and the message's text on its bubble, a deleted message's in red; a contact
+// card's label on its card.
 void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
     struct Case {
         const char* what;
@@ -205,6 +207,7 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
         {"system message", WhatsAppMessageType::kSystem, false, {"time", "system"}},
         {"text", WhatsAppMessageType::kText, false, {"time", "name", "content"}},
         {"deleted text", WhatsAppMessageType::kText, true, {"name", "content"}},
+        {"contact card", WhatsAppMessageType::kContactCard, false, {"card"}},
     };
     Sample s;
     InEachAppearance([&](const QString& appearance) {
@@ -223,6 +226,20 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
                 if (c.deleted) QVERIFY2(ReadsAsRed(text.ink), what);
             }
         }
+    });
+}
+
+// A deleted conversation's name in the list beside the chat reads at 4.5:1 and in red, on the
+// chosen row and on another, in the light and the dark appearance.
+void WhatsAppChatViewTest::deletedConversationsReadInTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        ShownView view;
+        ShownMessageList(view);
+        view.AddRecoryFile(Accounts({{Group("Anna Weber", {s.Message(WhatsAppMessageType::kText, false, "Hi", {}, true)}),
+                                      Group("Bruno Keller", {s.Message(WhatsAppMessageType::kText, false, "Yo", {}, true)})}}));
+        view.Show(0);
+        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")}, appearance);
     });
 }
 
