@@ -201,7 +201,7 @@ bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
     case kVoice: ChatPreviews::OpenAudio(m.AudioFilePath(), CsvFile::TimeText(m.lTime)); return true;
     case kVideo:
-    case kVideo2: ChatPreviews::OpenVideo(m.VideoFilePath()); return true;
+    case kVideo2: ChatPreviews::OpenVideo(m.VideoFilePath(), CsvFile::TimeText(m.lTime)); return true;
     default: return false;
     }
 }

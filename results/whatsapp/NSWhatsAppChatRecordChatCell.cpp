@@ -177,7 +177,9 @@ void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWi
     const OpenAction action = Action(m);
     switch (action) {
     case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
-    case OpenAction::Video: ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath())); return;
+    case OpenAction::Video:
+        ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath()), Text(m.DateTime));
+        return;
     case OpenAction::Audio:
         ChatPreviews::OpenAudio(m.ChatAudioFilePath().value_or(BackupFilePath()), Text(m.DateTime));
         return;

@@ -30,8 +30,10 @@
 #include "VideoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "QtTestMain.h"
+#include "QuickTimeWriter.h"
 #include "ReadingDirections.h"
 #include "RemoteImageLoader.h"
+#include "SampleDocuments.h"
 #include "ViewTestSupport.h"
 #include "WritingDirection.h"
 #include "WxChatExport.h"
@@ -361,7 +363,10 @@ void WxChatViewTest::clickOpensPreview() {
     s.AddMedia("Img/leo/1", ".pic", PictureBytes(640, 480));
     NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
     s.AddMedia("Audio/leo/2", ".aud", QByteArray("#!AMR\n") + QByteArray(64, '\x3c'));
-    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2")});
+    const std::string soundOnly = EncodeSoundMovie(MakeTune(8000, 1.0), 8000, "mp42");
+    s.AddMedia("Video/leo/3", ".mp4", QByteArray(soundOnly.data(), qsizetype(soundOnly.size())));
+    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2"),
+                      s.Message(43, false, "Video/leo/3")});
     QListView list;
     list.resize(600, 500);
     list.setItemDelegate(new Cell(&list));
@@ -380,12 +385,17 @@ void WxChatViewTest::clickOpensPreview() {
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
     QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
     PhotoPreView::ResetShareInstance();
-    clickButton(2);  // a voice message plays in the audio preview, titled with the voice label and its time
-    QTRY_VERIFY(AudioPreView::shareInstance().window()->isVisible());
-    const QString title = AudioPreView::shareInstance().Title();
-    QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));
-    QVERIFY2(title.contains(CsvFile::TimeText(model.At(2)->lTime)), qPrintable(title));
-    AudioPreView::ResetShareInstance();
+    // A voice message, and a video that holds only sound, play in the audio preview, titled with
+    // the voice label and the message's time.
+    for (const int row : {2, 3}) {
+        clickButton(row);
+        QTRY_VERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
+        QVERIFY(!VideoPreView::Current());
+        const QString title = AudioPreView::shareInstance().Title();
+        QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));
+        QVERIFY2(title.contains(CsvFile::TimeText(model.At(row)->lTime)), qPrintable(title));
+        AudioPreView::ResetShareInstance();
+    }
 }
 
 void WxChatViewTest::accountsSearchesTicks() {

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include "AudioPreView.h"
 #include "ChatImages.h"
+#include "ChatPreviews.h"
 #include "ChatTestSupport.h"
 #include "CsvFile.h"
 #include "NSLanguage.h"
@@ -15,7 +17,10 @@
 #include "NSUserDefaults.h"
 #include "NSWhatsAppChatRecordChatCell.h"
 #include "QtTestMain.h"
+#include "QuickTimeWriter.h"
 #include "ReadingDirections.h"
+#include "SampleDocuments.h"
+#include "VideoPreView.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
@@ -95,6 +100,7 @@ private slots:
     void pictureSizes();
     void openAction_data();
     void openAction();
+    void videoOfOnlySoundOpensTheTitledAudioPreview();
     void firstStoreCountAndSearches();
     void ticks();
     void exportReadBack();
@@ -291,6 +297,21 @@ void WhatsAppChatViewTest::openAction() {
     Sample s;
     if (stored) s.lookup->Add(kRoot + "Message/" + file.toStdString(), "x");
     QCOMPARE(int(Cell::Action(*s.Message(1, false, "", file.toStdString()))), action);
+}
+
+// A video that holds only sound plays in the audio preview, titled as a voice note is: the voice
+// label and the message's time.
+void WhatsAppChatViewTest::videoOfOnlySoundOpensTheTitledAudioPreview() {
+    Sample s;
+    const std::string movie = EncodeSoundMovie(MakeTune(8000, 1.0), 8000, "mp42");
+    s.lookup->Add(kRoot + "Message/Media/v.mp4", QByteArray(movie.data(), qsizetype(movie.size())));
+    const auto m = s.Message(WhatsAppMessageType::kVideo, false, "", "Media/v.mp4");
+    QCOMPARE(Cell::Action(*m), Cell::OpenAction::Video);
+    Cell::OpenBtEvent(*m, nullptr);
+    QVERIFY(!VideoPreView::Current());
+    QVERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
+    QCOMPARE(AudioPreView::shareInstance().Title(), ChatPreviews::VoiceTitle(QString::fromStdString(m->DateTime)));
+    AudioPreView::ResetShareInstance();
 }
 
 void WhatsAppChatViewTest::firstStoreCountAndSearches() {
