@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Appearance.h"
 #include "ChatCellScene.h"
@@ -125,6 +126,18 @@ inline PaintedText FirstRowText(QListView& list, const ChatCellScene& scene, con
         if (!scene.bubble.isEmpty()) text.setBottom(std::min(text.bottom(), int(scene.bubble.top() - scene.grow) - 2));
     }
     return {StrongestPixel(picture, text, background), background};
+}
+
+// The texts of the first row in `roles` read at 4.5:1 where they stand, and in red for a deleted
+// message; `where` names the case in a failure.
+inline void VerifyRowTextsRead(QListView& list, const ChatCellScene& scene, const std::vector<const char*>& roles,
+                               bool deleted, const QString& where) {
+    for (const char* role : roles) {
+        const PaintedText text = FirstRowText(list, scene, role);
+        const QByteArray what = QStringLiteral("%1, %2: ").arg(where, QLatin1String(role)).toUtf8() + text.Describe();
+        QVERIFY2(text.Ratio() >= 4.5, what);
+        if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
+    }
 }
 
 // The name of conversation `row` in a shown chat view's conversation list (its cell that shows

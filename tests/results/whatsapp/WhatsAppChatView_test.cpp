@@ -225,12 +225,7 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
             view.Show(0);
             const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
                                                     appearance == Appearance::kDarkAqua);
-            for (const char* role : c.roles) {
-                const PaintedText text = FirstRowText(list, scene, role);
-                const QByteArray what = QStringLiteral("%1, %2, %3: ").arg(appearance, c.what, role).toUtf8() + text.Describe();
-                QVERIFY2(text.Ratio() >= 4.5, what);
-                if (c.deleted) QVERIFY2(ReadsAsRed(text.ink), what);
-            }
+            VerifyRowTextsRead(list, scene, c.roles, c.deleted, appearance + QStringLiteral(", ") + QLatin1String(c.what));
         }
     });
 }
