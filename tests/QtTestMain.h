@@ -8,8 +8,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <utility>
 #include <QtTest/QtTest>
+#include <utility>
 
 #include "NSUserDefaults.h"
 #include "SharedInstance.h"
@@ -32,8 +32,10 @@ inline void UseTheTestFonts() {
 class TestRunFolder {
 public:
     TestRunFolder() {
-        static constexpr std::pair<const char*, const char*> kFolders[] = {
-            {"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"}};
+        static constexpr std::pair<const char*, const char*> kFolders[] = {{"HOME", "home"},
+                                                                           {"XDG_CONFIG_HOME", "config"},
+                                                                           {"XDG_CACHE_HOME", "cache"},
+                                                                           {"XDG_DATA_HOME", "data"}};
         for (const auto& [variable, name] : kFolders) {
             const QString path = m_dir.filePath(QString::fromLatin1(name));
             QDir().mkpath(path);

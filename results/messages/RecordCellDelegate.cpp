@@ -42,8 +42,9 @@ void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     // selection); other texts keep their colour where it reads.
     const bool light = Appearance::IsLight(option->widget);
     const QColor base = option->palette.color(QPalette::Base);
-    const QColor text = index.data(RecordTableModel::DeletedRole).toBool() ? ChatListColours::DeletedText(base)
-                                                                           : TextContrast::Readable(TextColor(false, light), base);
+    const bool deleted = index.data(RecordTableModel::DeletedRole).toBool();
+    const QColor text =
+        deleted ? ChatListColours::DeletedText(base) : TextContrast::Readable(TextColor(false, light), base);
     option->palette.setColor(QPalette::Text, text);
     option->palette.setColor(QPalette::HighlightedText, text);
 }

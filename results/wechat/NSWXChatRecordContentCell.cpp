@@ -54,7 +54,8 @@ struct Card {
 };
 
 // A card on a bubble of `bubbleColor`: its label (the kind of card) in the secondary grey.
-void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, const QColor& bubbleColor, QStringList* wanted) {
+void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, const QColor& bubbleColor,
+             QStringList* wanted) {
     scene.AddText(QStringLiteral("card"), QRectF(c.x() + 10, c.bottom() - 20, 230, 20), card.type,
                   ChatListColours::SecondaryTextOn(bubbleColor), 13, Qt::AlignLeft | Qt::AlignVCenter);
     scene.AddLine(QRectF(c.x() + 10, c.bottom() - 22, 220, 1), QColor(220, 220, 220));
@@ -201,7 +202,9 @@ bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
     case kVoice: ChatPreviews::OpenAudio(m.AudioFilePath(), CsvFile::TimeText(m.lTime)); return true;
     case kVideo:
-    case kVideo2: ChatPreviews::OpenVideo(m.VideoFilePath(), CsvFile::TimeText(m.lTime)); return true;
+    case kVideo2:
+        ChatPreviews::OpenVideo(m.VideoFilePath(), CsvFile::TimeText(m.lTime));
+        return true;
     default: return false;
     }
 }

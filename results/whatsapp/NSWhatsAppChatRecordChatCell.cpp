@@ -129,8 +129,8 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
                       Text(m.sBCardNickname), textColor, kFont, Qt::AlignCenter);
         scene.AddLine(QRectF(c.x() - 5, c.y() + 62, 230, 1), kLineGrey);
         scene.AddText(QStringLiteral("card"), QRectF(c.x() + 5, c.y() + 68, 210, 18),
-                      Localized(QStringLiteral("WxTypeBcard")), ChatListColours::SecondaryTextOn(bubbleColor), kFont,
-                      Qt::AlignLeft | Qt::AlignVCenter);
+                      Localized(QStringLiteral("WxTypeBcard")), ChatListColours::SecondaryTextOn(bubbleColor),
+                      kFont, Qt::AlignLeft | Qt::AlignVCenter);
         break;
     case kLocation:
         scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 16, 16),

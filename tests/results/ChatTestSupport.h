@@ -130,11 +130,12 @@ inline PaintedText FirstRowText(QListView& list, const ChatCellScene& scene, con
 
 // The texts of the first row in `roles` read at 4.5:1 where they stand, and in red for a deleted
 // message; `where` names the case in a failure.
-inline void VerifyRowTextsRead(QListView& list, const ChatCellScene& scene, const std::vector<const char*>& roles,
-                               bool deleted, const QString& where) {
+inline void VerifyRowTextsRead(QListView& list, const ChatCellScene& scene,
+                               const std::vector<const char*>& roles, bool deleted, const QString& where) {
     for (const char* role : roles) {
         const PaintedText text = FirstRowText(list, scene, role);
-        const QByteArray what = QStringLiteral("%1, %2: ").arg(where, QLatin1String(role)).toUtf8() + text.Describe();
+        const QByteArray what =
+            QStringLiteral("%1, %2: ").arg(where, QLatin1String(role)).toUtf8() + text.Describe();
         QVERIFY2(text.Ratio() >= 4.5, what);
         if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
     }
@@ -159,11 +160,13 @@ inline PaintedText ConversationName(NSRecoryChatView& view, int row, const QStri
 
 // Deleted conversations' names in a shown chat view's list beside the chat (row 0 chosen): each
 // reads at 4.5:1 and in red.
-inline void VerifyDeletedNamesRead(NSRecoryChatView& view, const QStringList& names, const QString& appearance) {
+inline void VerifyDeletedNamesRead(NSRecoryChatView& view, const QStringList& names,
+                                   const QString& appearance) {
     view.Table()->selectRow(0);
     for (int row = 0; row < names.size(); ++row) {
         const PaintedText name = ConversationName(view, row, names);
-        const QByteArray what = QStringLiteral("%1, row %2: ").arg(appearance).arg(row).toUtf8() + name.Describe();
+        const QByteArray what =
+            QStringLiteral("%1, row %2: ").arg(appearance).arg(row).toUtf8() + name.Describe();
         QVERIFY2(name.ink.isValid(), what);
         QVERIFY2(name.Ratio() >= 4.5, what);
         QVERIFY2(ReadsAsRed(name.ink), what);

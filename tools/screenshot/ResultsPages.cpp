@@ -115,7 +115,9 @@ private:
     }
 
     // The media pass's progress text as the engine words it: step 2 of 3, 45 percent.
-    void Progress() { m_page.Scanning(45, 100, FillPlaceholders(LocalizedText(*ProgressTextKey(0)), {"2", "3", "45"})); }
+    void Progress() {
+        m_page.Scanning(45, 100, FillPlaceholders(LocalizedText(*ProgressTextKey(0)), {"2", "3", "45"}));
+    }
 
     void End() {
         m_engine.scanning = false;

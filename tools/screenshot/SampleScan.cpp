@@ -96,7 +96,9 @@ void SampleScan::DeliverTo(ScanFileDelegate& to) const {
         case RDT::SMSAttachment: to.ScanSMSAttachment(attachments.pictures, attachments.media); break;
         case RDT::MemoAttachment: to.ScanMemoAttachment(attachments.pictures, attachments.media); break;
         case RDT::WXAttachment: to.ScanWXAttachment(attachments.pictures, attachments.media); break;
-        case RDT::WhatsAppAttachment: to.ScanWhatsAppAttachment(attachments.pictures, attachments.media); break;
+        case RDT::WhatsAppAttachment:
+            to.ScanWhatsAppAttachment(attachments.pictures, attachments.media);
+            break;
         case RDT::SMS: to.ScanSMS(RecoryResultsAs<DeliveredSms>(results)); break;
         case RDT::CallLog: to.ScanCallLog(RecoryResultsAs<Delivered<NSCallLogData>>(results)); break;
         case RDT::Contact: to.ScanContact(RecoryResultsAs<Delivered<NSContactData>>(results)); break;

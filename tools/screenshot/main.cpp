@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     if (cli.isSet("backup")) {
         SampleScan::UseBackup(cli.value("backup"));
         if (const std::string error = SampleScan::Shared().Error(); !error.empty()) {
-            std::fprintf(stderr, "the backup %s cannot be shown: %s\n", qPrintable(cli.value("backup")), error.c_str());
+            std::fprintf(stderr, "the backup %s cannot be shown: %s\n", qPrintable(cli.value("backup")),
+                         error.c_str());
             return 1;
         }
     }

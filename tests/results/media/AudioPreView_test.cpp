@@ -377,7 +377,8 @@ void AudioPreViewTest::positionTrackAndVolumeSymbolStandOut() {
         for (const auto& c : controls) {
             const QColor background = window.pixelColor(c.place.left(), c.place.top() - 2);
             const double ratio = PaintedContrast(window, c.place, background);
-            QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1, %2: %3:1").arg(appearance, QLatin1String(c.what)).arg(ratio, 0, 'f', 2)));
+            const QString what = appearance + QStringLiteral(", ") + QLatin1String(c.what);
+            QVERIFY2(ratio >= 3.0, qPrintable(what + QStringLiteral(": %1:1").arg(ratio, 0, 'f', 2)));
         }
         AudioPreView::ResetShareInstance();
     }

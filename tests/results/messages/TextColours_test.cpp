@@ -46,8 +46,9 @@ void TextColoursTest::deletedRecordStaysReadableOnTheSelectedRow() {
             // The text's own pixels (right of the tick mark): readable, and still marked as deleted.
             const QColor letters = StrongestPixel(picture, cell.adjusted(26, 1, -3, -1), background);
             const double ratio = TextContrast::Ratio(letters, background);
-            const QString what = c.appearance + " on " + c.base.name() + " row " + QString::number(row) + ": " +
-                                 letters.name() + " on " + background.name() + ": " + QString::number(ratio);
+            const QString what = c.appearance + " on " + c.base.name() + " row " + QString::number(row) +
+                                 ": " + letters.name() + " on " + background.name() + ": " +
+                                 QString::number(ratio);
             QVERIFY2(ratio >= 4.5, qPrintable(what));
             QVERIFY2(ReadsAsRed(letters), qPrintable(what));
         }

@@ -225,7 +225,8 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
             view.Show(0);
             const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
                                                     appearance == Appearance::kDarkAqua);
-            VerifyRowTextsRead(list, scene, c.roles, c.deleted, appearance + QStringLiteral(", ") + QLatin1String(c.what));
+            VerifyRowTextsRead(list, scene, c.roles, c.deleted,
+                               appearance + QStringLiteral(", ") + QLatin1String(c.what));
         }
     });
 }
@@ -237,10 +238,12 @@ void WhatsAppChatViewTest::deletedConversationsReadInTheList() {
     InEachAppearance([&](const QString& appearance) {
         ShownView view;
         ShownMessageList(view);
-        view.AddRecoryFile(Accounts({{Group("Anna Weber", {s.Message(WhatsAppMessageType::kText, false, "Hi", {}, true)}),
-                                      Group("Bruno Keller", {s.Message(WhatsAppMessageType::kText, false, "Yo", {}, true)})}}));
+        view.AddRecoryFile(Accounts(
+            {{Group("Anna Weber", {s.Message(WhatsAppMessageType::kText, false, "Hi", {}, true)}),
+              Group("Bruno Keller", {s.Message(WhatsAppMessageType::kText, false, "Yo", {}, true)})}}));
         view.Show(0);
-        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")}, appearance);
+        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")},
+                               appearance);
     });
 }
 
@@ -305,7 +308,8 @@ void WhatsAppChatViewTest::videoOfOnlySoundOpensTheTitledAudioPreview() {
     Cell::OpenBtEvent(*m, nullptr);
     QVERIFY(!VideoPreView::Current());
     QVERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
-    QCOMPARE(AudioPreView::shareInstance().Title(), ChatPreviews::VoiceTitle(QString::fromStdString(m->DateTime)));
+    QCOMPARE(AudioPreView::shareInstance().Title(),
+             ChatPreviews::VoiceTitle(QString::fromStdString(m->DateTime)));
     AudioPreView::ResetShareInstance();
 }
 

@@ -42,20 +42,23 @@ FixtureResult WriteBackup(const std::filesystem::path& folder, SampleLayout layo
                                   Solid(kVideo.width(), kVideo.height(), {90, 200, 90})},
                                  kVideo.width(), kVideo.height(), 1),
                  t)
-        .AddFile("MediaDomain", "Library/Recordings/20231114 221320.m4a", EncodeSoundMovie(MakeTune(8000, 7.0), 8000), t);
+        .AddFile("MediaDomain", "Library/Recordings/20231114 221320.m4a",
+                 EncodeSoundMovie(MakeTune(8000, 7.0), 8000), t);
     const std::string owner = "wxid_given01", partner = "wxid_friend02";
     const std::string account = "Documents/" + Md5Hex(owner) + "/";
     const std::filesystem::path store = folder.parent_path() / (folder.filename().string() + "-mm.sqlite");
-    if (auto r = wxdb::WriteMessageStore(store, {{partner, {{7, 1, 1700000000, 3, 1, "<msg><img length=\"900\" /></msg>"}}}});
+    if (auto r = wxdb::WriteMessageStore(
+            store, {{partner, {{7, 1, 1700000000, 3, 1, "<msg><img length=\"900\" /></msg>"}}}});
         !r)
         return r;
     const std::string picture = account + "Img/" + Md5Hex(partner) + "/7";
     builder.AddFileFromDisk("AppDomain-com.tencent.xin", account + "DB/MM.sqlite", store)
-        .AddFile("AppDomain-com.tencent.xin", account + "mmsetting.archive", wxdb::SettingsArchive({owner, "Given", "given", ""}))
+        .AddFile("AppDomain-com.tencent.xin", account + "mmsetting.archive",
+                 wxdb::SettingsArchive({owner, "Given", "given", ""}))
         .AddFile("AppDomain-com.tencent.xin", picture + ".pic", Solid(320, 240, kChatPicture), t)
         .AddFile("AppDomain-com.tencent.xin", picture + ".pic_thum", Solid(120, 90, kChatPicture), t);
-    const FixtureResult written =
-        layout == SampleLayout::Mbdb ? builder.WriteMbdbBackup(folder) : builder.WriteManifestDbBackup(folder);
+    const FixtureResult written = layout == SampleLayout::Mbdb ? builder.WriteMbdbBackup(folder)
+                                                               : builder.WriteManifestDbBackup(folder);
     std::filesystem::remove(store);
     return written;
 }
@@ -68,8 +71,10 @@ struct Run {
 
 // The tool's picture of `page`, of the named backup (none: the sample). With RECORY_TEST_SHOTS=DIR
 // the picture is also kept there, named after the page and `what`.
-Run Screenshot(const QTemporaryDir& scratch, const QString& page, const QString& backup, const QString& what = {}) {
-    QStringList arguments{QStringLiteral("--page"), page, QStringLiteral("--out"), scratch.filePath(QStringLiteral("shot.png"))};
+Run Screenshot(const QTemporaryDir& scratch, const QString& page, const QString& backup,
+               const QString& what = {}) {
+    QStringList arguments{QStringLiteral("--page"), page, QStringLiteral("--out"),
+                          scratch.filePath(QStringLiteral("shot.png"))};
     if (!backup.isEmpty()) arguments << QStringLiteral("--backup") << backup;
     QProcess tool;
     tool.start(QStringLiteral(RECORY_SCREENSHOT), arguments);
@@ -95,7 +100,9 @@ int PixelsNear(const QImage& picture, const QColor& colour) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
-            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) <= 24;
+            const int distance =
+                qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue());
+            n += distance <= 24;
         }
     return n;
 }
@@ -133,23 +140,29 @@ void GivenBackupTest::pagesShowTheNamedBackup() {
         {"results.wechat", kChatPicture, 1000},
     };
     for (const auto& c : coloured) {
-        const Run run = Screenshot(scratch, QLatin1String(c.page), backup, QLatin1String(QTest::currentDataTag()));
+        const Run run =
+            Screenshot(scratch, QLatin1String(c.page), backup, QLatin1String(QTest::currentDataTag()));
         QVERIFY2(run.exitCode == 0, c.page + (": " + run.errors));
         const int found = PixelsNear(run.picture, Colour(c.colour));
-        QVERIFY2(found >= c.least, qPrintable(QStringLiteral("%1: %2 pixels of its picture").arg(c.page).arg(found)));
+        QVERIFY2(found >= c.least,
+                 qPrintable(QStringLiteral("%1: %2 pixels of its picture").arg(c.page).arg(found)));
     }
 
     // The video window takes the video's width, its picture's height above the controls.
-    const Run video = Screenshot(scratch, QStringLiteral("preview.video"), backup, QLatin1String(QTest::currentDataTag()));
+    const Run video =
+        Screenshot(scratch, QStringLiteral("preview.video"), backup, QLatin1String(QTest::currentDataTag()));
     QVERIFY2(video.exitCode == 0, video.errors);
     QCOMPARE(video.picture.width(), kVideo.width());
     QVERIFY2(video.picture.height() > kVideo.height(), qPrintable(QString::number(video.picture.height())));
 
     // The voice memo is loaded (the play button shows), and it is not the sample's.
-    const Run memo = Screenshot(scratch, QStringLiteral("preview.audio-memo"), backup, QLatin1String(QTest::currentDataTag()));
+    const Run memo = Screenshot(scratch, QStringLiteral("preview.audio-memo"), backup,
+                                QLatin1String(QTest::currentDataTag()));
     QVERIFY2(memo.exitCode == 0, memo.errors);
-    QVERIFY2(PixelsNear(memo.picture, QColor(0x3a, 0x8e, 0xe6)) > 100, "no play button: the memo did not load");
-    const Run sample = Screenshot(scratch, QStringLiteral("preview.audio-memo"), QString(), QStringLiteral("sample"));
+    QVERIFY2(PixelsNear(memo.picture, QColor(0x3a, 0x8e, 0xe6)) > 100,
+             "no play button: the memo did not load");
+    const Run sample =
+        Screenshot(scratch, QStringLiteral("preview.audio-memo"), QString(), QStringLiteral("sample"));
     QVERIFY2(sample.exitCode == 0, sample.errors);
     QVERIFY(!memo.picture.isNull() && memo.picture != sample.picture);
 }
@@ -157,7 +170,8 @@ void GivenBackupTest::pagesShowTheNamedBackup() {
 void GivenBackupTest::aFolderWithoutABackupIsRefused() {
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("empty")));
-    const Run run = Screenshot(scratch, QStringLiteral("preview.photo"), scratch.filePath(QStringLiteral("empty")));
+    const Run run =
+        Screenshot(scratch, QStringLiteral("preview.photo"), scratch.filePath(QStringLiteral("empty")));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains("cannot be shown"), run.errors);
     QVERIFY(run.picture.isNull());
