@@ -4,7 +4,7 @@
 #  2. the engine, parsers and voice again with clang under AddressSanitizer+UndefinedBehaviorSanitizer,
 #     their tests, and the libFuzzer targets (built in the same tree) for a short while each;
 #  3. the tests that start threads again under ThreadSanitizer.
-# Each run of tests must leave the temporary folder as it found it.
+# Each run of tests must leave the temporary folder and the home folder as it found them.
 # Compiler output is reused through ccache within a run and between runs on one machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,18 +14,28 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 step() { echo "== $1 ($(date +%H:%M:%S))"; }
-# Runs a command with TMPDIR set to a new empty folder, and fails when the command fails or leaves
-# anything in that folder: every test and fuzz run removes what it makes, also when it fails.
+# Runs a command with TMPDIR set to a new empty folder and HOME (with the desktop's settings, cache
+# and data folders in it) to another, and fails when the command fails or leaves anything in
+# either: every test and fuzz run removes what it makes, also when it fails, and neither reads nor
+# writes the user's own home. The session's runtime folder is a new one too, removed afterwards
+# (the audio client keeps its folder there), so no test reaches the desktop's own services.
+# Builds and the install step keep the real home.
 leaves_nothing() {
-  local scratch status=0 left
+  local scratch home runtime status=0 left
   scratch=$(mktemp -d)
-  TMPDIR=$scratch "$@" || status=$?
-  left=$(ls -A "$scratch")
-  rm -rf "$scratch"
-  if [ -n "$left" ]; then
-    printf 'left in the temporary folder by %s:\n%s\n' "$*" "$left"
-    [ "$status" != 0 ] || status=1
-  fi
+  home=$(mktemp -d)
+  runtime=$(mktemp -d)
+  TMPDIR=$scratch HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+    XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$runtime "$@" || status=$?
+  rm -rf "$runtime"
+  for folder in "temporary:$scratch" "home:$home"; do
+    left=$(cd "${folder#*:}" && find . -mindepth 1)
+    rm -rf "${folder#*:}"
+    if [ -n "$left" ]; then
+      printf 'left in the %s folder by %s:\n%s\n' "${folder%%:*}" "$*" "$left"
+      [ "$status" != 0 ] || status=1
+    fi
+  done
   return "$status"
 }
 

@@ -2,11 +2,14 @@
 // text is painted with the build's fixed fonts however the test is started (CTest, a debugger, by
 // hand), every shared window and singleton is freed after the test object and before the
 // application object goes, so a skipped or failed test function cannot leave one to be destroyed
-// at exit, and the run leaves nothing in the temporary folder (TestRunFolder).
+// at exit, and the run neither reads nor writes the user's home and leaves nothing in the
+// temporary folder (TestRunFolder).
 #pragma once
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
+#include <utility>
 
 #include "NSUserDefaults.h"
 #include "SharedInstance.h"
@@ -19,14 +22,29 @@ inline void UseTheTestFonts() {
 #endif
 }
 
-// A folder of one test run, removed when the run ends, for what the run would otherwise leave in
+// A folder of one test run, removed when the run ends, that stands in for the user's home: the
+// home, settings, cache and data folders lie in it, and the program's settings file (not the
+// user's, nor the machine's defaults), so nothing of the user's decides an outcome or is written;
+// the desktop's language is set aside too. It also holds what the run would otherwise leave in
 // the temporary folder: the runtime folder Qt makes there when the environment names none, and
 // the settings written after the test object has gone (a test keeps its settings in a folder of
 // its own, which goes with the test object; a singleton's end may still write them).
 class TestRunFolder {
 public:
     TestRunFolder() {
+        static constexpr std::pair<const char*, const char*> kFolders[] = {{"HOME", "home"},
+                                                                           {"XDG_CONFIG_HOME", "config"},
+                                                                           {"XDG_CACHE_HOME", "cache"},
+                                                                           {"XDG_DATA_HOME", "data"}};
+        for (const auto& [variable, name] : kFolders) {
+            const QString path = m_dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(path);
+            qputenv(variable, QFile::encodeName(path));
+        }
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+        qunsetenv("LANGUAGE");
+        qputenv("LC_ALL", "C.UTF-8");
+        NSUserDefaults::SetStorageFile(m_dir.filePath(QStringLiteral("settings.ini")));
     }
     ~TestRunFolder() { NSUserDefaults::standardUserDefaults().synchronize(); }  // nothing left to write at exit
     TestRunFolder(const TestRunFolder&) = delete;

@@ -73,6 +73,7 @@ public:
     QPushButton* PlayButton() const { return m_playButton; }
     QSlider* PositionSlider() const { return m_videoSlider; }
     QSlider* VolumeSlider() const { return m_volumeSlider; }
+    QLabel* VolumeSymbol() const { return m_iamgeVolumeLogo; }
     QLabel* ElapsedLabel() const { return m_timerBeginText; }
     QLabel* TotalLabel() const { return m_timerEndText; }
 

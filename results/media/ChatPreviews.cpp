@@ -14,7 +14,9 @@ void OpenPicture(const QImage& image) {
     preview.ShowPhotoPreview(image);
 }
 
-void OpenVideo(const BackupFilePath& file) { MediaPreviews::OpenVideoFile(file); }
+void OpenVideo(const BackupFilePath& file, const QString& time) {
+    MediaPreviews::OpenVideoFile(file, QString(), VoiceTitle(time));
+}
 
 void OpenAudio(const BackupFilePath& file, const QString& time) {
     MediaPreviews::OpenAudioFile(file, VoiceTitle(time));

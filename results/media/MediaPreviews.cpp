@@ -33,13 +33,14 @@ void OpenPicture(const NSFileData& file) {
 
 void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
 
-void OpenVideoFile(const BackupFilePath& file, const QString& title) {
+void OpenVideoFile(const BackupFilePath& file, const QString& title, const QString& soundTitle) {
+    const QString audioTitle = soundTitle.isEmpty() ? title : soundTitle;
     // Chosen by content: a medium without pictures is sound, whatever its name says.
-    if (!file.empty() && HoldsOnlySound(file)) return OpenAudioFile(file, title, false);
+    if (!file.empty() && HoldsOnlySound(file)) return OpenAudioFile(file, audioTitle, false);
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.SetTitle(title);
     // What the structure did not tell, the player does once loaded.
-    preview.SetNoPictureAction([file, title] { OpenAudioFile(file, title, false); });
+    preview.SetNoPictureAction([file, audioTitle] { OpenAudioFile(file, audioTitle, false); });
     preview.showWindow();
     preview.ShowVideoFilePreView(file);
 }

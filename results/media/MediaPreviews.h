@@ -14,8 +14,8 @@ void OpenPicture(const NSFileData& file);
 void OpenVideo(const NSFileData& file);
 // A video file, the window titled `title`; a medium without a picture track (told by its track
 // headers or a sound container's header, else by the player once loaded) goes to the audio
-// preview instead.
-void OpenVideoFile(const BackupFilePath& file, const QString& title = {});
+// preview instead, titled `soundTitle` (`title` when that is empty).
+void OpenVideoFile(const BackupFilePath& file, const QString& title = {}, const QString& soundTitle = {});
 void OpenText(const NSFileData& file);
 // Audio in the audio preview, titled with the file's name: SILK voice, AMR voice (a WeChat voice
 // file "*.aud;" that shows no container is headerless AMR), and sound in a container (m4a, m4r,

@@ -6,8 +6,10 @@ namespace ChatListColours {
 
 QColor Background(bool dark) { return dark ? QColor(33, 34, 35) : QColor(246, 246, 246); }
 
-QColor SecondaryText(bool dark) {
-    return TextContrast::Reaching(QColor(128, 128, 128), Background(dark), TextContrast::kTarget);
+QColor SecondaryText(bool dark) { return SecondaryTextOn(Background(dark)); }
+
+QColor SecondaryTextOn(const QColor& background) {
+    return TextContrast::Reaching(QColor(128, 128, 128), background, TextContrast::kTarget);
 }
 
 QColor DeletedText(const QColor& background) {

@@ -1,7 +1,8 @@
 // ChatListColours: the colours of a chat view's message list: its background in the light and
 // the dark appearance, the grey of the rows' secondary lines on it (sender and date lines,
-// system notes): the system's grey, darker or lighter just enough to read at 4.5:1 there; and
-// the red of a deleted message's texts, on the list or on its bubble, likewise.
+// system notes) or on a bubble (a card's label): the system's grey, darker or lighter just
+// enough to read at 4.5:1 there; and the red of a deleted record's texts (a message's, on the
+// list or on its bubble; a record table's row), likewise.
 // Pure functions; any thread.
 #pragma once
 
@@ -10,6 +11,8 @@
 namespace ChatListColours {
 QColor Background(bool dark);
 QColor SecondaryText(bool dark);
-// The red of a deleted message's text on `background` (the list's, or a bubble's colour).
+// The same grey on `background` (a bubble's colour).
+QColor SecondaryTextOn(const QColor& background);
+// The red of a deleted record's text on `background` (the list's, a bubble's or a row's colour).
 QColor DeletedText(const QColor& background);
 }  // namespace ChatListColours

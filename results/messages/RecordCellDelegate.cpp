@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Appearance.h"
+#include "ChatListColours.h"
 #include "NSImageNamed.h"
 #include "RecordTableModel.h"
 #include "TextContrast.h"
@@ -36,10 +37,14 @@ void RecordCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     // order (a phone number or a date in a mirrored table, an Arabic name in an English one).
     option->text = WritingDirection::Isolate(option->text);
     // The text must stay readable on what the row shows (Base is the selection colour on a
-    // selected row, see paint): the dark grey selection would leave the red at 1.5:1.
+    // selected row, see paint): a deleted record's red reads at 4.5:1 there, as the chats'
+    // deleted texts do (the design's red reads at 3.4:1 on the tables' grey, 1.5:1 on the dark
+    // selection); other texts keep their colour where it reads.
     const bool light = Appearance::IsLight(option->widget);
-    const QColor text = TextContrast::Readable(TextColor(index.data(RecordTableModel::DeletedRole).toBool(), light),
-                                               option->palette.color(QPalette::Base));
+    const QColor base = option->palette.color(QPalette::Base);
+    const bool deleted = index.data(RecordTableModel::DeletedRole).toBool();
+    const QColor text =
+        deleted ? ChatListColours::DeletedText(base) : TextContrast::Readable(TextColor(false, light), base);
     option->palette.setColor(QPalette::Text, text);
     option->palette.setColor(QPalette::HighlightedText, text);
 }

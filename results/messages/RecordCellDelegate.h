@@ -1,9 +1,9 @@
 // RecordCellDelegate: paints the cells of a record table: the selected row in the page's
 // selection colour (BDTableRowView; a darker grey in the dark appearance), the tick column as the
 // "check_ok" / "check_no" mark (dark variants in the dark appearance), and text on one line (line
-// breaks shown as spaces), in red for a deleted record, else black in the light appearance and
-// white in the dark one, aligned to the table's reading side and read in its own direction. It
-// paints only; clicks are the view's. Owned by its table; main thread only.
+// breaks shown as spaces), in red for a deleted record (reading at 4.5:1 on its row), else black
+// in the light appearance and white in the dark one, aligned to the table's reading side and read
+// in its own direction. It paints only; clicks are the view's. Owned by its table; main thread only.
 #pragma once
 
 #include "BDTableRowView.h"

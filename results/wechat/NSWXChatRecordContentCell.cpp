@@ -22,7 +22,6 @@ using namespace WxMessageKind;
 constexpr int kFont = 14;
 constexpr double kTextWidth = 250;  // the width text heights are measured at
 const QColor kTextGrey(70, 70, 70);
-const QColor kLightGrey(Qt::lightGray);
 
 const ChatRowMetrics kMetrics = [] {
     ChatRowMetrics m;
@@ -54,9 +53,11 @@ struct Card {
     QString type, upper, lower, imageUrl, bundle;
 };
 
-void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, QStringList* wanted) {
-    scene.AddText(QStringLiteral("card"), QRectF(c.x() + 10, c.bottom() - 20, 230, 20), card.type, kLightGrey, 13,
-                  Qt::AlignLeft | Qt::AlignVCenter);
+// A card on a bubble of `bubbleColor`: its label (the kind of card) in the secondary grey.
+void AddCard(ChatCellScene& scene, const QRectF& c, const Card& card, const QColor& bubbleColor,
+             QStringList* wanted) {
+    scene.AddText(QStringLiteral("card"), QRectF(c.x() + 10, c.bottom() - 20, 230, 20), card.type,
+                  ChatListColours::SecondaryTextOn(bubbleColor), 13, Qt::AlignLeft | Qt::AlignVCenter);
     scene.AddLine(QRectF(c.x() + 10, c.bottom() - 22, 220, 1), QColor(220, 220, 220));
     const double textWidth = c.width() - 80;
     scene.AddText(QStringLiteral("upper"), QRectF(c.x() + 10, c.y() + 10, textWidth, 35), card.upper, kTextGrey, 13,
@@ -162,7 +163,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
             card.lower = Text(title);
             card.imageUrl = Text(thumb);
         });
-        AddCard(scene, c, card, wanted);
+        AddCard(scene, c, card, bubbleColor, wanted);
         break;
     }
     case kCard: {
@@ -172,7 +173,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
             card.lower = Text(nickname);
             card.imageUrl = Text(head);
         });
-        AddCard(scene, c, card, wanted);
+        AddCard(scene, c, card, bubbleColor, wanted);
         break;
     }
     case kRedPacket:
@@ -201,7 +202,9 @@ bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
     case kVoice: ChatPreviews::OpenAudio(m.AudioFilePath(), CsvFile::TimeText(m.lTime)); return true;
     case kVideo:
-    case kVideo2: ChatPreviews::OpenVideo(m.VideoFilePath()); return true;
+    case kVideo2:
+        ChatPreviews::OpenVideo(m.VideoFilePath(), CsvFile::TimeText(m.lTime));
+        return true;
     default: return false;
     }
 }

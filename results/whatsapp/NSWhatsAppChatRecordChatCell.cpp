@@ -22,7 +22,6 @@ using namespace WhatsAppMessageType;
 constexpr int kFont = 13;
 constexpr double kTextWidth = 250;  // the width text heights are measured at
 constexpr double kTimeTop = 5, kTimeHeight = 18;
-const QColor kCardGrey(200, 200, 200);
 const QColor kLineGrey(220, 220, 220);
 const QColor kLightBubble(235, 235, 235);
 
@@ -130,7 +129,8 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
                       Text(m.sBCardNickname), textColor, kFont, Qt::AlignCenter);
         scene.AddLine(QRectF(c.x() - 5, c.y() + 62, 230, 1), kLineGrey);
         scene.AddText(QStringLiteral("card"), QRectF(c.x() + 5, c.y() + 68, 210, 18),
-                      Localized(QStringLiteral("WxTypeBcard")), kCardGrey, kFont, Qt::AlignLeft | Qt::AlignVCenter);
+                      Localized(QStringLiteral("WxTypeBcard")), ChatListColours::SecondaryTextOn(bubbleColor),
+                      kFont, Qt::AlignLeft | Qt::AlignVCenter);
         break;
     case kLocation:
         scene.AddImage(QStringLiteral("icon"), QRectF(c.x(), c.y(), 16, 16),
@@ -177,7 +177,9 @@ void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWi
     const OpenAction action = Action(m);
     switch (action) {
     case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
-    case OpenAction::Video: ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath())); return;
+    case OpenAction::Video:
+        ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath()), Text(m.DateTime));
+        return;
     case OpenAction::Audio:
         ChatPreviews::OpenAudio(m.ChatAudioFilePath().value_or(BackupFilePath()), Text(m.DateTime));
         return;

@@ -1,7 +1,7 @@
 // ChatTestSupport: what the chat view tests share: a resource lookup over a temporary folder
 // (device path -> file written there), pictures of a given size written as files, the check
-// of the side a chat row stands on, and how a text of a shown message row reads. Test thread
-// only.
+// of the side a chat row stands on, and how a text of a shown message row or a conversation's
+// name in the list beside the chat reads. Test thread only.
 #pragma once
 
 #include <QBuffer>
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Appearance.h"
 #include "ChatCellScene.h"
@@ -125,4 +126,49 @@ inline PaintedText FirstRowText(QListView& list, const ChatCellScene& scene, con
         if (!scene.bubble.isEmpty()) text.setBottom(std::min(text.bottom(), int(scene.bubble.top() - scene.grow) - 2));
     }
     return {StrongestPixel(picture, text, background), background};
+}
+
+// The texts of the first row in `roles` read at 4.5:1 where they stand, and in red for a deleted
+// message; `where` names the case in a failure.
+inline void VerifyRowTextsRead(QListView& list, const ChatCellScene& scene,
+                               const std::vector<const char*>& roles, bool deleted, const QString& where) {
+    for (const char* role : roles) {
+        const PaintedText text = FirstRowText(list, scene, role);
+        const QByteArray what =
+            QStringLiteral("%1, %2: ").arg(where, QLatin1String(role)).toUtf8() + text.Describe();
+        QVERIFY2(text.Ratio() >= 4.5, what);
+        if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
+    }
+}
+
+// The name of conversation `row` in a shown chat view's conversation list (its cell that shows
+// one of `names`), as painted: its strongest pixel against the row's own background (the name
+// cell's far end, past the name); the ink stays invalid when no cell of the row shows a name.
+inline PaintedText ConversationName(NSRecoryChatView& view, int row, const QStringList& names) {
+    QTableView* table = view.Table();
+    const QAbstractItemModel* model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        if (!names.contains(index.data().toString())) continue;
+        const QImage picture = table->viewport()->grab().toImage();
+        const QRect cell = table->visualRect(index);
+        const QColor background = picture.pixelColor(cell.right() - 2, cell.center().y());
+        return {StrongestPixel(picture, cell, background), background};
+    }
+    return {};
+}
+
+// Deleted conversations' names in a shown chat view's list beside the chat (row 0 chosen): each
+// reads at 4.5:1 and in red.
+inline void VerifyDeletedNamesRead(NSRecoryChatView& view, const QStringList& names,
+                                   const QString& appearance) {
+    view.Table()->selectRow(0);
+    for (int row = 0; row < names.size(); ++row) {
+        const PaintedText name = ConversationName(view, row, names);
+        const QByteArray what =
+            QStringLiteral("%1, row %2: ").arg(appearance).arg(row).toUtf8() + name.Describe();
+        QVERIFY2(name.ink.isValid(), what);
+        QVERIFY2(name.Ratio() >= 4.5, what);
+        QVERIFY2(ReadsAsRed(name.ink), what);
+    }
 }

@@ -1,5 +1,5 @@
-// Screenshot pages of the WhatsApp and WeChat chat views over the sample backup's chats: a
-// conversation ticked, one opened with its bubbles.
+// Screenshot pages of the WhatsApp and WeChat chat views over the sample backup's chats (or the
+// named backup's): a conversation ticked, one opened with its bubbles.
 #include <QVBoxLayout>
 
 #include "FixedColorView.h"

@@ -1,8 +1,8 @@
 // Screenshot pages of the media views and the preview windows, fed by a scan of the sample
-// backup (written once into a temporary folder and scanned for its media kinds): the photos,
-// videos, voice memos and message attachments (both tabs), some files and a day ticked; and the
-// picture, text, video and audio previews of sample files (an AVI video, AMR voice and the voice
-// memo).
+// backup (written once into a temporary folder and scanned) or of the named backup: the photos,
+// videos, voice memos and message attachments (both tabs), some files and a day ticked; the
+// picture, video and voice memo previews of the scan's first photo, video and voice memo; and the
+// text, video and audio previews of sample files (a text, an AVI video and AMR voice).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,7 +79,7 @@ const NSFileData* First(NSRecoryMediaView* view, int tab = 0) {
 const ScreenshotPage kPhotos("results.photos", kSize, [] {
     NSRecoryPhotoView* view = nullptr;
     auto page = Host(view, SampleScan::Shared().Photos());
-    view->TickDay(0, view->Model()->DayKey(0), true);
+    if (view->Model()->DayCount() > 0) view->TickDay(0, view->Model()->DayKey(0), true);
     if (view->Model()->DayCount() > 2) view->TickFile(0, view->Model()->DayFiles(2).front().get(), true);
     return WithThumbnails(std::move(page), view);
 });
@@ -107,7 +107,7 @@ const ScreenshotPage kAttachmentsOther("results.attachments-other", kSize, [] {
     NSRecoryAttachmentView* view = nullptr;
     auto page = Host(view, SampleScan::Shared().SmsAttachments(), qint64(2));
     view->SelectTabViewEvent(1);
-    view->TickDay(1, view->Model(1)->DayKey(0), true);
+    if (view->Model(1)->DayCount() > 0) view->TickDay(1, view->Model(1)->DayKey(0), true);
     return page;
 });
 

@@ -1,7 +1,7 @@
 // Screenshot pages of the message, call history and contacts result views, filled with a small
-// made-up scan, and of the calendar, reminders, notes, bookmarks and WeChat contacts views,
-// filled by a scan of the sample backup: some records deleted (red), some ticked, one
-// conversation, contact, event, reminder or note opened.
+// made-up scan (or the named backup's records), and of the calendar, reminders, notes, bookmarks
+// and WeChat contacts views, filled by a scan of the sample backup (or of the named one): some
+// records deleted (red), some ticked, one conversation, contact, event, reminder or note opened.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -35,6 +35,12 @@ std::unique_ptr<QWidget> Host(View*& made) {
     layout->addWidget(made->view());
     made->StartUpdateUI();
     return page;
+}
+
+// The named backup's delivery of the kind, else the made-up one.
+template <class Made>
+RecoryResults ScannedOr(qint64 kind, Made made) {
+    return SampleScan::OfGivenBackup() ? SampleScan::Shared().Of(kind) : RecoryResults(made());
 }
 
 // The scan's refresh comes a second after the delivery; a page shows it at once.
@@ -152,7 +158,7 @@ Delivered<NSContactData> Contacts() {
 const ScreenshotPage kSms("results.sms", kSize, [] {
     NSRecorySMSView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Conversations());
+    ShowNow(view, ScannedOr(RecoryDataType::SMS, Conversations));
     view->TickRow(0, true);
     view->TickRow(2, true);
     view->SelectClickEvent(1);
@@ -163,7 +169,7 @@ const ScreenshotPage kSms("results.sms", kSize, [] {
 const ScreenshotPage kCallLog("results.calllog", kSize, [] {
     NSRecoryCallLogView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Calls());
+    ShowNow(view, ScannedOr(RecoryDataType::CallLog, Calls));
     view->TickRow(1, true);
     view->TickRow(4, true);
     view->Table()->selectRow(2);
@@ -173,7 +179,7 @@ const ScreenshotPage kCallLog("results.calllog", kSize, [] {
 const ScreenshotPage kContacts("results.contacts", kSize, [] {
     NSRecoryContactView* view = nullptr;
     auto page = Host(view);
-    ShowNow(view, Contacts());
+    ShowNow(view, ScannedOr(RecoryDataType::Contact, Contacts));
     view->TickRow(0, true);
     view->SelectClickEvent(0);
     view->Table()->selectRow(0);

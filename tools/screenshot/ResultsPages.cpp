@@ -1,7 +1,7 @@
 // Screenshot pages of the results page: during a scan (progress, counts arriving) and after it
 // (complete, a category row chosen), and the save's folder panel, progress panel and final alert.
-// A scripted scan engine delivers the records of a small made-up backup on the main thread, as the
-// real one posts them there.
+// A scripted scan engine delivers the records of a small made-up backup (or every delivery of the
+// named backup's scan) on the main thread, as the real one posts them there.
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -16,6 +16,7 @@
 #include "FormatText.h"
 #include "NSLanguage.h"
 #include "SaveFileInfoWindow.h"
+#include "SampleScan.h"
 #include "ScanCategory.h"
 #include "ScreenshotRegistry.h"
 
@@ -64,6 +65,19 @@ class ResultsHolder : public QWidget {
 public:
     explicit ResultsHolder(bool finished) {
         m_page.view()->setParent(this);
+        if (SampleScan::OfGivenBackup()) {
+            ShowScanned(finished);
+        } else {
+            ShowMadeUp(finished);
+        }
+    }
+    ~ResultsHolder() override = default;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_page.view()->setGeometry(rect()); }
+
+private:
+    void ShowMadeUp(bool finished) {
         auto device = std::make_shared<DeviceInfo>();
         device->DeviceName = "Anna's iPhone";
         device->ProductType = "iPhone12,8";
@@ -75,25 +89,42 @@ public:
         m_page.ScanCallLog(Records<NSCallLogData>(187));
         m_page.ScanContact(Records<NSContactData>(12403));
         m_page.ScanPhoto(Records<NSDeletedFile>(2316));
-        // The media pass's progress text as the engine words it: step 2 of 3, 45 percent.
-        m_page.Scanning(45, 100, FillPlaceholders(LocalizedText(*ProgressTextKey(0)), {"2", "3", "45"}));
+        Progress();
         if (finished) {
             m_page.ScanVideo(Records<NSDeletedFile>(0));
             m_page.ScanSMSAttachment(Records<NSDeletedFile>(31), Records<NSDeletedFile>(4));
             m_page.ScanMusic(Records<NSDeletedFile>(6));
-            m_engine.scanning = false;
-            m_page.ScanEnd();
-            Wait(1100);  // the empty page notices the end on its next tick
+            End();
         } else {
             m_page.UpdataSearchProgress();
         }
     }
-    ~ResultsHolder() override = default;
 
-protected:
-    void resizeEvent(QResizeEvent*) override { m_page.view()->setGeometry(rect()); }
+    // Every kind chosen and every delivery of the named backup's scan; during the scan, with the
+    // progress of its last step.
+    void ShowScanned(bool finished) {
+        const SampleScan& scan = SampleScan::Shared();
+        m_page.StartScan(scan.Device(), SelectionArray(kDataKindCount, "1"));
+        scan.DeliverTo(m_page);
+        Progress();
+        if (finished) {
+            End();
+        } else {
+            m_page.UpdataSearchProgress();
+        }
+    }
 
-private:
+    // The media pass's progress text as the engine words it: step 2 of 3, 45 percent.
+    void Progress() {
+        m_page.Scanning(45, 100, FillPlaceholders(LocalizedText(*ProgressTextKey(0)), {"2", "3", "45"}));
+    }
+
+    void End() {
+        m_engine.scanning = false;
+        m_page.ScanEnd();
+        Wait(1100);  // the empty page notices the end on its next tick
+    }
+
     ScriptedEngine m_engine;
     NSRecoryView m_page{m_engine};
 };

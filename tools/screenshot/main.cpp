@@ -1,8 +1,10 @@
 // screenshot: saves a PNG of a registered page in a given language and appearance.
 //   screenshot --list
 //   screenshot --page NAME [--language en|zh-Hans|ar|<code>] [--appearance light|dark]
-//              [--size WxH] --out FILE.png
+//              [--size WxH] [--backup FOLDER] --out FILE.png
 //   screenshot --all DIR [--language ...] [--appearance ...]   (every page into DIR)
+// With --backup FOLDER (a backup of either layout) every page that shows scan results shows that
+// backup's, scanned where it lies, instead of the sample's or made-up records.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include "MirroredMenuStyle.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 
 std::map<QString, ScreenshotPageInfo>& ScreenshotRegistry::Pages() {
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
                     {"language", "Language folder or code (default en).", "language", "en"},
                     {"appearance", "light or dark (default light).", "appearance", "light"},
                     {"size", "Size WxH instead of the page's own.", "size"},
+                    {"backup", "Show the scan of this backup folder instead of the sample.", "folder"},
                     {"out", "PNG file to write.", "file"}});
     cli.process(app);
     auto& pages = ScreenshotRegistry::Pages();
@@ -100,6 +104,14 @@ int main(int argc, char** argv) {
     QApplication::setPalette(PaletteFor(dark));
     Appearance::shared().SetForcedName(dark ? Appearance::kDarkAqua : Appearance::kAqua);
 
+    if (cli.isSet("backup")) {
+        SampleScan::UseBackup(cli.value("backup"));
+        if (const std::string error = SampleScan::Shared().Error(); !error.empty()) {
+            std::fprintf(stderr, "the backup %s cannot be shown: %s\n", qPrintable(cli.value("backup")),
+                         error.c_str());
+            return 1;
+        }
+    }
     QSize size;
     if (cli.isSet("size")) {
         const QStringList wh = cli.value("size").split('x');

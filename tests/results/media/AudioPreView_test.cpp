@@ -3,8 +3,8 @@
 // same feeds play through. SILK and AMR voice decode on the driver's worker: a decode that never
 // ends leaves the window free and is cancelled when the window closes; a file no voice message
 // could be (too large, or too long) is refused. Whatever comes next stops the voice that plays.
-// The position track stands out in both appearances; right to left, the position slider starts
-// where the elapsed time stands.
+// The position track and the volume symbol stand out in both appearances; right to left, the
+// position slider starts where the elapsed time stands.
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -23,6 +23,7 @@
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "PCMDataPlayer.h"
+#include "PaintedContrast.h"
 #include "QtTestMain.h"
 #include "SilkHelper.h"
 #include "SilkStream.h"
@@ -83,7 +84,7 @@ private slots:
     void oversizedOrTruncatedVoice();
     void endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt();
     void amrDecodesOnTheWorkerAndClosingCancelsIt();
-    void positionTrackStandsOutAsAControl();
+    void positionTrackAndVolumeSymbolStandOut();
     void sliderReadsTheWayItsTimesDo();
     void cleanupTestCase() { AudioPreView::ResetShareInstance(); }
 
@@ -351,10 +352,11 @@ void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
     AudioPreView::ResetShareInstance();
 }
 
-// The position track stands out as a control (at least 3:1) against the window behind it, in
-// the light and the dark appearance: the painted colour furthest from the background, in the
-// slider's column past the handle, against the background above the slider.
-void AudioPreViewTest::positionTrackStandsOutAsAControl() {
+// The position track and the volume symbol stand out as controls (at least 3:1) against the
+// window behind them, in the light and the dark appearance: the painted colour furthest from the
+// background, in the slider's column past the handle and in the symbol's square, against the
+// background above each.
+void AudioPreViewTest::positionTrackAndVolumeSymbolStandOut() {
     for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
         Appearance::shared().SetForcedName(appearance);
         AudioPreView& preview = AudioPreView::shareInstance();
@@ -363,14 +365,21 @@ void AudioPreViewTest::positionTrackStandsOutAsAControl() {
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
         const QImage window = preview.Window()->grab().toImage();
-        QSlider* slider = preview.PositionSlider();
-        const QPoint origin = slider->mapTo(preview.Window(), QPoint(0, 0));
-        const int x = origin.x() + slider->width() * 3 / 4;
-        const QColor background = window.pixelColor(x, origin.y() - 2);
-        double most = 1.0;
-        for (int y = origin.y(); y < origin.y() + slider->height(); ++y)
-            most = std::max(most, TextContrast::Ratio(window.pixelColor(x, y), background));
-        QVERIFY2(most >= 3.0, qPrintable(appearance + QStringLiteral(": %1:1").arg(most, 0, 'f', 2)));
+        const auto placeOf = [&](QWidget* control) {
+            return QRect(control->mapTo(preview.Window(), QPoint(0, 0)), control->size());
+        };
+        const QRect slider = placeOf(preview.PositionSlider());
+        const QRect track(slider.left() + slider.width() * 3 / 4, slider.top(), 1, slider.height());
+        const struct {
+            const char* what;
+            QRect place;
+        } controls[] = {{"position track", track}, {"volume symbol", placeOf(preview.VolumeSymbol())}};
+        for (const auto& c : controls) {
+            const QColor background = window.pixelColor(c.place.left(), c.place.top() - 2);
+            const double ratio = PaintedContrast(window, c.place, background);
+            const QString what = appearance + QStringLiteral(", ") + QLatin1String(c.what);
+            QVERIFY2(ratio >= 3.0, qPrintable(what + QStringLiteral(": %1:1").arg(ratio, 0, 'f', 2)));
+        }
         AudioPreView::ResetShareInstance();
     }
     Appearance::shared().SetForcedName(QString());

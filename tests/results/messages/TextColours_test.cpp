@@ -1,7 +1,7 @@
-// Deleted records and chat bubbles keep their texts readable: the painted text pixels reach 4.5:1
-// where the design's fixed colour falls below 3:1 (the red of a deleted record on the dark
-// selection, texts on the green sent bubble), a deleted record stays red on every row, and the
-// design's colours stay where they read.
+// Deleted records and chat bubbles keep their texts readable: the painted text pixels of a
+// deleted record reach 4.5:1 on every row (the design's red reads below that on the tables' grey,
+// on white and on the dark selection) and stay red; texts on the bubbles reach 4.5:1 where the
+// design's fixed colour falls below 3:1 (the green sent bubble).
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
@@ -22,34 +22,38 @@ private slots:
     void bubbleTextsStayReadable();
 };
 
-// Row 0 selected, row 1 not; both deleted. The text pixels of each row against the row's own
-// background pixel (taken left of the text).
+// Row 0 selected, row 1 not; both deleted; on the record tables' own backgrounds and on white.
+// The text pixels of each row against the row's own background pixel (taken left of the text).
 void TextColoursTest::deletedRecordStaysReadableOnTheSelectedRow() {
-    for (const QString& appearance : {Appearance::kDarkAqua, Appearance::kAqua}) {
-        Appearance::shared().SetForcedName(appearance);
+    const struct {
+        const QString appearance;
+        QColor base;
+    } cases[] = {{Appearance::kDarkAqua, QColor(33, 34, 35)},
+                 {Appearance::kAqua, QColor(236, 236, 236)},
+                 {Appearance::kAqua, QColor(Qt::white)}};
+    for (const auto& c : cases) {
+        Appearance::shared().SetForcedName(c.appearance);
         QStandardItemModel model(2, 1);
         for (int row = 0; row < 2; ++row) {
             model.setData(model.index(row, 0), QStringLiteral("WWWWWWWWWW deleted"));
             model.setData(model.index(row, 0), true, RecordTableModel::DeletedRole);
         }
         QTableView table;
-        const bool dark = appearance == Appearance::kDarkAqua;
-        const QImage picture = PaintedTable(table, model, new RecordCellDelegate,
-                                            dark ? QColor(33, 34, 35) : QColor(Qt::white));
+        const QImage picture = PaintedTable(table, model, new RecordCellDelegate, c.base);
         for (int row = 0; row < 2; ++row) {
             const QRect cell = table.visualRect(model.index(row, 0));
             const QColor background = picture.pixelColor(cell.left() + 1, cell.center().y());
-            const QColor text = StrongestPixel(picture, cell.adjusted(3, 1, -3, -1), background);
-            const double ratio = TextContrast::Ratio(text, background);
-            const QString what = appearance + " row " + QString::number(row) + ": " + text.name() + " on " +
-                                 background.name() + ": " + QString::number(ratio);
-            QVERIFY2(ratio >= (row == 0 && dark ? 4.5 : 3.0), qPrintable(what));
-            // Still marked as deleted: the text's own pixels (right of the tick mark) are red.
+            // The text's own pixels (right of the tick mark): readable, and still marked as deleted.
             const QColor letters = StrongestPixel(picture, cell.adjusted(26, 1, -3, -1), background);
-            QVERIFY2(ReadsAsRed(letters), qPrintable(what + " letters " + letters.name()));
+            const double ratio = TextContrast::Ratio(letters, background);
+            const QString what = c.appearance + " on " + c.base.name() + " row " + QString::number(row) +
+                                 ": " + letters.name() + " on " + background.name() + ": " +
+                                 QString::number(ratio);
+            QVERIFY2(ratio >= 4.5, qPrintable(what));
+            QVERIFY2(ReadsAsRed(letters), qPrintable(what));
         }
-        // The unselected deleted record keeps the design's red where it reads.
-        QCOMPARE(RecordCellDelegate::TextColor(true, !dark), QColor(Qt::red));
+        // The design's own colour stays the red it names.
+        QCOMPARE(RecordCellDelegate::TextColor(true, c.appearance == Appearance::kAqua), QColor(Qt::red));
     }
 }
 

@@ -30,8 +30,10 @@
 #include "VideoPreView.h"
 #include "NSWXChatRecordContentCell.h"
 #include "QtTestMain.h"
+#include "QuickTimeWriter.h"
 #include "ReadingDirections.h"
 #include "RemoteImageLoader.h"
+#include "SampleDocuments.h"
 #include "ViewTestSupport.h"
 #include "WritingDirection.h"
 #include "WxChatExport.h"
@@ -94,6 +96,7 @@ private slots:
     void rowsTakeTheReadingSides();
     void nameLineKeepsEachValueInItsDirection();
     void rowTextsReadWhereTheyStand();
+    void deletedConversationsReadInTheList();
     void videoSizes_data();
     void videoSizes();
     void remotePicturesAskedOnce();
@@ -265,26 +268,47 @@ void WxChatViewTest::nameLineKeepsEachValueInItsDirection() {
 
 // The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
 // the sender line (nick and time) on the message list, the message's text on its bubble; a
-// deleted message's in red.
+// deleted message's in red; the label of a contact card and of a link on its card.
 void WxChatViewTest::rowTextsReadWhereTheyStand() {
+    const struct {
+        const char* what;
+        int64_t kind;
+        const char* content;
+        bool deleted;
+        std::vector<const char*> roles;
+    } cases[] = {
+        {"text", 1, "Hello", false, {"name", "content"}},
+        {"deleted text", 1, "Hello", true, {"name", "content"}},
+        {"contact card", 42, "leo_id^Leo^", false, {"card"}},
+        {"link", 49, "", false, {"card"}},
+    };
     Sample s;
     InEachAppearance([&](const QString& appearance) {
-        for (const bool deleted : {false, true}) {
+        for (const auto& c : cases) {
             NSRecoryWXChatRecordView view;
             QListView& list = ShownMessageList(view);
-            auto m = s.Message(1, false, "Hello", deleted);
+            auto m = s.Message(c.kind, false, c.content, c.deleted);
             view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{Account("Mia", {{"a", Group("Leo", {m})}})}));
             view.SelectClickEvent(0);
             const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), nullptr,
                                                     appearance == Appearance::kDarkAqua);
-            for (const char* role : {"name", "content"}) {
-                const PaintedText text = FirstRowText(list, scene, role);
-                const QByteArray what = QStringLiteral("%1, %2%3: ").arg(appearance, deleted ? "deleted " : "", role).toUtf8() +
-                                        text.Describe();
-                QVERIFY2(text.Ratio() >= 4.5, what);
-                if (deleted) QVERIFY2(ReadsAsRed(text.ink), what);
-            }
+            VerifyRowTextsRead(list, scene, c.roles, c.deleted, appearance + QStringLiteral(", ") + QLatin1String(c.what));
         }
+    });
+}
+
+// A deleted conversation's name in the list beside the chat reads at 4.5:1 and in red, on the
+// chosen row and on another, in the light and the dark appearance.
+void WxChatViewTest::deletedConversationsReadInTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        NSRecoryWXChatRecordView view;
+        ShownMessageList(view);
+        view.AddRecoryFile(Deliver(RecordList<NSWxChatAccount>{
+            Account("Mia", {{"a", Group("Anna Weber", {s.Message(1, false, "Hi", true)}, true)},
+                            {"b", Group("Bruno Keller", {s.Message(1, false, "Yo", true)}, true)}})}));
+        view.SelectClickEvent(0);
+        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")}, appearance);
     });
 }
 
@@ -333,7 +357,10 @@ void WxChatViewTest::clickOpensPreview() {
     s.AddMedia("Img/leo/1", ".pic", PictureBytes(640, 480));
     NSRecoryWXChatRecordView::MessageModel model([](const NSWxChatModel& x) { return Cell::RowHeight(x); });
     s.AddMedia("Audio/leo/2", ".aud", QByteArray("#!AMR\n") + QByteArray(64, '\x3c'));
-    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2")});
+    const std::string soundOnly = EncodeSoundMovie(MakeTune(8000, 1.0), 8000, "mp42");
+    s.AddMedia("Video/leo/3", ".mp4", QByteArray(soundOnly.data(), qsizetype(soundOnly.size())));
+    model.SetRecords({s.Message(100002, false, ""), s.Message(3, false, "Img/leo/1"), s.Message(34, false, "Audio/leo/2"),
+                      s.Message(43, false, "Video/leo/3")});
     QListView list;
     list.resize(600, 500);
     list.setItemDelegate(new Cell(&list));
@@ -352,12 +379,17 @@ void WxChatViewTest::clickOpensPreview() {
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
     QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
     PhotoPreView::ResetShareInstance();
-    clickButton(2);  // a voice message plays in the audio preview, titled with the voice label and its time
-    QTRY_VERIFY(AudioPreView::shareInstance().window()->isVisible());
-    const QString title = AudioPreView::shareInstance().Title();
-    QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));
-    QVERIFY2(title.contains(CsvFile::TimeText(model.At(2)->lTime)), qPrintable(title));
-    AudioPreView::ResetShareInstance();
+    // A voice message, and a video that holds only sound, play in the audio preview, titled with
+    // the voice label and the message's time.
+    for (const int row : {2, 3}) {
+        clickButton(row);
+        QTRY_VERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
+        QVERIFY(!VideoPreView::Current());
+        const QString title = AudioPreView::shareInstance().Title();
+        QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));
+        QVERIFY2(title.contains(CsvFile::TimeText(model.At(row)->lTime)), qPrintable(title));
+        AudioPreView::ResetShareInstance();
+    }
 }
 
 void WxChatViewTest::accountsSearchesTicks() {

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include "AudioPreView.h"
 #include "ChatImages.h"
+#include "ChatPreviews.h"
 #include "ChatTestSupport.h"
 #include "CsvFile.h"
 #include "NSLanguage.h"
@@ -15,7 +17,10 @@
 #include "NSUserDefaults.h"
 #include "NSWhatsAppChatRecordChatCell.h"
 #include "QtTestMain.h"
+#include "QuickTimeWriter.h"
 #include "ReadingDirections.h"
+#include "SampleDocuments.h"
+#include "VideoPreView.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppChatExport.h"
 #include "WhatsAppChatImages.h"
@@ -90,10 +95,12 @@ private slots:
     void everyKindDrawn();
     void rowsTakeTheReadingSides();
     void rowTextsReadWhereTheyStand();
+    void deletedConversationsReadInTheList();
     void pictureSizes_data();
     void pictureSizes();
     void openAction_data();
     void openAction();
+    void videoOfOnlySoundOpensTheTitledAudioPreview();
     void firstStoreCountAndSearches();
     void ticks();
     void exportReadBack();
@@ -193,7 +200,8 @@ void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
 
 // The texts of a row read at 4.5:1 on what they stand on, in the light and the dark appearance:
 // the date line above a message and a system message's line on the message list; the sender's
-// name on the list and the message's text on its bubble, a deleted message's in red.
+// name on the list and the message's text on its bubble, a deleted message's in red; a contact
+// card's label on its card.
 void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
     struct Case {
         const char* what;
@@ -205,6 +213,7 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
         {"system message", WhatsAppMessageType::kSystem, false, {"time", "system"}},
         {"text", WhatsAppMessageType::kText, false, {"time", "name", "content"}},
         {"deleted text", WhatsAppMessageType::kText, true, {"name", "content"}},
+        {"contact card", WhatsAppMessageType::kContactCard, false, {"card"}},
     };
     Sample s;
     InEachAppearance([&](const QString& appearance) {
@@ -216,13 +225,25 @@ void WhatsAppChatViewTest::rowTextsReadWhereTheyStand() {
             view.Show(0);
             const ChatCellScene scene = Cell::Scene(*m, list.viewport()->width(), Cell::RowHeight(*m),
                                                     appearance == Appearance::kDarkAqua);
-            for (const char* role : c.roles) {
-                const PaintedText text = FirstRowText(list, scene, role);
-                const QByteArray what = QStringLiteral("%1, %2, %3: ").arg(appearance, c.what, role).toUtf8() + text.Describe();
-                QVERIFY2(text.Ratio() >= 4.5, what);
-                if (c.deleted) QVERIFY2(ReadsAsRed(text.ink), what);
-            }
+            VerifyRowTextsRead(list, scene, c.roles, c.deleted,
+                               appearance + QStringLiteral(", ") + QLatin1String(c.what));
         }
+    });
+}
+
+// A deleted conversation's name in the list beside the chat reads at 4.5:1 and in red, on the
+// chosen row and on another, in the light and the dark appearance.
+void WhatsAppChatViewTest::deletedConversationsReadInTheList() {
+    Sample s;
+    InEachAppearance([&](const QString& appearance) {
+        ShownView view;
+        ShownMessageList(view);
+        view.AddRecoryFile(Accounts(
+            {{Group("Anna Weber", {s.Message(WhatsAppMessageType::kText, false, "Hi", {}, true)}),
+              Group("Bruno Keller", {s.Message(WhatsAppMessageType::kText, false, "Yo", {}, true)})}}));
+        view.Show(0);
+        VerifyDeletedNamesRead(view, {QStringLiteral("Anna Weber"), QStringLiteral("Bruno Keller")},
+                               appearance);
     });
 }
 
@@ -274,6 +295,22 @@ void WhatsAppChatViewTest::openAction() {
     Sample s;
     if (stored) s.lookup->Add(kRoot + "Message/" + file.toStdString(), "x");
     QCOMPARE(int(Cell::Action(*s.Message(1, false, "", file.toStdString()))), action);
+}
+
+// A video that holds only sound plays in the audio preview, titled as a voice note is: the voice
+// label and the message's time.
+void WhatsAppChatViewTest::videoOfOnlySoundOpensTheTitledAudioPreview() {
+    Sample s;
+    const std::string movie = EncodeSoundMovie(MakeTune(8000, 1.0), 8000, "mp42");
+    s.lookup->Add(kRoot + "Message/Media/v.mp4", QByteArray(movie.data(), qsizetype(movie.size())));
+    const auto m = s.Message(WhatsAppMessageType::kVideo, false, "", "Media/v.mp4");
+    QCOMPARE(Cell::Action(*m), Cell::OpenAction::Video);
+    Cell::OpenBtEvent(*m, nullptr);
+    QVERIFY(!VideoPreView::Current());
+    QVERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
+    QCOMPARE(AudioPreView::shareInstance().Title(),
+             ChatPreviews::VoiceTitle(QString::fromStdString(m->DateTime)));
+    AudioPreView::ResetShareInstance();
 }
 
 void WhatsAppChatViewTest::firstStoreCountAndSearches() {
