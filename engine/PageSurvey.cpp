@@ -89,6 +89,8 @@ void PageSurvey::Run(std::span<const SurveyTree> trees) {
     m_use[0] = Use::kOther;
     m_buffers.assign(kMaxDepth + 1, {});
     MarkSpecialPages();
+    for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
+        if (tree.root >= 1 && tree.root <= m_pages && m_use[tree.root] == Use::kUnseen) m_use[tree.root] = Use::kRoot;
     for (size_t t = 0; t < trees.size() && !Stopped(); ++t) Visit(t, trees[t].root, 0, 0, {});
     if (Stopped()) return;
     WalkFreeList();
@@ -111,7 +113,9 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
         Damage(tree, {parent ? parent : page, link + why, 0, range}, true);
     };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
-    if (m_use[page] != Use::kUnseen) return lose("is reached already");
+    const Use use = m_use[page];
+    if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
+    if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
@@ -119,12 +123,13 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     const bool index = m_trees[tree].indexShaped;
     if (type == (index ? kLeafIndex : kLeafTable)) {
         if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
-        return;
+    } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
+        lose("is no page of this b-tree (type " + std::to_string(type) + ")");
+    } else {
+        m_use[page] = Use::kTree;
+        CheckInterior(tree, page, type, depth, range, buffer);
     }
-    if (type != (index ? kInteriorIndex : kInteriorTable))
-        return lose("is no page of this b-tree (type " + std::to_string(type) + ")");
-    m_use[page] = Use::kTree;
-    CheckInterior(tree, page, type, depth, range, buffer);
+    if (depth == 0 && m_use[page] == Use::kTree) m_use[page] = Use::kWalkedRoot;
 }
 
 std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell) const {

@@ -16,7 +16,8 @@
 // Free-list trunk page: next trunk u32 | leaf count u32 | leaf page numbers u32 × count.
 // Rules of the walk (each break is a SurveyDamage of the b-tree, with its page):
 //   S1 a b-tree page has the type of its b-tree (table: 5 or 13; index: 2 or 10), lies within
-//      the database and is reached once; a link that breaks this hides that child's pages.
+//      the database and is reached once; the root of a b-tree of the schema is no other b-tree's
+//      child. A link that breaks this hides that child's pages.
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
 //      K1 to K4 (the record of a spilled header made whole from its overflow chain), each
 //      overflow chain by OverflowChain's; a cell that breaks them is passed over.
@@ -96,7 +97,8 @@ public:
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
 
 private:
-    enum class Use : uint8_t { kUnseen, kTree, kOverflow, kFree, kOther };
+    // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
+    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther };
 
     void ReadHeaderFields();
     void MarkSpecialPages();

@@ -220,6 +220,21 @@ std::map<std::string, std::vector<std::string>> AllRows(const std::filesystem::p
     return tables;
 }
 
+// Whether the copy holds the rows of every table of the original as stored; else the first
+// table that differs, with the rows each holds.
+testing::AssertionResult SameRows(const std::filesystem::path& copy, const std::filesystem::path& original) {
+    const auto copied = AllRows(copy), stored = AllRows(original);
+    for (const auto& [table, rows] : stored) {
+        const auto it = copied.find(table);
+        const size_t held = it == copied.end() ? 0 : it->second.size();
+        if (held != rows.size() || it->second != rows)
+            return testing::AssertionFailure() << "table " << table << ": the copy holds " << held << " rows, "
+                                               << rows.size() << " stored";
+    }
+    if (copied.size() != stored.size()) return testing::AssertionFailure() << "the copy has other tables";
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A copy rebuilt from a whole database holds every row of every table as the database stores
@@ -386,4 +401,48 @@ TEST(DatabaseCheck, ADefinitionMakesOnlyItsOwnObject) {
     SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
     EXPECT_EQ(TryCountRows(copy.get(), "other", ""), 1);
     EXPECT_TRUE(log.Has("index sneaky is left out: not authorized")) << testing::PrintToString(log.Lines());
+}
+
+namespace {
+
+// message: 600 rows over some 20 leaves under an interior root; handle: 14 rows on its root leaf,
+// of fewer columns, whose keys lie in the range of message's first leaf.
+std::vector<std::string> MessagesAndHandles(bool messageFirst) {
+    const std::string message =
+        "CREATE TABLE message(id INTEGER PRIMARY KEY, text TEXT, handle_id INTEGER, date INTEGER, service TEXT)";
+    const std::string handle = "CREATE TABLE handle(id INTEGER PRIMARY KEY, number TEXT, country TEXT)";
+    return {messageFirst ? message : handle, messageFirst ? handle : message,
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 600) "
+            "INSERT INTO message SELECT x, 'message ' || x || printf(' %060d', x), x % 14 + 1, 700000000 + x, 'SMS' FROM c",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 14) "
+            "INSERT INTO handle SELECT x, '+1415555' || printf('%04d', x), 'us' FROM c"};
+}
+
+}  // namespace
+
+// A page belongs to the b-tree whose rows it holds: the first child pointer of one table's root
+// moved onto another table's root (one 4-byte change) takes nothing from that table, and the
+// leaf the pointer no longer reaches comes back as rows of its own table, whichever of the two
+// the schema names first. Before, the other table gave no row and the leaf's rows came back
+// only as deleted ones.
+TEST(DatabaseCheck, APointerOntoAnotherTablesRootTakesNothingFromIt) {
+    for (const bool messageFirst : {true, false}) {
+        SCOPED_TRACE(messageFirst ? "message first" : "handle first");
+        TempDir dir;
+        const auto original = dir / "original.db", database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(original, MessagesAndHandles(messageFirst)));
+        std::filesystem::copy_file(original, database);
+        const TablePages messages = ReadTablePages(database, "message");
+        const uint32_t handleRoot = ReadTablePages(database, "handle").root;
+        ASSERT_TRUE(messages.rootIsInterior);
+        ASSERT_LE(14, messages.leaves.front().lastRowid);
+        SetRootChild(database, messages, 0, handleRoot);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(SameRows(check->copy, original));
+        EXPECT_TRUE(log.Has("table message: page " + std::to_string(messages.root) + " links to page " +
+                            std::to_string(handleRoot) + ", which is the root of another b-tree"))
+            << testing::PrintToString(log.Lines());
+    }
 }
