@@ -446,3 +446,88 @@ TEST(DatabaseCheck, APointerOntoAnotherTablesRootTakesNothingFromIt) {
             << testing::PrintToString(log.Lines());
     }
 }
+
+namespace {
+
+// message: 1,500 rows copied from a table of fewer columns, which was then dropped, so that its
+// leaves lie on the free list with the same keys.
+std::vector<std::string> MigratedMessages() {
+    return {"CREATE TABLE old_message(id INTEGER PRIMARY KEY, text TEXT, date INTEGER, flags INTEGER)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1500) "
+            "INSERT INTO old_message SELECT x, 'message ' || x || printf(' %040d', x), 700000000 + x, x % 3 FROM c",
+            "CREATE TABLE message(id INTEGER PRIMARY KEY, text TEXT, date INTEGER, flags INTEGER, service TEXT, "
+            "account TEXT)",
+            "INSERT INTO message SELECT id, text, date, flags, 'SMS', 'e:' || id FROM old_message",
+            "DROP TABLE old_message"};
+}
+
+// Writes a copy of the page, as it is now, after the end of the database and counts it in.
+void AppendCopyOfPage(const std::filesystem::path& database, const TablePages& pages, uint32_t page) {
+    std::vector<char> bytes(pages.pageSize);
+    std::ifstream(database, std::ios::binary).seekg(std::streamoff(pages.Offset(page))).read(bytes.data(), std::streamsize(bytes.size()));
+    const auto count = uint32_t(std::filesystem::file_size(database) / pages.pageSize) + 1;
+    std::ofstream(database, std::ios::binary | std::ios::app).write(bytes.data(), std::streamsize(bytes.size()));
+    OverwriteBytes(database, 28, {uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
+}
+
+}  // namespace
+
+// A page that may be a freed one is carved as free pages are, never given to a damaged table:
+// with the free list's first trunk page and its count zeroed (the header then reads as that of a
+// database without free pages), the trunk pages no longer reached still name the leaves they
+// hold, and a lost leaf whose keys the table still reaches elsewhere is an older version, not a
+// page of the table. No deleted row and no row of a dropped table is read as live, and every
+// live row still is. Before, the freed leaves of a deleted or dropped table went to the damaged
+// table, and an older version of a leaf gave its deleted rows back as live.
+TEST(DatabaseCheck, FreedLeavesNeverComeBackAsLiveRows) {
+    enum class Damage { OverwrittenRoot, ChildPastTheEnd };
+    struct Case {
+        const char* what;
+        std::vector<std::string> schema;
+        const char* table;
+        bool zeroFreeList;
+        bool olderLeafVersion;  // a copy of a leaf taken before some of its rows were deleted
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"rows deleted, the free list lost, the root overwritten", Schema(), "items", true, false,
+         Damage::OverwrittenRoot},
+        {"a table dropped after a migration, the free list lost, the root overwritten", MigratedMessages(), "message",
+         true, false, Damage::OverwrittenRoot},
+        {"no free pages, the root overwritten", {Schema()[0], Schema()[5]}, "items", true, false,
+         Damage::OverwrittenRoot},
+        {"an older version of a leaf, a child pointer past the end", Schema(), "items", false, true,
+         Damage::ChildPastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto original = dir / "original.db", database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(original, c.schema));
+        const TablePages pages = ReadTablePages(original, c.table);
+        ASSERT_TRUE(pages.rootIsInterior);
+        ASSERT_GE(pages.leaves.size(), 10u);
+        if (c.olderLeafVersion) {
+            const TableLeafPage& leaf = pages.leaves[2];
+            AppendCopyOfPage(original, pages, leaf.page);
+            SqliteDb db;
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(original.c_str(), &raw), SQLITE_OK);
+            db.reset(raw);
+            const std::string sql = "PRAGMA secure_delete=OFF; DELETE FROM items WHERE id % 3 = 0 AND id BETWEEN " +
+                                    std::to_string(leaf.firstRowid) + " AND " + std::to_string(leaf.lastRowid);
+            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(ReadTablePages(original, c.table).leaves.size(), pages.leaves.size()) << "no page was freed";
+        }
+        std::filesystem::copy_file(original, database);
+        if (c.zeroFreeList) OverwriteBytes(database, 32, std::vector<uint8_t>(8, 0));
+        if (c.damage == Damage::OverwrittenRoot)
+            OverwritePage(database, pages, pages.root);
+        else
+            SetRootChild(database, pages, uint32_t(pages.leaves.size() / 2), 0x00FFFFFF);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(SameRows(check->copy, original)) << testing::PrintToString(log.Lines());
+    }
+}

@@ -3,6 +3,7 @@
 #include "CSMS.h"
 #include "CalendarDatabases.h"
 #include "EngineLogCapture.h"
+#include "FileDamage.h"
 #include "ParserScan.h"
 #include "TablePages.h"
 
@@ -135,4 +136,30 @@ TEST(DamagedPages, AReadThatStopsBeforeItsEndSaysSoInTheLog) {
     EXPECT_TRUE(log.Has(" is read only in part: the read of table message stops after " + std::to_string(live) +
                         " rows (database disk image is malformed); the " + std::to_string(live) + " rows read are kept"))
         << testing::PrintToString(log.Lines());
+}
+
+// Deleted messages stay deleted when the free list is lost with the table's root: the freed
+// leaves that still hold them are carved as deleted rows, never read as live ones (before, the
+// messages of freed leaves came back as live beside the real ones).
+TEST(DamagedPages, DeletedMessagesStayDeletedWhenTheFreeListAndTheRootAreLost) {
+    constexpr int kDeleted = 400;
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+14155550100"}};
+    for (int i = 0; i < kRows; ++i)
+        db.messages.push_back({"message " + std::to_string(i) + " about the plans for the weekend", kApple0 + i * 60,
+                               i % 2 == 0, 1, "", i < kDeleted});
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    const TablePages pages = ReadTablePages(file, "message");
+    ASSERT_TRUE(pages.rootIsInterior);
+    OverwriteBytes(file, 32, std::vector<uint8_t>(8, 0));
+    OverwritePage(file, pages, pages.root);
+    EngineLogCapture log;
+    CSMS(&scan.Engine()).Run();
+    size_t live = 0, deleted = 0;
+    for (const SmsThreadNode& t : scan.Engine().SmsList)
+        for (const SmsMessageNode& m : t.MessageList) (m.bDelete ? deleted : live) += 1;
+    EXPECT_EQ(live, size_t(kRows - kDeleted)) << testing::PrintToString(log.Lines());
+    EXPECT_GT(deleted, 0u);
 }
