@@ -2,9 +2,10 @@
 // recovery gathers what no b-tree reaches into its lost-and-found:
 //   A1 a lost leaf is read whole or not at all: every cell by BtreeCell's rules K1 to K4, its
 //      keys rising, every overflow chain whole (its pages then taken).
-//   A2 it may hold rows of a rowid table whose b-tree lost pages (rules S1, S3, S4): every
-//      record holds no more columns than the table declares and, where the table's INTEGER
-//      PRIMARY KEY is its first column, stores NULL there (the rowid stands for it).
+//   A2 it may hold rows of a rowid table whose b-tree lost pages (rules S1, S3, S4), other than
+//      SQLite's own (the schema table and the like, whose rows no copy takes from pages found
+//      again): every record holds no more columns than the table declares and, where the
+//      table's INTEGER PRIMARY KEY is its first column, stores NULL there (the rowid stands for it).
 //   A3 of several such tables, those whose lost key ranges hold the leaf's keys are kept; then
 //      those whose declared columns every record holds exactly. A leaf that fits more than one
 //      then, or none, is given to none: its rows are carved as every free page's are. So is a
@@ -19,6 +20,7 @@
 
 #include "BtreeCell.h"
 #include "KeyRangeIndex.h"
+#include "SqlHelpers.h"
 
 #include <algorithm>
 #include <map>
@@ -76,7 +78,8 @@ public:
 
     LeafOwners(std::span<const SurveyTree> trees, const std::vector<SurveyedTree>& surveyed) : m_trees(trees) {
         for (size_t t = 0; t < trees.size(); ++t) {
-            if (!surveyed[t].lostPages || trees[t].indexShaped || trees[t].columns == 0) continue;
+            if (!surveyed[t].lostPages || trees[t].indexShaped || trees[t].columns == 0 || IsSqliteOwnTable(trees[t].name))
+                continue;
             m_tables.push_back(uint32_t(t));
             KeyRangeIndex& shaped = m_byShape[ShapeOf(trees[t])];
             for (const SurveyDamage& damage : surveyed[t].damage) {

@@ -531,3 +531,53 @@ TEST(DatabaseCheck, FreedLeavesNeverComeBackAsLiveRows) {
         EXPECT_TRUE(SameRows(check->copy, original)) << testing::PrintToString(log.Lines());
     }
 }
+
+// What a damaged schema costs is told as it is: with page 1 overwritten past its header no
+// table is known, so none is read and nothing of it is carved; with a leaf of the schema lost,
+// the tables defined there are neither read nor carved. No page is given to the schema table
+// (the copy takes its definitions from SQLite's read, never from pages found again), so no line
+// says that one is read again. Before, the leaves of a table whose records the schema's columns
+// could hold were given to the schema table, and the log said they were read again.
+TEST(DatabaseCheck, ADamagedSchemaIsToldAsItIs) {
+    struct Case {
+        const char* what;
+        int padTables;  // tables of long definitions, so that the schema spans leaves under page 1
+        std::vector<std::string> logged, notLogged;
+    };
+    const Case cases[] = {
+        {"page 1 overwritten past its header", 0,
+         {"table sqlite_master: its root, page 1, is no page of this b-tree",
+          ": its schema is lost with those pages: no table of it is known, so none is read and no row of it is carved",
+          "that no b-tree reaches hold rows of tables whose definitions are lost; they are neither read nor carved"},
+         {"read again", "carved as free space is"}},
+        {"a leaf of the schema overwritten", 80,
+         {": the definitions that stood on the schema's lost pages are lost: their tables are neither read nor carved"},
+         {"read again"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        std::vector<std::string> schema = Schema();
+        for (int t = 0; t < c.padTables; ++t)
+            schema.push_back("CREATE TABLE pad" + std::to_string(t) + "(" + std::string(200, 'x') + " TEXT)");
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, schema));
+        const TablePages master = ReadTablePages(database, "sqlite_master");
+        if (c.padTables == 0) {
+            std::vector<uint8_t> noise(master.pageSize - 100);
+            for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 37 + 11);
+            OverwriteBytes(database, 100, noise);
+        } else {
+            ASSERT_TRUE(master.rootIsInterior);
+            OverwritePage(database, master, master.leaves.back().page);
+        }
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        EXPECT_TRUE(check->damaged);
+        for (const std::string& line : c.logged) EXPECT_TRUE(log.Has(line)) << line << "\n" << testing::PrintToString(log.Lines());
+        for (const std::string& line : c.notLogged) EXPECT_FALSE(log.Has(line)) << line << "\n" << testing::PrintToString(log.Lines());
+        if (c.padTables > 0) {
+            EXPECT_EQ(ReadRows(check->copy, "items"), ReadRows(database, "items")) << "a table defined on a page kept";
+        }
+    }
+}
