@@ -3,16 +3,14 @@
 #include "DatabasePage.h"
 #include "PageSurvey.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -43,36 +41,6 @@ std::string TablePage(uint32_t pageSize, uint8_t type, const std::vector<std::st
     for (int b = 0; b < 4 && type == 5; ++b) page[at + 8 + b] = char(rightmost >> (24 - 8 * b));
     return page;
 }
-
-// Stops what it watches through `stop` when it has not finished within the time; joins on
-// destruction.
-class StopWatchdog {
-public:
-    explicit StopWatchdog(std::chrono::seconds timeout)
-        : m_thread([this, timeout] {
-              std::unique_lock lock(m_mutex);
-              if (!m_finished.wait_for(lock, timeout, [this] { return m_done; })) stop = true;
-          }) {}
-    ~StopWatchdog() { Finish(); }
-    // Ends the watch; true when it stopped what it watched.
-    bool Finish() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_finished.notify_one();
-        if (m_thread.joinable()) m_thread.join();
-        return stop;
-    }
-
-    std::atomic<bool> stop{false};
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 }  // namespace
 
@@ -122,8 +90,9 @@ TEST(PageSurvey, ManyLostLeavesAndDamagedTablesAreMatchedInBoundedWork) {
     const auto header = ReadDatabaseHeader(file);
     ASSERT_TRUE(header);
 
-    StopWatchdog watchdog(std::chrono::seconds(30));
-    PageSurvey survey(file, *header, &watchdog.stop);
+    std::atomic<bool> stop{false};
+    Watchdog watchdog([&] { stop = true; }, std::chrono::seconds(30));
+    PageSurvey survey(file, *header, &stop);
     survey.Run(trees);
     ASSERT_FALSE(watchdog.Finish()) << "the survey ran past the watchdog's 30 s";
     EXPECT_TRUE(survey.Damaged());
