@@ -551,15 +551,29 @@ def grown_table(rng, files):
     return choices[rng.randrange(len(choices))]
 
 
+def prepare_grown(rng, folder, files, state, freeing=None):
+    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown to
+    about 2,000 rows, then the statements `freeing(db, table)` gives run with secure delete off,
+    the table remembered in `state` for the damage."""
+    path, table = grown_table(rng, files)
+    grow_table(path, table, 2000)
+    if freeing:
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA secure_delete=OFF")
+        for sql in freeing(db, table):
+            db.execute(sql)
+        db.commit()
+        db.close()
+    state[folder] = (path, table)
+    return path
+
+
 def damaged_table_page(rng, folder, outside, files, prepare=False, state={}):
     """A table grown to about 2,000 rows; then one middle leaf page with a cell pointer moved by 256
     bytes or overwritten with random bytes, or its root page overwritten. Records kept are counted
     against the scan of the grown copy before the damage."""
     if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 2000)
-        state[folder] = (path, table)
-        return path
+        return prepare_grown(rng, folder, files, state)
     path, table = state.pop(folder)
     root, leaves = table_pages(path, table)
     damage = TABLE_DAMAGE[rng.randrange(len(TABLE_DAMAGE))]
@@ -590,60 +604,43 @@ def overwrite_root(rng, path, table):
     patch(path, (root - 1) * ps, bytes(rng.getrandbits(8) for _ in range(ps)))
 
 
-def freed_leaves(rng, folder, outside, files, prepare=False, state={}):
-    """A table grown to about 2,000 rows, 600 of which (in one run of rowids) are then deleted, so
-    that the leaves that held them go to the free list with their rows; then the free list is lost
-    and the table's root overwritten. No deleted row may come back as live."""
+def grown_then_freed(rng, folder, files, prepare, state, freeing, what):
+    """A table grown to about 2,000 rows whose database then runs `freeing`'s statements, which leave
+    pages that still hold rows on the free list; then the free list is lost and the table's root
+    overwritten."""
     if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 2000)
-        db = sqlite3.connect(path)
-        db.execute("PRAGMA secure_delete=OFF")
-        db.execute(f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid LIMIT 600 OFFSET 300)')
-        db.commit()
-        db.close()
-        state[folder] = (path, table)
-        return path
+        return prepare_grown(rng, folder, files, state, freeing)
     path, table = state.pop(folder)
     lose_free_list(path)
     overwrite_root(rng, path, table)
-    return path, f"{table}: 600 rows deleted, the free list lost, the root overwritten", 0
+    return path, f"{table}: {what}, the free list lost, the root overwritten", 0
+
+
+def freed_leaves(rng, folder, outside, files, prepare=False, state={}):
+    """600 rows of the table (one run of rowids) deleted, so that the leaves that held them go to the
+    free list with their rows. No deleted row may come back as live."""
+    def freeing(db, table):
+        return [f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid LIMIT 600 OFFSET 300)']
+    return grown_then_freed(rng, folder, files, prepare, state, freeing, "600 rows deleted")
 
 
 def dropped_table(rng, folder, outside, files, prepare=False, state={}):
-    """A table grown to about 2,000 rows beside which a table of the same definition held 1,500 of
-    its rows under other rowids and was dropped (as a migration leaves the table it copied from), its
-    leaves on the free list; then the free list is lost and the table's root overwritten. No row of
-    the dropped table may come back as live."""
-    if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 2000)
-        db = sqlite3.connect(path)
+    """A table of the same definition that held 1,500 of the table's rows under other rowids, dropped
+    (as a migration leaves the table it copied from). No row of it may come back as live."""
+    def freeing(db, table):
         sql = db.execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", (table,)).fetchone()[0]
         name = re.match(r'\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(?:"[^"]*"|\[[^\]]*\]|`[^`]*`|[^\s(]+)\s*\(', sql, re.I)
-        db.execute("PRAGMA secure_delete=OFF")
-        db.execute('CREATE TABLE "dropped_copy" (' + sql[name.end():])
-        db.execute(f'INSERT INTO "dropped_copy" SELECT * FROM "{table}" ORDER BY rowid LIMIT 1500')
-        db.execute('UPDATE "dropped_copy" SET rowid = rowid + 100000000')
-        db.execute('DROP TABLE "dropped_copy"')
-        db.commit()
-        db.close()
-        state[folder] = (path, table)
-        return path
-    path, table = state.pop(folder)
-    lose_free_list(path)
-    overwrite_root(rng, path, table)
-    return path, f"{table}: a copy of 1,500 rows dropped, the free list lost, the root overwritten", 0
+        return ['CREATE TABLE "dropped_copy" (' + sql[name.end():],
+                f'INSERT INTO "dropped_copy" SELECT * FROM "{table}" ORDER BY rowid LIMIT 1500',
+                'UPDATE "dropped_copy" SET rowid = rowid + 100000000', 'DROP TABLE "dropped_copy"']
+    return grown_then_freed(rng, folder, files, prepare, state, freeing, "a copy of 1,500 rows dropped")
 
 
 def pointer_onto_root(rng, folder, outside, files, prepare=False, state={}):
     """A table grown to about 2,000 rows; then the first child pointer of its root set to the root
     page of another table of the database (one 4-byte change). Neither table may lose a row."""
     if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 2000)
-        state[folder] = (path, table)
-        return path
+        return prepare_grown(rng, folder, files, state)
     path, table = state.pop(folder)
     ps = page_size(path)
     data = open(path, "rb").read()
