@@ -250,7 +250,8 @@ void PageSurvey::MarkLeavesOfLostTrunks() {
     std::vector<uint8_t> trunk;
     std::vector<uint32_t> leaves;
     for (uint32_t page : m_lostTrunks) {
-        if (Stopped() || !ReadPage(page, trunk)) return;
+        if (Stopped()) return;
+        if (!ReadPage(page, trunk)) continue;
         ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize), 4);
         const uint32_t count = r.U32().value_or(0);
         leaves.clear();

@@ -29,10 +29,10 @@
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
 //      damaged. Pages past the database's size (a file longer than its header tells) are none.
-//   S6 a lost page that reads as a free-list trunk page (next trunk and leaf count within
-//      bounds, every leaf it names a page of the file that no b-tree or overflow chain
-//      reaches) is a trunk the free list no longer reaches (its first trunk pointer lost, or
-//      a trunk before it): the leaves it names may be freed pages.
+//   S6 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
+//      page (next trunk and leaf count within bounds, every leaf it names a page of the file
+//      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
+//      first trunk pointer lost, or a trunk before it): the leaves it names may be freed pages.
 #pragma once
 
 #include "BtreeCell.h"
