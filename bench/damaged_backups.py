@@ -10,7 +10,11 @@ Each copy gets one kind of damage (see KINDS) in one file: the manifest, a prope
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
 0xFF into a leaf page of Manifest.db's Files table, or damage one of the first records of
 Manifest.mbdb; "damaged table page" grows a table of a phone database to about 2,000 rows and damages
-one page of it (see damaged_table_page), and is counted against the scan of the grown copy. Records kept: the records a copy's scan delivered, against those of the undamaged
+one page of it (see damaged_table_page), and is counted against the scan of the grown copy; so are
+the kinds that lose the free list with the root of a table whose rows were deleted or beside which a
+table was dropped, and the one that points a child pointer of its root at another table's root
+(their lines tell the live records too: a deleted or dropped row read as live makes more of them).
+Records kept: the records a copy's scan delivered, against those of the undamaged
 backup of its layout (a refused or failed scan keeps none). Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
@@ -27,6 +31,7 @@ import hashlib
 import os
 import plistlib
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -546,15 +551,29 @@ def grown_table(rng, files):
     return choices[rng.randrange(len(choices))]
 
 
+def prepare_grown(rng, folder, files, state, freeing=None):
+    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown to
+    about 2,000 rows, then the statements `freeing(db, table)` gives run with secure delete off,
+    the table remembered in `state` for the damage."""
+    path, table = grown_table(rng, files)
+    grow_table(path, table, 2000)
+    if freeing:
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA secure_delete=OFF")
+        for sql in freeing(db, table):
+            db.execute(sql)
+        db.commit()
+        db.close()
+    state[folder] = (path, table)
+    return path
+
+
 def damaged_table_page(rng, folder, outside, files, prepare=False, state={}):
     """A table grown to about 2,000 rows; then one middle leaf page with a cell pointer moved by 256
     bytes or overwritten with random bytes, or its root page overwritten. Records kept are counted
     against the scan of the grown copy before the damage."""
     if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 2000)
-        state[folder] = (path, table)
-        return path
+        return prepare_grown(rng, folder, files, state)
     path, table = state.pop(folder)
     root, leaves = table_pages(path, table)
     damage = TABLE_DAMAGE[rng.randrange(len(TABLE_DAMAGE))]
@@ -573,6 +592,71 @@ def damaged_table_page(rng, folder, outside, files, prepare=False, state={}):
     return path, f"{table}: {damage} ({len(leaves)} leaves)", cells
 
 
+def lose_free_list(path):
+    """The free list's first trunk page and its page count zeroed: the header then reads as that of a
+    database without free pages."""
+    patch(path, 32, b"\0" * 8)
+
+
+def overwrite_root(rng, path, table):
+    root, _ = table_pages(path, table)
+    ps = page_size(path)
+    patch(path, (root - 1) * ps, bytes(rng.getrandbits(8) for _ in range(ps)))
+
+
+def grown_then_freed(rng, folder, files, prepare, state, freeing, what):
+    """A table grown to about 2,000 rows whose database then runs `freeing`'s statements, which leave
+    pages that still hold rows on the free list; then the free list is lost and the table's root
+    overwritten."""
+    if prepare:
+        return prepare_grown(rng, folder, files, state, freeing)
+    path, table = state.pop(folder)
+    lose_free_list(path)
+    overwrite_root(rng, path, table)
+    return path, f"{table}: {what}, the free list lost, the root overwritten", 0
+
+
+def freed_leaves(rng, folder, outside, files, prepare=False, state={}):
+    """600 rows of the table (one run of rowids) deleted, so that the leaves that held them go to the
+    free list with their rows. No deleted row may come back as live."""
+    def freeing(db, table):
+        return [f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid LIMIT 600 OFFSET 300)']
+    return grown_then_freed(rng, folder, files, prepare, state, freeing, "600 rows deleted")
+
+
+def dropped_table(rng, folder, outside, files, prepare=False, state={}):
+    """A table of the same definition that held 1,500 of the table's rows under other rowids, dropped
+    (as a migration leaves the table it copied from). No row of it may come back as live."""
+    def freeing(db, table):
+        sql = db.execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", (table,)).fetchone()[0]
+        name = re.match(r'\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(?:"[^"]*"|\[[^\]]*\]|`[^`]*`|[^\s(]+)\s*\(', sql, re.I)
+        return ['CREATE TABLE "dropped_copy" (' + sql[name.end():],
+                f'INSERT INTO "dropped_copy" SELECT * FROM "{table}" ORDER BY rowid LIMIT 1500',
+                'UPDATE "dropped_copy" SET rowid = rowid + 100000000', 'DROP TABLE "dropped_copy"']
+    return grown_then_freed(rng, folder, files, prepare, state, freeing, "a copy of 1,500 rows dropped")
+
+
+def pointer_onto_root(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown to about 2,000 rows; then the first child pointer of its root set to the root
+    page of another table of the database (one 4-byte change). Neither table may lose a row."""
+    if prepare:
+        return prepare_grown(rng, folder, files, state)
+    path, table = state.pop(folder)
+    ps = page_size(path)
+    data = open(path, "rb").read()
+    db = sqlite3.connect(path)
+    roots = db.execute("SELECT name, rootpage FROM sqlite_master WHERE type = 'table' AND rootpage > 1").fetchall()
+    db.close()
+    root = dict(roots)[table]
+    others = [(n, r) for n, r in roots if n != table and data[(r - 1) * ps] == 0x0D]
+    if not others or data[(root - 1) * ps] != 0x05:
+        return path, f"{table}: no other table's root to point at", 0
+    other, other_root = others[0]
+    first_cell = struct.unpack_from(">H", data, (root - 1) * ps + 12)[0]
+    patch(path, (root - 1) * ps + first_cell, struct.pack(">I", other_root))
+    return path, f"{table}: its root's first child pointer set to the root of {other}", 0
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -583,9 +667,12 @@ KINDS = {
     "bad log": bad_wal, "manifest bad cell": manifest_bad_cell, "manifest 0xFF run": manifest_ff_run,
     "damaged table page": damaged_table_page,
 }
+KINDS.update({"freed leaves, free list lost": freed_leaves, "dropped table, free list lost": dropped_table,
+              "child pointer onto another root": pointer_onto_root})
 # Kinds that prepare the copy (and are given prepare=True) before the scan the damaged one is
 # counted against, and return (path, what was done, rows the damage took) after the damage.
-PREPARED_KINDS = {"damaged table page"}
+PREPARED_KINDS = {"damaged table page", "freed leaves, free list lost", "dropped table, free list lost",
+                  "child pointer onto another root"}
 
 
 # ---- the run ------------------------------------------------------------------------------------
@@ -606,6 +693,11 @@ def digests(folder):
 def records_in(stdout):
     """How many records a scan-dump run delivered (one JSON line each)."""
     return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"'))
+
+
+def live_in(stdout):
+    """How many of them are live (not deleted) records."""
+    return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"') and b'"deleted":false' in line)
 
 
 def scan(scan_dump, folder, timeout):
@@ -645,11 +737,11 @@ def one_copy(args, pristine, undamaged, number, kind):
     shutil.copytree(pristine[layout], copy, symlinks=True)
     os.makedirs(outside)
     files = backup_files(copy)
-    baseline, detail, taken = undamaged[layout], "", 0
+    baseline, baseline_live, detail, taken = undamaged[layout], 0, "", 0
     if kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
         _, _, _, stdout = scan(args.scan_dump, copy, args.timeout)
-        baseline = records_in(stdout)
+        baseline, baseline_live = records_in(stdout), live_in(stdout)
         target, detail, taken = KINDS[kind](rng, copy, outside, files)
     else:
         target = KINDS[kind](rng, copy, outside, files)
@@ -665,11 +757,15 @@ def one_copy(args, pristine, undamaged, number, kind):
         shutil.rmtree(copy)
         shutil.rmtree(outside)
     records = records_in(stdout) if outcome == "clean" else 0
+    live = live_in(stdout) if outcome == "clean" else 0
     kept = records / baseline
     if detail:
-        # The rows the damaged page held cannot come back: the share of the others kept.
+        # The rows the damaged page held cannot come back: the share of the others kept. A deleted
+        # row or a row of a dropped table read as live shows as more live records than before.
         print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
-              f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page", flush=True)
+              f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
+              f"{live} of {baseline_live} live" + (f", {live - baseline_live} more live than before the damage"
+                                                   if live > baseline_live else ""), flush=True)
     return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 

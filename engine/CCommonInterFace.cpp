@@ -75,23 +75,45 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     szFilePath = path;
     szDbPath = path;
     bReadOverflow = readOverflow;
-
-    // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
-    const std::filesystem::path folder = BackupFolderOf(path);
-    DatabaseOpenReport report;
-    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
-    if (!pDb) {
-        LogDatabaseProblem(path, "is not read: " + report.problem);
+    std::optional<CheckedOpen> opened = OpenChecked(path, pFile);
+    if (!opened) {
         Close();
         return false;
     }
+    pDb = std::move(opened->database.db);
+    m_check = std::move(opened->database.check);
+    m_nothingTold = !opened->tablesReadable;
+    m_recoveredAtOpen = m_recovered;
+    nPageSize = opened->header.pageSize;
+    m_usableSize = opened->header.usableSize;
+    m_encoding = opened->header.encoding;
+    const uint64_t pages = pFile.Size() / nPageSize;
+    nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
+    m_olderPages.Open(path, nPageSize);
+    return true;
+}
+
+CCommonInterFace::CheckedDatabase CCommonInterFace::OpenCheckedDatabase(const std::string& path) {
+    RawFile file;
+    std::optional<CheckedOpen> opened = OpenChecked(path, file);
+    return opened ? std::move(opened->database) : CheckedDatabase{};
+}
+
+std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const std::string& path, RawFile& file) {
+    // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
+    const std::filesystem::path folder = BackupFolderOf(path);
+    DatabaseOpenReport report;
+    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
+    if (!db) {
+        LogDatabaseProblem(path, "is not read: " + report.problem);
+        return std::nullopt;
+    }
     std::optional<sqlitefmt::DatabaseHeader> header;
-    const auto refusal = OpenBackupFile(pFile, path, folder);
-    if (!refusal) header = ReadDatabaseHeader(pFile);
+    const auto refusal = OpenBackupFile(file, path, folder);
+    if (!refusal) header = ReadDatabaseHeader(file);
     if (!header) {
         LogDatabaseProblem(path, "is not read: it " + std::string(refusal.value_or("has no usable header")));
-        Close();
-        return false;
+        return std::nullopt;
     }
     // A damaged definition costs its own table only; a schema that cannot be read costs all.
     if (!report.problem.empty())
@@ -99,20 +121,12 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
                            report.tablesReadable
                                ? "is read without the definitions SQLite cannot parse: " + report.problem
                                : "yields no rows: " + report.problem);
-    m_nothingTold = !report.tablesReadable;
-    m_recoveredAtOpen = m_recovered;
     // A damaged database is read by SQL from a copy rebuilt from every row that reads; the
     // carver goes on reading the original's pages.
-    m_check = CheckDatabaseOnce(path, *header);
-    if (!m_check->copy.empty())
-        if (SqliteDb copy = OpenReadOnlyDatabase(m_check->copy.string(), WalLog::kIgnore)) pDb = std::move(copy);
-    nPageSize = header->pageSize;
-    m_usableSize = header->usableSize;
-    m_encoding = header->encoding;
-    const uint64_t pages = pFile.Size() / nPageSize;
-    nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
-    m_olderPages.Open(path, nPageSize);
-    return true;
+    auto check = CheckDatabaseOnce(path, file, db.get(), *header);
+    if (!check->copy.empty())
+        if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore)) db = std::move(copy);
+    return CheckedOpen{{std::move(db), std::move(check)}, *header, report.tablesReadable};
 }
 
 void CCommonInterFace::NoteReadFailure() {
@@ -137,12 +151,13 @@ void CCommonInterFace::TellReadStopped(sqlite3_stmt* statement, uint64_t rows) {
                                      " rows read are kept");
 }
 
-std::shared_ptr<const DatabaseCheckResult> CCommonInterFace::CheckDatabaseOnce(const std::string& path,
+std::shared_ptr<const DatabaseCheckResult> CCommonInterFace::CheckDatabaseOnce(const std::string& path, const RawFile& file,
+                                                                           sqlite3* db,
                                                                            const sqlitefmt::DatabaseHeader& header) {
     DatabaseChecks* checks = pOwner ? pOwner->CheckedDatabases() : nullptr;
     if (checks)
         if (auto known = checks->Find(path)) return known;
-    auto check = CheckDatabase({pFile, header, pDb.get(), std::filesystem::path(path).filename().string(),
+    auto check = CheckDatabase({file, header, db, std::filesystem::path(path).filename().string(),
                                 checks ? checks->WorkFolder() : std::filesystem::path(), m_stop});
     // A check a stop cut short is not kept: the next scan's open checks afresh.
     if (checks && !IsStopped()) checks->Keep(path, check);

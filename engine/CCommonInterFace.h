@@ -118,6 +118,16 @@ protected:
     // The owner's backup folder when the path is written inside it, to open the file by the
     // rules of BackupFileAccess; empty for a private file (a copy in the work folder).
     std::filesystem::path BackupFolderOf(const std::string& path) const;
+    // Another database that the parser reads beside its own, opened and checked as OpenDatabase
+    // opens its own: SQL on the connection reads a damaged database's rebuilt copy, which the
+    // object keeps for as long as it lives. Empty when the database does not open (the log says why).
+    struct CheckedDatabase {
+        SqliteDb db;
+        std::shared_ptr<const DatabaseCheckResult> check;
+        sqlite3* get() const { return db.get(); }
+        explicit operator bool() const { return db != nullptr; }
+    };
+    CheckedDatabase OpenCheckedDatabase(const std::string& path);
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records
@@ -218,9 +228,20 @@ private:
     // The pages of a table's b-tree, and the lost leaves that hold its rows (DatabaseCheck).
     std::vector<uint32_t> BtreePagesOf(uint32_t root);
     const std::vector<uint32_t>& AdoptedLeavesOf(uint32_t root) const;
-    // The check of the database at the path, kept by the owner for the scan, made when none is.
-    std::shared_ptr<const DatabaseCheckResult> CheckDatabaseOnce(const std::string& path,
+    // The check of the database at the path (opened as `file` and `db`), kept by the owner for
+    // the scan, made when none is.
+    std::shared_ptr<const DatabaseCheckResult> CheckDatabaseOnce(const std::string& path, const RawFile& file, sqlite3* db,
                                                                  const sqlitefmt::DatabaseHeader& header);
+    // The one checked open of a database for SQL (OpenDatabase, OpenCheckedDatabase): SQLite and
+    // the raw reader (`file`) open it, its header is read and its pages are checked; a damaged
+    // database's rebuilt copy is opened for SQL in its place. nullopt, told in the log, when it
+    // does not open.
+    struct CheckedOpen {
+        CheckedDatabase database;
+        sqlitefmt::DatabaseHeader header;
+        bool tablesReadable = false;
+    };
+    std::optional<CheckedOpen> OpenChecked(const std::string& path, RawFile& file);
     void Report(CarveProblemCode code, uint32_t page, uint32_t offset);
 
     const std::atomic<bool>* m_stop = nullptr;

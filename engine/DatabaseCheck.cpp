@@ -4,6 +4,7 @@
 #include "EngineLog.h"
 #include "PageSurvey.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -52,8 +53,8 @@ private:
     size_t m_told = 0, m_untold = 0;
 };
 
-void TellDamage(const DatabaseCheckInput& input, const std::vector<SurveyTree>& trees, const PageSurvey& survey,
-                const RebuildReport& rebuilt) {
+void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>& schema,
+                const std::vector<SurveyTree>& trees, const PageSurvey& survey, const RebuildReport& rebuilt) {
     DamageLog log(input.name);
     if (rebuilt.made)
         log.Line(" is damaged; its rows are read from a copy rebuilt from every row that can be read");
@@ -70,9 +71,18 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SurveyTree>& 
                      (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
                      " read again");
     }
+    // The schema table's rows are its definitions, as SQLite read them: pages of it that are
+    // lost take the tables they defined with them.
+    const bool schemaDamaged = survey.Trees().front().lostPages;
+    const bool noTable = std::none_of(schema.begin(), schema.end(), [](const SchemaEntry& e) { return e.type == "table"; });
+    if (schemaDamaged && noTable)
+        log.Line(": its schema is lost with those pages: no table of it is known, so none is read and no row of it is carved");
+    else if (schemaDamaged)
+        log.Line(": the definitions that stood on the schema's lost pages are lost: their tables are neither read nor carved");
     if (!survey.UnclaimedLeaves().empty())
-        log.Line(": " + Pages(survey.UnclaimedLeaves().size()) +
-                 " that no b-tree reaches hold rows of no one table; their rows are carved as free space is");
+        log.Line(": " + Pages(survey.UnclaimedLeaves().size()) + " that no b-tree reaches hold rows of " +
+                 (schemaDamaged && noTable ? "tables whose definitions are lost; they are neither read nor carved"
+                                           : "no one table; their rows are carved as free space is"));
     if (!rebuilt.made) return;
     for (const RebuiltTable& table : rebuilt.tables) {
         if (table.tree < 0) continue;
@@ -109,7 +119,7 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
         report = RebuildDatabase({input.file, input.header, survey, result->schema, trees, entryOf, input.db, input.stop},
                                  target);
     if (report.made) result->copy = target;
-    if (!survey.Stopped()) TellDamage(input, trees, survey, report);
+    if (!survey.Stopped()) TellDamage(input, result->schema, trees, survey, report);
     return result;
 }
 

@@ -2,19 +2,28 @@
 // recovery gathers what no b-tree reaches into its lost-and-found:
 //   A1 a lost leaf is read whole or not at all: every cell by BtreeCell's rules K1 to K4, its
 //      keys rising, every overflow chain whole (its pages then taken).
-//   A2 it may hold rows of a rowid table whose b-tree lost pages (rules S1, S3, S4): every
-//      record holds no more columns than the table declares and, where the table's INTEGER
-//      PRIMARY KEY is its first column, stores NULL there (the rowid stands for it).
+//   A2 it may hold rows of a rowid table whose b-tree lost pages (rules S1, S3, S4), other than
+//      SQLite's own (the schema table and the like, whose rows no copy takes from pages found
+//      again): every record holds no more columns than the table declares and, where the
+//      table's INTEGER PRIMARY KEY is its first column, stores NULL there (the rowid stands for it).
 //   A3 of several such tables, those whose lost key ranges hold the leaf's keys are kept; then
 //      those whose declared columns every record holds exactly. A leaf that fits more than one
-//      then, or none, is given to none: its rows are carved as every free page's are.
+//      then, or none, is given to none: its rows are carved as every free page's are. So is a
+//      leaf whose keys the lost ranges of more than 64 tables hold, none of them of exactly its
+//      records' columns: it is held against no more (so that the work stays linear).
+//   A4 nor is a leaf that may be a freed page (a lost trunk page names it, rule S6), nor one
+//      whose keys overlap those of a leaf its table still reaches (an older version of a page,
+//      whose rows may have been deleted since).
 // Free pages never reach here (the free list is walked before), nor pages of b-trees whose walk
 // reached them.
 #include "PageSurvey.h"
 
 #include "BtreeCell.h"
+#include "KeyRangeIndex.h"
+#include "SqlHelpers.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -30,33 +39,141 @@ bool HoldsRows(const SurveyTree& tree, const LeafRows& rows) {  // rule A2
            (tree.rowidAlias != 0 || rows.firstAlwaysNull);
 }
 
-bool LostRangeHolds(const SurveyedTree& tree, const LeafRows& rows) {  // rule A3
-    return std::any_of(tree.damage.begin(), tree.damage.end(), [&](const SurveyDamage& d) {
-        return d.cells == 0 && d.keys.Holds(rows.lowKey) && d.keys.Holds(rows.highKey);
-    });
+// The keys of the leaves a table's walk reached (rule A4).
+class ReachedKeys {
+public:
+    ReachedKeys() = default;
+    explicit ReachedKeys(const std::vector<SurveyLeaf>& leaves) {
+        for (const SurveyLeaf& leaf : leaves)
+            if (leaf.held) m_spans.push_back(*leaf.held);
+        std::sort(m_spans.begin(), m_spans.end(), [](const KeySpan& a, const KeySpan& b) { return a.low < b.low; });
+        for (const KeySpan& span : m_spans) m_highest.push_back(m_highest.empty() ? span.high : std::max(m_highest.back(), span.high));
+    }
+    bool Overlap(int64_t low, int64_t high) const {
+        // The spans that start at or before `high`; one of them overlaps when the highest key
+        // among them reaches `low`.
+        const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), high,
+                                            [](int64_t key, const KeySpan& span) { return key < span.low; });
+        return after != m_spans.begin() && m_highest[size_t(after - m_spans.begin()) - 1] >= low;
+    }
+
+private:
+    std::vector<KeySpan> m_spans;  // by their lowest key
+    std::vector<int64_t> m_highest;  // the highest key of the spans up to each
+};
+
+// A lost key range of a table as closed bounds; nullopt when it holds no key.
+std::optional<std::pair<int64_t, int64_t>> Bounds(const KeyRange& keys) {
+    if (keys.after && *keys.after == INT64_MAX) return std::nullopt;
+    return std::pair(keys.after ? *keys.after + 1 : INT64_MIN, keys.upTo ? *keys.upTo : INT64_MAX);
 }
 
-// Keeps the candidates that pass, unless none does.
-template <typename Test>
-void Prefer(std::vector<size_t>& candidates, const Test& passes) {
-    std::vector<size_t> kept;
-    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(kept), passes);
-    if (!kept.empty()) candidates.swap(kept);
-}
+// Rules A2, A3 over the damaged tables: their lost key ranges indexed (all of them, and by the
+// tables' shape), the tables by their declared columns, so that the owner of a leaf is found in
+// logarithmic steps, whatever the number of tables and ranges.
+class LeafOwners {
+public:
+    // Of the lost ranges that hold a leaf's keys, at most this many are looked at (rule A3).
+    static constexpr size_t kMaxRangesPerLeaf = 64;
+
+    LeafOwners(std::span<const SurveyTree> trees, const std::vector<SurveyedTree>& surveyed) : m_trees(trees) {
+        for (size_t t = 0; t < trees.size(); ++t) {
+            if (!surveyed[t].lostPages || trees[t].indexShaped || trees[t].columns == 0 || IsSqliteOwnTable(trees[t].name))
+                continue;
+            m_tables.push_back(uint32_t(t));
+            KeyRangeIndex& shaped = m_byShape[ShapeOf(trees[t])];
+            for (const SurveyDamage& damage : surveyed[t].damage) {
+                const auto bounds = damage.cells == 0 ? Bounds(damage.keys) : std::nullopt;
+                if (!bounds) continue;
+                m_ranges.Add(bounds->first, bounds->second, uint32_t(t));
+                shaped.Add(bounds->first, bounds->second, uint32_t(t));
+            }
+        }
+        m_ranges.Build();
+        for (auto& [shape, index] : m_byShape) index.Build();
+        auto byColumns = [&](uint32_t a, uint32_t b) { return m_trees[a].columns < m_trees[b].columns; };
+        std::sort(m_tables.begin(), m_tables.end(), byColumns);
+        std::copy_if(m_tables.begin(), m_tables.end(), std::back_inserter(m_keyNotFirst),
+                     [&](uint32_t t) { return m_trees[t].rowidAlias != 0; });
+    }
+
+    bool Empty() const { return m_tables.empty(); }
+
+    // The one table whose rows the leaf holds; nullopt: none, or more than one.
+    std::optional<size_t> Owner(const LeafRows& rows) const {
+        // Rule A3: of the tables whose lost ranges hold the keys, those whose declared columns
+        // every record holds exactly (when every record holds as many)...
+        Found exact;
+        if (rows.minColumns == rows.maxColumns)
+            for (const bool keyFirst : {false, true}) {
+                const auto it = m_byShape.find({rows.minColumns, keyFirst});
+                if (it == m_byShape.end() || (keyFirst && !rows.firstAlwaysNull)) continue;
+                it->second.ForEachHolding(rows.lowKey, rows.highKey, [&](uint32_t t) { return exact.Add(t); });
+            }
+        if (exact.count > 0) return exact.One();
+        // ... else those whose lost ranges hold the keys ...
+        Found holding;
+        size_t ranges = 0;
+        bool tooMany = false;
+        m_ranges.ForEachHolding(rows.lowKey, rows.highKey, [&](uint32_t t) {
+            tooMany = ++ranges > kMaxRangesPerLeaf;
+            return !tooMany && (!HoldsRows(m_trees[t], rows) || holding.Add(t));
+        });
+        if (tooMany) return std::nullopt;
+        if (holding.count > 0) return holding.One();
+        // ... else, of the tables whose columns fit, those of exactly its columns, else all.
+        const std::vector<uint32_t>& fit = rows.firstAlwaysNull ? m_tables : m_keyNotFirst;
+        const auto from = std::lower_bound(fit.begin(), fit.end(), rows.maxColumns,
+                                           [&](uint32_t t, uint32_t columns) { return m_trees[t].columns < columns; });
+        const auto to = std::upper_bound(from, fit.end(), rows.minColumns,
+                                         [&](uint32_t columns, uint32_t t) { return columns < m_trees[t].columns; });
+        if (to - from == 1) return *from;
+        if (from != to) return std::nullopt;
+        return fit.end() - from == 1 ? std::optional<size_t>(*from) : std::nullopt;
+    }
+
+private:
+    using Shape = std::pair<uint32_t, bool>;  // declared columns; the INTEGER PRIMARY KEY first
+    static Shape ShapeOf(const SurveyTree& tree) { return {tree.columns, tree.rowidAlias == 0}; }
+
+    // Up to two tables found; false once two are.
+    struct Found {
+        uint32_t first = 0;
+        size_t count = 0;
+        bool Add(uint32_t table) {
+            if (count == 0 || table != first) ++count;
+            if (count == 1) first = table;
+            return count < 2;
+        }
+        std::optional<size_t> One() const { return count == 1 ? std::optional<size_t>(first) : std::nullopt; }
+    };
+
+    std::span<const SurveyTree> m_trees;
+    std::vector<uint32_t> m_tables;       // the damaged rowid tables, by their declared columns
+    std::vector<uint32_t> m_keyNotFirst;  // those whose first column is not the INTEGER PRIMARY KEY
+    KeyRangeIndex m_ranges;
+    std::map<Shape, KeyRangeIndex> m_byShape;
+};
 
 }  // namespace
 
 void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
-    std::vector<size_t> damagedTables;
+    const LeafOwners owners(trees, m_surveyed);
+    if (owners.Empty()) {
+        m_unclaimed = m_lostLeaves;
+        return;
+    }
+    std::vector<ReachedKeys> reached(trees.size());
     for (size_t t = 0; t < trees.size(); ++t)
-        if (m_surveyed[t].lostPages && !trees[t].indexShaped && trees[t].columns > 0) damagedTables.push_back(t);
+        if (m_surveyed[t].lostPages) reached[t] = ReachedKeys(m_surveyed[t].leaves);
     std::vector<uint8_t> buffer;
     for (uint32_t page : m_lostLeaves) {
         if (Stopped()) return;
         std::optional<LeafRows> rows;
         std::vector<BtreeCell>& cells = m_cells;
         cells.clear();
-        if (!damagedTables.empty() && ReadPage(page, buffer)) {  // rule A1
+        // Rule A4: a page a lost trunk names may be a freed one.
+        if (m_use[page] == Use::kUnseen && ReadPage(page, buffer)) {  // rule A1
             const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
             LeafRows found;
             ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
@@ -73,18 +190,13 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
                              });
             if (count.written > 0 && cells.size() == count.written) rows = found;
         }
-        std::vector<size_t> candidates;
-        if (rows)
-            std::copy_if(damagedTables.begin(), damagedTables.end(), std::back_inserter(candidates),
-                         [&](size_t t) { return HoldsRows(trees[t], *rows); });
-        Prefer(candidates, [&](size_t t) { return LostRangeHolds(m_surveyed[t], *rows); });
-        Prefer(candidates, [&](size_t t) { return rows->minColumns == trees[t].columns; });
-        if (candidates.size() != 1 ||
+        const std::optional<size_t> owner = rows ? owners.Owner(*rows) : std::nullopt;
+        if (!owner || reached[*owner].Overlap(rows->lowKey, rows->highKey) ||  // rule A4
             !std::all_of(cells.begin(), cells.end(), [&](const BtreeCell& cell) { return TakeOverflow(cell); })) {
             m_unclaimed.push_back(page);
             continue;
         }
         m_use[page] = Use::kTree;
-        m_surveyed[candidates.front()].adoptedLeaves.push_back(page);
+        m_surveyed[*owner].adoptedLeaves.push_back(page);
     }
 }

@@ -61,6 +61,8 @@ void PageSurvey::MarkSpecialPages() {
     }
 }
 
+uint32_t PageSurvey::MaxTrunkLeaves() const { return m_usableSize / 4 - 2; }
+
 void PageSurvey::WalkFreeList() {
     // Only reads need the b-trees whole; the free list names the pages that hold no rows, so
     // that none of them is taken for a lost leaf. A page a b-tree reached stays the b-tree's.
@@ -89,11 +91,15 @@ void PageSurvey::Run(std::span<const SurveyTree> trees) {
     m_use[0] = Use::kOther;
     m_buffers.assign(kMaxDepth + 1, {});
     MarkSpecialPages();
+    for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
+        if (tree.root >= 1 && tree.root <= m_pages && m_use[tree.root] == Use::kUnseen) m_use[tree.root] = Use::kRoot;
     for (size_t t = 0; t < trees.size() && !Stopped(); ++t) Visit(t, trees[t].root, 0, 0, {});
     if (Stopped()) return;
     WalkFreeList();
     FindLostPages();
-    if (m_damaged && !Stopped()) AdoptLostLeaves(trees);
+    if (!m_damaged || Stopped()) return;
+    MarkLeavesOfLostTrunks();
+    AdoptLostLeaves(trees);
 }
 
 void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
@@ -111,7 +117,9 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
         Damage(tree, {parent ? parent : page, link + why, 0, range}, true);
     };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
-    if (m_use[page] != Use::kUnseen) return lose("is reached already");
+    const Use use = m_use[page];
+    if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
+    if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
@@ -119,12 +127,13 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     const bool index = m_trees[tree].indexShaped;
     if (type == (index ? kLeafIndex : kLeafTable)) {
         if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
-        return;
+    } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
+        lose("is no page of this b-tree (type " + std::to_string(type) + ")");
+    } else {
+        m_use[page] = Use::kTree;
+        CheckInterior(tree, page, type, depth, range, buffer);
     }
-    if (type != (index ? kInteriorIndex : kInteriorTable))
-        return lose("is no page of this b-tree (type " + std::to_string(type) + ")");
-    m_use[page] = Use::kTree;
-    CheckInterior(tree, page, type, depth, range, buffer);
+    if (depth == 0 && m_use[page] == Use::kTree) m_use[page] = Use::kWalkedRoot;
 }
 
 std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell) const {
@@ -192,7 +201,9 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
     m_use[page] = Use::kTree;
     for (const BtreeCell& cell : cells)
         if (!TakeOverflow(cell)) ++bad;
-    if (table) m_surveyed[tree].leaves.push_back({page, range});
+    if (table)
+        m_surveyed[tree].leaves.push_back(
+            {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key})});
     if (bad)
         Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", bad, range},
                false);
@@ -235,12 +246,38 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
     for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
 }
 
+void PageSurvey::MarkLeavesOfLostTrunks() {
+    std::vector<uint8_t> trunk;
+    std::vector<uint32_t> leaves;
+    for (uint32_t page : m_lostTrunks) {
+        if (Stopped()) return;
+        if (!ReadPage(page, trunk)) continue;
+        ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize), 4);
+        const uint32_t count = r.U32().value_or(0);
+        leaves.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t leaf = r.U32().value_or(0);
+            // Rule S6: a page a b-tree or overflow chain reaches is on no free list.
+            if (leaf < 2 || leaf > m_pages || leaf == page || (m_use[leaf] != Use::kUnseen && m_use[leaf] != Use::kFree))
+                break;
+            leaves.push_back(leaf);
+        }
+        if (leaves.size() != count) continue;
+        for (uint32_t leaf : leaves) m_use[leaf] = Use::kFree;
+    }
+}
+
 void PageSurvey::FindLostPages() {
     std::array<uint8_t, sqlitefmt::kInteriorHeaderSize> head{};
     for (uint32_t page = 2; page <= m_pages && !Stopped(); ++page) {
         if (m_use[page] != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
         const uint8_t type = head[0];
-        if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) continue;
+        if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) {
+            ByteReader r(head);
+            const uint32_t next = r.U32().value_or(0), count = r.U32().value_or(0);
+            if (next <= m_pages && count >= 1 && count <= MaxTrunkLeaves()) m_lostTrunks.push_back(page);  // rule S6
+            continue;
+        }
         // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.
         const BtreeCellCount cells = CountBtreeCells(head, page, type, m_usableSize);
         if (cells.written > cells.kept) continue;

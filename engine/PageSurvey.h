@@ -16,7 +16,8 @@
 // Free-list trunk page: next trunk u32 | leaf count u32 | leaf page numbers u32 × count.
 // Rules of the walk (each break is a SurveyDamage of the b-tree, with its page):
 //   S1 a b-tree page has the type of its b-tree (table: 5 or 13; index: 2 or 10), lies within
-//      the database and is reached once; a link that breaks this hides that child's pages.
+//      the database and is reached once; the root of a b-tree of the schema is no other b-tree's
+//      child. A link that breaks this hides that child's pages.
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
 //      K1 to K4 (the record of a spilled header made whole from its overflow chain), each
 //      overflow chain by OverflowChain's; a cell that breaks them is passed over.
@@ -28,6 +29,10 @@
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
 //      damaged. Pages past the database's size (a file longer than its header tells) are none.
+//   S6 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
+//      page (next trunk and leaf count within bounds, every leaf it names a page of the file
+//      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
+//      first trunk pointer lost, or a trunk before it): the leaves it names may be freed pages.
 #pragma once
 
 #include "BtreeCell.h"
@@ -65,9 +70,15 @@ struct SurveyDamage {
     KeyRange keys;       // a table's keys that the damage hides, as far as the parent tells
 };
 
+// The lowest and highest key of a table leaf's cells.
+struct KeySpan {
+    int64_t low = 0, high = 0;
+};
+
 struct SurveyLeaf {
     uint32_t page = 0;
-    KeyRange keys;
+    KeyRange keys;                // the range its parent gives it
+    std::optional<KeySpan> held;  // the keys of the cells read from it; none: no cell reads
 };
 
 struct SurveyedTree {
@@ -96,11 +107,13 @@ public:
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
 
 private:
-    enum class Use : uint8_t { kUnseen, kTree, kOverflow, kFree, kOther };
+    // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
+    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther };
 
     void ReadHeaderFields();
     void MarkSpecialPages();
     void WalkFreeList();
+    uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
     // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
     // The page's cell count, capped by the room after its header (rule S2).
@@ -113,6 +126,8 @@ private:
     // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
     bool TakeOverflow(const BtreeCell& cell);
     void FindLostPages();
+    // Rule S6: marks the leaves that the lost trunk pages name as free.
+    void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
     void Damage(size_t tree, SurveyDamage damage, bool lost);
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
@@ -128,6 +143,7 @@ private:
     std::span<const SurveyTree> m_trees;
     std::vector<SurveyedTree> m_surveyed;
     std::vector<uint32_t> m_lostLeaves;
+    std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S6)
     std::vector<uint32_t> m_unclaimed;
     bool m_damaged = false;
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth

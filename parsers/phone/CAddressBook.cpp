@@ -117,7 +117,7 @@ std::filesystem::path CAddressBook::PictureFolder() {
 void CAddressBook::ReadImages() {
     const std::string path = DatabasePath(kGroupAddressBook, kImagesPath);
     if (path.empty()) return;
-    SqliteDb images = OpenReadOnlyDatabase(path, WalLog::kApply, BackupFolderOf(path));
+    const CheckedDatabase images = OpenCheckedDatabase(path);
     if (!images) return;
     std::filesystem::path folder;
     bool folderTried = false;

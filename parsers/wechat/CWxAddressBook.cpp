@@ -41,15 +41,15 @@ WxFriendRecord* CWxAddressBook::Append(std::unique_ptr<WxFriendRecord> record, b
     return atHead ? lstFriends.PushFront(std::move(record)) : lstFriends.PushBack(std::move(record));
 }
 
-SqliteDb CWxAddressBook::OpenMainStore() {
+CCommonInterFace::CheckedDatabase CWxAddressBook::OpenMainStore() {
     const WxAccountRecord* account = Engine()->FindWxAccount(nAccountIndex);
     const std::string path = account ? WxDatabasePath(*Engine(), account->sMainDb) : std::string();
-    return path.empty() ? SqliteDb() : OpenReadOnlyDatabase(path, WalLog::kApply, BackupFolderOf(path));
+    return path.empty() ? CheckedDatabase{} : OpenCheckedDatabase(path);
 }
 
 void CWxAddressBook::ReadMmFriends() {
     if (Stopped()) return;
-    const SqliteDb mm = OpenMainStore();
+    const CheckedDatabase mm = OpenMainStore();
     if (!mm) return;
     ReadLiveTable(mm.get(), "Friend", "", kMmFriendQuery, [this](const LiveRow& row) {
         const auto type = row.Integer32("Type");
@@ -70,7 +70,7 @@ void CWxAddressBook::ReadMmFriends() {
 
 void CWxAddressBook::ReadMmFriendExt() {
     if (Stopped()) return;
-    const SqliteDb mm = OpenMainStore();
+    const CheckedDatabase mm = OpenMainStore();
     if (!mm) return;
     std::unordered_map<std::string, WxFriendRecord*> first;
     for (WxFriendRecord& r : lstFriends) first.try_emplace(r.sUserName, &r);

@@ -48,8 +48,9 @@ private:
     void ReadBlobs(WxFriendRecord& record, const std::string* remark, const std::string* head,
                    const std::string* profile, const std::string* social, const std::string* chatRoom);
     WxFriendRecord* Append(std::unique_ptr<WxFriendRecord> record, bool atHead);
-    // A second connection on the account's MM.sqlite (with its log), or null.
-    SqliteDb OpenMainStore();
+    // A second connection on the account's MM.sqlite (with its log; checked as the parser's own
+    // database is), or an empty one.
+    CheckedDatabase OpenMainStore();
 
     std::unordered_set<std::string> m_names;  // every user name in lstFriends
     std::vector<Column> m_roles;  // per column of the table being carved

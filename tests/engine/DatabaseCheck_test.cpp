@@ -220,6 +220,21 @@ std::map<std::string, std::vector<std::string>> AllRows(const std::filesystem::p
     return tables;
 }
 
+// Whether the copy holds the rows of every table of the original as stored; else the first
+// table that differs, with the rows each holds.
+testing::AssertionResult SameRows(const std::filesystem::path& copy, const std::filesystem::path& original) {
+    const auto copied = AllRows(copy), stored = AllRows(original);
+    for (const auto& [table, rows] : stored) {
+        const auto it = copied.find(table);
+        const size_t held = it == copied.end() ? 0 : it->second.size();
+        if (held != rows.size() || it->second != rows)
+            return testing::AssertionFailure() << "table " << table << ": the copy holds " << held << " rows, "
+                                               << rows.size() << " stored";
+    }
+    if (copied.size() != stored.size()) return testing::AssertionFailure() << "the copy has other tables";
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A copy rebuilt from a whole database holds every row of every table as the database stores
@@ -386,4 +401,183 @@ TEST(DatabaseCheck, ADefinitionMakesOnlyItsOwnObject) {
     SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
     EXPECT_EQ(TryCountRows(copy.get(), "other", ""), 1);
     EXPECT_TRUE(log.Has("index sneaky is left out: not authorized")) << testing::PrintToString(log.Lines());
+}
+
+namespace {
+
+// message: 600 rows over some 20 leaves under an interior root; handle: 14 rows on its root leaf,
+// of fewer columns, whose keys lie in the range of message's first leaf.
+std::vector<std::string> MessagesAndHandles(bool messageFirst) {
+    const std::string message =
+        "CREATE TABLE message(id INTEGER PRIMARY KEY, text TEXT, handle_id INTEGER, date INTEGER, service TEXT)";
+    const std::string handle = "CREATE TABLE handle(id INTEGER PRIMARY KEY, number TEXT, country TEXT)";
+    return {messageFirst ? message : handle, messageFirst ? handle : message,
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 600) "
+            "INSERT INTO message SELECT x, 'message ' || x || printf(' %060d', x), x % 14 + 1, 700000000 + x, 'SMS' FROM c",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 14) "
+            "INSERT INTO handle SELECT x, '+1415555' || printf('%04d', x), 'us' FROM c"};
+}
+
+}  // namespace
+
+// A page belongs to the b-tree whose rows it holds: the first child pointer of one table's root
+// moved onto another table's root (one 4-byte change) takes nothing from that table, and the
+// leaf the pointer no longer reaches comes back as rows of its own table, whichever of the two
+// the schema names first. Before, the other table gave no row and the leaf's rows came back
+// only as deleted ones.
+TEST(DatabaseCheck, APointerOntoAnotherTablesRootTakesNothingFromIt) {
+    for (const bool messageFirst : {true, false}) {
+        SCOPED_TRACE(messageFirst ? "message first" : "handle first");
+        TempDir dir;
+        const auto original = dir / "original.db", database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(original, MessagesAndHandles(messageFirst)));
+        std::filesystem::copy_file(original, database);
+        const TablePages messages = ReadTablePages(database, "message");
+        const uint32_t handleRoot = ReadTablePages(database, "handle").root;
+        ASSERT_TRUE(messages.rootIsInterior);
+        ASSERT_LE(14, messages.leaves.front().lastRowid);
+        SetRootChild(database, messages, 0, handleRoot);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(SameRows(check->copy, original));
+        EXPECT_TRUE(log.Has("table message: page " + std::to_string(messages.root) + " links to page " +
+                            std::to_string(handleRoot) + ", which is the root of another b-tree"))
+            << testing::PrintToString(log.Lines());
+    }
+}
+
+namespace {
+
+// message: 1,500 rows copied from a table of fewer columns, which was then dropped, so that its
+// leaves lie on the free list with the same keys.
+std::vector<std::string> MigratedMessages() {
+    return {"CREATE TABLE old_message(id INTEGER PRIMARY KEY, text TEXT, date INTEGER, flags INTEGER)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1500) "
+            "INSERT INTO old_message SELECT x, 'message ' || x || printf(' %040d', x), 700000000 + x, x % 3 FROM c",
+            "CREATE TABLE message(id INTEGER PRIMARY KEY, text TEXT, date INTEGER, flags INTEGER, service TEXT, "
+            "account TEXT)",
+            "INSERT INTO message SELECT id, text, date, flags, 'SMS', 'e:' || id FROM old_message",
+            "DROP TABLE old_message"};
+}
+
+// Writes a copy of the page, as it is now, after the end of the database and counts it in.
+void AppendCopyOfPage(const std::filesystem::path& database, const TablePages& pages, uint32_t page) {
+    std::vector<char> bytes(pages.pageSize);
+    std::ifstream(database, std::ios::binary).seekg(std::streamoff(pages.Offset(page))).read(bytes.data(), std::streamsize(bytes.size()));
+    const auto count = uint32_t(std::filesystem::file_size(database) / pages.pageSize) + 1;
+    std::ofstream(database, std::ios::binary | std::ios::app).write(bytes.data(), std::streamsize(bytes.size()));
+    OverwriteBytes(database, 28, {uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
+}
+
+}  // namespace
+
+// A page that may be a freed one is carved as free pages are, never given to a damaged table:
+// with the free list's first trunk page and its count zeroed (the header then reads as that of a
+// database without free pages), the trunk pages no longer reached still name the leaves they
+// hold, and a lost leaf whose keys the table still reaches elsewhere is an older version, not a
+// page of the table. No deleted row and no row of a dropped table is read as live, and every
+// live row still is. Before, the freed leaves of a deleted or dropped table went to the damaged
+// table, and an older version of a leaf gave its deleted rows back as live.
+TEST(DatabaseCheck, FreedLeavesNeverComeBackAsLiveRows) {
+    enum class Damage { OverwrittenRoot, ChildPastTheEnd };
+    struct Case {
+        const char* what;
+        std::vector<std::string> schema;
+        const char* table;
+        bool zeroFreeList;
+        bool olderLeafVersion;  // a copy of a leaf taken before some of its rows were deleted
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"rows deleted, the free list lost, the root overwritten", Schema(), "items", true, false,
+         Damage::OverwrittenRoot},
+        {"a table dropped after a migration, the free list lost, the root overwritten", MigratedMessages(), "message",
+         true, false, Damage::OverwrittenRoot},
+        {"no free pages, the root overwritten", {Schema()[0], Schema()[5]}, "items", true, false,
+         Damage::OverwrittenRoot},
+        {"an older version of a leaf, a child pointer past the end", Schema(), "items", false, true,
+         Damage::ChildPastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto original = dir / "original.db", database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(original, c.schema));
+        const TablePages pages = ReadTablePages(original, c.table);
+        ASSERT_TRUE(pages.rootIsInterior);
+        ASSERT_GE(pages.leaves.size(), 10u);
+        if (c.olderLeafVersion) {
+            const TableLeafPage& leaf = pages.leaves[2];
+            AppendCopyOfPage(original, pages, leaf.page);
+            SqliteDb db;
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(original.c_str(), &raw), SQLITE_OK);
+            db.reset(raw);
+            const std::string sql = "PRAGMA secure_delete=OFF; DELETE FROM items WHERE id % 3 = 0 AND id BETWEEN " +
+                                    std::to_string(leaf.firstRowid) + " AND " + std::to_string(leaf.lastRowid);
+            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(ReadTablePages(original, c.table).leaves.size(), pages.leaves.size()) << "no page was freed";
+        }
+        std::filesystem::copy_file(original, database);
+        if (c.zeroFreeList) OverwriteBytes(database, 32, std::vector<uint8_t>(8, 0));
+        if (c.damage == Damage::OverwrittenRoot)
+            OverwritePage(database, pages, pages.root);
+        else
+            SetRootChild(database, pages, uint32_t(pages.leaves.size() / 2), 0x00FFFFFF);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(SameRows(check->copy, original)) << testing::PrintToString(log.Lines());
+    }
+}
+
+// What a damaged schema costs is told as it is: with page 1 overwritten past its header no
+// table is known, so none is read and nothing of it is carved; with a leaf of the schema lost,
+// the tables defined there are neither read nor carved. No page is given to the schema table
+// (the copy takes its definitions from SQLite's read, never from pages found again), so no line
+// says that one is read again. Before, the leaves of a table whose records the schema's columns
+// could hold were given to the schema table, and the log said they were read again.
+TEST(DatabaseCheck, ADamagedSchemaIsToldAsItIs) {
+    struct Case {
+        const char* what;
+        int padTables;  // tables of long definitions, so that the schema spans leaves under page 1
+        std::vector<std::string> logged, notLogged;
+    };
+    const Case cases[] = {
+        {"page 1 overwritten past its header", 0,
+         {"table sqlite_master: its root, page 1, is no page of this b-tree",
+          ": its schema is lost with those pages: no table of it is known, so none is read and no row of it is carved",
+          "that no b-tree reaches hold rows of tables whose definitions are lost; they are neither read nor carved"},
+         {"read again", "carved as free space is"}},
+        {"a leaf of the schema overwritten", 80,
+         {": the definitions that stood on the schema's lost pages are lost: their tables are neither read nor carved"},
+         {"read again"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        std::vector<std::string> schema = Schema();
+        for (int t = 0; t < c.padTables; ++t)
+            schema.push_back("CREATE TABLE pad" + std::to_string(t) + "(" + std::string(200, 'x') + " TEXT)");
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, schema));
+        const TablePages master = ReadTablePages(database, "sqlite_master");
+        if (c.padTables == 0) {
+            std::vector<uint8_t> noise(master.pageSize - 100);
+            for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 37 + 11);
+            OverwriteBytes(database, 100, noise);
+        } else {
+            ASSERT_TRUE(master.rootIsInterior);
+            OverwritePage(database, master, master.leaves.back().page);
+        }
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        EXPECT_TRUE(check->damaged);
+        for (const std::string& line : c.logged) EXPECT_TRUE(log.Has(line)) << line << "\n" << testing::PrintToString(log.Lines());
+        for (const std::string& line : c.notLogged) EXPECT_FALSE(log.Has(line)) << line << "\n" << testing::PrintToString(log.Lines());
+        if (c.padTables > 0) {
+            EXPECT_EQ(ReadRows(check->copy, "items"), ReadRows(database, "items")) << "a table defined on a page kept";
+        }
+    }
 }

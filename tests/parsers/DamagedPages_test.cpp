@@ -1,10 +1,15 @@
 #include "BackupFileGroup.h"
+#include "CAddressBook.h"
 #include "CCalendar.h"
 #include "CSMS.h"
+#include "CWxAddressBook.h"
 #include "CalendarDatabases.h"
 #include "EngineLogCapture.h"
+#include "FileDamage.h"
 #include "ParserScan.h"
 #include "TablePages.h"
+#include "WxContactDatabases.h"
+#include "WxContactScan.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +140,119 @@ TEST(DamagedPages, AReadThatStopsBeforeItsEndSaysSoInTheLog) {
     EXPECT_TRUE(log.Has(" is read only in part: the read of table message stops after " + std::to_string(live) +
                         " rows (database disk image is malformed); the " + std::to_string(live) + " rows read are kept"))
         << testing::PrintToString(log.Lines());
+}
+
+// Deleted messages stay deleted when the free list is lost with the table's root: the freed
+// leaves that still hold them are carved as deleted rows, never read as live ones (before, the
+// messages of freed leaves came back as live beside the real ones).
+TEST(DamagedPages, DeletedMessagesStayDeletedWhenTheFreeListAndTheRootAreLost) {
+    constexpr int kDeleted = 400;
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+14155550100"}};
+    for (int i = 0; i < kRows; ++i)
+        db.messages.push_back({"message " + std::to_string(i) + " about the plans for the weekend", kApple0 + i * 60,
+                               i % 2 == 0, 1, "", i < kDeleted});
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    const TablePages pages = ReadTablePages(file, "message");
+    ASSERT_TRUE(pages.rootIsInterior);
+    OverwriteBytes(file, 32, std::vector<uint8_t>(8, 0));
+    OverwritePage(file, pages, pages.root);
+    EngineLogCapture log;
+    CSMS(&scan.Engine()).Run();
+    size_t live = 0, deleted = 0;
+    for (const SmsThreadNode& t : scan.Engine().SmsList)
+        for (const SmsMessageNode& m : t.MessageList) (m.bDelete ? deleted : live) += 1;
+    EXPECT_EQ(live, size_t(kRows - kDeleted)) << testing::PrintToString(log.Lines());
+    EXPECT_GT(deleted, 0u);
+}
+
+namespace {
+
+// What a parser kept of the rows of a table with one damaged leaf in a database it reads beside
+// its own: the rows it kept, those of the table, those of the damaged leaf, and the log.
+struct KeptRows {
+    size_t kept = 0, rows = 0, onDamagedLeaf = 0;
+    std::string database;  // the file name
+    std::vector<std::string> log;
+};
+
+// The table's middle leaf of the database overwritten; what the run then gives, counted.
+template <typename Run>
+KeptRows DamageAndRun(const std::filesystem::path& database, const std::string& table, size_t rows, const Run& run) {
+    KeptRows result{0, rows, 0, database.filename().string(), {}};
+    const TablePages pages = ReadTablePages(database, table);
+    EXPECT_GE(pages.leaves.size(), 5u) << table;
+    if (pages.leaves.empty()) return result;
+    const TableLeafPage& leaf = pages.leaves[pages.leaves.size() / 2];
+    result.onDamagedLeaf = leaf.cells;
+    OverwritePage(database, pages, leaf.page);
+    EngineLogCapture log;
+    result.kept = run();
+    result.log = log.Lines();
+    return result;
+}
+
+KeptRows FriendsOfTheOlderWeChatStore() {
+    WxContactScan scan;
+    std::vector<wxdb::MmFriendRow> friends;
+    for (int i = 0; i < kRows; ++i)
+        friends.push_back({"wxid_friend" + std::to_string(10000 + i), 3, "Friend " + std::to_string(i) + " of the older store", "", "", ""});
+    std::vector<std::string> statements = wxdb::MmFriendStatements(friends);
+    statements.insert(statements.begin() + 2, "BEGIN");  // after the two tables: one write of the rows
+    statements.push_back("COMMIT");
+    scan.WriteDatabase(scan.Account().sMainDb, statements);
+    scan.WriteDatabase(scan.Account().sContactDb, wxdb::ContactDbStatements({}));
+    ParserRegistry registry;
+    registry.wxContactsOld = [](CScanManager& engine, int32_t account) { CWxAddressBook(&engine, account).Run(); };
+    return DamageAndRun(scan.PathOf(scan.Account().sMainDb), "Friend", kRows, [&] {
+        const auto contacts = scan.ScanContacts(std::move(registry));
+        return size_t(std::count_if(contacts.begin(), contacts.end(),
+                                    [](const WxContactCopy& c) { return c.sUserName.rfind("wxid_friend", 0) == 0; }));
+    });
+}
+
+KeptRows PicturesOfTheContacts() {
+    constexpr int kPersons = 300;
+    ParserScan scan(10);
+    phonedb::AddressBookDatabase book;
+    for (int i = 0; i < kPersons; ++i) {
+        phonedb::Person person;
+        person.first = "Person " + std::to_string(i);
+        person.phones = {"+1 415 555 " + std::to_string(1000 + i)};
+        person.image = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, char('a' + i % 26));
+        book.persons.push_back(person);
+    }
+    EXPECT_TRUE(phonedb::WriteAddressBook(scan.Place(kGroupAddressBook, phonedb::kAddressBookDb), book));
+    const auto images = scan.Place(kGroupAddressBook, phonedb::kAddressBookImagesDb);
+    EXPECT_TRUE(phonedb::WriteAddressBookImages(images, book));
+    return DamageAndRun(images, "ABFullSizeImage", kPersons, [&] {
+        CAddressBook(&scan.Engine()).Run();
+        return size_t(std::count_if(scan.Engine().ContactList.begin(), scan.Engine().ContactList.end(),
+                                    [](const ContactNode& c) { return !c.sImagePath.empty(); }));
+    });
+}
+
+}  // namespace
+
+// Every database a parser reads goes through the one checked open, also the ones it reads beside
+// its own: one damaged page of the older WeChat store's friends or of the contact pictures costs
+// the rows on it (before, SQLite's count of the table failed at the damaged page and every friend
+// of that store, every picture, was lost), and the log names the damaged database.
+TEST(DamagedPages, ADatabaseReadBesideAParsersOwnIsCheckedToo) {
+    const std::pair<const char*, KeptRows (*)()> cases[] = {
+        {"the older WeChat store's friends", FriendsOfTheOlderWeChatStore},
+        {"the contact pictures", PicturesOfTheContacts},
+    };
+    for (const auto& [what, run] : cases) {
+        SCOPED_TRACE(what);
+        const KeptRows kept = run();
+        EXPECT_GE(kept.kept, kept.rows - kept.onDamagedLeaf) << testing::PrintToString(kept.log);
+        EXPECT_LE(kept.kept, kept.rows);
+        const std::string logged = kept.database + " is damaged; its rows are read from a copy";
+        EXPECT_TRUE(std::any_of(kept.log.begin(), kept.log.end(),
+                                [&](const std::string& line) { return line.find(logged) != std::string::npos; }))
+            << testing::PrintToString(kept.log);
+    }
 }
