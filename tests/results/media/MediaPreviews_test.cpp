@@ -133,6 +133,7 @@ private slots:
     void initTestCase();
     void pictureWindow();
     void textWindow();
+    void longTextShowsItsBeginning();
     void videoWindowSizeAndTime();
     void videoPlaysAndCloseStops();
     void itemsOpenTheirPreview();
@@ -196,6 +197,45 @@ void MediaPreviewsTest::textWindow() {
     }
     preview.ShowTxtPreview(At(m_files, "missing.txt"));
     QCOMPARE(preview.ShowText()->toPlainText(), QString());
+    preview.close();
+}
+
+// Of a text file longer than the preview reads, the beginning is shown up to its last whole
+// character, with the line that says the rest is not shown; a sparse file of gigabytes costs no
+// more than one of a megabyte.
+void MediaPreviewsTest::longTextShowsItsBeginning() {
+    constexpr qint64 kMax = TxtPreView::kMaxBytes;
+    const QByteArray ascii(kMax, 'a');
+    const QByteArray threeBytes = QStringLiteral("✓").toUtf8();
+    const QByteArray straddling = QByteArray(kMax - 1, 'b') + threeBytes + "tail";  // the cut falls inside the ✓
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        qint64 sparseSize;  // > 0: the file is made this long, its end a hole of zeros
+        qsizetype shownLength;
+        bool cut;
+    } cases[] = {
+        {"exactly the bound", ascii, 0, kMax, false},
+        {"one byte more", ascii + "z", 0, kMax, true},
+        {"a character across the bound", straddling, 0, kMax - 1, true},
+        {"a text of 3 GiB", "begins with words\n", qint64(3) << 30, kMax, true},
+    };
+    TxtPreView& preview = TxtPreView::shareInstance();
+    preview.showWindow();
+    for (const auto& c : cases) {
+        const BackupFilePath path = Write(m_files, QStringLiteral("long.txt"), c.bytes);
+        if (c.sparseSize > 0) QVERIFY(QFile::resize(m_files.filePath(QStringLiteral("long.txt")), c.sparseSize));
+        preview.ShowTxtPreview(path);
+        const QString shown = preview.ShowText()->toPlainText();
+        QVERIFY2(shown.size() == c.shownLength, qPrintable(QStringLiteral("%1: %2 characters").arg(QLatin1String(c.what)).arg(shown.size())));
+        QVERIFY2(shown.startsWith(QString::fromUtf8(c.bytes.left(16))), c.what);
+        QVERIFY2(preview.CutNote()->isVisible() == c.cut, c.what);
+    }
+    QCOMPARE(preview.CutNote()->text(), QStringLiteral("Only the beginning of this file is shown: it is larger than 64 KB"));
+    QVERIFY(preview.ShowText()->geometry().bottom() < preview.CutNote()->geometry().top());
+    QFile::remove(m_files.filePath(QStringLiteral("long.txt")));
+    preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), "short"));
+    QVERIFY(!preview.CutNote()->isVisible());
     preview.close();
 }
 
