@@ -22,6 +22,13 @@
 // 4. a track whose handler type cannot be read (no media or handler box, or a handler box too
 // short) may be a picture; 5. without a picture track found, a walk that rule 1 or 2 ended, or
 // a track of rule 4, leaves the movie Unknown.
+// Data references: moov > trak > mdia > minf > dinf > dref, whose body is version and flags (4),
+// the entry count (4), then one box per entry ("url ", "alis", ...) whose body begins with its
+// version (1) and flags (3); flag 1 marks the data as lying in this very file.
+// 6. A movie keeps its data in the file only when its movie box is found, holds one to
+// kMaxTracks tracks, and in each track every box on the way to its data references reads whole
+// (rules 1 and 2) and is the only one of its type where it lies, and the reference box, if any,
+// holds exactly its count of entries, each marked by flag 1.
 
 namespace MovieTracks {
 
@@ -30,6 +37,8 @@ namespace {
 constexpr size_t kMaxTopBoxes = 256;
 constexpr size_t kMaxChildBoxes = 64;
 constexpr uint64_t kHandlerEnd = 12;  // the handler type's end in a handler box's body
+constexpr uint64_t kEntriesAt = 8;    // the first entry's offset in a data reference box's body
+constexpr uint8_t kSelfContained = 1;  // the flag of an entry whose data lies in this file
 
 // A box of the file: its type and where its body lies.
 struct Box {
@@ -130,6 +139,35 @@ std::optional<std::string> HandlerType(BoxFile& file, const Box& trak) {
     return std::string(reinterpret_cast<const char*>(type), sizeof type);
 }
 
+// The movie box among the file's first top-level boxes (rules 1 and 2).
+std::optional<Box> MovieBox(BoxFile& file, const RawFile& raw) { return Find(file, 0, raw.Size(), "moov", kMaxTopBoxes); }
+
+// Rule 6 for one track: the one box of each type on the way to its data references, and the
+// entries of that reference box, if there is one.
+bool TrackDataInFile(BoxFile& file, Box box) {
+    for (const std::string_view type : {"mdia", "minf", "dinf", "dref"}) {
+        std::optional<Box> only;
+        size_t found = 0;
+        const WalkEnd walk = Walk(file, box.body, box.end, kMaxChildBoxes, [&](const Box& inner) {
+            if (inner.type == type && ++found == 1) only = inner;
+            return found < 2;
+        });
+        if (walk != WalkEnd::Whole) return false;  // damaged, cut by the bound, or a second one
+        if (!only) return true;                   // no data references: nothing names another file
+        box = *only;
+    }
+    uint8_t count[4] = {};
+    if (box.end - box.body < kEntriesAt || !file.ReadAt(box.body + 4, count)) return false;
+    const uint64_t declared = ByteReader(count).U32().value_or(0);
+    uint64_t entries = 0;
+    const WalkEnd walk = Walk(file, box.body + kEntriesAt, box.end, kMaxChildBoxes, [&](const Box& entry) {
+        ++entries;
+        uint8_t head[4] = {};  // version, flags
+        return entry.end - entry.body >= sizeof head && file.ReadAt(entry.body, head) && (head[3] & kSelfContained);
+    });
+    return walk == WalkEnd::Whole && entries == declared;
+}
+
 }  // namespace
 
 Reading Read(const BackupFilePath& backupFile) {
@@ -137,7 +175,7 @@ Reading Read(const BackupFilePath& backupFile) {
     RawFile raw;
     if (OpenBackupFile(raw, backupFile)) return reading;
     BoxFile file(raw, reading);
-    const auto movie = Find(file, 0, raw.Size(), "moov", kMaxTopBoxes);
+    const auto movie = MovieBox(file, raw);
     if (!movie) return reading;
     bool picture = false, unread = false;
     const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
@@ -158,6 +196,21 @@ Reading Read(const BackupFilePath& backupFile) {
         reading.kind = Kind::NoPicture;  // rules 3 to 5 leave the others Unknown
     }
     return reading;
+}
+
+bool DataInFile(const RawFile& raw) {
+    Reading reading;
+    BoxFile file(raw, reading);
+    const auto movie = MovieBox(file, raw);
+    if (!movie) return false;
+    size_t tracks = 0;
+    bool inFile = true;
+    const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
+        if (box.type != "trak") return true;
+        inFile = ++tracks <= kMaxTracks && TrackDataInFile(file, box);
+        return inFile;
+    });
+    return walk == WalkEnd::Whole && inFile && tracks > 0;  // rule 6
 }
 
 Kind OfFile(const BackupFilePath& file) { return Read(file).kind; }

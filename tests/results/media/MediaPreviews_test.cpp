@@ -11,17 +11,20 @@
 #include "AudioPreView.h"
 #include "AviWriter.h"
 #include "BackupFileDevice.h"
+#include "MediaContainer.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "MovieTracks.h"
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "OpenWatch.h"
 #include "PhotoPreView.h"
 #include "PipeWatchdog.h"
 #include "PictureDecoder.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
+#include "RawFile.h"
 #include "RgbImage.h"
 #include "SampleDocuments.h"
 #include "SoundFiles.h"
@@ -125,6 +128,19 @@ QByteArray MediaPastItsTrack(QByteArray movie) {
     qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + at) + 64, movie.data() + at);
     return movie;
 }
+// A playlist of one segment: the file at `path`.
+QByteArray Playlist(const QString& path) {
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n" +
+           QFile::encodeName(path) + "\n#EXT-X-ENDLIST\n";
+}
+
+// The movie with its data reference (dref > "url ") no longer marked as in this file: its samples
+// lie in another file.
+QByteArray DataElsewhere(QByteArray movie) {
+    const qsizetype at = movie.indexOf("url ") + 4;
+    movie.replace(at, 4, QByteArray(4, '\0'));
+    return movie;
+}
 }  // namespace
 
 class MediaPreviewsTest : public QObject {
@@ -142,6 +158,8 @@ private slots:
     void picturesStayInTheVideoWindow();
     void largeMovieBoxIsReadInPart();
     void refusedFilesShowNothing();
+    void contentNamingOtherFilesIsNotPlayed();
+    void containersThePlayerIsGiven();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -388,8 +406,8 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
 
 // A medium without pictures, whatever its video name, opens the audio preview titled with its
 // name and plays there: told by its tracks (mp4, mov, 3gp), by the player once the video window
-// has loaded it (tracks past the boxes looked at), or by a sound container's header (a WAV file
-// named as an AVI).
+// has loaded it (a track whose handler type cannot be read), or by a sound container's header (a
+// WAV file named as an AVI).
 void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
     MediaBackup backup;
     const struct {
@@ -399,7 +417,7 @@ void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
         {"000001.mp4", SoundOnlyMovie("mp42")},
         {"000002.mov", SoundOnlyMovie("qt  ")},
         {"000003.3gp", SoundOnlyMovie("3gp4")},
-        {"000004.m4v", BehindManyBoxes(SoundOnlyMovie("M4V "), 300)},
+        {"000004.m4v", ShortHandler(SoundOnlyMovie("M4V "))},
         {"000005.avi", Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))},
     };
     for (const auto& c : sounds) {
@@ -524,6 +542,101 @@ void MediaPreviewsTest::refusedFilesShowNothing() {
     }
     MediaPreviews::CloseWindows();
     QVERIFY2(!watchdog.Finish(), "a preview waited on the named pipe");
+}
+
+// A video or a voice memo whose bytes name other files (a playlist of a movie or a sound outside
+// the backup, or of a named pipe there, a list to join, a manifest, a movie whose data lies in
+// another file) is given to no player: the video window says it cannot be shown, the audio
+// preview that it cannot be played, nothing outside is opened and nothing waits on the pipe.
+void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
+    QTemporaryDir backup, outside;
+    const QString movie = BackupFileDevice::PathText(Write(outside, QStringLiteral("movie.mov"), Movie(64, 48)));
+    const QString sound = BackupFileDevice::PathText(Write(outside, QStringLiteral("tune.wav"), Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))));
+    PipeWatchdog watchdog;
+    const QString pipe = outside.filePath(QStringLiteral("pipe.mov"));
+    QVERIFY(watchdog.Make(QFile::encodeName(pipe).toStdString()));
+    OpenWatch opened(QFile::encodeName(outside.path()).toStdString());
+    QVERIFY(opened.Watching());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool video, memo;  // tried as a video, as a voice memo
+    } cases[] = {
+        {"a playlist of a movie outside", Playlist(movie), true, false},
+        {"a playlist of a sound outside", Playlist(sound), false, true},
+        {"a playlist of a named pipe", Playlist(pipe), true, true},
+        {"a playlist behind a tag", QByteArray("ID3\x03\0\0\0\0\0\0", 10) + Playlist(sound), true, true},
+        {"a list to join", "ffconcat version 1.0\nfile '" + QFile::encodeName(movie) + "'\n", true, true},
+        {"a manifest", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                       "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><BaseURL>" + QFile::encodeName(movie) +
+                       "</BaseURL></MPD>\n", true, true},
+        {"a movie whose data lies elsewhere", DataElsewhere(Movie(64, 48)), true, false},
+        {"a sound movie whose data lies elsewhere", DataElsewhere(SoundOnlyMovie("M4A ")), false, true},
+        {"a movie box past the boxes looked at", BehindManyBoxes(SoundOnlyMovie("M4A "), 300), true, true},
+    };
+    for (const auto& c : cases) {
+        const BackupFilePath file = Write(backup, QStringLiteral("media"), c.bytes);
+        if (c.video) {
+            VideoPreView& video = VideoPreView::shareInstance();
+            video.showWindow();
+            video.ShowVideoFilePreView(file);
+            QTRY_VERIFY2_WITH_TIMEOUT(video.LoadingText()->isVisible() || (video.playView() && video.playView()->isVisible()),
+                                      c.what, 20000);
+            QVERIFY2(video.LoadingText()->isVisible(), c.what);
+            QCOMPARE(video.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
+            VideoPreView::CloseCurrent();
+        }
+        if (c.memo) {
+            MediaPreviews::OpenAudioFile(file, QString::fromLatin1(c.what), false);
+            AudioPreView& memo = AudioPreView::shareInstance();
+            QTRY_VERIFY_WITH_TIMEOUT(!memo.isLoading(), 20000);
+            QVERIFY2(memo.isMessageShown(), c.what);
+            QCOMPARE(memo.MessageText(), Localized(QStringLiteral("AudioCannotPlay")));
+            AudioPreView::ResetShareInstance();
+        }
+        const std::vector<std::string> names = opened.Opened();
+        QVERIFY2(names.empty(), qPrintable(QStringLiteral("%1: opened %2").arg(QLatin1String(c.what), QString::fromStdString(names.empty() ? "" : names.front()))));
+    }
+    QVERIFY2(!watchdog.Finish(), "a player waited on the named pipe");
+}
+
+// Which first bytes a player is given: the movie family (its first box small, its data in the
+// file), AVI, Matroska and the sound containers of the audio preview, an MPEG audio tag only with
+// a frame or padding after it; not AMR (the preview decodes it itself), text or nothing.
+void MediaPreviewsTest::containersThePlayerIsGiven() {
+    const QByteArray sound = SoundOnlyMovie("M4A ");
+    QByteArray largeFirstBox = sound;  // the ftyp box grown past 4 KiB by brands
+    largeFirstBox.insert(qFromBigEndian<quint32>(sound.constData()), QByteArray("M4A ").repeated(1100));
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(sound.constData()) + 4400, largeFirstBox.data());
+    const QByteArray tag = QByteArray("ID3\x03\0\0\0\0\x01\x00", 10) + QByteArray(128, 'x');  // 128 bytes after its head
+    const QByteArray frame = QByteArray::fromHex("FFFB9064") + QByteArray(400, '\0');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool given;
+    } cases[] = {
+        {"a movie", Movie(64, 48), true},
+        {"a sound movie", sound, true},
+        {"rule 2: a first box over 4 KiB", largeFirstBox, false},
+        {"AVI", Avi(64, 48), true},
+        {"WAV", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), true},
+        {"Matroska", QByteArray::fromHex("1A45DFA3") + QByteArray(28, '\0'), true},
+        {"Ogg", "OggS" + QByteArray(60, '\0'), true},
+        {"MPEG audio", frame, true},
+        {"rule 3: a tag, then a frame", tag + frame, true},
+        {"rule 3: a tag, then padding", tag + QByteArray(64, '\0') + frame, true},
+        {"rule 3: a tag, then text", tag + "#EXTM3U\n", false},
+        {"rule 3: a tag longer than the file", tag.left(100), false},
+        {"rule 1: AMR", "#!AMR\n" + QByteArray(64, '\0'), false},
+        {"rule 1: text", "hello, this is no medium", false},
+        {"rule 1: empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        Write(m_files, QStringLiteral("container"), c.bytes);
+        RawFile file;
+        QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("container"))).toStdString()));
+        QVERIFY2(MediaContainer::SelfContained(file) == c.given, c.what);
+    }
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)
