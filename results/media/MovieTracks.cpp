@@ -2,17 +2,14 @@
 
 #include "BackupFileAccess.h"
 #include "ByteReader.h"
+#include "IsoBoxHead.h"
 #include "RawFile.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-// Box layout (big-endian):
-//   offset | size | meaning
-//   0      | 4    | size of the box with its head; 1: a 64-bit size follows the type; 0: to the end
-//   4      | 4    | type
-//   8      | 8    | the 64-bit size, when the size field is 1
+// Boxes as IsoBoxHead reads them (big-endian: size, type, the 64-bit size when the size is 1).
 // Tracks: moov > trak > mdia > hdlr, whose body is version and flags (4), pre-defined (4), then
 // the handler type (4): "vide" for pictures, "soun" for sound.
 // Rules: 1. a box smaller than its head or reaching past what holds it ends the walk of what
@@ -47,33 +44,6 @@ struct Box {
     uint64_t end = 0;   // offset just past the box
 };
 
-// The head of the box at the reader's position, within `available` bytes (rule 1): type, head
-// size and body size.
-struct BoxHead {
-    std::string_view type;
-    uint64_t headSize = 0;
-    uint64_t bodySize = 0;
-};
-
-std::optional<BoxHead> ReadHead(ByteReader& reader, uint64_t available) {
-    const auto size32 = reader.U32();
-    const auto type = reader.TakeText(4);
-    if (!size32 || !type) return std::nullopt;
-    BoxHead head{*type, 8, 0};
-    uint64_t size = *size32;
-    if (size == 1) {
-        const auto size64 = reader.U64();
-        if (!size64) return std::nullopt;
-        size = *size64;
-        head.headSize = 16;
-    } else if (size == 0) {
-        size = available;
-    }
-    if (size < head.headSize || size > available) return std::nullopt;
-    head.bodySize = size - head.headSize;
-    return head;
-}
-
 // Positioned reads of the file, counted into the reading.
 class BoxFile {
 public:
@@ -90,7 +60,7 @@ public:
         const auto got = size_t(std::min<uint64_t>(sizeof bytes, end - at));
         if (!ReadAt(at, std::span(bytes, got))) return std::nullopt;
         ByteReader reader(std::span<const uint8_t>(bytes, got));
-        const auto head = ReadHead(reader, end - at);
+        const auto head = ReadIsoBoxHead(reader, end - at);  // rule 1
         if (!head) return std::nullopt;
         return Box{std::string(head->type), at + head->headSize, at + head->headSize + head->bodySize};
     }

@@ -6,6 +6,7 @@
 #include "CsvFile.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
+#include "PictureJobs.h"
 #include "PlainTextLabel.h"
 #include "RecoryDataType.h"
 
@@ -67,6 +68,9 @@ void NSRecoryContactView::ShowDetail(int row) {
 
 void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     if (!m_InfoView) return;
+    if (m_loading) m_loading->cancel();
+    m_loading.reset();
+    const quint64 request = ++m_request;
     if (!contact) {
         m_InfoView->hide();
         return;
@@ -75,7 +79,18 @@ void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     m_ContactPhone->setText(CsvFile::Text(contact->Phone));
     m_ContactEmail->setText(CsvFile::Text(contact->Email));
     m_ShowInfoEmailTitle->setVisible(!m_ContactEmail->text().isEmpty());
-    m_picture = ContactPicture::Load(CsvFile::Text(contact->ImagePath));
+    // The stand-in until the picture, decoded off this thread, arrives for this same contact.
+    m_picture = {};
+    if (!contact->ImagePath.empty()) {
+        m_loading = PictureJobs::Run(
+            this, [path = CsvFile::Text(contact->ImagePath)] { return ContactPicture::Load(path); },
+            [this, request](const QImage& picture) {
+                if (request != m_request) return;
+                m_loading.reset();
+                m_picture = picture;
+                ShowPicture();
+            });
+    }
     ShowPicture();
     m_InfoView->show();
 }

@@ -18,6 +18,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "NamingFiles.h"
 #include "OpenWatch.h"
 #include "PhotoPreView.h"
 #include "PipeWatchdog.h"
@@ -129,10 +130,7 @@ QByteArray MediaPastItsTrack(QByteArray movie) {
     return movie;
 }
 // A playlist of one segment: the file at `path`.
-QByteArray Playlist(const QString& path) {
-    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n" +
-           QFile::encodeName(path) + "\n#EXT-X-ENDLIST\n";
-}
+QByteArray Playlist(const QString& path) { return QByteArray::fromStdString(PlaylistNaming(QFile::encodeName(path).toStdString())); }
 
 // The movie with its data reference (dref > "url ") no longer marked as in this file: its samples
 // lie in another file.
@@ -177,16 +175,29 @@ void MediaPreviewsTest::pictureWindow() {
     preview.showWindow();
     preview.SetTitle(QStringLiteral("IMG_0001.JPG"));
     preview.ShowPhotoFilePreview(Write(m_files, "p.jpg", MediaBackup::Picture({1024, 768})));
-    QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
+    // Decoded off the interface thread: the call returns before the picture, which then arrives.
+    QVERIFY(preview.isDecoding());
+    QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG"));
+    QTRY_COMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
     QVERIFY(preview.PhotoView()->isVisible());
     QVERIFY(!preview.Text()->isVisible());
     QVERIFY(!preview.PhotoView()->pixmap().isNull());
 
     preview.SetTitle(QStringLiteral("junk.jpg"));
     preview.ShowPhotoFilePreview(Write(m_files, "junk.jpg", "not a picture"));
+    QTRY_VERIFY(!preview.isDecoding());
     QCOMPARE(preview.Title(), QStringLiteral("junk.jpg"));
     QVERIFY(!preview.PhotoView()->isVisible());
     QCOMPARE(preview.Text()->text(), QStringLiteral("This file cannot be shown"));
+
+    // A picture asked for while another is on its way takes its place; the first never shows.
+    preview.SetTitle(QStringLiteral("first"));
+    preview.ShowPhotoFilePreview(Write(m_files, "a.png", MediaBackup::Picture({300, 200}, "PNG")));
+    preview.SetTitle(QStringLiteral("second"));
+    preview.ShowPhotoFilePreview(Write(m_files, "b.png", MediaBackup::Picture({40, 30}, "PNG")));
+    QTRY_VERIFY(!preview.isDecoding());
+    QTest::qWait(50);  // time for a stale picture to arrive, were it not dropped
+    QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
 
     // HEIC pictures are read through libheif, whole and as thumbnails.
     const QByteArray heic = MakeHeic(m_files, {64, 32});
@@ -344,7 +355,7 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(!MediaPreviews::OpenVideoItem(*other));  // neither list: nothing opens
     const auto picture = NSFileData::From(*backup.Store("000001.png", MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenPhotoItem(*picture));
-    QCOMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
+    QTRY_COMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
     const auto video = NSFileData::From(*backup.Store("000001.mov", Movie(64, 48), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenVideoItem(*video));
     QVERIFY(VideoPreView::Current());
