@@ -26,8 +26,8 @@
 // Rules: H1. a box that reaches past what holds it, or a walk of more than kMaxBoxes boxes, makes
 // the file unreadable; H2. the meta box is looked for among the first kMaxBoxes top-level boxes,
 // whatever follows it; H3. every grid and overlay item must be located by iloc, its data lying in
-// the file (method 0) or in idat (method 1), read in its extents' order, or the file is
-// unreadable.
+// the file (method 0) or in idat (method 1), read in its extents' order (at most kMaxExtents),
+// or the file is unreadable.
 
 namespace HeifCanvas {
 
@@ -35,6 +35,7 @@ namespace {
 
 constexpr size_t kMaxBoxes = 4096;
 constexpr size_t kDescriptorBytes = 12;  // enough for a grid's or an overlay's sizes
+constexpr uint64_t kMaxExtents = 64;     // of a derived item's data
 
 struct Box {
     std::string_view type;
@@ -90,10 +91,31 @@ std::optional<std::map<uint32_t, std::string_view>> DerivedItems(const Box& iinf
     return items;
 }
 
-std::optional<uint64_t> Field(ByteReader& reader, unsigned size) {
-    if (size == 0) return 0;
-    if (size != 4 && size != 8) return std::nullopt;
-    return reader.UIntBE(size);
+bool FieldSize(unsigned size) { return size == 0 || size == 4 || size == 8; }
+
+std::optional<uint64_t> Field(ByteReader& reader, unsigned size) { return size == 0 ? 0 : reader.UIntBE(size); }
+
+// The first bytes of the data of one derived item, from its extents (rule H3); the reader stands
+// at its first extent.
+std::optional<std::vector<uint8_t>> Descriptor(ByteReader& reader, uint64_t extents, unsigned indexSize,
+                                               unsigned offsetSize, unsigned lengthSize, uint64_t method,
+                                               uint64_t base, std::span<const uint8_t> file,
+                                               std::span<const uint8_t> idat) {
+    if (method > 1 || extents > kMaxExtents) return std::nullopt;
+    const std::span<const uint8_t> source = method == 0 ? file : idat;
+    std::vector<uint8_t> data;
+    for (uint64_t e = 0; e < extents; ++e) {
+        const auto index = Field(reader, indexSize);
+        const auto offset = Field(reader, offsetSize);
+        const auto length = Field(reader, lengthSize);
+        if (!index || !offset || !length) return std::nullopt;
+        const uint64_t at = base + *offset;
+        if (at < base || at > source.size() || *length > source.size() - at) return std::nullopt;
+        const uint64_t available = *length == 0 ? source.size() - at : *length;  // 0: to the end
+        const uint64_t taken = std::min<uint64_t>(available, kDescriptorBytes - std::min(data.size(), kDescriptorBytes));
+        data.insert(data.end(), source.begin() + ptrdiff_t(at), source.begin() + ptrdiff_t(at + taken));
+    }
+    return data;
 }
 
 // The first bytes of each derived item's data, from iloc (rule H3).
@@ -107,6 +129,7 @@ std::optional<std::map<uint32_t, std::vector<uint8_t>>> Descriptors(const Box& i
     if (!version || *version > 2 || !sizes || !baseAndIndex) return std::nullopt;
     const unsigned offsetSize = *sizes >> 4, lengthSize = *sizes & 0x0F, baseSize = *baseAndIndex >> 4;
     const unsigned indexSize = *version == 0 ? 0 : *baseAndIndex & 0x0F;
+    if (!FieldSize(offsetSize) || !FieldSize(lengthSize) || !FieldSize(baseSize) || !FieldSize(indexSize)) return std::nullopt;
     const auto count = reader.UIntBE(*version == 2 ? 4 : 2);
     if (!count) return std::nullopt;
     std::map<uint32_t, std::vector<uint8_t>> found;
@@ -116,22 +139,13 @@ std::optional<std::map<uint32_t, std::vector<uint8_t>>> Descriptors(const Box& i
         const auto base = reader.Skip(2) ? Field(reader, baseSize) : std::nullopt;
         const auto extents = reader.U16();
         if (!id || !method || !base || !extents) return std::nullopt;
-        std::vector<uint8_t> data;
-        for (uint32_t e = 0; e < *extents; ++e) {
-            const auto index = Field(reader, indexSize);
-            const auto offset = Field(reader, offsetSize);
-            const auto length = Field(reader, lengthSize);
-            if (!index || !offset || !length) return std::nullopt;
-            if (!items.count(uint32_t(*id)) || data.size() >= kDescriptorBytes) continue;
-            const std::span<const uint8_t> source = (*method & 0x0F) == 0 ? file : (*method & 0x0F) == 1 ? idat : std::span<const uint8_t>();
-            const uint64_t at = *base + *offset;
-            if ((*method & 0x0F) > 1 || at < *base || at > source.size()) return std::nullopt;
-            const uint64_t available = source.size() - at;
-            const uint64_t taken = std::min<uint64_t>({*length == 0 ? available : *length, available, kDescriptorBytes - data.size()});
-            if (*length > available) return std::nullopt;
-            data.insert(data.end(), source.begin() + ptrdiff_t(at), source.begin() + ptrdiff_t(at + taken));
+        if (!items.count(uint32_t(*id))) {  // passed over whole, however many extents it has
+            if (!reader.Skip(size_t(*extents) * (indexSize + offsetSize + lengthSize))) return std::nullopt;
+            continue;
         }
-        if (items.count(uint32_t(*id))) found[uint32_t(*id)] = std::move(data);
+        auto data = Descriptor(reader, *extents, indexSize, offsetSize, lengthSize, *method & 0x0F, *base, file, idat);
+        if (!data) return std::nullopt;
+        found[uint32_t(*id)] = std::move(*data);
     }
     return found;
 }

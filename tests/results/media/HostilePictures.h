@@ -48,7 +48,7 @@ inline QByteArray JpegDeclaring(QSize declared) {
 namespace Bytes {
 inline QByteArray Be(quint64 value, int count) {
     QByteArray out;
-    for (int i = count - 1; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
+    for (int i = count - 1; i >= 0; --i) out.append(i < 8 ? char((value >> (8 * i)) & 0xFF) : '\0');
     return out;
 }
 inline QByteArray Box(const char* type, const QByteArray& body) { return Be(quint64(8 + body.size()), 4) + type + body; }
