@@ -3,7 +3,6 @@
 #include "BackupFileDevice.h"
 #include "NSLanguage.h"
 #include "PictureDecoder.h"
-#include "PictureJobs.h"
 
 void PhotoPreView::windowDidLoad() {
     PreviewWindow::windowDidLoad();
@@ -24,34 +23,21 @@ void PhotoPreView::ContentResized() {
     ShowScaled();
 }
 
-void PhotoPreView::Withdraw() {
-    ++m_request;
-    if (m_decoding) m_decoding->cancel();
-    m_decoding.reset();
-}
-
 void PhotoPreView::ShowPhotoFilePreview(const BackupFilePath& file) {
     window();
-    Withdraw();
+    m_decoding.Withdraw();
     if (!BackupFileDevice::Open(file)) return ShowPicture({});
     m_text->hide();
     m_photo->hide();
     m_image = {};
     m_photo->clear();
-    const quint64 request = m_request;
-    m_decoding = PictureJobs::Run(
-        this, [file] { return PictureDecoder::Read(file); },
-        [this, request](const QImage& image) {
-            if (request != m_request) return;  // another picture was asked for since
-            m_decoding.reset();
-            ShowPicture(image);
-        });
+    m_decoding.Request(this, [file] { return PictureDecoder::Read(file); }, [this](const QImage& image) { ShowPicture(image); });
     UpdateWindowsBt();
 }
 
 void PhotoPreView::ShowPhotoPreview(const QImage& image) {
     window();
-    Withdraw();
+    m_decoding.Withdraw();
     ShowPicture(image);
 }
 

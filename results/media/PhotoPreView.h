@@ -1,15 +1,14 @@
 // PhotoPreView: the one picture preview window of the process. Shows a picture (an image, or an
 // image file) scaled to fit, and appends its size to the title the caller set
 // ("IMG_0001.JPG (1024x768)"); without a picture it shows the text of key "NotResources". An
-// image file is decoded off the main thread (PictureJobs): the window stays empty until its
+// image file is decoded off the main thread (LatestPicture): the window stays empty until its
 // picture arrives, and a picture asked for later replaces one still on its way. Main thread only.
 #pragma once
 
-#include <QFuture>
 #include <QLabel>
-#include <optional>
 
 #include "BackupFilePath.h"
+#include "LatestPicture.h"
 #include "PreviewWindow.h"
 #include "SharedInstance.h"
 
@@ -22,7 +21,7 @@ public:
     // A file that cannot be opened (missing, refused) shows "NotResources" at once.
     void ShowPhotoFilePreview(const BackupFilePath& file);
     // True while a file's picture is on its way.
-    bool isDecoding() const { return m_decoding.has_value(); }
+    bool isDecoding() const { return m_decoding.Pending(); }
 
     QLabel* PhotoView() { return (window(), m_photo.data()); }
     QLabel* Text() { return (window(), m_text.data()); }
@@ -36,12 +35,9 @@ private:
     PhotoPreView() : PreviewWindow("PhotoPreView", kContentSize) {}
     void ShowPicture(const QImage& image);
     void ShowScaled();
-    // Drops the picture on its way, if any.
-    void Withdraw();
 
     QPointer<QLabel> m_photo;
     QPointer<QLabel> m_text;
     QImage m_image;
-    std::optional<QFuture<QImage>> m_decoding;  // the file's picture on its way
-    quint64 m_request = 0;       // counts the pictures asked for: a late one is dropped
+    LatestPicture m_decoding;  // the file's picture on its way
 };

@@ -2,11 +2,12 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
-#include <QFuture>
 #include <QSet>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "BackupFileDevice.h"
@@ -102,7 +103,10 @@ QSize FileImageSizeOr(const BackupFilePath& file, const QString& bundle) {
     return size.isValid() ? size : BundleImageSize(bundle);
 }
 
-void UpdateOnArrival(QWidget* widget) { Watchers().emplace_back(widget); }
+void UpdateOnArrival(QWidget* widget) {
+    auto& widgets = Watchers();
+    if (std::find(widgets.begin(), widgets.end(), widget) == widgets.end()) widgets.emplace_back(widget);
+}
 
 QImage BundleImage(const QString& name) { return NSImageNamed(name).toImage(); }
 

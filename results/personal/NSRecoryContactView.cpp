@@ -6,7 +6,6 @@
 #include "CsvFile.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
-#include "PictureJobs.h"
 #include "PlainTextLabel.h"
 #include "RecoryDataType.h"
 
@@ -68,9 +67,7 @@ void NSRecoryContactView::ShowDetail(int row) {
 
 void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     if (!m_InfoView) return;
-    if (m_loading) m_loading->cancel();
-    m_loading.reset();
-    const quint64 request = ++m_request;
+    m_loading.Withdraw();
     if (!contact) {
         m_InfoView->hide();
         return;
@@ -82,11 +79,9 @@ void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     // The stand-in until the picture, decoded off this thread, arrives for this same contact.
     m_picture = {};
     if (!contact->ImagePath.empty()) {
-        m_loading = PictureJobs::Run(
+        m_loading.Request(
             this, [path = CsvFile::Text(contact->ImagePath)] { return ContactPicture::Load(path); },
-            [this, request](const QImage& picture) {
-                if (request != m_request) return;
-                m_loading.reset();
+            [this](const QImage& picture) {
                 m_picture = picture;
                 ShowPicture();
             });

@@ -6,12 +6,11 @@
 // the save thread.
 #pragma once
 
-#include <QFuture>
 #include <QLabel>
 #include <QPointer>
-#include <optional>
 
 #include "ContactColumns.h"
+#include "LatestPicture.h"
 #include "NSRecoryTableView.h"
 #include "RecordTableModelOf.h"
 
@@ -36,7 +35,7 @@ public:
     QLabel* ShowInfoPhoneTitle() const { return m_ShowInfoPhoneTitle; }
     QLabel* ShowInfoEmailTitle() const { return m_ShowInfoEmailTitle; }
     // True while the shown contact's picture is on its way.
-    bool isLoadingPicture() const { return m_loading.has_value(); }
+    bool isLoadingPicture() const { return m_loading.Pending(); }
 
 protected:
     void viewDidLoad() override;
@@ -55,6 +54,5 @@ private:
     QPointer<QLabel> m_ContactImage, m_ContactName, m_ContactPhone, m_ContactEmail;
     QPointer<QLabel> m_ShowInfoPhoneTitle, m_ShowInfoEmailTitle;
     QImage m_picture;  // the shown contact's picture at 106 high; null: the bundle's stand-in
-    std::optional<QFuture<QImage>> m_loading;  // the picture on its way, decoded off this thread
-    quint64 m_request = 0;                     // counts the contacts shown: a late picture is dropped
+    LatestPicture m_loading;  // the shown contact's picture on its way, decoded off this thread
 };
