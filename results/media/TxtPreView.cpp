@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "Appearance.h"
 #include "BackupFileDevice.h"
 #include "NSLanguage.h"
 
@@ -27,7 +28,6 @@ void TxtPreView::windowDidLoad() {
     m_text->setFrameShape(QFrame::NoFrame);
     m_cutNote = new QLabel(Content());
     m_cutNote->setAlignment(Qt::AlignCenter);
-    m_cutNote->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     m_cutNote->hide();
     ContentResized();
 }
@@ -60,6 +60,9 @@ void TxtPreView::ShowTxtPreview(const BackupFilePath& file) {
     const Text shown = ReadUtf8(file);
     m_text->setPlainText(shown.text);
     m_cutNote->setText(Localized(QStringLiteral("TextPreviewCut")));
+    // A quieter grey than the text, still 4.5:1 on the window in either appearance.
+    m_cutNote->setStyleSheet(Appearance::IsDark(m_cutNote) ? QStringLiteral("color: rgb(170, 170, 170);")
+                                                           : QStringLiteral("color: rgb(100, 100, 100);"));
     m_cutNote->setVisible(shown.cut);
     ContentResized();
     UpdateWindowsBt();

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <libheif/heif.h>
 
+#include "Appearance.h"
 #include "AudioPreView.h"
 #include "AviWriter.h"
 #include "BackupFileDevice.h"
@@ -18,6 +19,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "PaintedContrast.h"
 #include "NamingFiles.h"
 #include "OpenWatch.h"
 #include "PhotoPreView.h"
@@ -262,6 +264,17 @@ void MediaPreviewsTest::longTextShowsItsBeginning() {
     }
     QCOMPARE(preview.CutNote()->text(), QStringLiteral("Only the beginning of this file is shown: it is larger than 64 KB"));
     QVERIFY(preview.ShowText()->geometry().bottom() < preview.CutNote()->geometry().top());
+    // The line reads at 4.5:1 on the window, light and dark.
+    for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(appearance);
+        preview.ShowTxtPreview(Write(m_files, QStringLiteral("long.txt"), ascii + "z"));
+        const QImage window = preview.window()->grab().toImage();
+        const QRect note(preview.CutNote()->mapTo(preview.window(), QPoint(0, 0)), preview.CutNote()->size());
+        const QColor background = window.pixelColor(note.topLeft());
+        const double contrast = PaintedContrast(window, note, background);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(appearance).arg(contrast)));
+    }
+    Appearance::shared().SetForcedName({});
     QFile::remove(m_files.filePath(QStringLiteral("long.txt")));
     preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), "short"));
     QVERIFY(!preview.CutNote()->isVisible());
