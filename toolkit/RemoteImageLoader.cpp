@@ -1,9 +1,10 @@
 #include "RemoteImageLoader.h"
 
 #include "NSUserDefaults.h"
+#include "PictureJobs.h"
+#include "PictureReader.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -77,10 +78,19 @@ void RemoteImageLoader::OnFinished(QNetworkReply* reply, const QString& address,
     reply->deleteLater();
     if (generation != m_generation) return;  // Reset came first: a late reply
     m_replies.remove(address);
+    QByteArray bytes;
+    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= m_maxBytes) bytes = reply->read(m_maxBytes);
+    if (bytes.isEmpty()) return Deliver(address, {});
+    // Decoded off this thread; a Reset before the picture is done drops it.
+    PictureJobs::Run(
+        this, [bytes] { return Decode(bytes); },
+        [this, address, generation](const QImage& image) {
+            if (generation == m_generation) Deliver(address, image);
+        });
+}
+
+void RemoteImageLoader::Deliver(const QString& address, const QImage& image) {
     std::vector<Waiter> waiters = m_waiting.take(address);
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= m_maxBytes)
-        image = Decode(reply->read(m_maxBytes));
     if (image.isNull()) {
         m_failed.insert(address);
         return;
@@ -98,17 +108,10 @@ QImage RemoteImageLoader::Decode(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > kMaxSide) {
-        // Decoded straight at the smaller size (a transposing orientation is applied after).
-        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && std::max(image.width(), image.height()) > kMaxSide)
-        image = image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // Decoded straight at the smaller size where the format allows it.
+    return PictureReader::Read(buffer, [](QSize shown) {
+        return std::max(shown.width(), shown.height()) > kMaxSide ? shown.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio) : shown;
+    });
 }
 
 void RemoteImageLoader::Reset() {

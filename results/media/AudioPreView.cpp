@@ -261,7 +261,9 @@ QString AudioPreView::TooLargeText() { return Localized(QStringLiteral("VoiceToo
 void AudioPreView::ShowMediaFilePreview(const BackupFilePath& file) {
     window();
     DropVoice();
-    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file);
+    BackupMediaSource::Refusal refusal = BackupMediaSource::Refusal::None;
+    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file, &refusal);
+    if (refusal == BackupMediaSource::Refusal::NotPlayable) return ShowMessage(Localized(QStringLiteral("AudioCannotPlay")));
     if (!source) return ShowMessage(Localized(QStringLiteral("FileIsNoExists")));
     UsePlayer(std::make_unique<MediaFilePlayer>(std::move(source)));
 }

@@ -44,7 +44,9 @@ public:
     // AMR voice with its header: decoded on the driver's worker (`source` names it in the log);
     // the player shows once it is done.
     void ShowAmrFilePreview(const QByteArray& data, const QString& source = {});
-    // Sound in a container, read by the media player from where it lies; shown once loaded.
+    // Sound in a container, read by the media player from where it lies; shown once loaded. A file
+    // whose content is no container that holds all it plays (a playlist, a manifest:
+    // BackupMediaSource) is given to no player and shows "AudioCannotPlay".
     void ShowMediaFilePreview(const BackupFilePath& file);
 
     void playEvent();

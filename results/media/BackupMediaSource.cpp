@@ -1,10 +1,15 @@
 #include "BackupMediaSource.h"
 
 #include "BackupFileAccess.h"
+#include "MediaContainer.h"
 
-std::unique_ptr<BackupMediaSource> BackupMediaSource::Open(const BackupFilePath& file) {
+std::unique_ptr<BackupMediaSource> BackupMediaSource::Open(const BackupFilePath& file, Refusal* why) {
+    Refusal refusal = Refusal::None;
     std::unique_ptr<BackupMediaSource> source(new BackupMediaSource());
-    if (OpenBackupFile(source->m_file, file)) return nullptr;
+    if (OpenBackupFile(source->m_file, file)) refusal = Refusal::Missing;
+    else if (!MediaContainer::SelfContained(source->m_file)) refusal = Refusal::NotPlayable;
+    if (why) *why = refusal;
+    if (refusal != Refusal::None) return nullptr;
     return source;
 }
 

@@ -1,8 +1,10 @@
 // BackupMediaSource: a file of a backup opened for a media player by the rules of
 // BackupFileAccess (a regular file inside its backup folder, opened without waiting) and held
-// open while the player reads it. The player is given the name the system gives the open
-// descriptor (/proc/self/fd/N), so it reads the very file that was checked, whatever lies at the
-// path afterwards. Owned beside the player, kept until the player has let go of it; main thread.
+// open while the player reads it, given only when its content is a container that holds all it
+// plays (MediaContainer), judged on the very descriptor the player reads. The player is given
+// the name the system gives the open descriptor (/proc/self/fd/N), so it reads the very file that
+// was checked, whatever lies at the path afterwards. Owned beside the player, kept until the
+// player has let go of it; main thread.
 #pragma once
 
 #include <QUrl>
@@ -13,8 +15,15 @@
 
 class BackupMediaSource {
 public:
-    // The open file; null when there is none or it is refused.
-    static std::unique_ptr<BackupMediaSource> Open(const BackupFilePath& file);
+    // Why a file is not given to a player.
+    enum class Refusal {
+        None,
+        Missing,      // not there, or refused by BackupFileAccess
+        NotPlayable,  // there, but its content is no container that holds all it plays
+    };
+
+    // The open file; null when there is none or it is refused, `why` telling which.
+    static std::unique_ptr<BackupMediaSource> Open(const BackupFilePath& file, Refusal* why = nullptr);
     // What the player's setSource takes.
     QUrl Url() const;
 

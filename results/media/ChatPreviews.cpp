@@ -7,11 +7,11 @@
 
 namespace ChatPreviews {
 
-void OpenPicture(const QImage& image) {
+void OpenPicture(const BackupFilePath& file) {
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.showWindow();
     preview.SetTitle(QString());
-    preview.ShowPhotoPreview(image);
+    preview.ShowPhotoFilePreview(file);
 }
 
 void OpenVideo(const BackupFilePath& file, const QString& time) {

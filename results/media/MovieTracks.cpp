@@ -2,17 +2,14 @@
 
 #include "BackupFileAccess.h"
 #include "ByteReader.h"
+#include "IsoBoxHead.h"
 #include "RawFile.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-// Box layout (big-endian):
-//   offset | size | meaning
-//   0      | 4    | size of the box with its head; 1: a 64-bit size follows the type; 0: to the end
-//   4      | 4    | type
-//   8      | 8    | the 64-bit size, when the size field is 1
+// Boxes as IsoBoxHead reads them (big-endian: size, type, the 64-bit size when the size is 1).
 // Tracks: moov > trak > mdia > hdlr, whose body is version and flags (4), pre-defined (4), then
 // the handler type (4): "vide" for pictures, "soun" for sound.
 // Rules: 1. a box smaller than its head or reaching past what holds it ends the walk of what
@@ -22,6 +19,13 @@
 // 4. a track whose handler type cannot be read (no media or handler box, or a handler box too
 // short) may be a picture; 5. without a picture track found, a walk that rule 1 or 2 ended, or
 // a track of rule 4, leaves the movie Unknown.
+// Data references: moov > trak > mdia > minf > dinf > dref, whose body is version and flags (4),
+// the entry count (4), then one box per entry ("url ", "alis", ...) whose body begins with its
+// version (1) and flags (3); flag 1 marks the data as lying in this very file.
+// 6. A movie keeps its data in the file only when its movie box is found, holds one to
+// kMaxTracks tracks, and in each track every box on the way to its data references reads whole
+// (rules 1 and 2) and is the only one of its type where it lies, and the reference box, if any,
+// holds exactly its count of entries, each marked by flag 1.
 
 namespace MovieTracks {
 
@@ -30,6 +34,8 @@ namespace {
 constexpr size_t kMaxTopBoxes = 256;
 constexpr size_t kMaxChildBoxes = 64;
 constexpr uint64_t kHandlerEnd = 12;  // the handler type's end in a handler box's body
+constexpr uint64_t kEntriesAt = 8;    // the first entry's offset in a data reference box's body
+constexpr uint8_t kSelfContained = 1;  // the flag of an entry whose data lies in this file
 
 // A box of the file: its type and where its body lies.
 struct Box {
@@ -37,33 +43,6 @@ struct Box {
     uint64_t body = 0;  // offset of the body in the file
     uint64_t end = 0;   // offset just past the box
 };
-
-// The head of the box at the reader's position, within `available` bytes (rule 1): type, head
-// size and body size.
-struct BoxHead {
-    std::string_view type;
-    uint64_t headSize = 0;
-    uint64_t bodySize = 0;
-};
-
-std::optional<BoxHead> ReadHead(ByteReader& reader, uint64_t available) {
-    const auto size32 = reader.U32();
-    const auto type = reader.TakeText(4);
-    if (!size32 || !type) return std::nullopt;
-    BoxHead head{*type, 8, 0};
-    uint64_t size = *size32;
-    if (size == 1) {
-        const auto size64 = reader.U64();
-        if (!size64) return std::nullopt;
-        size = *size64;
-        head.headSize = 16;
-    } else if (size == 0) {
-        size = available;
-    }
-    if (size < head.headSize || size > available) return std::nullopt;
-    head.bodySize = size - head.headSize;
-    return head;
-}
 
 // Positioned reads of the file, counted into the reading.
 class BoxFile {
@@ -81,7 +60,7 @@ public:
         const auto got = size_t(std::min<uint64_t>(sizeof bytes, end - at));
         if (!ReadAt(at, std::span(bytes, got))) return std::nullopt;
         ByteReader reader(std::span<const uint8_t>(bytes, got));
-        const auto head = ReadHead(reader, end - at);
+        const auto head = ReadIsoBoxHead(reader, end - at);  // rule 1
         if (!head) return std::nullopt;
         return Box{std::string(head->type), at + head->headSize, at + head->headSize + head->bodySize};
     }
@@ -130,6 +109,35 @@ std::optional<std::string> HandlerType(BoxFile& file, const Box& trak) {
     return std::string(reinterpret_cast<const char*>(type), sizeof type);
 }
 
+// The movie box among the file's first top-level boxes (rules 1 and 2).
+std::optional<Box> MovieBox(BoxFile& file, const RawFile& raw) { return Find(file, 0, raw.Size(), "moov", kMaxTopBoxes); }
+
+// Rule 6 for one track: the one box of each type on the way to its data references, and the
+// entries of that reference box, if there is one.
+bool TrackDataInFile(BoxFile& file, Box box) {
+    for (const std::string_view type : {"mdia", "minf", "dinf", "dref"}) {
+        std::optional<Box> only;
+        size_t found = 0;
+        const WalkEnd walk = Walk(file, box.body, box.end, kMaxChildBoxes, [&](const Box& inner) {
+            if (inner.type == type && ++found == 1) only = inner;
+            return found < 2;
+        });
+        if (walk != WalkEnd::Whole) return false;  // damaged, cut by the bound, or a second one
+        if (!only) return true;                   // no data references: nothing names another file
+        box = *only;
+    }
+    uint8_t count[4] = {};
+    if (box.end - box.body < kEntriesAt || !file.ReadAt(box.body + 4, count)) return false;
+    const uint64_t declared = ByteReader(count).U32().value_or(0);
+    uint64_t entries = 0;
+    const WalkEnd walk = Walk(file, box.body + kEntriesAt, box.end, kMaxChildBoxes, [&](const Box& entry) {
+        ++entries;
+        uint8_t head[4] = {};  // version, flags
+        return entry.end - entry.body >= sizeof head && file.ReadAt(entry.body, head) && (head[3] & kSelfContained);
+    });
+    return walk == WalkEnd::Whole && entries == declared;
+}
+
 }  // namespace
 
 Reading Read(const BackupFilePath& backupFile) {
@@ -137,7 +145,7 @@ Reading Read(const BackupFilePath& backupFile) {
     RawFile raw;
     if (OpenBackupFile(raw, backupFile)) return reading;
     BoxFile file(raw, reading);
-    const auto movie = Find(file, 0, raw.Size(), "moov", kMaxTopBoxes);
+    const auto movie = MovieBox(file, raw);
     if (!movie) return reading;
     bool picture = false, unread = false;
     const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
@@ -158,6 +166,21 @@ Reading Read(const BackupFilePath& backupFile) {
         reading.kind = Kind::NoPicture;  // rules 3 to 5 leave the others Unknown
     }
     return reading;
+}
+
+bool DataInFile(const RawFile& raw) {
+    Reading reading;
+    BoxFile file(raw, reading);
+    const auto movie = MovieBox(file, raw);
+    if (!movie) return false;
+    size_t tracks = 0;
+    bool inFile = true;
+    const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
+        if (box.type != "trak") return true;
+        inFile = ++tracks <= kMaxTracks && TrackDataInFile(file, box);
+        return inFile;
+    });
+    return walk == WalkEnd::Whole && inFile && tracks > 0;  // rule 6
 }
 
 Kind OfFile(const BackupFilePath& file) { return Read(file).kind; }

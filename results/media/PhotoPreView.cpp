@@ -1,5 +1,6 @@
 #include "PhotoPreView.h"
 
+#include "BackupFileDevice.h"
 #include "NSLanguage.h"
 #include "PictureDecoder.h"
 
@@ -23,11 +24,24 @@ void PhotoPreView::ContentResized() {
 }
 
 void PhotoPreView::ShowPhotoFilePreview(const BackupFilePath& file) {
-    ShowPhotoPreview(PictureDecoder::Read(file));
+    window();
+    m_decoding.Withdraw();
+    if (!BackupFileDevice::Open(file)) return ShowPicture({});
+    m_text->hide();
+    m_photo->hide();
+    m_image = {};
+    m_photo->clear();
+    m_decoding.Request(this, [file] { return PictureDecoder::Read(file); }, [this](const QImage& image) { ShowPicture(image); });
+    UpdateWindowsBt();
 }
 
 void PhotoPreView::ShowPhotoPreview(const QImage& image) {
     window();
+    m_decoding.Withdraw();
+    ShowPicture(image);
+}
+
+void PhotoPreView::ShowPicture(const QImage& image) {
     m_text->hide();
     m_photo->hide();
     m_image = image;

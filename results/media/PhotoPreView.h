@@ -1,12 +1,14 @@
 // PhotoPreView: the one picture preview window of the process. Shows a picture (an image, or an
-// image file read whole) scaled to fit, and appends its size to the title the caller set
-// ("IMG_0001.JPG (1024x768)"); without a picture it shows the text of key "NotResources".
-// Main thread only.
+// image file) scaled to fit, and appends its size to the title the caller set
+// ("IMG_0001.JPG (1024x768)"); without a picture it shows the text of key "NotResources". An
+// image file is decoded off the main thread (LatestPicture): the window stays empty until its
+// picture arrives, and a picture asked for later replaces one still on its way. Main thread only.
 #pragma once
 
 #include <QLabel>
 
 #include "BackupFilePath.h"
+#include "LatestPicture.h"
 #include "PreviewWindow.h"
 #include "SharedInstance.h"
 
@@ -16,7 +18,10 @@ public:
     static constexpr QSize kContentSize{640, 480};
 
     void ShowPhotoPreview(const QImage& image);
+    // A file that cannot be opened (missing, refused) shows "NotResources" at once.
     void ShowPhotoFilePreview(const BackupFilePath& file);
+    // True while a file's picture is on its way.
+    bool isDecoding() const { return m_decoding.Pending(); }
 
     QLabel* PhotoView() { return (window(), m_photo.data()); }
     QLabel* Text() { return (window(), m_text.data()); }
@@ -28,9 +33,11 @@ protected:
 private:
     friend class SharedInstance<PhotoPreView>;
     PhotoPreView() : PreviewWindow("PhotoPreView", kContentSize) {}
+    void ShowPicture(const QImage& image);
     void ShowScaled();
 
     QPointer<QLabel> m_photo;
     QPointer<QLabel> m_text;
     QImage m_image;
+    LatestPicture m_decoding;  // the file's picture on its way
 };

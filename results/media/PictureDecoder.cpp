@@ -1,10 +1,12 @@
 #include "PictureDecoder.h"
 
-#include <QImageReader>
 #include <libheif/heif.h>
 #include <memory>
+#include <span>
 
 #include "BackupFileDevice.h"
+#include "HeifCanvas.h"
+#include "PictureReader.h"
 
 namespace {
 
@@ -14,36 +16,45 @@ struct HeifContextFree {
 struct HeifHandleFree {
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
 };
-struct HeifImageFree {
-    void operator()(heif_image* i) const { heif_image_release(i); }
-};
 
 constexpr qint64 kMaxHeifBytes = qint64(256) << 20;  // far above any photo of a phone
 
-// The primary picture of a HEIF file, rotated as stored; null on any error.
+void ReleaseHeifImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
+
+// The primary picture of a HEIF file, rotated as stored; null on any error or past the budget:
+// the canvases of its grids and overlays (HeifCanvas) and its declared size are checked before
+// anything is decoded, and libheif itself refuses any picture with a longer side.
 QImage ReadHeif(QIODevice& file) {
     if (file.size() > kMaxHeifBytes) return {};
     const QByteArray bytes = file.readAll();
+    const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const std::optional<QSize> canvas = HeifCanvas::Largest(view);
+    if (!canvas || (canvas->isValid() && !PictureReader::WithinBudget(*canvas))) return {};
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (!context) return {};
+    heif_context_set_maximum_image_size_limit(context.get(), PictureReader::kMaxSide + 1);  // refuses a side >= the limit
     const heif_error read = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                        size_t(bytes.size()), nullptr);
     if (read.code != heif_error_Ok) return {};
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return {};
     std::unique_ptr<heif_image_handle, HeifHandleFree> handle(rawHandle);
-    heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    const QSize declared(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    if (!PictureReader::WithinBudget(declared)) return {};
+    heif_image* image = nullptr;
+    if (heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
         return {};
-    std::unique_ptr<heif_image, HeifImageFree> image(rawImage);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || width <= 0 || height <= 0 || stride < width * 4) return {};
-    // The plane belongs to the heif image: copy it out before that is released.
-    return QImage(plane, width, height, stride, QImage::Format_RGBA8888).copy();
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    if (!plane || width <= 0 || height <= 0 || stride < width * 4) {
+        heif_image_release(image);
+        return {};
+    }
+    // The picture keeps the heif image's plane, released with the last copy of the picture.
+    return QImage(plane, width, height, stride, QImage::Format_RGBA8888, ReleaseHeifImage, image);
 }
 
 }  // namespace
@@ -57,49 +68,25 @@ QSizeF ThumbnailSize(QSizeF picture, QSizeF box) {
     return {box.width(), picture.height() * box.width() / picture.width()};
 }
 
-bool isHeif(const QByteArray& head) {
-    // offset 4 | 4 | "ftyp"; offset 8 | 4 | major brand
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp") return false;
-    static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
-    const QByteArray brand = head.mid(8, 4);
-    for (const char* b : kBrands)
-        if (brand == b) return true;
-    return false;
-}
+bool isHeif(const QByteArray& head) { return PictureReader::FormatOf(head) == PictureReader::Format::Heif; }
 
 QImage Read(const BackupFilePath& file) {
     const auto device = BackupFileDevice::Open(file);
     if (!device) return {};
-    if (isHeif(device->peek(16))) return ReadHeif(*device);
-    QImageReader reader(device.get());
-    reader.setAutoTransform(true);
-    return reader.read();
+    if (isHeif(device->peek(PictureReader::kHeadBytes))) return ReadHeif(*device);
+    return PictureReader::Read(*device);
 }
 
 QImage Thumbnail(const BackupFilePath& file, double scale) {
     const auto device = BackupFileDevice::Open(file);
     if (!device) return {};
-    const QByteArray head = device->peek(16);
-    if (head.isEmpty()) return {};
-    if (isHeif(head)) {
+    const auto fitted = [scale](QSize shown) { return (ThumbnailSize(shown) * scale).toSize(); };
+    if (isHeif(device->peek(PictureReader::kHeadBytes))) {
         const QImage whole = ReadHeif(*device);
         if (whole.isNull()) return {};
-        const QSizeF size = ThumbnailSize(whole.size()) * scale;
-        return whole.scaled(size.toSize().expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return whole.scaled(fitted(whole.size()).expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    QImageReader reader(device.get());
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid()) return {};
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-    const QSize target = (ThumbnailSize(size) * scale).toSize().expandedTo({1, 1});
-    QSize scaled = target;
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
-    reader.setScaledSize(scaled);
-    QImage image = reader.read();
-    if (image.isNull()) return {};
-    if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return PictureReader::Read(*device, fitted);
 }
 
 }  // namespace PictureDecoder

@@ -1,7 +1,8 @@
-// PictureDecoder: reads a picture file of a backup (opened by BackupFileDevice) into an image:
-// whatever Qt's image readers know, and HEIF/HEIC pictures through libheif. Thumbnails are
-// decoded straight at their size where the format allows it. Pure functions; any thread (the
-// thumbnail workers call them).
+// PictureDecoder: reads a picture file of a backup (opened by BackupFileDevice) into an image: the
+// formats PictureReader allows, by Qt's reader of that format, and HEIF/HEIC pictures through
+// libheif, each held to PictureReader's budget of pixels before it is decoded. Thumbnails are
+// decoded straight at their size where the format allows it. Pure functions; any thread, but
+// never the main one (the thumbnail workers and PictureJobs call them).
 #pragma once
 
 #include <QImage>
@@ -16,7 +17,8 @@ namespace PictureDecoder {
 inline constexpr QSizeF kThumbBox{109, 124};
 QSizeF ThumbnailSize(QSizeF picture, QSizeF box = kThumbBox);
 
-// The whole picture; null when the file is missing, refused, unreadable or not a picture.
+// The whole picture; null when the file is missing, refused, unreadable, not a picture or beyond
+// the budget.
 QImage Read(const BackupFilePath& file);
 // The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
 QImage Thumbnail(const BackupFilePath& file, double scale = 1.0);

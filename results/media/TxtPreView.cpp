@@ -2,31 +2,68 @@
 
 #include <QStringDecoder>
 
+#include "Appearance.h"
 #include "BackupFileDevice.h"
+#include "NSLanguage.h"
+
+namespace {
+constexpr int kNoteHeight = 20;
+
+// The length of the bytes without a character that the cut left incomplete at their end: a
+// lead byte followed by fewer continuation bytes than it announces (at most three dropped).
+qsizetype WholeCharacters(const QByteArray& bytes) {
+    qsizetype lead = bytes.size();
+    for (int back = 0; back < 3 && lead > 0 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80; ++back) --lead;
+    if (lead == 0) return bytes.size();
+    const uchar first = uchar(bytes[lead - 1]);
+    const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
+}
+}  // namespace
 
 void TxtPreView::windowDidLoad() {
     PreviewWindow::windowDidLoad();
     m_text = new QPlainTextEdit(Content());
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
+    m_cutNote = new QLabel(Content());
+    m_cutNote->setAlignment(Qt::AlignCenter);
+    m_cutNote->hide();
     ContentResized();
 }
 
 void TxtPreView::ContentResized() {
-    if (m_text) m_text->setGeometry(Content()->rect().adjusted(8, 4, -8, -8));
+    if (!m_text) return;
+    const QRect area = Content()->rect().adjusted(8, 4, -8, -8);
+    const int note = m_cutNote->isVisibleTo(Content()) ? kNoteHeight : 0;
+    m_text->setGeometry(area.adjusted(0, 0, 0, -note));
+    m_cutNote->setGeometry(area.left(), area.bottom() + 1 - note, area.width(), note);
 }
 
-QString TxtPreView::ReadUtf8(const BackupFilePath& file) {
+TxtPreView::Text TxtPreView::ReadUtf8(const BackupFilePath& file) {
     const auto device = BackupFileDevice::Open(file);
     if (!device) return {};
-    const QByteArray bytes = device->readAll();
+    QByteArray bytes = device->read(kMaxBytes + 1);
+    const bool cut = bytes.size() > kMaxBytes;
+    if (cut) {
+        bytes.truncate(kMaxBytes);
+        bytes.truncate(WholeCharacters(bytes));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
+    if (decoder.hasError()) return {};
+    return {text, cut};
 }
 
 void TxtPreView::ShowTxtPreview(const BackupFilePath& file) {
     window();
-    m_text->setPlainText(ReadUtf8(file));
+    const Text shown = ReadUtf8(file);
+    m_text->setPlainText(shown.text);
+    m_cutNote->setText(Localized(QStringLiteral("TextPreviewCut")));
+    // A quieter grey than the text, still 4.5:1 on the window in either appearance.
+    m_cutNote->setStyleSheet(Appearance::IsDark(m_cutNote) ? QStringLiteral("color: rgb(170, 170, 170);")
+                                                           : QStringLiteral("color: rgb(100, 100, 100);"));
+    m_cutNote->setVisible(shown.cut);
+    ContentResized();
     UpdateWindowsBt();
 }

@@ -1,8 +1,11 @@
-// TxtPreView: the one text preview window of the process: shows the whole content of a text
-// file that decodes as UTF-8, and an empty text for any other file (unreadable, or another
-// encoding). Main thread only.
+// TxtPreView: the one text preview window of the process: shows the text of a text file that
+// decodes as UTF-8, and an empty text for any other file (unreadable, or another encoding). At
+// most kMaxBytes of a file are read (a whole text file of a phone is far smaller): of a longer
+// file the beginning is shown, with a line under it that says the rest is not shown. Main
+// thread only.
 #pragma once
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "BackupFilePath.h"
@@ -13,12 +16,22 @@ class TxtPreView : public PreviewWindow, public SharedInstance<TxtPreView> {
     Q_OBJECT
 public:
     static constexpr QSize kContentSize{600, 440};
+    static constexpr qint64 kMaxBytes = 64 * 1024;
+
+    // The beginning of a file as shown: its text, and whether the file goes on past it.
+    struct Text {
+        QString text;
+        bool cut = false;
+    };
 
     void ShowTxtPreview(const BackupFilePath& file);
     QPlainTextEdit* ShowText() { return (window(), m_text.data()); }
+    // The line that says the rest of the file is not shown (hidden for a whole file).
+    QLabel* CutNote() { return (window(), m_cutNote.data()); }
 
-    // The file's text when it decodes as UTF-8 as a whole; empty otherwise.
-    static QString ReadUtf8(const BackupFilePath& file);
+    // The file's first kMaxBytes decoded as UTF-8, cut back to the last whole character; an
+    // empty text when they do not decode or the file cannot be read.
+    static Text ReadUtf8(const BackupFilePath& file);
 
 protected:
     void windowDidLoad() override;
@@ -29,4 +42,5 @@ private:
     TxtPreView() : PreviewWindow("TxtPreView", kContentSize) {}
 
     QPointer<QPlainTextEdit> m_text;
+    QPointer<QLabel> m_cutNote;
 };

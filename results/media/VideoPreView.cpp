@@ -61,9 +61,12 @@ void VideoPreView::ShowMessage(const QString& key) {
 void VideoPreView::ShowVideoFilePreView(const BackupFilePath& file) {
     window();
     SetContentSize(kDefaultSize);
-    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file);
+    BackupMediaSource::Refusal refusal = BackupMediaSource::Refusal::None;
+    std::unique_ptr<BackupMediaSource> source = BackupMediaSource::Open(file, &refusal);
     if (!source) {
-        ShowMessage(QStringLiteral("FileIsNoExists"));
+        // The file is there but names other files, or is no medium: it cannot be shown.
+        ShowMessage(refusal == BackupMediaSource::Refusal::NotPlayable ? QStringLiteral("NotResources")
+                                                                       : QStringLiteral("FileIsNoExists"));
         UpdateWindowsBt();
         return;
     }

@@ -3,7 +3,8 @@
 // straight from the backed-up file (opened for reading only, by the rules of BackupFileAccess,
 // and held open while it plays; no copy is made). The window takes
 // the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
-// text of key "FileIsNoExists"; a file there that cannot be played, "NotResources"; a medium with
+// text of key "FileIsNoExists"; a file there that cannot be played or names other files (a
+// playlist, a manifest: the player is given none), "NotResources"; a medium with
 // sound but no picture is handed to the no-picture action (the audio preview) and this window
 // closes. Closing stops playback. Main thread only.
 #pragma once
@@ -26,7 +27,8 @@ public:
     static void CloseCurrent();
 
     // Plays the file in this window; a file that is missing or refused (BackupFileAccess) shows
-    // "FileIsNoExists".
+    // "FileIsNoExists", one whose content is no container that holds all it plays
+    // (BackupMediaSource) "NotResources".
     void ShowVideoFilePreView(const BackupFilePath& file);
     void CloesButtonEvent();
     // What a medium with sound but no picture is handed to, once loaded (after this window closed).

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Appearance.h"
+#include "ChatImages.h"
 #include "ChatListColours.h"
 #include "NSLanguage.h"
 #include "SearchText.h"
@@ -53,6 +54,7 @@ void NSRecoryChatView::SetMessageList(QAbstractItemModel* model, QStyledItemDele
     m_ChatTableView->setModel(model);
     cell->setParent(m_ChatTableView);
     m_ChatTableView->setItemDelegate(cell);
+    ChatImages::UpdateOnArrival(m_ChatTableView->viewport());  // pictures are decoded off this thread
 }
 
 void NSRecoryChatView::StartUpdateUI() {

@@ -1,9 +1,9 @@
 #include "ContactPicture.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <algorithm>
 
 #include "BackupFileDevice.h"
+#include "PictureReader.h"
 
 namespace ContactPicture {
 
@@ -14,24 +14,29 @@ QImage ScaleToHeight(const QImage& image) {
 
 QImage Load(const QString& path) {
     if (path.isEmpty()) return {};
-    // The picture the scan wrote into its work folder: a regular file, opened without waiting.
+    // The picture the scan wrote into its work folder (its bytes come from the backup): a regular
+    // file, opened without waiting, decoded straight at its height.
     const auto device = BackupFileDevice::Open(BackupFileDevice::FromText(path, {}));
     if (!device) return {};
-    QImageReader reader(device.get());
-    reader.setAutoTransform(true);
-    return ScaleToHeight(reader.read());
+    const auto atHeight = [](QSize shown) {
+        if (shown.height() <= kHeight) return shown;
+        return QSize(int(std::max<qint64>(1, qint64(shown.width()) * kHeight / shown.height())), kHeight);
+    };
+    return ScaleToHeight(PictureReader::Read(*device, atHeight));
 }
 
 QString Extension(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead()) return {};
-    const QByteArray format = reader.format().toLower();
-    if (format == "jpeg") return QStringLiteral("jpg");
-    if (format == "tif") return QStringLiteral("tiff");
-    return QString::fromLatin1(format);
+    using F = PictureReader::Format;
+    switch (PictureReader::FormatOf(bytes.left(PictureReader::kHeadBytes))) {
+    case F::Jpeg: return QStringLiteral("jpg");
+    case F::Png: return QStringLiteral("png");
+    case F::Gif: return QStringLiteral("gif");
+    case F::Bmp: return QStringLiteral("bmp");
+    case F::WebP: return QStringLiteral("webp");
+    case F::Heif:
+    case F::None: break;
+    }
+    return {};
 }
 
 QString FileName(qint64 nowUnixSeconds, const QString& phone, const QString& extension) {

@@ -67,6 +67,7 @@ void NSRecoryContactView::ShowDetail(int row) {
 
 void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     if (!m_InfoView) return;
+    m_loading.Withdraw();
     if (!contact) {
         m_InfoView->hide();
         return;
@@ -75,7 +76,16 @@ void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
     m_ContactPhone->setText(CsvFile::Text(contact->Phone));
     m_ContactEmail->setText(CsvFile::Text(contact->Email));
     m_ShowInfoEmailTitle->setVisible(!m_ContactEmail->text().isEmpty());
-    m_picture = ContactPicture::Load(CsvFile::Text(contact->ImagePath));
+    // The stand-in until the picture, decoded off this thread, arrives for this same contact.
+    m_picture = {};
+    if (!contact->ImagePath.empty()) {
+        m_loading.Request(
+            this, [path = CsvFile::Text(contact->ImagePath)] { return ContactPicture::Load(path); },
+            [this](const QImage& picture) {
+                m_picture = picture;
+                ShowPicture();
+            });
+    }
     ShowPicture();
     m_InfoView->show();
 }

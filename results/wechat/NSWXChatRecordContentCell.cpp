@@ -199,7 +199,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
 
 bool NSWXChatRecordContentCell::SelectEvent(const NSWxChatModel& m) {
     switch (m.eType) {
-    case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImage(m)); return true;
+    case kPicture: ChatPreviews::OpenPicture(WxChatImages::PicImageFile(m)); return true;
     case kVoice: ChatPreviews::OpenAudio(m.AudioFilePath(), CsvFile::TimeText(m.lTime)); return true;
     case kVideo:
     case kVideo2:

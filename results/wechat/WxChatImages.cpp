@@ -10,25 +10,22 @@ namespace {
 BackupFilePath PathOf(const NSWxChatModel& m, NSWxChatModel::MediaFile which) {
     return m.MediaFilePath(which);
 }
-
-QImage Or(const QImage& image, const QString& bundle) { return image.isNull() ? ChatImages::BundleImage(bundle) : image; }
-QSize Or(QSize size, const QString& bundle) { return size.isValid() ? size : ChatImages::BundleImageSize(bundle); }
 }  // namespace
 
 namespace WxChatImages {
 
 QImage PicThum(const NSWxChatModel& m) {
-    return Or(ChatImages::FileImage(PathOf(m, NSWxChatModel::MediaFile::PicThum)), QStringLiteral("Damage"));
+    return ChatImages::FileImageOr(PathOf(m, NSWxChatModel::MediaFile::PicThum), QStringLiteral("Damage"));
 }
 QImage VideoThum(const NSWxChatModel& m) {
-    return Or(ChatImages::FileImage(PathOf(m, NSWxChatModel::MediaFile::VideoThum)), QStringLiteral("DamageVideo"));
+    return ChatImages::FileImageOr(PathOf(m, NSWxChatModel::MediaFile::VideoThum), QStringLiteral("DamageVideo"));
 }
-QImage PicImage(const NSWxChatModel& m) { return ChatImages::FileImage(PathOf(m, NSWxChatModel::MediaFile::PicImage)); }
+BackupFilePath PicImageFile(const NSWxChatModel& m) { return PathOf(m, NSWxChatModel::MediaFile::PicImage); }
 QSize PicThumSize(const NSWxChatModel& m) {
-    return Or(ChatImages::FileImageSize(PathOf(m, NSWxChatModel::MediaFile::PicThum)), QStringLiteral("Damage"));
+    return ChatImages::FileImageSizeOr(PathOf(m, NSWxChatModel::MediaFile::PicThum), QStringLiteral("Damage"));
 }
 QSize VideoThumSize(const NSWxChatModel& m) {
-    return Or(ChatImages::FileImageSize(PathOf(m, NSWxChatModel::MediaFile::VideoThum)), QStringLiteral("DamageVideo"));
+    return ChatImages::FileImageSizeOr(PathOf(m, NSWxChatModel::MediaFile::VideoThum), QStringLiteral("DamageVideo"));
 }
 
 QSizeF ShownVideoSize(const NSWxChatModel& m) {

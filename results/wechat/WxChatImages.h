@@ -1,7 +1,8 @@
 // WxChatImages: the pictures and the row height of a WeChat message, read from the backup
 // through the message's own paths: the picture and video thumbnails ("Damage" / "DamageVideo"
-// bundle images where missing or no picture) and the full picture. Sizes come from file headers
-// (nothing decoded for a height). Main thread only (bundle pictures, caches).
+// bundle images where missing or no picture, nothing while being decoded: ChatImages) and the
+// full picture's file. Sizes come from file headers (nothing decoded for a height). Main thread
+// only (bundle pictures, caches).
 #pragma once
 
 #include <QImage>
@@ -14,8 +15,8 @@ inline constexpr int kVideoWidth = 125;  // wider video thumbnails are shown sca
 
 QImage PicThum(const NSWxChatModel& message);
 QImage VideoThum(const NSWxChatModel& message);
-// The full picture; null when the backup lacks it or it is no picture.
-QImage PicImage(const NSWxChatModel& message);
+// The file of the full picture; empty when the backup lacks it.
+BackupFilePath PicImageFile(const NSWxChatModel& message);
 QSize PicThumSize(const NSWxChatModel& message);
 QSize VideoThumSize(const NSWxChatModel& message);
 // The video thumbnail's size as shown (scaled to kVideoWidth when wider).

@@ -176,7 +176,7 @@ NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(co
 void NSWhatsAppChatRecordChatCell::OpenBtEvent(const NSWhatsAppChatModel& m, QWidget* window) {
     const OpenAction action = Action(m);
     switch (action) {
-    case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImage(m)); return;
+    case OpenAction::Picture: ChatPreviews::OpenPicture(WhatsAppChatImages::ChatImageFile(m)); return;
     case OpenAction::Video:
         ChatPreviews::OpenVideo(m.ChatVideoFilePath().value_or(BackupFilePath()), Text(m.DateTime));
         return;

@@ -15,33 +15,18 @@ BackupFilePath ThumbPath(const NSWhatsAppChatModel& m) {
 BackupFilePath FilePath(const NSWhatsAppChatModel& m) {
     return m.ChatImageFilePath().value_or(BackupFilePath());
 }
-
-QImage OrBundle(const QImage& image, const QString& name) {
-    return image.isNull() ? ChatImages::BundleImage(name) : image;
-}
-QSize OrBundleSize(QSize size, const QString& name) {
-    return size.isValid() ? size : ChatImages::BundleImageSize(name);
-}
 }  // namespace
 
 namespace WhatsAppChatImages {
 
-QImage ChatImageThum(const NSWhatsAppChatModel& m) { return OrBundle(ChatImages::FileImage(ThumbPath(m)), kDamage); }
-QImage ChatVideoThum(const NSWhatsAppChatModel& m) {
-    return OrBundle(ChatImages::FileImage(ThumbPath(m)), kDamageVideo);
-}
-QImage ChatExpThum(const NSWhatsAppChatModel& m) { return OrBundle(ChatImages::FileImage(FilePath(m)), kDamage); }
-QImage ChatImage(const NSWhatsAppChatModel& m) { return ChatImages::FileImage(FilePath(m)); }
+QImage ChatImageThum(const NSWhatsAppChatModel& m) { return ChatImages::FileImageOr(ThumbPath(m), kDamage); }
+QImage ChatVideoThum(const NSWhatsAppChatModel& m) { return ChatImages::FileImageOr(ThumbPath(m), kDamageVideo); }
+QImage ChatExpThum(const NSWhatsAppChatModel& m) { return ChatImages::FileImageOr(FilePath(m), kDamage); }
+BackupFilePath ChatImageFile(const NSWhatsAppChatModel& m) { return FilePath(m); }
 
-QSize ChatImageThumSize(const NSWhatsAppChatModel& m) {
-    return OrBundleSize(ChatImages::FileImageSize(ThumbPath(m)), kDamage);
-}
-QSize ChatVideoThumSize(const NSWhatsAppChatModel& m) {
-    return OrBundleSize(ChatImages::FileImageSize(ThumbPath(m)), kDamageVideo);
-}
-QSize ChatExpThumSize(const NSWhatsAppChatModel& m) {
-    return OrBundleSize(ChatImages::FileImageSize(FilePath(m)), kDamage);
-}
+QSize ChatImageThumSize(const NSWhatsAppChatModel& m) { return ChatImages::FileImageSizeOr(ThumbPath(m), kDamage); }
+QSize ChatVideoThumSize(const NSWhatsAppChatModel& m) { return ChatImages::FileImageSizeOr(ThumbPath(m), kDamageVideo); }
+QSize ChatExpThumSize(const NSWhatsAppChatModel& m) { return ChatImages::FileImageSizeOr(FilePath(m), kDamage); }
 
 QSizeF ShownThumbSize(QSize size) {
     if (size.width() <= kThumbWidth) return QSizeF(size);

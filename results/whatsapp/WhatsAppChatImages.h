@@ -1,8 +1,9 @@
 // WhatsAppChatImages: the pictures and the content height of a WhatsApp message, read from the
 // backup through the message's own paths: the thumbnail ("thumb" beside the file), the video
 // thumbnail, a sticker's own file and the full picture, with the bundle images "Damage" and
-// "DamageVideo" standing in where a file is missing or no picture. Sizes come from file headers
-// (nothing decoded for a height). Main thread only (bundle pictures, caches).
+// "DamageVideo" standing in where a file is missing or no picture, nothing while a picture is
+// being decoded (ChatImages). Sizes come from file headers (nothing decoded for a height). Main
+// thread only (bundle pictures, caches).
 #pragma once
 
 #include <QImage>
@@ -16,8 +17,8 @@ inline constexpr int kThumbWidth = 100;  // wider thumbnails are shown scaled to
 QImage ChatImageThum(const NSWhatsAppChatModel& message);
 QImage ChatVideoThum(const NSWhatsAppChatModel& message);
 QImage ChatExpThum(const NSWhatsAppChatModel& message);
-// The full picture; null when the backup lacks it or it is no picture.
-QImage ChatImage(const NSWhatsAppChatModel& message);
+// The file of the full picture; empty when the backup lacks it.
+BackupFilePath ChatImageFile(const NSWhatsAppChatModel& message);
 // The sizes of the three thumbnails above, without decoding.
 QSize ChatImageThumSize(const NSWhatsAppChatModel& message);
 QSize ChatVideoThumSize(const NSWhatsAppChatModel& message);

@@ -1,6 +1,9 @@
 // The remote picture loader against a small HTTP server on 127.0.0.1: one request per address,
-// the cache, schemes refused, oversized replies cut off, late replies dropped, the switch.
+// the cache, schemes refused, oversized replies cut off, late replies dropped, the switch; a
+// picture that names another file (an SVG) or declares a size past the budget is none.
 #include <QBuffer>
+#include <QImageWriter>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -8,6 +11,8 @@
 #include <QTest>
 
 #include "NSUserDefaults.h"
+#include "NamingFiles.h"
+#include "OpenWatch.h"
 #include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 
@@ -41,6 +46,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1String(path));
     }
     int Requests(const QByteArray& path) const { return m_counts.value(path); }
+    // What GET `path` answers with (before the built-in paths).
+    void Serve(const QByteArray& path, const QByteArray& body) { m_bodies.insert(path, body); }
     void Release() {
         for (QTcpSocket* socket : std::exchange(m_held, {}))
             if (socket) Reply(socket, PngBytes(8));
@@ -51,6 +58,7 @@ private:
         const QByteArray head = socket->readAll();
         const QByteArray path = head.split(' ').value(1);
         ++m_counts[path];
+        if (m_bodies.contains(path)) return Reply(socket, m_bodies.value(path));
         if (path == "/picture.png") return Reply(socket, PngBytes(16));
         if (path == "/wide.png") return Reply(socket, PngBytes(3000, 1500));
         if (path.startsWith("/square/")) return Reply(socket, PngBytes(300));
@@ -73,6 +81,7 @@ private:
 
     QTcpServer m_server;
     QHash<QByteArray, int> m_counts;
+    QHash<QByteArray, QByteArray> m_bodies;
     std::vector<QPointer<QTcpSocket>> m_held;
 };
 
@@ -176,6 +185,37 @@ private slots:
         server.Release();
         QTRY_VERIFY(!loader.Cached(server.Address("/late")).isNull());
         QCOMPARE(calls, 0);
+    }
+
+    // An SVG picture naming a file of this computer opens nothing; a JPEG declaring 65500 x 32000
+    // is not decoded: neither is a picture.
+    void picturesNamingFilesOrPastTheBudgetAreNone() {
+        QTemporaryDir outside;
+        const QString secret = outside.filePath(QStringLiteral("secret.png"));
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PngBytes(16));
+        file.close();
+        QByteArray huge;
+        QBuffer buffer(&huge);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "jpeg").write(QImage(16, 16, QImage::Format_RGB32));
+        const qsizetype frame = huge.indexOf("\xFF\xC0");  // FF C0, length (2), precision (1), height, width
+        qToBigEndian<quint16>(32000, huge.data() + frame + 5);
+        qToBigEndian<quint16>(65500, huge.data() + frame + 7);
+        PictureServer server;
+        server.Serve("/svg", QByteArray::fromStdString(SvgNaming(QFile::encodeName(secret).toStdString())));
+        server.Serve("/huge", huge);
+        OpenWatch opened(QFile::encodeName(outside.path()).toStdString());
+        QVERIFY(opened.Watching());
+        RemoteImageLoader loader;
+        for (const char* path : {"/svg", "/huge"}) {
+            const QString address = server.Address(path);
+            QVERIFY(loader.Fetch(address, this, [](const QImage&) { QFAIL("no picture should arrive"); }));
+            QTRY_VERIFY_WITH_TIMEOUT(!loader.Fetch(address, this, [](const QImage&) {}), 30000);  // failed
+            QVERIFY2(loader.Cached(address).isNull(), path);
+        }
+        QVERIFY(opened.Opened().empty());
     }
 
     void switchedOffFetchesNothing() {

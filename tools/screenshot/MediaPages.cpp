@@ -135,6 +135,7 @@ const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
     preview.ShowPhotoFilePreview(StoredFileOf(file));
+    RunUntil(10000, [&] { return !preview.isDecoding(); });
     return PreviewPage(preview);
 });
 

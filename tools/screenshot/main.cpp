@@ -17,6 +17,7 @@
 #include "Alert.h"
 #include "Appearance.h"
 #include "MirroredMenuStyle.h"
+#include "PictureJobs.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "SampleScan.h"
@@ -58,6 +59,9 @@ bool Save(const QString& name, const ScreenshotPageInfo& page, QSize size, const
     if (!widget) return false;
     widget->resize(size.isValid() ? size : page.size);
     widget->show();
+    QCoreApplication::processEvents();
+    // Pictures are decoded off the main thread once painting asks for them: shown when they came.
+    PictureJobs::WaitForDone(10000);
     QCoreApplication::processEvents();
     const bool ok = widget->grab().save(out, "PNG");
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(out));

@@ -8,20 +8,26 @@
 #include <QtEndian>
 #include <libheif/heif.h>
 
+#include "Appearance.h"
 #include "AudioPreView.h"
 #include "AviWriter.h"
 #include "BackupFileDevice.h"
+#include "MediaContainer.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "MovieTracks.h"
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "PaintedContrast.h"
+#include "NamingFiles.h"
+#include "OpenWatch.h"
 #include "PhotoPreView.h"
 #include "PipeWatchdog.h"
 #include "PictureDecoder.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
+#include "RawFile.h"
 #include "RgbImage.h"
 #include "SampleDocuments.h"
 #include "SoundFiles.h"
@@ -125,6 +131,16 @@ QByteArray MediaPastItsTrack(QByteArray movie) {
     qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + at) + 64, movie.data() + at);
     return movie;
 }
+// A playlist of one segment: the file at `path`.
+QByteArray Playlist(const QString& path) { return QByteArray::fromStdString(PlaylistNaming(QFile::encodeName(path).toStdString())); }
+
+// The movie with its data reference (dref > "url ") no longer marked as in this file: its samples
+// lie in another file.
+QByteArray DataElsewhere(QByteArray movie) {
+    const qsizetype at = movie.indexOf("url ") + 4;
+    movie.replace(at, 4, QByteArray(4, '\0'));
+    return movie;
+}
 }  // namespace
 
 class MediaPreviewsTest : public QObject {
@@ -133,6 +149,7 @@ private slots:
     void initTestCase();
     void pictureWindow();
     void textWindow();
+    void longTextShowsItsBeginning();
     void videoWindowSizeAndTime();
     void videoPlaysAndCloseStops();
     void itemsOpenTheirPreview();
@@ -141,6 +158,8 @@ private slots:
     void picturesStayInTheVideoWindow();
     void largeMovieBoxIsReadInPart();
     void refusedFilesShowNothing();
+    void contentNamingOtherFilesIsNotPlayed();
+    void containersThePlayerIsGiven();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -158,16 +177,29 @@ void MediaPreviewsTest::pictureWindow() {
     preview.showWindow();
     preview.SetTitle(QStringLiteral("IMG_0001.JPG"));
     preview.ShowPhotoFilePreview(Write(m_files, "p.jpg", MediaBackup::Picture({1024, 768})));
-    QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
+    // Decoded off the interface thread: the call returns before the picture, which then arrives.
+    QVERIFY(preview.isDecoding());
+    QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG"));
+    QTRY_COMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
     QVERIFY(preview.PhotoView()->isVisible());
     QVERIFY(!preview.Text()->isVisible());
     QVERIFY(!preview.PhotoView()->pixmap().isNull());
 
     preview.SetTitle(QStringLiteral("junk.jpg"));
     preview.ShowPhotoFilePreview(Write(m_files, "junk.jpg", "not a picture"));
+    QTRY_VERIFY(!preview.isDecoding());
     QCOMPARE(preview.Title(), QStringLiteral("junk.jpg"));
     QVERIFY(!preview.PhotoView()->isVisible());
     QCOMPARE(preview.Text()->text(), QStringLiteral("This file cannot be shown"));
+
+    // A picture asked for while another is on its way takes its place; the first never shows.
+    preview.SetTitle(QStringLiteral("first"));
+    preview.ShowPhotoFilePreview(Write(m_files, "a.png", MediaBackup::Picture({300, 200}, "PNG")));
+    preview.SetTitle(QStringLiteral("second"));
+    preview.ShowPhotoFilePreview(Write(m_files, "b.png", MediaBackup::Picture({40, 30}, "PNG")));
+    QTRY_VERIFY(!preview.isDecoding());
+    QTest::qWait(50);  // time for a stale picture to arrive, were it not dropped
+    QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
 
     // HEIC pictures are read through libheif, whole and as thumbnails.
     const QByteArray heic = MakeHeic(m_files, {64, 32});
@@ -196,6 +228,56 @@ void MediaPreviewsTest::textWindow() {
     }
     preview.ShowTxtPreview(At(m_files, "missing.txt"));
     QCOMPARE(preview.ShowText()->toPlainText(), QString());
+    preview.close();
+}
+
+// Of a text file longer than the preview reads, the beginning is shown up to its last whole
+// character, with the line that says the rest is not shown; a sparse file of gigabytes costs no
+// more than one of a megabyte.
+void MediaPreviewsTest::longTextShowsItsBeginning() {
+    constexpr qint64 kMax = TxtPreView::kMaxBytes;
+    const QByteArray ascii(kMax, 'a');
+    const QByteArray threeBytes = QStringLiteral("✓").toUtf8();
+    const QByteArray straddling = QByteArray(kMax - 1, 'b') + threeBytes + "tail";  // the cut falls inside the ✓
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        qint64 sparseSize;  // > 0: the file is made this long, its end a hole of zeros
+        qsizetype shownLength;
+        bool cut;
+    } cases[] = {
+        {"exactly the bound", ascii, 0, kMax, false},
+        {"one byte more", ascii + "z", 0, kMax, true},
+        {"a character across the bound", straddling, 0, kMax - 1, true},
+        {"a text of 3 GiB", "begins with words\n", qint64(3) << 30, kMax, true},
+    };
+    TxtPreView& preview = TxtPreView::shareInstance();
+    preview.showWindow();
+    for (const auto& c : cases) {
+        const BackupFilePath path = Write(m_files, QStringLiteral("long.txt"), c.bytes);
+        if (c.sparseSize > 0) QVERIFY(QFile::resize(m_files.filePath(QStringLiteral("long.txt")), c.sparseSize));
+        preview.ShowTxtPreview(path);
+        const QString shown = preview.ShowText()->toPlainText();
+        QVERIFY2(shown.size() == c.shownLength, qPrintable(QStringLiteral("%1: %2 characters").arg(QLatin1String(c.what)).arg(shown.size())));
+        QVERIFY2(shown.startsWith(QString::fromUtf8(c.bytes.left(16))), c.what);
+        QVERIFY2(preview.CutNote()->isVisible() == c.cut, c.what);
+    }
+    QCOMPARE(preview.CutNote()->text(), QStringLiteral("Only the beginning of this file is shown: it is larger than 64 KB"));
+    QVERIFY(preview.ShowText()->geometry().bottom() < preview.CutNote()->geometry().top());
+    // The line reads at 4.5:1 on the window, light and dark.
+    for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
+        Appearance::shared().SetForcedName(appearance);
+        preview.ShowTxtPreview(Write(m_files, QStringLiteral("long.txt"), ascii + "z"));
+        const QImage window = preview.window()->grab().toImage();
+        const QRect note(preview.CutNote()->mapTo(preview.window(), QPoint(0, 0)), preview.CutNote()->size());
+        const QColor background = window.pixelColor(note.topLeft());
+        const double contrast = PaintedContrast(window, note, background);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(appearance).arg(contrast)));
+    }
+    Appearance::shared().SetForcedName({});
+    QFile::remove(m_files.filePath(QStringLiteral("long.txt")));
+    preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), "short"));
+    QVERIFY(!preview.CutNote()->isVisible());
     preview.close();
 }
 
@@ -286,7 +368,7 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(!MediaPreviews::OpenVideoItem(*other));  // neither list: nothing opens
     const auto picture = NSFileData::From(*backup.Store("000001.png", MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenPhotoItem(*picture));
-    QCOMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
+    QTRY_COMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
     const auto video = NSFileData::From(*backup.Store("000001.mov", Movie(64, 48), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenVideoItem(*video));
     QVERIFY(VideoPreView::Current());
@@ -348,8 +430,8 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
 
 // A medium without pictures, whatever its video name, opens the audio preview titled with its
 // name and plays there: told by its tracks (mp4, mov, 3gp), by the player once the video window
-// has loaded it (tracks past the boxes looked at), or by a sound container's header (a WAV file
-// named as an AVI).
+// has loaded it (a track whose handler type cannot be read), or by a sound container's header (a
+// WAV file named as an AVI).
 void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
     MediaBackup backup;
     const struct {
@@ -359,7 +441,7 @@ void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
         {"000001.mp4", SoundOnlyMovie("mp42")},
         {"000002.mov", SoundOnlyMovie("qt  ")},
         {"000003.3gp", SoundOnlyMovie("3gp4")},
-        {"000004.m4v", BehindManyBoxes(SoundOnlyMovie("M4V "), 300)},
+        {"000004.m4v", ShortHandler(SoundOnlyMovie("M4V "))},
         {"000005.avi", Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))},
     };
     for (const auto& c : sounds) {
@@ -484,6 +566,101 @@ void MediaPreviewsTest::refusedFilesShowNothing() {
     }
     MediaPreviews::CloseWindows();
     QVERIFY2(!watchdog.Finish(), "a preview waited on the named pipe");
+}
+
+// A video or a voice memo whose bytes name other files (a playlist of a movie or a sound outside
+// the backup, or of a named pipe there, a list to join, a manifest, a movie whose data lies in
+// another file) is given to no player: the video window says it cannot be shown, the audio
+// preview that it cannot be played, nothing outside is opened and nothing waits on the pipe.
+void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
+    QTemporaryDir backup, outside;
+    const QString movie = BackupFileDevice::PathText(Write(outside, QStringLiteral("movie.mov"), Movie(64, 48)));
+    const QString sound = BackupFileDevice::PathText(Write(outside, QStringLiteral("tune.wav"), Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))));
+    PipeWatchdog watchdog;
+    const QString pipe = outside.filePath(QStringLiteral("pipe.mov"));
+    QVERIFY(watchdog.Make(QFile::encodeName(pipe).toStdString()));
+    OpenWatch opened(QFile::encodeName(outside.path()).toStdString());
+    QVERIFY(opened.Watching());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool video, memo;  // tried as a video, as a voice memo
+    } cases[] = {
+        {"a playlist of a movie outside", Playlist(movie), true, false},
+        {"a playlist of a sound outside", Playlist(sound), false, true},
+        {"a playlist of a named pipe", Playlist(pipe), true, true},
+        {"a playlist behind a tag", QByteArray("ID3\x03\0\0\0\0\0\0", 10) + Playlist(sound), true, true},
+        {"a list to join", "ffconcat version 1.0\nfile '" + QFile::encodeName(movie) + "'\n", true, true},
+        {"a manifest", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                       "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><BaseURL>" + QFile::encodeName(movie) +
+                       "</BaseURL></MPD>\n", true, true},
+        {"a movie whose data lies elsewhere", DataElsewhere(Movie(64, 48)), true, false},
+        {"a sound movie whose data lies elsewhere", DataElsewhere(SoundOnlyMovie("M4A ")), false, true},
+        {"a movie box past the boxes looked at", BehindManyBoxes(SoundOnlyMovie("M4A "), 300), true, true},
+    };
+    for (const auto& c : cases) {
+        const BackupFilePath file = Write(backup, QStringLiteral("media"), c.bytes);
+        if (c.video) {
+            VideoPreView& video = VideoPreView::shareInstance();
+            video.showWindow();
+            video.ShowVideoFilePreView(file);
+            QTRY_VERIFY2_WITH_TIMEOUT(video.LoadingText()->isVisible() || (video.playView() && video.playView()->isVisible()),
+                                      c.what, 20000);
+            QVERIFY2(video.LoadingText()->isVisible(), c.what);
+            QCOMPARE(video.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
+            VideoPreView::CloseCurrent();
+        }
+        if (c.memo) {
+            MediaPreviews::OpenAudioFile(file, QString::fromLatin1(c.what), false);
+            AudioPreView& memo = AudioPreView::shareInstance();
+            QTRY_VERIFY_WITH_TIMEOUT(!memo.isLoading(), 20000);
+            QVERIFY2(memo.isMessageShown(), c.what);
+            QCOMPARE(memo.MessageText(), Localized(QStringLiteral("AudioCannotPlay")));
+            AudioPreView::ResetShareInstance();
+        }
+        const std::vector<std::string> names = opened.Opened();
+        QVERIFY2(names.empty(), qPrintable(QStringLiteral("%1: opened %2").arg(QLatin1String(c.what), QString::fromStdString(names.empty() ? "" : names.front()))));
+    }
+    QVERIFY2(!watchdog.Finish(), "a player waited on the named pipe");
+}
+
+// Which first bytes a player is given: the movie family (its first box small, its data in the
+// file), AVI, Matroska and the sound containers of the audio preview, an MPEG audio tag only with
+// a frame or padding after it; not AMR (the preview decodes it itself), text or nothing.
+void MediaPreviewsTest::containersThePlayerIsGiven() {
+    const QByteArray sound = SoundOnlyMovie("M4A ");
+    QByteArray largeFirstBox = sound;  // the ftyp box grown past 4 KiB by brands
+    largeFirstBox.insert(qFromBigEndian<quint32>(sound.constData()), QByteArray("M4A ").repeated(1100));
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(sound.constData()) + 4400, largeFirstBox.data());
+    const QByteArray tag = QByteArray("ID3\x03\0\0\0\0\x01\x00", 10) + QByteArray(128, 'x');  // 128 bytes after its head
+    const QByteArray frame = QByteArray::fromHex("FFFB9064") + QByteArray(400, '\0');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool given;
+    } cases[] = {
+        {"a movie", Movie(64, 48), true},
+        {"a sound movie", sound, true},
+        {"rule 2: a first box over 4 KiB", largeFirstBox, false},
+        {"AVI", Avi(64, 48), true},
+        {"WAV", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), true},
+        {"Matroska", QByteArray::fromHex("1A45DFA3") + QByteArray(28, '\0'), true},
+        {"Ogg", "OggS" + QByteArray(60, '\0'), true},
+        {"MPEG audio", frame, true},
+        {"rule 3: a tag, then a frame", tag + frame, true},
+        {"rule 3: a tag, then padding", tag + QByteArray(64, '\0') + frame, true},
+        {"rule 3: a tag, then text", tag + "#EXTM3U\n", false},
+        {"rule 3: a tag longer than the file", tag.left(100), false},
+        {"rule 1: AMR", "#!AMR\n" + QByteArray(64, '\0'), false},
+        {"rule 1: text", "hello, this is no medium", false},
+        {"rule 1: empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        Write(m_files, QStringLiteral("container"), c.bytes);
+        RawFile file;
+        QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("container"))).toStdString()));
+        QVERIFY2(MediaContainer::SelfContained(file) == c.given, c.what);
+    }
 }
 
 RECORY_QTEST_MAIN(MediaPreviewsTest)

@@ -12,6 +12,9 @@
 #include "NSLanguage.h"
 #include "NSRecoryContactView.h"
 #include "NSUserDefaults.h"
+#include "NamingFiles.h"
+#include "OpenWatch.h"
+#include "PipeWatchdog.h"
 #include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
@@ -34,6 +37,7 @@ private slots:
     void tableSearchAndPane();
     void rightToLeftLayout();
     void exportsFolderCsvAndPictures();
+    void pictureNamingAnotherFileOpensNothing();
 
 private:
     Delivered<NSContactData> Contacts();
@@ -109,7 +113,7 @@ void ContactViewTest::tableSearchAndPane() {
     view.SearchKey(QString());
     view.SetShowDeleteFile(false);
     view.SelectClickEvent(0);
-    QCOMPARE(view.ContactImage()->pixmap().size(), QSize(53, 106));
+    QTRY_COMPARE(view.ContactImage()->pixmap().size(), QSize(53, 106));  // decoded off the interface thread
     view.SelectClickEvent(2);
     QCOMPARE(view.ContactImage()->pixmap().size(), QSize(106, 106));  // "contact_logo"
     QCOMPARE(view.ShowInfoPhoneTitle()->text(), Localized("PhoneCell") + ":");
@@ -189,6 +193,44 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     QCOMPARE(run.Failures(), 1);
     QCOMPARE(run.FirstFailure(), locked);
     QCOMPARE(ReadCsv(second.filePath(Localized("联系人") + "/" + Localized("联系人") + ".csv")).at(1).at(3), QString());
+}
+
+// A contact picture whose bytes are an SVG naming a picture outside the backup, or a named pipe,
+// shows the stand-in: nothing outside is opened, nothing waits on the pipe, and the export saves
+// no picture for it.
+void ContactViewTest::pictureNamingAnotherFileOpensNothing() {
+    QTemporaryDir outside;
+    const QString secret = MakePicture(outside.filePath("secret.png"), "PNG", {64, 64});
+    PipeWatchdog watchdog;
+    const QString pipe = outside.filePath("pipe.png");
+    QVERIFY(watchdog.Make(QFile::encodeName(pipe).toStdString()));
+    OpenWatch opened(QFile::encodeName(outside.path()).toStdString());
+    QVERIFY(opened.Watching());
+    // The picture files the scan would have written from the backup's bytes.
+    std::string files[2];
+    const QString named[2] = {secret, pipe};
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray svg = QByteArray::fromStdString(SvgNaming(QFile::encodeName(named[i]).toStdString()));
+        QCOMPARE(ContactPicture::Extension(svg), QString());
+        QFile picture(m_pictures.filePath(QStringLiteral("named%1.svg").arg(i)));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(svg);
+        files[i] = Utf8(picture.fileName());
+    }
+    const auto contacts = DeliverRecords<NSContactData>({{false, 0, "Dave", "1", "", files[0]}, {false, 0, "Eve", "2", "", files[1]}});
+    ShownNow<NSRecoryContactView> view;
+    view.view()->resize(800, 500);
+    view.StartUpdateUI();
+    view.AddRecoryFile(contacts);
+    view.Refresh();
+    for (int row = 0; row < 2; ++row) {
+        view.SelectClickEvent(row);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoadingPicture(), 30000);
+        QCOMPARE(view.ContactImage()->pixmap().size(), QSize(106, 106));  // "contact_logo"
+    }
+    const std::vector<std::string> names = opened.Opened();
+    QVERIFY2(names.empty(), names.empty() ? "" : names.front().c_str());
+    QVERIFY2(!watchdog.Finish(), "the contact picture's reader waited on the named pipe");
 }
 
 RECORY_QTEST_MAIN(ContactViewTest)

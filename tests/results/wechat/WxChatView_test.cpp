@@ -377,7 +377,7 @@ void WxChatViewTest::clickOpensPreview() {
     QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
     clickButton(1);  // a picture opens the full picture in the picture window
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
-    QCOMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
+    QTRY_COMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
     PhotoPreView::ResetShareInstance();
     // A voice message, and a video that holds only sound, play in the audio preview, titled with
     // the voice label and the message's time.
@@ -671,7 +671,8 @@ void WxChatViewTest::refusedMediaIsNeverRead() {
     const QImage damaged = ChatImages::BundleImage(QStringLiteral("Damage"));
     QCOMPARE(WxChatImages::PicThum(*picture).size(), damaged.size());
     QCOMPARE(WxChatImages::VideoThumSize(*video), ChatImages::BundleImageSize(QStringLiteral("DamageVideo")));
-    QVERIFY(WxChatImages::PicImage(*picture).isNull());
+    const BackupFilePath full = WxChatImages::PicImageFile(*picture);
+    QVERIFY(ChatImages::FileImage(full).isNull() && !ChatImages::Decoding(full));
     // The previews: nothing to show.
     PhotoPreView::ResetShareInstance();
     QVERIFY(Cell::SelectEvent(*picture));

@@ -1,0 +1,119 @@
+#include "PictureReader.h"
+
+#include <QIODevice>
+#include <QImageReader>
+#include <QtEndian>
+
+#include "JpegScans.h"
+
+// The formats a picture may have, by its first bytes:
+//   offset | bytes                                         | format
+//   0      | FF D8 FF                                      | JPEG
+//   0      | 89 "PNG" 0D 0A 1A 0A                          | PNG
+//   0      | "GIF87a" or "GIF89a"                          | GIF
+//   0, 14  | "BM"; the size of the second header (4, LE):  | BMP
+//          | 12, 40, 52, 56, 64, 108 or 124                |
+//   0, 8   | "RIFF", "WEBP"                                | WebP
+//   4, 8   | "ftyp", a HEIF brand (heic, heix, heim, heis, | HEIF (libheif reads it: PictureDecoder)
+//          | hevc, hevx, mif1, msf1, avif)                 |
+// Rules: P1. anything else is no picture here (an SVG picture, which may name other files, is
+// text); P2. Qt reads a picture only by the reader of its format, never one chosen by a look at
+// the content, and allocates no more than the budget; P3. the declared size is checked against
+// the budget before anything is decoded; P4. a JPEG's scans are counted first (JpegScans).
+
+namespace PictureReader {
+
+namespace {
+
+QByteArray QtFormat(Format format) {
+    switch (format) {
+    case Format::Jpeg: return "jpeg";
+    case Format::Png: return "png";
+    case Format::Gif: return "gif";
+    case Format::Bmp: return "bmp";
+    case Format::WebP: return "webp";
+    case Format::None:
+    case Format::Heif: break;
+    }
+    return {};
+}
+
+bool HeifBrand(const QByteArray& brand) {
+    static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
+    for (const char* b : kBrands)
+        if (brand == b) return true;
+    return false;
+}
+
+bool BmpHeader(const QByteArray& head) {
+    if (head.size() < 18 || !head.startsWith("BM")) return false;
+    const quint32 size = qFromLittleEndian<quint32>(head.constData() + 14);
+    for (const quint32 known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (size == known) return true;
+    return false;
+}
+
+// A reader of the device by the format of its bytes alone, within the budget (rule P2); the
+// format is empty when there is none.
+void Prepare(QImageReader& reader, QIODevice& device) {
+    reader.setDevice(&device);
+    reader.setFormat(QtFormat(FormatOf(device.peek(kHeadBytes))));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)));
+}
+
+// The declared size as shown, and whether the reader turns it a quarter (rule P3).
+QSize ShownSize(QImageReader& reader, bool* turned) {
+    if (reader.format().isEmpty()) return {};
+    QSize size = reader.size();
+    if (!WithinBudget(size)) return {};
+    *turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (*turned) size.transpose();
+    return size;
+}
+
+}  // namespace
+
+Format FormatOf(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
+    if (head.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return Format::Gif;
+    if (BmpHeader(head)) return Format::Bmp;
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return Format::WebP;
+    if (head.mid(4, 4) == "ftyp" && HeifBrand(head.mid(8, 4))) return Format::Heif;
+    return Format::None;  // rule P1
+}
+
+bool WithinBudget(QSize size) {
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide &&
+           qint64(size.width()) * size.height() <= kMaxPixels;
+}
+
+QSize Size(QIODevice& device) {
+    QImageReader reader;
+    Prepare(reader, device);
+    bool turned = false;
+    return ShownSize(reader, &turned);
+}
+
+QImage Read(QIODevice& device, const Target& target) {
+    const qint64 start = device.pos();
+    if (FormatOf(device.peek(kHeadBytes)) == Format::Jpeg) {  // rule P4
+        const int scans = JpegScans::Count(device, kMaxJpegScans);
+        if (!device.seek(start) || scans > kMaxJpegScans) return {};
+    }
+    QImageReader reader;
+    Prepare(reader, device);
+    bool turned = false;
+    const QSize shown = ShownSize(reader, &turned);
+    if (!shown.isValid()) return {};
+    const QSize wanted = target ? target(shown).expandedTo({1, 1}) : shown;
+    if (wanted != shown) reader.setScaledSize(turned ? wanted.transposed() : wanted);
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+}  // namespace PictureReader
