@@ -93,10 +93,12 @@ std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint6
     return shape;
 }
 
-bool RecordHeaderSpills(std::span<const uint8_t> bytes) {
+std::optional<uint32_t> SpilledRecordHeader(std::span<const uint8_t> bytes, uint64_t payloadSize) {
     ByteReader r(bytes);
     const auto headerSize = r.SqliteVarint();
-    return !headerSize || *headerSize > bytes.size();
+    if (!headerSize || *headerSize <= bytes.size() || *headerSize > payloadSize || *headerSize > kMaxRecordHeader)
+        return std::nullopt;
+    return static_cast<uint32_t>(*headerSize);
 }
 
 uint64_t OverflowPageCount(uint64_t payloadSize, uint64_t localSize, uint32_t usableSize) {

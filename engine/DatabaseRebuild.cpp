@@ -210,7 +210,7 @@ class Rebuild {
 public:
     Rebuild(const RebuildSource& source, sqlite3* copy)
         : m_source(source), m_copy(copy), m_pageSize(source.header.pageSize), m_usable(source.header.usableSize),
-          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages()) {}
+          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop) {}
 
     bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
 
@@ -235,7 +235,7 @@ public:
     uint64_t WriteRows(const SchemaEntry& table, const SurveyedTree& tree) {
         TableWriter writer(m_copy, table, m_source.header.encoding);
         uint64_t rows = 0;
-        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.keys, table, writer);
+        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.passedOver, table, writer);
         for (uint32_t page : tree.adoptedLeaves) rows += WriteLeaf(page, {}, table, writer);
         return rows;
     }
@@ -264,17 +264,26 @@ public:
     }
 
 private:
-    uint64_t WriteLeaf(uint32_t page, const KeyRange& keys, const SchemaEntry& table, TableWriter& writer) {
+    // The cells of the leaf that the survey read, none that it passed over (rising indexes).
+    uint64_t WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table,
+                       TableWriter& writer) {
         if (Stopped()) return 0;
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return 0;
         const uint32_t count = CountBtreeCells(m_page, page, sqlitefmt::kLeafTable, m_usable).kept;
-        std::optional<int64_t> last;
         uint64_t rows = 0;
+        uint32_t index = 0;
+        auto passed = passedOver.begin();
         ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
                          [&](const std::optional<BtreeCell>& cell) {
-                             if (!cell || !keys.Holds(cell->key) || (last && cell->key <= *last)) return true;
+                             if (Stopped()) return false;
+                             const uint32_t at = index++;
+                             if (passed != passedOver.end() && *passed == at) {
+                                 ++passed;
+                                 return true;
+                             }
+                             if (!cell) return true;
                              std::optional<std::vector<uint8_t>> whole;
                              std::span<const uint8_t> payload = cell->local;
                              if (cell->overflow) {
@@ -284,7 +293,6 @@ private:
                              }
                              const auto shape = ReadRecordShape(payload, cell->payloadSize);
                              if (!shape || shape->columns > table.columns.size()) return true;
-                             last = cell->key;
                              if (writer.Write(cell->key, payload, *shape)) ++rows;
                              return true;
                          });

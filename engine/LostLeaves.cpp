@@ -84,7 +84,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
             m_unclaimed.push_back(page);
             continue;
         }
-        m_use[page] = Use::kTree;
+        SetUse(page, Use::kTree);
         m_surveyed[candidates.front()].adoptedLeaves.push_back(page);
     }
 }

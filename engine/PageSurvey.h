@@ -4,7 +4,9 @@
 // and finds the table leaves that no b-tree reaches any more. A whole database costs one read
 // of its b-tree pages; the survey of a damaged one tells, per b-tree, which leaves still hold
 // rows, what was passed over (pages, cells, key ranges), and which lost leaves hold rows of
-// which table (LostLeaves.cpp). Borrows the file; one thread.
+// which table (LostLeaves.cpp). Work and memory follow the pages the file holds data in and
+// those its b-trees reach, whatever its length or its header claim; a stop ends the walk within
+// a page. Borrows the file; one thread.
 //
 // Database header (the first 100 bytes of page 1), the fields read here:
 //   offset | size | meaning
@@ -18,8 +20,9 @@
 //   S1 a b-tree page has the type of its b-tree (table: 5 or 13; index: 2 or 10), lies within
 //      the database and is reached once; a link that breaks this hides that child's pages.
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
-//      K1 to K4 (the record of a spilled header made whole from its overflow chain), each
-//      overflow chain by OverflowChain's; a cell that breaks them is passed over.
+//      K1 to K5 (a header that spills read from its overflow chain as far as its length), each
+//      overflow chain by OverflowChain's, no overflow page taken by two cells; a cell that breaks
+//      them is passed over, and the leaf keeps which (the copy writes none of them).
 //   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
 //      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
 //      records hold more columns than its table, is another b-tree's page: the link is broken
@@ -27,10 +30,15 @@
 //   S4 b-trees are at most kMaxDepth interior levels deep.
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
-//      damaged. Pages past the database's size (a file longer than its header tells) are none.
+//      damaged. Pages past the database's size (a file longer than its header tells) are none,
+//      nor are the pages of a sparse file's holes (zeros).
+//   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
+//      a b-tree past them still counts as damaged.
 #pragma once
 
 #include "BtreeCell.h"
+#include "OverflowChain.h"
+#include "PageMarks.h"
 #include "RawFile.h"
 #include "SqliteRecordFormat.h"
 
@@ -68,6 +76,7 @@ struct SurveyDamage {
 struct SurveyLeaf {
     uint32_t page = 0;
     KeyRange keys;
+    std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
 };
 
 struct SurveyedTree {
@@ -80,7 +89,8 @@ struct SurveyedTree {
 class PageSurvey {
 public:
     static constexpr uint32_t kMaxDepth = 40;
-    static constexpr size_t kMaxDamage = 1000;  // per b-tree
+    static constexpr size_t kMaxDamage = 1000;           // per b-tree
+    static constexpr size_t kMaxDatabaseDamage = 10000;  // per database
 
     PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop);
 
@@ -98,6 +108,9 @@ public:
 private:
     enum class Use : uint8_t { kUnseen, kTree, kOverflow, kFree, kOther };
 
+    Use UseOf(uint32_t page) const { return m_use.Get(page); }
+    void SetUse(uint32_t page, Use use) { m_use.Set(page, use); }
+
     void ReadHeaderFields();
     void MarkSpecialPages();
     void WalkFreeList();
@@ -108,13 +121,15 @@ private:
     bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
     void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
-    // Rules K3, K4 on the cell's record, its header made whole when it spills.
+    OverflowChain Chain() const;
+    // Rules K3, K4 on the cell's record, a header that spills read from its chain.
     std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
     // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
     bool TakeOverflow(const BtreeCell& cell);
     void FindLostPages();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
     void Damage(size_t tree, SurveyDamage damage, bool lost);
+    bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
 
     const RawFile& m_file;
@@ -124,7 +139,8 @@ private:
     uint32_t m_pages = 0;
     uint32_t m_freeListTrunk = 0;
     bool m_autoVacuum = false;
-    std::vector<Use> m_use;  // by page number
+    PageMarks<Use> m_use;
+    size_t m_damageRecords = 0;
     std::span<const SurveyTree> m_trees;
     std::vector<SurveyedTree> m_surveyed;
     std::vector<uint32_t> m_lostLeaves;
@@ -132,4 +148,5 @@ private:
     bool m_damaged = false;
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
     std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
+    std::vector<uint16_t> m_cellIndexes;          // and the index of the pointer of each
 };
