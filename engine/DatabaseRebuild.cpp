@@ -12,6 +12,7 @@
 #include <bit>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -97,12 +98,39 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
-bool Exists(sqlite3* copy, const std::string& name) {
-    SqliteStmt st = PrepareStatement(copy, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
-    if (!st) return false;
-    sqlite3_bind_text(st.get(), 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
-}
+// The names the copy's schema holds, without regard to case (as SQLite compares them). Nothing
+// is dropped from the copy, so its schema table only grows, its rowids rising: each look reads
+// the entries made since the last one, and a schema of many entries is read once in all.
+class CopyNames {
+public:
+    explicit CopyNames(sqlite3* copy) : m_copy(copy) {}
+
+    bool Has(std::string_view name) {
+        ReadNew();
+        return m_names.count(Folded(name)) > 0;
+    }
+
+private:
+    static std::string Folded(std::string_view name) {
+        std::string folded(name);
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    }
+
+    void ReadNew() {
+        SqliteStmt read = PrepareStatement(m_copy, "SELECT rowid, name FROM sqlite_master WHERE rowid > ?1");
+        if (!read) return;
+        sqlite3_bind_int64(read.get(), 1, m_last);
+        while (sqlite3_step(read.get()) == SQLITE_ROW) {
+            m_last = std::max<int64_t>(m_last, sqlite3_column_int64(read.get(), 0));
+            m_names.insert(Folded(ColumnBytesView(read.get(), 1).value_or("")));
+        }
+    }
+
+    sqlite3* m_copy;
+    int64_t m_last = 0;
+    std::unordered_set<std::string> m_names;
+};
 
 const char* EncodingName(sqlitefmt::TextEncoding encoding) {
     switch (encoding) {
@@ -210,13 +238,13 @@ class Rebuild {
 public:
     Rebuild(const RebuildSource& source, sqlite3* copy)
         : m_source(source), m_copy(copy), m_pageSize(source.header.pageSize), m_usable(source.header.usableSize),
-          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop) {}
+          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop), m_names(copy) {}
 
     bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
 
     // Rule W3: the table as its definition makes it, else with its column names alone.
     bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
-        if (Exists(m_copy, table.name)) return true;  // made with a virtual table
+        if (m_names.Has(table.name)) return true;  // made with a virtual table
         std::string error;
         if (DefinitionGuard(m_copy, "table").Make(table.sql, &error)) return true;
         if (table.root == 0 || table.columns.empty()) {
@@ -239,6 +267,8 @@ public:
         for (uint32_t page : tree.adoptedLeaves) rows += WriteLeaf(page, {}, table, writer);
         return rows;
     }
+
+    bool InCopy(const std::string& name) { return m_names.Has(name); }
 
     // Rule W3: a table WITHOUT ROWID, by SQL from the original.
     uint64_t CopyBySql(const SchemaEntry& table, RebuildReport& report) {
@@ -304,6 +334,7 @@ private:
     uint32_t m_pageSize;
     uint32_t m_usable;
     OverflowChain m_chain;
+    CopyNames m_names;
     std::vector<uint8_t> m_page;
 };
 
@@ -370,7 +401,7 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
     for (const char* type : {"index", "view"}) {
         for (const SchemaEntry& entry : source.schema) {
             std::string error;
-            if (entry.type == type && !entry.sql.empty() && !Exists(copy.get(), entry.name) &&
+            if (entry.type == type && !entry.sql.empty() && !rebuild.InCopy(entry.name) &&
                 !DefinitionGuard(copy.get(), type).Make(entry.sql, &error))
                 report.notes.push_back(std::string(type) + " " + entry.name + " is left out: " + error);
         }

@@ -213,3 +213,88 @@ TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
     }
 }
 
+namespace {
+
+// The VM steps of the statements run on connections to the files below `folder` whose names end
+// in ".sqlite" (the rebuilt copy, and a reference made by the test), counted from every
+// connection opened while the object lives.
+class CopyWork {
+public:
+    explicit CopyWork(std::filesystem::path folder) {
+        s_folder = std::move(folder);
+        s_steps = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&CopyWork::Watch));
+    }
+    ~CopyWork() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&CopyWork::Watch)); }
+    CopyWork(const CopyWork&) = delete;
+    CopyWork& operator=(const CopyWork&) = delete;
+
+    // The steps counted since the last call.
+    uint64_t Take() { return s_steps.exchange(0); }
+
+private:
+    static int Watch(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        const char* name = sqlite3_db_filename(db, "main");
+        const std::filesystem::path file = name ? name : "";
+        if (file.parent_path() == s_folder && file.extension() == ".sqlite")
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &CopyWork::Count, nullptr);
+        return SQLITE_OK;
+    }
+    static int Count(unsigned, void*, void* statement, void*) {
+        s_steps += uint64_t(sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1));
+        return 0;
+    }
+
+    static inline std::filesystem::path s_folder;
+    static inline std::atomic<uint64_t> s_steps{0};
+};
+
+}  // namespace
+
+// A copy of a database of many schema entries costs what making those definitions costs SQLite,
+// and a little more per entry: it does not look through the whole of the copy's schema for each
+// entry. Before, each table and index looked its name up in the copy's schema by a full scan,
+// which made 20,000 entries cost 55 s.
+TEST(DatabaseCheckCost, ACopyOfManyEntriesLooksEachNameUpOnce) {
+    constexpr int kTables = 1000;
+    TempDir dir;
+    const auto database = dir / "entries.db";
+    std::vector<std::string> definitions;
+    for (int t = 0; t < kTables; ++t) {
+        const std::string table = std::string("t").append(std::to_string(t));
+        definitions.push_back("CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, a TEXT, b)");
+        definitions.push_back("CREATE INDEX " + table + "_a ON " + table + "(a)");
+    }
+    std::vector<std::string> sql{"BEGIN"};
+    sql.insert(sql.end(), definitions.begin(), definitions.end());
+    sql.push_back("COMMIT");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, sql));
+    CopyWork work(dir.Path());
+    {
+        // What SQLite itself does to make the definitions: tables in one transaction, then indexes.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "reference.sqlite").c_str(), &raw), SQLITE_OK);
+        SqliteDb reference(raw);
+        std::string sql = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;";
+        for (size_t i = 0; i < definitions.size(); i += 2) sql += definitions[i] + ";";
+        sql += "COMMIT;";
+        for (size_t i = 1; i < definitions.size(); i += 2) sql += definitions[i] + ";";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const uint64_t making = work.Take();
+    RawFile file;
+    ASSERT_TRUE(file.Open(database.string()));
+    const auto header = ReadDatabaseHeader(file);
+    ASSERT_TRUE(header);
+    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
+    EngineLogCapture log;
+    const auto check = RebuildCheckedDatabase({file, *header, db.get(), "entries.db", dir.Path()});
+    ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+    const uint64_t copying = work.Take();
+    EXPECT_GT(making, 0u);
+    EXPECT_LT(copying, making + 200 * definitions.size()) << "SQLite's own making takes " << making;
+    SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+    SqliteStmt indexes = PrepareStatement(copy.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'");
+    ASSERT_EQ(sqlite3_step(indexes.get()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(indexes.get(), 0), kTables) << "every index is made";
+}
