@@ -94,8 +94,9 @@ std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint6
 }
 
 std::optional<uint32_t> SpilledRecordHeader(std::span<const uint8_t> bytes, uint64_t payloadSize) {
-    ByteReader r(bytes);
-    const auto headerSize = r.SqliteVarint();
+    // Most headers are one byte long (fewer than 128 bytes of serial types) and never spill.
+    if (!bytes.empty() && bytes[0] < 0x80 && bytes[0] <= bytes.size()) return std::nullopt;
+    const auto headerSize = ByteReader(bytes).SqliteVarint();
     if (!headerSize || *headerSize <= bytes.size() || *headerSize > payloadSize || *headerSize > kMaxRecordHeader)
         return std::nullopt;
     return static_cast<uint32_t>(*headerSize);

@@ -39,6 +39,7 @@ struct BtreeCell {
     uint64_t payloadSize = 0;        // leaf and index pages
     std::span<const uint8_t> local;  // the local payload
     uint32_t overflow = 0;           // the first overflow page; 0: the payload does not spill
+    uint16_t pointer = 0;            // ForEachBtreeCell: the index of the cell pointer that led to it
 };
 
 // The cell at `at` of a page of the given type (rules K1, K2); `cellsFrom` is where the cell
@@ -86,9 +87,10 @@ void ForEachBtreeCell(std::span<const uint8_t> page, uint32_t pageNo, uint8_t ty
     CellStarts met(usableSize);
     for (uint32_t i = 0; i < count; ++i) {
         const uint16_t at = pointer.U16().value_or(0);
-        if (!onCell(met.Insert(at) ? ReadBtreeCell(page, type, at, pointers + 2 * count, usableSize, pages)
-                                   : std::nullopt))  // rule K5
-            return;
+        std::optional<BtreeCell> cell =
+            met.Insert(at) ? ReadBtreeCell(page, type, at, pointers + 2 * count, usableSize, pages) : std::nullopt;  // K5
+        if (cell) cell->pointer = static_cast<uint16_t>(i);
+        if (!onCell(cell)) return;
     }
 }
 

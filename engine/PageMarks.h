@@ -50,6 +50,9 @@ public:
 
 private:
     std::optional<size_t> Slot(uint32_t page) const {
+        if (m_runs.size() == 1)  // a file without holes
+            return page >= m_runs[0].first && page <= m_runs[0].last ? std::optional<size_t>(page - m_runs[0].first)
+                                                                     : std::nullopt;
         const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), page,
                                             [](uint32_t p, const PageRun& run) { return p < run.first; });
         if (after == m_runs.begin()) return std::nullopt;

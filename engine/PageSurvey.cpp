@@ -180,7 +180,6 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
     const uint32_t count = CellCount(tree, page, type, range, buffer);
     std::vector<BtreeCell>& cells = m_cells;
     cells.clear();
-    m_cellIndexes.clear();
     std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
     uint16_t index = 0;
     uint32_t read = 0, foreign = 0;
@@ -205,15 +204,14 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
         }
         if (table) last = cell->key;
         cells.push_back(*cell);
-        m_cellIndexes.push_back(at);
         return true;
     });
     if (Stopped()) return true;  // nothing of a stopped survey is used
     // Rule S3: nothing of it reads, or most of it is another b-tree's.
     if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
     SetUse(page, Use::kTree);
-    for (size_t c = 0; c < cells.size(); ++c)
-        if (!TakeOverflow(cells[c])) passedOver.push_back(m_cellIndexes[c]);
+    for (const BtreeCell& cell : cells)
+        if (cell.overflow != 0 && !TakeOverflow(cell)) passedOver.push_back(cell.pointer);
     std::sort(passedOver.begin(), passedOver.end());
     const size_t bad = passedOver.size();
     if (table) m_surveyed[tree].leaves.push_back({page, range, std::move(passedOver)});

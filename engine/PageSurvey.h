@@ -148,5 +148,4 @@ private:
     bool m_damaged = false;
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
     std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
-    std::vector<uint16_t> m_cellIndexes;          // and the index of the pointer of each
 };
