@@ -5,7 +5,7 @@ of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
-                                     [--limit-memory MIB] [--limit-file MIB]
+                                     [--memory-limit MIB] [--file-limit MIB]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
@@ -16,7 +16,7 @@ backup of its layout (a refused or failed scan keeps none). The crafted kinds ("
 looping chain" ... "many schema entries", see CRAFTED_KINDS) add crafted pages or tables to sms.db
 beside its own rows and tell each copy's time, peak memory, records kept and the largest size that
 the scan's temporary folder (where a rebuilt copy of a damaged database goes) reached; run them
-with --limit-memory and --limit-file, as their blow-ups are what they look for. Outcomes:
+with --memory-limit and --file-limit, as their blow-ups are what they look for. Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
   crash    a signal or any other exit status
@@ -880,7 +880,7 @@ def scan(args, folder):
     disk = resident = 0
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         child = subprocess.Popen([args.scan_dump, folder], stdout=out, stderr=err, env=dict(os.environ, TMPDIR=scratch))
-        for limit, mib in ((resource.RLIMIT_AS, args.limit_memory), (resource.RLIMIT_FSIZE, args.limit_file)):
+        for limit, mib in ((resource.RLIMIT_AS, args.memory_limit), (resource.RLIMIT_FSIZE, args.file_limit)):
             if mib:
                 resource.prlimit(child.pid, limit, (mib << 20, mib << 20))
         while True:
@@ -959,9 +959,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--work", default=None)
     parser.add_argument("--keep-all", action="store_true")
-    parser.add_argument("--limit-memory", type=int, default=0, metavar="MIB",
+    parser.add_argument("--memory-limit", type=int, default=0, metavar="MIB",
                         help="address space of each scan (its allocations past it fail)")
-    parser.add_argument("--limit-file", type=int, default=0, metavar="MIB",
+    parser.add_argument("--file-limit", type=int, default=0, metavar="MIB",
                         help="largest file a scan may write (a larger one ends it)")
     parser.add_argument("--kind", action="append", choices=list(KINDS), help="only these kinds (default: all)")
     args = parser.parse_args()
