@@ -14,7 +14,8 @@
 //   K1 the cell starts after the page's cell-pointer array and ends within the usable size.
 //   K2 a spilled payload names a first overflow page within the database.
 //   K3 the record header's length covers at least its own varint and at most the payload; the
-//      header lies in the bytes given (the local payload, or the payload made whole).
+//      header lies in the bytes given (the local payload, or as much of the payload as the
+//      header's length, read on from the overflow chain).
 //   K4 no serial type is a reserved one (10, 11), and the header and the body sizes of the
 //      serial types add up to the payload exactly.
 //   K5 a cell pointer that leads where an earlier pointer of the page led gives no cell: a page
