@@ -5,6 +5,7 @@ of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
+                                     [--memory-limit MIB] [--file-limit MIB]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
@@ -15,7 +16,11 @@ the kinds that lose the free list with the root of a table whose rows were delet
 table was dropped, and the one that points a child pointer of its root at another table's root
 (their lines tell the live records too: a deleted or dropped row read as live makes more of them).
 Records kept: the records a copy's scan delivered, against those of the undamaged
-backup of its layout (a refused or failed scan keeps none). Outcomes:
+backup of its layout (a refused or failed scan keeps none). The crafted kinds ("spilled header over a
+looping chain" ... "many schema entries", see CRAFTED_KINDS) add crafted pages or tables to sms.db
+beside its own rows and tell each copy's time, peak memory, records kept and the largest size that
+the scan's temporary folder (where a rebuilt copy of a damaged database goes) reached; run them
+with --memory-limit and --file-limit, as their blow-ups are what they look for. Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
   crash    a signal or any other exit status
@@ -32,6 +37,7 @@ import os
 import plistlib
 import random
 import re
+import resource
 import shutil
 import signal
 import sqlite3
@@ -657,6 +663,230 @@ def pointer_onto_root(rng, folder, outside, files, prepare=False, state={}):
     return path, f"{table}: its root's first child pointer set to the root of {other}", 0
 
 
+# ---- crafted pages: a table added to sms.db, its pages written as bytes -------------------------
+# Each kind below adds what it crafts beside the rows of sms.db, which stay whole: every record of
+# the undamaged backup can still come back. The files they make are sparse where they are long.
+
+def sms_database(files):
+    return next(p for k, p in sorted(files.items()) if k.endswith("Library/SMS/sms.db") and is_sqlite(p))
+
+
+def usable_size(path):
+    with open(path, "rb") as f:
+        head = f.read(100)
+    return page_size(path) - head[20]
+
+
+def page_count(path):
+    return os.path.getsize(path) // page_size(path)
+
+
+def set_page_count(path, pages):
+    """The header's page count (valid while the change counters at 24 and 92 agree, as SQLite leaves them)."""
+    patch(path, 28, struct.pack(">I", pages))
+
+
+def sqlite_varint(n):
+    """SQLite's varint of a number below 2**56: 7 bits a byte, big-endian."""
+    assert 0 <= n < 1 << 56
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(n & 0x7F | 0x80)
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def min_local(usable):
+    return (usable - 12) * 32 // 255 - 23
+
+
+def table_leaf_local(payload, usable):
+    """How many bytes of a table leaf cell's payload stay on the page (SQLite's rule)."""
+    if payload <= usable - 35:
+        return payload
+    low = min_local(usable)
+    surplus = low + (payload - low) % (usable - 4)
+    return surplus if surplus <= usable - 35 else low
+
+
+def table_cell(rowid, payload, start, usable, overflow=0):
+    """A table leaf cell of a payload of `payload` bytes that begins with `start` (then zeros)."""
+    local = table_leaf_local(payload, usable)
+    tail = struct.pack(">I", overflow) if local < payload else b""
+    return sqlite_varint(payload) + sqlite_varint(rowid) + start.ljust(local, b"\0")[:local] + tail
+
+
+def blob_record_start(payload):
+    """The header of a record of `payload` bytes in all holding a NULL (the rowid's place) and one blob."""
+    for size in range(3, 12):
+        header = sqlite_varint(size) + b"\0" + sqlite_varint(2 * (payload - size) + 12)
+        if len(header) == size:
+            return header
+    raise ValueError(payload)
+
+
+def btree_page(kind, cells, ps, pointers=None, right=0):
+    """A table leaf (0x0D) or interior (0x05) page holding the cells from its end down; `pointers`
+    names the cell each cell pointer leads to (default: every cell once, in order)."""
+    pointers = list(range(len(cells))) if pointers is None else pointers
+    head = 12 if kind == 0x05 else 8
+    page, at, offsets = bytearray(ps), ps, []
+    for cell in cells:
+        at -= len(cell)
+        page[at:at + len(cell)] = cell
+        offsets.append(at)
+    assert head + 2 * len(pointers) <= at
+    struct.pack_into(">BHHHB", page, 0, kind, 0, len(pointers), at, 0)
+    if kind == 0x05:
+        struct.pack_into(">I", page, 8, right)
+    for i, cell in enumerate(pointers):
+        struct.pack_into(">H", page, head + 2 * i, offsets[cell])
+    return bytes(page)
+
+
+def overflow_page(next_page, ps):
+    return struct.pack(">I", next_page) + bytes(ps - 4)
+
+
+def crafted_table(path, name):
+    """Adds an empty table (id INTEGER PRIMARY KEY, b BLOB) to the database; its root page."""
+    db = sqlite3.connect(path)
+    db.execute(f'CREATE TABLE "{name}"(id INTEGER PRIMARY KEY, b BLOB)')
+    db.commit()
+    root = db.execute("SELECT rootpage FROM sqlite_master WHERE name = ?", (name,)).fetchone()[0]
+    db.close()
+    return root
+
+
+def write_pages(path, first, pages):
+    """Writes the pages from page `first` on; the header's page count grows to cover them."""
+    ps = page_size(path)
+    with open(path, "r+b") as f:
+        for i, data in enumerate(pages):
+            f.seek((first + i - 1) * ps)
+            f.write(data)
+    set_page_count(path, max(page_count(path), first + len(pages) - 1))
+
+
+def grow_sparse(path, size):
+    """Makes the file `size` bytes long (a hole), its header's page count with it."""
+    os.truncate(path, size)
+    set_page_count(path, page_count(path))
+
+
+def looping_spilled_header(rng, folder, outside, files):
+    """A leaf whose 1,700 cell pointers all lead to one cell of a 64 MiB payload whose record header
+    (3,000 bytes) spills onto an overflow page that names itself as the next; the file is 80 MiB."""
+    path = sms_database(files)
+    ps, usable = page_size(path), usable_size(path)
+    root = crafted_table(path, "crafted_spilled")
+    loop = page_count(path) + 1
+    cell = table_cell(1, 64 << 20, sqlite_varint(3000), usable, loop)
+    write_pages(path, root, [btree_page(0x0D, [cell], ps, [0] * 1700)])
+    write_pages(path, loop, [overflow_page(loop, ps)])
+    grow_sparse(path, 80 << 20)
+    return path
+
+
+def self_looping_overflow(rng, folder, outside, files):
+    """One cell of a 0.95 GB blob whose first overflow page names itself as the next; the file is
+    1 GiB."""
+    path = sms_database(files)
+    ps, usable = page_size(path), usable_size(path)
+    root = crafted_table(path, "crafted_looping")
+    loop = page_count(path) + 1
+    payload = 950_000_000
+    cell = table_cell(1, payload, blob_record_start(payload), usable, loop)
+    write_pages(path, root, [btree_page(0x0D, [cell], ps)])
+    write_pages(path, loop, [overflow_page(loop, ps)])
+    grow_sparse(path, 1 << 30)
+    return path
+
+
+def shared_chain(rng, folder, outside, files):
+    """1,200 cells on 150 leaves, each a blob of 8 MB on the one overflow chain of 2,000 pages
+    that follows them (a 9 MB file)."""
+    path = sms_database(files)
+    ps, usable = page_size(path), usable_size(path)
+    root = crafted_table(path, "crafted_shared")
+    chain_pages, leaves, per_leaf = 2000, 150, 8
+    payload = min_local(usable) + chain_pages * (usable - 4)
+    first = page_count(path) + 1
+    chain = [overflow_page(first + i + 1 if i + 1 < chain_pages else 0, ps) for i in range(chain_pages)]
+    start, leaf_at = blob_record_start(payload), first + chain_pages
+    leaf_pages = [btree_page(0x0D, [table_cell(leaf * per_leaf + c + 1, payload, start, usable, first)
+                                    for c in range(per_leaf)], ps) for leaf in range(leaves)]
+    links = [struct.pack(">I", leaf_at + leaf) + sqlite_varint((leaf + 1) * per_leaf) for leaf in range(leaves - 1)]
+    write_pages(path, first, chain + leaf_pages)
+    write_pages(path, root, [btree_page(0x05, links, ps, right=leaf_at + leaves - 1)])
+    return path
+
+
+def sparse_database(size, page=None):
+    """sms.db (rewritten at `page` bytes a page) made `size` bytes long, its header's page count
+    with it."""
+    def kind(rng, folder, outside, files):
+        path = sms_database(files)
+        if page:
+            db = sqlite3.connect(path)
+            db.execute("PRAGMA journal_mode=DELETE")
+            db.execute(f"PRAGMA page_size={page}")
+            db.execute("VACUUM")
+            db.close()
+        grow_sparse(path, size)
+        return path
+    return kind
+
+
+def many_tables(path, tables, indexes=False):
+    """Adds the tables crafted_0 ... (each with an index when asked) in one transaction."""
+    db = sqlite3.connect(path)
+    db.execute("BEGIN")
+    for i in range(tables):
+        db.execute(f'CREATE TABLE "crafted_{i}"(id INTEGER PRIMARY KEY, a, b)')
+        if indexes:
+            db.execute(f'CREATE INDEX "crafted_{i}_a" ON "crafted_{i}"(a)')
+    db.commit()
+    db.close()
+
+
+def move_roots_past_end(path, pattern):
+    """The root page of every table whose name is LIKE the pattern set a billion pages further."""
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA writable_schema=ON")
+    db.execute("UPDATE sqlite_master SET rootpage = rootpage + 1000000000 WHERE type = 'table' AND name LIKE ?",
+               (pattern,))
+    db.commit()
+    db.close()
+
+
+def many_broken_roots(rng, folder, outside, files):
+    """20,000 tables whose root pages each link to 500 pages past the end of the file (an 80 MB file)."""
+    path = sms_database(files)
+    many_tables(path, 20000)
+    db = sqlite3.connect(path)
+    roots = [r for (r,) in db.execute("SELECT rootpage FROM sqlite_master WHERE name LIKE 'crafted%'")]
+    db.close()
+    ps, past = page_size(path), 1000000000
+    links = [struct.pack(">I", past + i) + sqlite_varint(i + 1) for i in range(500)]
+    with open(path, "r+b") as f:
+        for root in roots:
+            f.seek((root - 1) * ps)
+            f.write(btree_page(0x05, links, ps, right=past + 500))
+    return path
+
+
+def many_schema_entries(rng, folder, outside, files):
+    """10,000 whole tables with an index each (20,000 schema entries) and one table whose root lies
+    past the end, so that the database is rebuilt."""
+    path = sms_database(files)
+    many_tables(path, 10000, indexes=True)
+    crafted_table(path, "crafted_broken")
+    move_roots_past_end(path, "crafted_broken")
+    return path
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -666,9 +896,17 @@ KINDS = {
     "link out of the backup": link_out, "free-block cycle": freeblock_cycle, "freelist cycle": freelist_cycle,
     "bad log": bad_wal, "manifest bad cell": manifest_bad_cell, "manifest 0xFF run": manifest_ff_run,
     "damaged table page": damaged_table_page,
+    "spilled header over a looping chain": looping_spilled_header,
+    "self-looping overflow page": self_looping_overflow, "cells sharing one chain": shared_chain,
+    "sparse 2 GiB database": sparse_database(2 << 30), "sparse 1 TiB database": sparse_database(1 << 40, 512),
+    "many broken roots": many_broken_roots, "many schema entries": many_schema_entries,
 }
 KINDS.update({"freed leaves, free list lost": freed_leaves, "dropped table, free list lost": dropped_table,
               "child pointer onto another root": pointer_onto_root})
+# Kinds of crafted pages in sms.db: each copy's scan is told with its time, peak memory and the
+# largest size its temporary folder (the rebuilt copy) reached.
+CRAFTED_KINDS = {"spilled header over a looping chain", "self-looping overflow page", "cells sharing one chain",
+                 "sparse 2 GiB database", "sparse 1 TiB database", "many broken roots", "many schema entries"}
 # Kinds that prepare the copy (and are given prepare=True) before the scan the damaged one is
 # counted against, and return (path, what was done, rows the damage took) after the damage.
 PREPARED_KINDS = {"damaged table page", "freed leaves, free list lost", "dropped table, free list lost",
@@ -700,25 +938,61 @@ def live_in(stdout):
     return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"') and b'"deleted":false' in line)
 
 
-def scan(scan_dump, folder, timeout):
-    """(outcome, seconds, peak resident MiB, stdout) of one scan-dump run."""
+def allocated(folder):
+    """The bytes the files below the folder take on disk."""
+    total = 0
+    for root, _, names in os.walk(folder):
+        for name in names:
+            try:
+                total += os.lstat(os.path.join(root, name)).st_blocks * 512
+            except OSError:
+                pass
+    return total
+
+
+def resident_peak(pid):
+    """The peak resident MiB of the process's own memory (VmHWM), or 0 when it cannot be read. The
+    peak that wait4 gives starts from the forking bench's own size."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+def scan(args, folder):
+    """(outcome, seconds, peak resident MiB, stdout, peak MiB of its temporary folder) of one
+    scan-dump run, with a temporary folder of its own (where its rebuilt copies go), removed after,
+    and the memory and file-size limits asked for. The peaks are those seen every 20 ms."""
     started = time.monotonic()
+    scratch = tempfile.mkdtemp(prefix="scan-", dir=args.work)
+    disk = resident = 0
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        child = subprocess.Popen([scan_dump, folder], stdout=out, stderr=err)
+        child = subprocess.Popen([args.scan_dump, folder], stdout=out, stderr=err, env=dict(os.environ, TMPDIR=scratch))
+        for limit, mib in ((resource.RLIMIT_AS, args.memory_limit), (resource.RLIMIT_FSIZE, args.file_limit)):
+            if mib:
+                resource.prlimit(child.pid, limit, (mib << 20, mib << 20))
         while True:
             pid, status, usage = os.wait4(child.pid, os.WNOHANG)
             if pid:
                 break
-            if time.monotonic() - started > timeout:
+            disk = max(disk, allocated(scratch))
+            resident = max(resident, resident_peak(child.pid))
+            if time.monotonic() - started > args.timeout:
                 os.kill(child.pid, signal.SIGKILL)  # our own child, by its id
                 pid, status, usage = os.wait4(child.pid, 0)
                 child.returncode = -1
-                return "hang", time.monotonic() - started, usage.ru_maxrss / 1024, b""
+                shutil.rmtree(scratch)
+                return "hang", time.monotonic() - started, resident or usage.ru_maxrss / 1024, b"", disk / (1 << 20)
             time.sleep(0.02)
         child.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
         stdout, stderr = out.read(), err.read()
+    shutil.rmtree(scratch)
     code = os.waitstatus_to_exitcode(status)
     if code == 0:
         outcome = "clean"
@@ -726,7 +1000,7 @@ def scan(scan_dump, folder, timeout):
         outcome = "refused"
     else:
         outcome = "crash"
-    return outcome, time.monotonic() - started, usage.ru_maxrss / 1024, stdout
+    return outcome, time.monotonic() - started, resident or usage.ru_maxrss / 1024, stdout, disk / (1 << 20)
 
 
 def one_copy(args, pristine, undamaged, number, kind):
@@ -740,13 +1014,13 @@ def one_copy(args, pristine, undamaged, number, kind):
     baseline, baseline_live, detail, taken = undamaged[layout], 0, "", 0
     if kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
-        _, _, _, stdout = scan(args.scan_dump, copy, args.timeout)
+        stdout = scan(args, copy)[3]
         baseline, baseline_live = records_in(stdout), live_in(stdout)
         target, detail, taken = KINDS[kind](rng, copy, outside, files)
     else:
         target = KINDS[kind](rng, copy, outside, files)
     before = digests(copy)
-    outcome, seconds, peak, stdout = scan(args.scan_dump, copy, args.timeout)
+    outcome, seconds, peak, stdout, disk = scan(args, copy)
     if outcome in ("clean", "refused"):
         if digests(copy) != before:
             outcome = "wrote"
@@ -766,6 +1040,9 @@ def one_copy(args, pristine, undamaged, number, kind):
               f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
               f"{live} of {baseline_live} live" + (f", {live - baseline_live} more live than before the damage"
                                                    if live > baseline_live else ""), flush=True)
+    if kind in CRAFTED_KINDS:
+        print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
+              f"temporary folder (the copy) up to {disk:.0f} MiB, {records} of {baseline} records", flush=True)
     return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 
@@ -778,6 +1055,10 @@ def main():
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--work", default=None)
     parser.add_argument("--keep-all", action="store_true")
+    parser.add_argument("--memory-limit", type=int, default=0, metavar="MIB",
+                        help="address space of each scan (its allocations past it fail)")
+    parser.add_argument("--file-limit", type=int, default=0, metavar="MIB",
+                        help="largest file a scan may write (a larger one ends it)")
     parser.add_argument("--kind", action="append", choices=list(KINDS), help="only these kinds (default: all)")
     args = parser.parse_args()
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
@@ -788,7 +1069,7 @@ def main():
     subprocess.run([make_sample, "--ios9", pristine["mbdb"]], check=True, stdout=subprocess.DEVNULL)
     undamaged = {}
     for layout, folder in pristine.items():
-        outcome, _, _, stdout = scan(args.scan_dump, folder, args.timeout)
+        outcome, _, _, stdout, _ = scan(args, folder)
         undamaged[layout] = records_in(stdout)
         if outcome != "clean" or not undamaged[layout]:
             print(f"the undamaged {layout} backup does not scan cleanly ({outcome})")
@@ -821,9 +1102,9 @@ def main():
 
     print(f"\n{len(results)} copies in {args.work}; undamaged records: "
           + ", ".join(f"{layout} {n}" for layout, n in undamaged.items()))
-    print(f"  {'kind':24} {'records kept: db':22} {'mbdb':22} outcomes")
+    print(f"  {'kind':36} {'records kept: db':22} {'mbdb':22} outcomes")
     for kind in kinds:
-        print(f"  {kind:24} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
+        print(f"  {kind:36} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
               + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
     print("outcomes: " + ", ".join(f"{o} {n}" for o, n in sorted(total.items())))
     for layout in undamaged:

@@ -93,10 +93,13 @@ std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint6
     return shape;
 }
 
-bool RecordHeaderSpills(std::span<const uint8_t> bytes) {
-    ByteReader r(bytes);
-    const auto headerSize = r.SqliteVarint();
-    return !headerSize || *headerSize > bytes.size();
+std::optional<uint32_t> SpilledRecordHeader(std::span<const uint8_t> bytes, uint64_t payloadSize) {
+    // Most headers are one byte long (fewer than 128 bytes of serial types) and never spill.
+    if (!bytes.empty() && bytes[0] < 0x80 && bytes[0] <= bytes.size()) return std::nullopt;
+    const auto headerSize = ByteReader(bytes).SqliteVarint();
+    if (!headerSize || *headerSize <= bytes.size() || *headerSize > payloadSize || *headerSize > kMaxRecordHeader)
+        return std::nullopt;
+    return static_cast<uint32_t>(*headerSize);
 }
 
 uint64_t OverflowPageCount(uint64_t payloadSize, uint64_t localSize, uint32_t usableSize) {

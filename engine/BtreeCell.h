@@ -14,15 +14,20 @@
 //   K1 the cell starts after the page's cell-pointer array and ends within the usable size.
 //   K2 a spilled payload names a first overflow page within the database.
 //   K3 the record header's length covers at least its own varint and at most the payload; the
-//      header lies in the bytes given (the local payload, or the payload made whole).
+//      header lies in the bytes given (the local payload, or as much of the payload as the
+//      header's length, read on from the overflow chain).
 //   K4 no serial type is a reserved one (10, 11), and the header and the body sizes of the
 //      serial types add up to the payload exactly.
+//   K5 a cell pointer that leads where an earlier pointer of the page led gives no cell: a page
+//      holds each cell once, and a cell that many pointers name is read once.
 #pragma once
 
 #include "ByteReader.h"
 #include "LiveCellMap.h"
 #include "SqliteRecordFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,6 +40,7 @@ struct BtreeCell {
     uint64_t payloadSize = 0;        // leaf and index pages
     std::span<const uint8_t> local;  // the local payload
     uint32_t overflow = 0;           // the first overflow page; 0: the payload does not spill
+    uint16_t pointer = 0;            // ForEachBtreeCell: the index of the cell pointer that led to it
 };
 
 // The cell at `at` of a page of the given type (rules K1, K2); `cellsFrom` is where the cell
@@ -50,7 +56,28 @@ struct BtreeCellCount {
 };
 BtreeCellCount CountBtreeCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize);
 
-// Reads the first `count` cells of a page of the type (rules K1, K2; the cell content starts
+// The cell offsets of one page that its pointers led to so far (rule K5).
+class CellStarts {
+public:
+    explicit CellStarts(uint32_t usableSize) : m_usable(usableSize) {
+        std::fill_n(m_bits.begin(), std::min<size_t>((usableSize + 63) / 64, m_bits.size()), uint64_t{0});
+    }
+    // False when the offset was met before; an offset past the usable size (no cell) is not kept.
+    bool Insert(uint16_t at) {
+        if (at >= m_usable) return true;
+        uint64_t& word = m_bits[at / 64];
+        const uint64_t bit = uint64_t{1} << (at % 64);
+        const bool fresh = (word & bit) == 0;
+        word |= bit;
+        return fresh;
+    }
+
+private:
+    uint32_t m_usable;
+    std::array<uint64_t, 1024> m_bits;  // one bit per offset of a page of up to 65536 bytes
+};
+
+// Reads the first `count` cells of a page of the type (rules K1, K2, K5; the cell content starts
 // after `count` pointers) and hands each, or nullopt where one breaks the rules, to onCell until
 // it answers false.
 template <typename OnCell>
@@ -58,8 +85,14 @@ void ForEachBtreeCell(std::span<const uint8_t> page, uint32_t pageNo, uint8_t ty
                       uint32_t pages, OnCell&& onCell) {
     const uint32_t pointers = BtreeHeaderOffset(pageNo) + sqlitefmt::BtreeHeaderSize(type);
     ByteReader pointer(page, pointers);
-    for (uint32_t i = 0; i < count; ++i)
-        if (!onCell(ReadBtreeCell(page, type, pointer.U16().value_or(0), pointers + 2 * count, usableSize, pages))) return;
+    CellStarts met(usableSize);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t at = pointer.U16().value_or(0);
+        std::optional<BtreeCell> cell =
+            met.Insert(at) ? ReadBtreeCell(page, type, at, pointers + 2 * count, usableSize, pages) : std::nullopt;  // K5
+        if (cell) cell->pointer = static_cast<uint16_t>(i);
+        if (!onCell(cell)) return;
+    }
 }
 
 // The shape of a record whose header lies in `bytes` and whose payload has `payloadSize`
@@ -71,9 +104,11 @@ struct RecordShape {
 };
 std::optional<RecordShape> ReadRecordShape(std::span<const uint8_t> bytes, uint64_t payloadSize);
 
-// Whether the record header's length (its first varint) reaches past `bytes`: the header
-// then lies partly on overflow pages and the payload must be made whole to read it.
-bool RecordHeaderSpills(std::span<const uint8_t> bytes);
+// The length of the record header that `bytes` (a cell's local payload) begin with, when the
+// header reaches past them onto overflow pages: only that much of the payload is needed to read
+// it. nullopt when it lies within `bytes`, or when its length breaks rule K3 (ReadRecordShape
+// then refuses it from `bytes` alone).
+std::optional<uint32_t> SpilledRecordHeader(std::span<const uint8_t> bytes, uint64_t payloadSize);
 
 // The number of overflow pages a payload of `payloadSize` bytes of which `localSize` stay on
 // the page needs.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // The header of the file's first 100 bytes (sqlitefmt::ParseDatabaseHeader); nullopt when they
 // cannot be read or break its rules.
@@ -18,6 +19,16 @@ std::optional<sqlitefmt::DatabaseHeader> ReadDatabaseHeader(const RawFile& file)
 
 // The pages the file holds, its cut-short last page counted.
 uint32_t DatabasePageCount(const RawFile& file, uint32_t pageSize);
+
+// Pages [first, last] of a database file.
+struct PageRun {
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// The runs of pages 1..pages that hold data (RawFile::DataStretches), in order and apart: the
+// pages a walk of the file's pages needs to read; the others read as zeros.
+std::vector<PageRun> DatabaseDataRuns(const RawFile& file, uint32_t pageSize, uint32_t pages);
 
 // Fills `out` (at most a page) from byte `offset` of page `page` (numbered from 1); bytes past
 // the end of the file read as zeros. False when the page lies wholly past the end or the file

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -97,12 +98,39 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
-bool Exists(sqlite3* copy, const std::string& name) {
-    SqliteStmt st = PrepareStatement(copy, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
-    if (!st) return false;
-    sqlite3_bind_text(st.get(), 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
-}
+// The names the copy's schema holds, without regard to case (as SQLite compares them). Nothing
+// is dropped from the copy, so its schema table only grows, its rowids rising: each look reads
+// the entries made since the last one, and a schema of many entries is read once in all.
+class CopyNames {
+public:
+    explicit CopyNames(sqlite3* copy) : m_copy(copy) {}
+
+    bool Has(std::string_view name) {
+        ReadNew();
+        return m_names.count(Folded(name)) > 0;
+    }
+
+private:
+    static std::string Folded(std::string_view name) {
+        std::string folded(name);
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    }
+
+    void ReadNew() {
+        SqliteStmt read = PrepareStatement(m_copy, "SELECT rowid, name FROM sqlite_master WHERE rowid > ?1");
+        if (!read) return;
+        sqlite3_bind_int64(read.get(), 1, m_last);
+        while (sqlite3_step(read.get()) == SQLITE_ROW) {
+            m_last = std::max<int64_t>(m_last, sqlite3_column_int64(read.get(), 0));
+            m_names.insert(Folded(ColumnBytesView(read.get(), 1).value_or("")));
+        }
+    }
+
+    sqlite3* m_copy;
+    int64_t m_last = 0;
+    std::unordered_set<std::string> m_names;
+};
 
 const char* EncodingName(sqlitefmt::TextEncoding encoding) {
     switch (encoding) {
@@ -210,13 +238,13 @@ class Rebuild {
 public:
     Rebuild(const RebuildSource& source, sqlite3* copy)
         : m_source(source), m_copy(copy), m_pageSize(source.header.pageSize), m_usable(source.header.usableSize),
-          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages()) {}
+          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop), m_names(copy) {}
 
     bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
 
     // Rule W3: the table as its definition makes it, else with its column names alone.
     bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
-        if (Exists(m_copy, table.name)) return true;  // made with a virtual table
+        if (m_names.Has(table.name)) return true;  // made with a virtual table
         std::string error;
         if (DefinitionGuard(m_copy, "table").Make(table.sql, &error)) return true;
         if (table.root == 0 || table.columns.empty()) {
@@ -235,10 +263,12 @@ public:
     uint64_t WriteRows(const SchemaEntry& table, const SurveyedTree& tree) {
         TableWriter writer(m_copy, table, m_source.header.encoding);
         uint64_t rows = 0;
-        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.keys, table, writer);
+        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.passedOver, table, writer);
         for (uint32_t page : tree.adoptedLeaves) rows += WriteLeaf(page, {}, table, writer);
         return rows;
     }
+
+    bool InCopy(const std::string& name) { return m_names.Has(name); }
 
     // Rule W3: a table WITHOUT ROWID, by SQL from the original.
     uint64_t CopyBySql(const SchemaEntry& table, RebuildReport& report) {
@@ -264,17 +294,26 @@ public:
     }
 
 private:
-    uint64_t WriteLeaf(uint32_t page, const KeyRange& keys, const SchemaEntry& table, TableWriter& writer) {
+    // The cells of the leaf that the survey read, none that it passed over (rising indexes).
+    uint64_t WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table,
+                       TableWriter& writer) {
         if (Stopped()) return 0;
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return 0;
         const uint32_t count = CountBtreeCells(m_page, page, sqlitefmt::kLeafTable, m_usable).kept;
-        std::optional<int64_t> last;
         uint64_t rows = 0;
+        uint32_t index = 0;
+        auto passed = passedOver.begin();
         ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
                          [&](const std::optional<BtreeCell>& cell) {
-                             if (!cell || !keys.Holds(cell->key) || (last && cell->key <= *last)) return true;
+                             if (Stopped()) return false;
+                             const uint32_t at = index++;
+                             if (passed != passedOver.end() && *passed == at) {
+                                 ++passed;
+                                 return true;
+                             }
+                             if (!cell) return true;
                              std::optional<std::vector<uint8_t>> whole;
                              std::span<const uint8_t> payload = cell->local;
                              if (cell->overflow) {
@@ -284,7 +323,6 @@ private:
                              }
                              const auto shape = ReadRecordShape(payload, cell->payloadSize);
                              if (!shape || shape->columns > table.columns.size()) return true;
-                             last = cell->key;
                              if (writer.Write(cell->key, payload, *shape)) ++rows;
                              return true;
                          });
@@ -296,6 +334,7 @@ private:
     uint32_t m_pageSize;
     uint32_t m_usable;
     OverflowChain m_chain;
+    CopyNames m_names;
     std::vector<uint8_t> m_page;
 };
 
@@ -362,7 +401,7 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
     for (const char* type : {"index", "view"}) {
         for (const SchemaEntry& entry : source.schema) {
             std::string error;
-            if (entry.type == type && !entry.sql.empty() && !Exists(copy.get(), entry.name) &&
+            if (entry.type == type && !entry.sql.empty() && !rebuild.InCopy(entry.name) &&
                 !DefinitionGuard(copy.get(), type).Make(entry.sql, &error))
                 report.notes.push_back(std::string(type) + " " + entry.name + " is left out: " + error);
         }

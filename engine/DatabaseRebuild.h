@@ -5,10 +5,12 @@
 // never one of the backup. Free function; borrows everything it is given; one thread.
 //
 // Rules:
-//   W1 a table's rows are the cells of its leaves that read by BtreeCell's rules K1 to K4, their
-//      keys rising within the range the parent gives the leaf, their records holding no more
-//      columns than the table declares; the lost leaves given to it follow, and a row whose
-//      rowid the table holds already is passed over.
+//   W1 a table's rows are the cells of its leaves that the survey read, none that it passed over
+//      (rule S2: cells that break BtreeCell's rules, keys that do not rise within the range the
+//      parent gives the leaf, records of more columns than the table declares, overflow pages
+//      another cell took); the lost leaves given to it follow, and a row whose rowid the table
+//      holds already is passed over. A payload is read from its chain's distinct pages (rule
+//      O3), so the copy holds no overflow page twice and is never much larger than the original.
 //   W2 each row keeps its rowid and its stored values with their types; a record of fewer
 //      columns (written before columns were added) leaves the rest to their defaults. The
 //      INTEGER PRIMARY KEY, stored as NULL, takes the rowid.

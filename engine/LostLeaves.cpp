@@ -11,7 +11,7 @@
 //      then, or none, is given to none: its rows are carved as every free page's are. So is a
 //      leaf whose keys the lost ranges of more than 64 tables hold, none of them of exactly its
 //      records' columns: it is held against no more (so that the work stays linear).
-//   A4 nor is a leaf that may be a freed page (a lost trunk page names it, rule S6), nor one
+//   A4 nor is a leaf that may be a freed page (a lost trunk page names it, rule S7), nor one
 //      whose keys overlap those of a leaf its table still reaches (an older version of a page,
 //      whose rows may have been deleted since).
 // Free pages never reach here (the free list is walked before), nor pages of b-trees whose walk
@@ -173,7 +173,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
         std::vector<BtreeCell>& cells = m_cells;
         cells.clear();
         // Rule A4: a page a lost trunk names may be a freed one.
-        if (m_use[page] == Use::kUnseen && ReadPage(page, buffer)) {  // rule A1
+        if (UseOf(page) == Use::kUnseen && ReadPage(page, buffer)) {  // rule A1
             const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
             LeafRows found;
             ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
@@ -196,7 +196,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
             m_unclaimed.push_back(page);
             continue;
         }
-        m_use[page] = Use::kTree;
+        SetUse(page, Use::kTree);
         m_surveyed[*owner].adoptedLeaves.push_back(page);
     }
 }

@@ -5,40 +5,44 @@
 
 #include <algorithm>
 #include <array>
-
-std::optional<uint32_t> OverflowChain::NextPage(uint32_t page) const {
-    std::array<uint8_t, 4> next{};
-    if (!ReadDatabasePage(m_file, m_pageSize, page, next)) return std::nullopt;
-    return ByteReader(next).U32();
-}
+#include <unordered_set>
 
 bool OverflowChain::Walk(const BtreeCell& cell, const std::function<bool(uint32_t page)>& takePage) const {
     const uint64_t count = OverflowPageCount(cell.payloadSize, cell.local.size(), m_usableSize);
     if (count == 0) return true;
     if (count > m_pages) return false;  // rule O1: more pages than the database holds
     uint32_t page = cell.overflow;
+    std::array<uint8_t, 4> next{};
     for (uint64_t i = 0; i < count; ++i) {
-        if (page < 2 || page > m_pages || !takePage(page)) return false;  // rules O1, O2
+        if (Stopped() || page < 2 || page > m_pages || !takePage(page)) return false;  // rules O1, O2
         if (i + 1 == count) break;
-        const auto next = NextPage(page);
-        if (!next) return false;
-        page = *next;
+        if (!ReadDatabasePage(m_file, m_pageSize, page, next)) return false;
+        page = ByteReader(next).U32().value_or(0);
     }
     return true;
 }
 
-std::optional<std::vector<uint8_t>> OverflowChain::Payload(const BtreeCell& cell, uint64_t limit) const {
-    if (cell.payloadSize > limit || m_usableSize <= 4) return std::nullopt;
-    std::vector<uint8_t> payload(cell.local.begin(), cell.local.end());
-    payload.reserve(static_cast<size_t>(cell.payloadSize));
+std::optional<std::vector<uint8_t>> OverflowChain::Prefix(const BtreeCell& cell, uint64_t length) const {
+    length = std::min(length, cell.payloadSize);
+    const size_t local = static_cast<size_t>(std::min<uint64_t>(length, cell.local.size()));
+    std::vector<uint8_t> bytes(cell.local.begin(), cell.local.begin() + static_cast<std::ptrdiff_t>(local));
+    if (bytes.size() == length) return bytes;
+    if (m_usableSize <= 4) return std::nullopt;
     std::vector<uint8_t> buffer(m_usableSize);
-    const bool whole = Walk(cell, [&](uint32_t page) {
-        if (!ReadDatabasePage(m_file, m_pageSize, page, buffer)) return false;
-        const uint64_t take = std::min<uint64_t>(cell.payloadSize - payload.size(), m_usableSize - 4);
-        const auto bytes = std::span<const uint8_t>(buffer).subspan(4, static_cast<size_t>(take));
-        payload.insert(payload.end(), bytes.begin(), bytes.end());
-        return true;
-    });
-    if (!whole || payload.size() != cell.payloadSize) return std::nullopt;
-    return payload;
+    std::unordered_set<uint32_t> seen;
+    uint32_t page = cell.overflow;
+    while (bytes.size() < length) {
+        if (Stopped() || page < 2 || page > m_pages || !seen.insert(page).second) return std::nullopt;  // O1, O3
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(length - bytes.size(), m_usableSize - 4));
+        const auto read = std::span<uint8_t>(buffer).first(4 + take);
+        if (!ReadDatabasePage(m_file, m_pageSize, page, read)) return std::nullopt;
+        bytes.insert(bytes.end(), read.begin() + 4, read.end());
+        page = ByteReader(read).U32().value_or(0);
+    }
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> OverflowChain::Payload(const BtreeCell& cell, uint64_t limit) const {
+    if (cell.payloadSize > limit) return std::nullopt;
+    return Prefix(cell, cell.payloadSize);
 }

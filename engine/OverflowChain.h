@@ -1,5 +1,5 @@
 // OverflowChain: the overflow pages of a payload that spills from its b-tree cell, followed
-// through a database file read raw. Borrows the file; one thread at a time.
+// through a database file read raw. Borrows the file and the stop flag; one thread at a time.
 //
 // Overflow page:
 //   offset | size          | meaning
@@ -10,11 +10,15 @@
 //      number lies within the database; the last page's next number is not read.
 //   O2 a page the caller refuses (one already used elsewhere: a loop, or a page of another
 //      b-tree) breaks the chain.
+//   O3 a page that comes twice in one chain (a loop) breaks it where the caller does not refuse
+//      it itself: the bytes read from a chain are never more than its distinct pages hold.
+// A stop ends a walk at the next page, as a broken chain.
 #pragma once
 
 #include "BtreeCell.h"
 #include "RawFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,22 +26,27 @@
 
 class OverflowChain {
 public:
-    OverflowChain(const RawFile& file, uint32_t pageSize, uint32_t usableSize, uint32_t pages)
-        : m_file(file), m_pageSize(pageSize), m_usableSize(usableSize), m_pages(pages) {}
+    OverflowChain(const RawFile& file, uint32_t pageSize, uint32_t usableSize, uint32_t pages,
+                  const std::atomic<bool>* stop = nullptr)
+        : m_file(file), m_pageSize(pageSize), m_usableSize(usableSize), m_pages(pages), m_stop(stop) {}
 
     // Calls takePage for every page of the cell's chain, in order (rule O1); takePage returns
     // false to refuse a page (rule O2). False when the chain is broken or cannot be read.
     bool Walk(const BtreeCell& cell, const std::function<bool(uint32_t page)>& takePage) const;
-    // The cell's whole payload: its local part, then its chain's bytes; nullopt when the chain
-    // is broken or the payload larger than `limit` bytes.
+    // The first `length` bytes of the cell's payload (at most all of it): its local part, then
+    // the bytes of as many pages of its chain as they need (rules O1, O3); nullopt when the chain
+    // breaks before. Memory grows with the pages read, never with the size the cell declares.
+    std::optional<std::vector<uint8_t>> Prefix(const BtreeCell& cell, uint64_t length) const;
+    // The cell's whole payload (Prefix of all of it); nullopt when the chain is broken or the
+    // payload larger than `limit` bytes.
     std::optional<std::vector<uint8_t>> Payload(const BtreeCell& cell, uint64_t limit) const;
 
 private:
-    // The next page number of the overflow page, or nullopt when it cannot be read.
-    std::optional<uint32_t> NextPage(uint32_t page) const;
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
     const RawFile& m_file;
     uint32_t m_pageSize;
     uint32_t m_usableSize;
     uint32_t m_pages;
+    const std::atomic<bool>* m_stop;
 };

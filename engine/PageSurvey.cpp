@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -17,8 +18,6 @@ using sqlitefmt::kLeafIndex;
 using sqlitefmt::kLeafTable;
 
 constexpr uint64_t kLockBytePage = 0x40000000;  // SQLite's pending byte: its page holds no data
-// A record larger than this is not made whole to read a header that spills (no real one is).
-constexpr uint64_t kMaxSpilledHeaderPayload = 64u << 20;
 
 std::string PageName(uint32_t page) { return "page " + std::to_string(page); }
 
@@ -49,15 +48,20 @@ void PageSurvey::ReadHeaderFields() {
 }
 
 void PageSurvey::MarkSpecialPages() {
+    // Only pages of the file's data are marked: the others read as zeros, which no walk takes.
     const uint64_t lockPage = kLockBytePage / m_pageSize + 1;
-    if (lockPage <= m_pages) m_use[lockPage] = Use::kOther;
+    if (lockPage <= m_pages && m_use.HoldsData(uint32_t(lockPage))) SetUse(uint32_t(lockPage), Use::kOther);
     if (!m_autoVacuum) return;
     // Pointer-map pages: page 2, then one after every usableSize / 5 pages they map; one that
     // would be the lock-byte page is the page after it.
     const uint64_t step = m_usableSize / 5 + 1;
-    for (uint64_t base = 2; base <= m_pages; base += step) {
-        const uint64_t page = base == lockPage ? base + 1 : base;
-        if (page <= m_pages) m_use[page] = Use::kOther;
+    for (const PageRun& run : m_use.Runs()) {
+        // From a step before the run: that one's page may be moved past the lock-byte page into it.
+        uint64_t base = run.first > 2 + step ? 2 + (run.first - 2) / step * step - step : 2;
+        for (; base <= run.last; base += step) {
+            const uint64_t page = base == lockPage ? base + 1 : base;
+            if (page >= run.first && page <= run.last) SetUse(uint32_t(page), Use::kOther);
+        }
     }
 }
 
@@ -69,14 +73,15 @@ void PageSurvey::WalkFreeList() {
     std::vector<uint8_t> trunk;
     uint32_t page = m_freeListTrunk;
     for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
-        if (page > m_pages || m_use[page] != Use::kUnseen || !ReadPage(page, trunk)) return;
-        m_use[page] = Use::kFree;
+        if (page > m_pages || UseOf(page) != Use::kUnseen || !ReadPage(page, trunk)) return;
+        SetUse(page, Use::kFree);
         ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize));
         const uint32_t next = r.U32().value_or(0);
         const uint32_t count = std::min<uint32_t>(r.U32().value_or(0), static_cast<uint32_t>(r.Remaining() / 4));
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t leaf = r.U32().value_or(0);
-            if (leaf >= 1 && leaf <= m_pages && m_use[leaf] == Use::kUnseen) m_use[leaf] = Use::kFree;
+            if (leaf >= 1 && leaf <= m_pages && m_use.HoldsData(leaf) && UseOf(leaf) == Use::kUnseen)
+                SetUse(leaf, Use::kFree);
         }
         page = next;
     }
@@ -87,12 +92,11 @@ void PageSurvey::Run(std::span<const SurveyTree> trees) {
     m_surveyed.assign(trees.size(), {});
     if (m_pageSize == 0 || m_usableSize == 0) return;
     ReadHeaderFields();
-    m_use.assign(size_t{m_pages} + 1, Use::kUnseen);
-    m_use[0] = Use::kOther;
+    m_use.Reset(DatabaseDataRuns(m_file, m_pageSize, m_pages));
     m_buffers.assign(kMaxDepth + 1, {});
     MarkSpecialPages();
     for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
-        if (tree.root >= 1 && tree.root <= m_pages && m_use[tree.root] == Use::kUnseen) m_use[tree.root] = Use::kRoot;
+        if (tree.root >= 1 && tree.root <= m_pages && UseOf(tree.root) == Use::kUnseen) SetUse(tree.root, Use::kRoot);
     for (size_t t = 0; t < trees.size() && !Stopped(); ++t) Visit(t, trees[t].root, 0, 0, {});
     if (Stopped()) return;
     WalkFreeList();
@@ -106,18 +110,26 @@ void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
     m_damaged = true;
     SurveyedTree& t = m_surveyed[tree];
     t.lostPages = t.lostPages || lost;
-    if (t.damage.size() < kMaxDamage) t.damage.push_back(std::move(damage));
+    if (KeepsDamage(tree)) {  // rule S6
+        t.damage.push_back(std::move(damage));
+        ++m_damageRecords;
+    }
+}
+
+bool PageSurvey::KeepsDamage(size_t tree) const {
+    return m_surveyed[tree].damage.size() < kMaxDamage && m_damageRecords < kMaxDatabaseDamage;
 }
 
 void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
     if (Stopped()) return;
-    auto lose = [&](const std::string& why) {  // rule S1: the link to the page hides its rows
+    auto lose = [&](std::string_view why) {  // rule S1: the link to the page hides its rows
+        if (!KeepsDamage(tree)) return Damage(tree, {}, true);  // rule S6: its text is never told
         const std::string link = parent ? PageName(parent) + " links to " + PageName(page) + ", which "
                                         : "its root, " + PageName(page) + ", ";
-        Damage(tree, {parent ? parent : page, link + why, 0, range}, true);
+        Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true);
     };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
-    const Use use = m_use[page];
+    const Use use = UseOf(page);
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
     if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
@@ -130,29 +142,33 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
         lose("is no page of this b-tree (type " + std::to_string(type) + ")");
     } else {
-        m_use[page] = Use::kTree;
+        SetUse(page, Use::kTree);
         CheckInterior(tree, page, type, depth, range, buffer);
     }
-    if (depth == 0 && m_use[page] == Use::kTree) m_use[page] = Use::kWalkedRoot;
+    if (depth == 0 && UseOf(page) == Use::kTree) SetUse(page, Use::kWalkedRoot);
 }
 
+OverflowChain PageSurvey::Chain() const { return OverflowChain(m_file, m_pageSize, m_usableSize, m_pages, m_stop); }
+
 std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell) const {
-    if (!RecordHeaderSpills(cell.local)) return ReadRecordShape(cell.local, cell.payloadSize);
-    const auto payload = OverflowChain(m_file, m_pageSize, m_usableSize, m_pages).Payload(cell, kMaxSpilledHeaderPayload);
-    return payload ? ReadRecordShape(*payload, cell.payloadSize) : std::nullopt;
+    // Rule S2: a header that spills is read from its chain only as far as its own length.
+    const auto spilled = SpilledRecordHeader(cell.local, cell.payloadSize);
+    if (!spilled) return ReadRecordShape(cell.local, cell.payloadSize);
+    const auto header = Chain().Prefix(cell, *spilled);
+    return header ? ReadRecordShape(*header, cell.payloadSize) : std::nullopt;
 }
 
 bool PageSurvey::TakeOverflow(const BtreeCell& cell) {
     if (cell.overflow == 0) return true;
     std::vector<uint32_t> taken;
-    const bool whole = OverflowChain(m_file, m_pageSize, m_usableSize, m_pages).Walk(cell, [&](uint32_t page) {
-        if (m_use[page] != Use::kUnseen) return false;  // rule O2: a loop, or another's page
-        m_use[page] = Use::kOverflow;
+    const bool whole = Chain().Walk(cell, [&](uint32_t page) {
+        if (UseOf(page) != Use::kUnseen) return false;  // rule O2: a loop, or another's page
+        SetUse(page, Use::kOverflow);
         taken.push_back(page);
         return true;
     });
     if (!whole)
-        for (uint32_t page : taken) m_use[page] = Use::kUnseen;
+        for (uint32_t page : taken) SetUse(page, Use::kUnseen);
     return whole;
 }
 
@@ -171,41 +187,48 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
     const bool table = type == kLeafTable;
     const uint32_t columns = m_trees[tree].columns;
     const uint32_t count = CellCount(tree, page, type, range, buffer);
-    uint32_t bad = 0;
     std::vector<BtreeCell>& cells = m_cells;
     cells.clear();
+    std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
+    uint16_t index = 0;
     uint32_t read = 0, foreign = 0;
     std::optional<int64_t> last;
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+        if (Stopped()) return false;
+        const uint16_t at = index++;
         const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
         if (!shape) {
-            ++bad;
+            passedOver.push_back(at);
             return true;
         }
         ++read;
         if (table && (!range.Holds(cell->key) || (columns && shape->columns > columns))) {  // rule S3
             ++foreign;
-            ++bad;
+            passedOver.push_back(at);
             return true;
         }
         if (table && last && cell->key <= *last) {
-            ++bad;
+            passedOver.push_back(at);
             return true;
         }
         if (table) last = cell->key;
         cells.push_back(*cell);
         return true;
     });
+    if (Stopped()) return true;  // nothing of a stopped survey is used
     // Rule S3: nothing of it reads, or most of it is another b-tree's.
     if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
-    m_use[page] = Use::kTree;
+    SetUse(page, Use::kTree);
     for (const BtreeCell& cell : cells)
-        if (!TakeOverflow(cell)) ++bad;
+        if (cell.overflow != 0 && !TakeOverflow(cell)) passedOver.push_back(cell.pointer);
+    std::sort(passedOver.begin(), passedOver.end());
+    const size_t bad = passedOver.size();
     if (table)
         m_surveyed[tree].leaves.push_back(
-            {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key})});
+            {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
+             std::move(passedOver)});
     if (bad)
-        Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", bad, range},
+        Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", uint32_t(bad), range},
                false);
     return true;
 }
@@ -228,6 +251,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
         lostRun.reset();
     };
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+        if (Stopped()) return false;
         bool whole = cell.has_value();
         if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
         if (whole && !table) whole = RecordShapeOf(*cell).has_value() && TakeOverflow(*cell);
@@ -240,6 +264,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
         if (table) before = cell->key;
         return true;
     });
+    if (Stopped()) return;
     endLostRun(range.upTo);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
     children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
@@ -257,31 +282,38 @@ void PageSurvey::MarkLeavesOfLostTrunks() {
         leaves.clear();
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t leaf = r.U32().value_or(0);
-            // Rule S6: a page a b-tree or overflow chain reaches is on no free list.
-            if (leaf < 2 || leaf > m_pages || leaf == page || (m_use[leaf] != Use::kUnseen && m_use[leaf] != Use::kFree))
+            // Rule S7: a page a b-tree or overflow chain reaches is on no free list.
+            if (leaf < 2 || leaf > m_pages || leaf == page || (UseOf(leaf) != Use::kUnseen && UseOf(leaf) != Use::kFree))
                 break;
             leaves.push_back(leaf);
         }
         if (leaves.size() != count) continue;
-        for (uint32_t leaf : leaves) m_use[leaf] = Use::kFree;
+        // A leaf in a hole of the file reads as zeros and is never taken for a lost leaf: only
+        // pages that hold data are marked, so the marks follow the file's data.
+        for (uint32_t leaf : leaves)
+            if (m_use.HoldsData(leaf)) SetUse(leaf, Use::kFree);
     }
 }
 
 void PageSurvey::FindLostPages() {
+    // Only pages of the file's data can read as b-tree pages: the others are zeros (rule S5).
     std::array<uint8_t, sqlitefmt::kInteriorHeaderSize> head{};
-    for (uint32_t page = 2; page <= m_pages && !Stopped(); ++page) {
-        if (m_use[page] != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
-        const uint8_t type = head[0];
-        if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) {
-            ByteReader r(head);
-            const uint32_t next = r.U32().value_or(0), count = r.U32().value_or(0);
-            if (next <= m_pages && count >= 1 && count <= MaxTrunkLeaves()) m_lostTrunks.push_back(page);  // rule S6
-            continue;
+    for (const PageRun& run : m_use.Runs()) {
+        for (uint64_t at = std::max<uint32_t>(run.first, 2); at <= run.last && !Stopped(); ++at) {
+            const auto page = static_cast<uint32_t>(at);
+            if (UseOf(page) != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
+            const uint8_t type = head[0];
+            if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) {
+                ByteReader r(head);
+                const uint32_t next = r.U32().value_or(0), count = r.U32().value_or(0);
+                if (next <= m_pages && count >= 1 && count <= MaxTrunkLeaves()) m_lostTrunks.push_back(page);  // rule S7
+                continue;
+            }
+            // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.
+            const BtreeCellCount cells = CountBtreeCells(head, page, type, m_usableSize);
+            if (cells.written > cells.kept) continue;
+            m_damaged = true;
+            if (type == kLeafTable) m_lostLeaves.push_back(page);
         }
-        // Rule S5: a page that reads as a b-tree page (its cells fit it) belongs to no b-tree.
-        const BtreeCellCount cells = CountBtreeCells(head, page, type, m_usableSize);
-        if (cells.written > cells.kept) continue;
-        m_damaged = true;
-        if (type == kLeafTable) m_lostLeaves.push_back(page);
     }
 }

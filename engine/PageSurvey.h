@@ -4,7 +4,9 @@
 // and finds the table leaves that no b-tree reaches any more. A whole database costs one read
 // of its b-tree pages; the survey of a damaged one tells, per b-tree, which leaves still hold
 // rows, what was passed over (pages, cells, key ranges), and which lost leaves hold rows of
-// which table (LostLeaves.cpp). Borrows the file; one thread.
+// which table (LostLeaves.cpp). Work and memory follow the pages the file holds data in and
+// those its b-trees reach, whatever its length or its header claim; a stop ends the walk within
+// a page. Borrows the file; one thread.
 //
 // Database header (the first 100 bytes of page 1), the fields read here:
 //   offset | size | meaning
@@ -19,8 +21,9 @@
 //      the database and is reached once; the root of a b-tree of the schema is no other b-tree's
 //      child. A link that breaks this hides that child's pages.
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
-//      K1 to K4 (the record of a spilled header made whole from its overflow chain), each
-//      overflow chain by OverflowChain's; a cell that breaks them is passed over.
+//      K1 to K5 (a header that spills read from its overflow chain as far as its length), each
+//      overflow chain by OverflowChain's, no overflow page taken by two cells; a cell that breaks
+//      them is passed over, and the leaf keeps which (the copy writes none of them).
 //   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
 //      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
 //      records hold more columns than its table, is another b-tree's page: the link is broken
@@ -28,14 +31,19 @@
 //   S4 b-trees are at most kMaxDepth interior levels deep.
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
-//      damaged. Pages past the database's size (a file longer than its header tells) are none.
-//   S6 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
+//      damaged. Pages past the database's size (a file longer than its header tells) are none,
+//      nor are the pages of a sparse file's holes (zeros).
+//   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
+//      a b-tree past them still counts as damaged.
+//   S7 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
 //      page (next trunk and leaf count within bounds, every leaf it names a page of the file
 //      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
 //      first trunk pointer lost, or a trunk before it): the leaves it names may be freed pages.
 #pragma once
 
 #include "BtreeCell.h"
+#include "OverflowChain.h"
+#include "PageMarks.h"
 #include "RawFile.h"
 #include "SqliteRecordFormat.h"
 
@@ -77,8 +85,9 @@ struct KeySpan {
 
 struct SurveyLeaf {
     uint32_t page = 0;
-    KeyRange keys;                // the range its parent gives it
-    std::optional<KeySpan> held;  // the keys of the cells read from it; none: no cell reads
+    KeyRange keys;                      // the range its parent gives it
+    std::optional<KeySpan> held;        // the keys of the cells read from it; none: no cell reads
+    std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
 };
 
 struct SurveyedTree {
@@ -91,7 +100,8 @@ struct SurveyedTree {
 class PageSurvey {
 public:
     static constexpr uint32_t kMaxDepth = 40;
-    static constexpr size_t kMaxDamage = 1000;  // per b-tree
+    static constexpr size_t kMaxDamage = 1000;           // per b-tree
+    static constexpr size_t kMaxDatabaseDamage = 10000;  // per database
 
     PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop);
 
@@ -110,6 +120,9 @@ private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
     enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther };
 
+    Use UseOf(uint32_t page) const { return m_use.Get(page); }
+    void SetUse(uint32_t page, Use use) { m_use.Set(page, use); }
+
     void ReadHeaderFields();
     void MarkSpecialPages();
     void WalkFreeList();
@@ -121,15 +134,17 @@ private:
     bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
     void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
-    // Rules K3, K4 on the cell's record, its header made whole when it spills.
+    OverflowChain Chain() const;
+    // Rules K3, K4 on the cell's record, a header that spills read from its chain.
     std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
     // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
     bool TakeOverflow(const BtreeCell& cell);
     void FindLostPages();
-    // Rule S6: marks the leaves that the lost trunk pages name as free.
+    // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
     void Damage(size_t tree, SurveyDamage damage, bool lost);
+    bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
 
     const RawFile& m_file;
@@ -139,11 +154,12 @@ private:
     uint32_t m_pages = 0;
     uint32_t m_freeListTrunk = 0;
     bool m_autoVacuum = false;
-    std::vector<Use> m_use;  // by page number
+    PageMarks<Use> m_use;
+    size_t m_damageRecords = 0;
     std::span<const SurveyTree> m_trees;
     std::vector<SurveyedTree> m_surveyed;
     std::vector<uint32_t> m_lostLeaves;
-    std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S6)
+    std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
     bool m_damaged = false;
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 RawFile::~RawFile() { Close(); }
@@ -42,6 +43,25 @@ uint64_t RawFile::Size() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) return 0;
     return static_cast<uint64_t>(st.st_size);
+}
+
+std::vector<FileStretch> RawFile::DataStretches() const {
+    const uint64_t size = Size();
+    if (m_fd < 0 || size == 0) return {};
+    const std::vector<FileStretch> whole{{0, size}};
+    std::vector<FileStretch> stretches;
+    uint64_t at = 0;
+    while (at < size) {
+        // The file position these move is used by nothing: every read gives its offset.
+        const off_t data = ::lseek(m_fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0) return errno == ENXIO ? stretches : whole;  // ENXIO: no data past `at`
+        const off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
+        if (hole <= data) return whole;
+        const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(hole), size);
+        if (static_cast<uint64_t>(data) < end) stretches.push_back({static_cast<uint64_t>(data), end});
+        at = static_cast<uint64_t>(hole);
+    }
+    return stretches;
 }
 
 bool RawFile::ReadAt(uint64_t offset, std::span<uint8_t> out) const {

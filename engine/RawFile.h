@@ -10,6 +10,13 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
+
+// Bytes [begin, end) of a file.
+struct FileStretch {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+};
 
 class RawFile {
 public:
@@ -31,6 +38,10 @@ public:
     bool NotRegular() const { return m_notRegular; }
     // Size in bytes; 0 when closed or unknown.
     uint64_t Size() const;
+    // The stretches of the file that hold data, in order, as SEEK_DATA and SEEK_HOLE find them:
+    // a sparse file's holes (which read as zeros) are left out. The whole file as one stretch
+    // where the file system cannot tell; none when closed or empty.
+    std::vector<FileStretch> DataStretches() const;
     // Fills `out` from byte `offset`; true only when every byte was read.
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) const;
     // The real path of the open file as the kernel names its descriptor: every link resolved as

@@ -6,6 +6,7 @@
 #include "ChatRecordWriter.h"
 #include "MD5_CTX.h"
 #include "ParserRegistration.h"
+#include "SanitizerBuild.h"
 #include "TextHelpers.h"
 #include "WeChatStores.h"
 #include "WxContactDatabases.h"
@@ -140,14 +141,6 @@ TEST(CNewWxChat, CarvedMessagesAreFiledByTimeOnce) {
     ASSERT_NE(stranger, nullptr);
     EXPECT_EQ(stranger->eType, 4);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESS_SANITIZER_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESS_SANITIZER_BUILD 1
-#endif
-#endif
 
 namespace {
 

@@ -1,0 +1,68 @@
+// libFuzzer target of the page check and the rebuilt copy: the input is written as a database
+// file, its pages are surveyed and a copy is rebuilt from every row that reads (whatever the
+// survey finds), then every table of the copy is read. The seeds (fuzz/corpus/page_check_fuzz)
+// are small databases of 512-byte pages of both b-tree layouts (a rowid table with an index, a
+// table WITHOUT ROWID in an auto-vacuum file) with overflow chains and pages on the free list.
+// An input is at most 128 KiB: its work and memory must follow its bytes, whatever its header,
+// its length, its cells or its chains declare.
+#include "DatabaseCheck.h"
+#include "DatabasePage.h"
+#include "DatabaseSchema.h"
+#include "EngineLog.h"
+#include "RawFile.h"
+#include "SqlHelpers.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr size_t kMaxInput = 128 << 10;
+
+// In the temporary folder (TMPDIR); removed after each input.
+const std::string& FuzzPath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("page_check_fuzz_" + std::to_string(::getpid()) + ".db")).string();
+    return path;
+}
+
+// Reads every row of every table of the copy, as a parser would.
+void ReadEveryTable(const std::filesystem::path& copy) {
+    SqliteDb db = OpenReadOnlyDatabase(copy.string(), WalLog::kIgnore);
+    if (!db) return;
+    for (const SchemaEntry& entry : ReadSchemaEntries(db.get())) {
+        if (entry.type != "table") continue;
+        SqliteStmt st = PrepareStatement(db.get(), ("SELECT * FROM " + QuoteIdentifier(entry.name)).c_str());
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) return 0;
+    static const EngineLogSink quiet = SetEngineLogSink([](std::string_view) {});
+    const std::string& path = FuzzPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    {
+        RawFile file;
+        const auto header = file.Open(path) ? ReadDatabaseHeader(file) : std::nullopt;
+        SqliteDb db = header ? OpenReadOnlyDatabase(path, WalLog::kIgnore) : nullptr;
+        if (db) {
+            // No work folder: the copy goes into a private temporary folder, removed with the check.
+            const auto check = RebuildCheckedDatabase({file, *header, db.get(), "fuzz.db", {}});
+            if (!check->copy.empty()) ReadEveryTable(check->copy);
+        }
+    }
+    std::remove(path.c_str());
+    return 0;
+}
