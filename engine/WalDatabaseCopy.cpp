@@ -5,26 +5,34 @@
 #include "EngineLog.h"
 #include "OlderPageHistory.h"
 #include "OlderPageVersions.h"
+#include "WalLog.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr size_t kCopyChunkBytes = 1 << 20;
+constexpr uint64_t kIndexBlockBytes = 32768;
+constexpr uint64_t kIndexBlockFrames = 4096;
+constexpr uint64_t kIndexHeaderFrames = 34;  // the index's header takes the room of 34 frames in its first block
 
-// Copies the file, opened by OpenBackupFile, into target (replaced); false when it cannot be
-// opened, read or written whole.
-bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                     const std::filesystem::path& backupFolder) {
-    RawFile in;
-    if (OpenBackupFile(in, source.string(), backupFolder)) return false;
+// The room SQLite's index of a log takes for that many frames (the file SQLite makes anew when
+// it opens the copy): blocks of 32 KiB for 4,096 frames each, the first for 4,062.
+uint64_t IndexBytes(uint64_t frames) {
+    return kIndexBlockBytes * (1 + (frames + kIndexHeaderFrames) / kIndexBlockFrames);
+}
+
+// Copies the first `length` bytes of the open file (at most what it holds) into target
+// (replaced); false when they cannot be read or written whole.
+bool CopyOpenFile(const RawFile& in, uint64_t length, const std::filesystem::path& target) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     std::vector<uint8_t> chunk(kCopyChunkBytes);
-    const uint64_t size = in.Size();
+    const uint64_t size = std::min(length, in.Size());
     for (uint64_t at = 0; at < size && out; at += chunk.size()) {
         const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - at));
         if (!in.ReadAt(at, std::span<uint8_t>(chunk.data(), n))) return false;
@@ -32,6 +40,32 @@ bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem:
     }
     out.close();
     return !out.fail();
+}
+
+// Opens the file by OpenBackupFile and copies the first length(file) bytes of it into target
+// (replaced); false when it cannot be opened, read or written.
+bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                     const std::filesystem::path& backupFolder, const std::function<uint64_t(const RawFile&)>& length) {
+    RawFile in;
+    if (OpenBackupFile(in, source.string(), backupFolder)) return false;
+    return CopyOpenFile(in, length(in), target);
+}
+
+// The bytes of a log that its frames lie in (WalLog::ReadBytes: SQLite reads no frame after
+// them, nor does the history of older page versions), with a log line when the file holds more;
+// `frames` receives their count.
+uint64_t LogFrameBytes(const RawFile& log, const std::string& name, uint64_t& frames) {
+    const WalLog read = ReadWalLog(log, 0);
+    const uint64_t length = read.ReadBytes();
+    frames = read.frames.size();
+    if (length < log.Size()) {
+        const bool pastLimit = !read.problems.empty() && read.problems.front().code == WalProblemCode::PastLimit;
+        EngineLog(name + ": the log is copied up to the end of its frames, " + std::to_string(length) + " of its " +
+                  std::to_string(log.Size()) + " bytes" +
+                  (pastLimit ? " (no more than " + std::to_string(kMaxWalLogBytes) + " bytes of a log are read)"
+                             : " (what follows holds no frame of a valid log)"));
+    }
+    return length;
 }
 
 // The root pages of the database's tables, as its schema names them with the log applied.
@@ -87,10 +121,17 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
     const fs::path target = folder / name;
     const fs::path targets[] = {target, fs::path(target.string() + "-wal"), fs::path(target.string() + "-shm")};
     const fs::path* sources[] = {&files.database, &files.wal, &files.shm};
+    // The database whole, the log's frames, and of its index only the room they take (SQLite
+    // makes the index anew when it opens the copy).
+    uint64_t frames = 0;
+    const std::function<uint64_t(const RawFile&)> lengths[] = {
+        [](const RawFile& file) { return file.Size(); },
+        [&](const RawFile& file) { return LogFrameBytes(file, files.wal.filename().string(), frames); },
+        [&](const RawFile&) { return IndexBytes(frames); }};
     for (size_t i = 0; i < 3; ++i) {
         if (sources[i]->empty()) continue;
         std::error_code ec;
-        if (!CopyCheckedFile(*sources[i], targets[i], files.backupFolder)) {
+        if (!CopyCheckedFile(*sources[i], targets[i], files.backupFolder, lengths[i])) {
             for (const auto& t : targets) fs::remove(t, ec);
             return std::nullopt;
         }

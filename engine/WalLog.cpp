@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "LiveCellMap.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -56,7 +57,12 @@ void WalChecksum(std::span<const uint8_t> bytes, bool bigEndian, uint32_t& s0, u
     }
 }
 
-WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
+uint64_t WalLog::ReadBytes() const {
+    if (pageSize == 0) return 0;
+    return frames.empty() ? kHeaderSize : frames.back().imageOffset + pageSize;
+}
+
+WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize, uint64_t maxBytes) {
     WalLog out;
     std::array<uint8_t, kHeaderSize> header{};
     if (!log.ReadAt(0, header)) {
@@ -75,7 +81,7 @@ WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
         out.problems.push_back({WalProblemCode::HeaderUnreadable, -1});
         return out;
     }
-    if (pageSize != databasePageSize) {  // rule W1
+    if (databasePageSize != 0 && pageSize != databasePageSize) {  // rule W1
         out.problems.push_back({WalProblemCode::PageSizeMismatch, -1});
         return out;
     }
@@ -88,8 +94,11 @@ WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
 
     const uint64_t frameSize = kFrameHeaderSize + uint64_t{pageSize};
     const uint64_t size = log.Size();
-    const uint64_t count = size < kHeaderSize ? 0 : (size - kHeaderSize) / frameSize;  // rule W2
-    if (size > kHeaderSize && (size - kHeaderSize) % frameSize != 0)
+    const uint64_t whole = size < kHeaderSize ? 0 : (size - kHeaderSize) / frameSize;  // rule W2
+    const uint64_t count = std::min(whole, maxBytes < kHeaderSize ? 0 : (maxBytes - kHeaderSize) / frameSize);
+    if (count < whole)
+        out.problems.push_back({WalProblemCode::PastLimit, static_cast<int64_t>(count)});
+    else if (size > kHeaderSize && (size - kHeaderSize) % frameSize != 0)
         out.problems.push_back({WalProblemCode::PartialFrame, static_cast<int64_t>(count)});
     std::vector<uint8_t> frame(frameSize);
     // The frame before, as rule W5 needs it: the header stands before the first.

@@ -1,0 +1,120 @@
+// The private copy of a database with its write-ahead log: of the log it takes only the frames a
+// valid log holds, and of the log's index the room those need, however far the files run past
+// them (each case under a limit on the size of any file this process writes).
+#include "CHandles.h"
+#include "EngineLog.h"
+#include "PhoneDatabaseBuilder.h"
+#include "TempDir.h"
+#include "WalDatabaseCopy.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LogCapture {
+    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
+    ~LogCapture() { SetEngineLogSink(previous); }
+    size_t Count(std::string_view part) const {
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+    EngineLogSink previous;
+};
+
+// No file this process writes grows past `bytes` while it lives: a larger write fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{std::min(bytes, m_previous.rlim_max), m_previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+int64_t CountRows(const std::string& database) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteDb db(raw);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM t", -1, &st, nullptr) != SQLITE_OK) return -1;
+    SqliteStmt statement(st);
+    return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+}
+
+constexpr uint64_t kFar = uint64_t{256} << 20;  // sparse: no disk taken
+
+}  // namespace
+
+TEST(WalDatabaseCopy, OnlyTheFramesOfAValidLogAreCopied) {
+    enum class Cut { None, ToItsFrames, ToNothing };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& index)> grow;
+        int64_t rows;  // read from the copy: the database's ten, and five more from a readable log
+        Cut cut;       // named in the log
+    };
+    const Case cases[] = {
+        {"a log running 256 MiB past its frames",
+         [](const fs::path& log, const fs::path&) { fs::resize_file(log, fs::file_size(log) + kFar); }, 15, Cut::ToItsFrames},
+        {"a log of 256 MiB of zeros",
+         [](const fs::path& log, const fs::path&) {
+             fs::resize_file(log, 0);
+             fs::resize_file(log, kFar);
+         },
+         10, Cut::ToNothing},
+        {"an index of 256 MiB beside a sound log",
+         [](const fs::path&, const fs::path& index) {
+             std::ofstream(index, std::ios::binary).put('\0');
+             fs::resize_file(index, kFar);
+         },
+         15, Cut::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("wal-copy");
+        const fs::path source = dir / "t.db";
+        std::vector<std::string> rows = {"CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)"};
+        for (int i = 1; i <= 10; ++i) rows.push_back("INSERT INTO t(v) VALUES('row " + std::to_string(i) + "')");
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(source, rows));
+        std::vector<std::string> logged;
+        for (int i = 11; i <= 15; ++i) logged.push_back("INSERT INTO t(v) VALUES('row " + std::to_string(i) + "')");
+        ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged));
+        const fs::path log = source.string() + "-wal", index = source.string() + "-shm";
+        const uint64_t frameBytes = fs::file_size(log);
+        c.grow(log, index);
+        const fs::path work = dir / "work";
+        fs::create_directories(work);
+        LogCapture lines;
+        std::optional<std::string> copy;
+        {
+            const FileSizeLimit limit(16 << 20);
+            copy = CopyDatabaseWithWal({source, log, fs::exists(index) ? index : fs::path()}, work, "copy.db", OlderPages::Keep);
+        }
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(CountRows(*copy), c.rows);
+        const std::string cut = "t.db-wal: the log is copied up to the end of its frames, " +
+                                std::to_string(c.cut == Cut::ToItsFrames ? frameBytes : 0) + " of its " +
+                                std::to_string(fs::file_size(log)) + " bytes (what follows holds no frame of a valid log)";
+        EXPECT_EQ(lines.Count(cut), c.cut == Cut::None ? 0u : 1u) << cut;
+    }
+}
