@@ -1,8 +1,12 @@
 // The private copy of a database with its write-ahead log: of the log it takes only the frames a
 // valid log holds, and of the log's index the room those need, however far the files run past
-// them (each case under a limit on the size of any file this process writes).
+// them (each case under a limit on the size of any file this process writes); of a log whose
+// every commit rewrites one page it keeps the number of older versions that the history allows,
+// and says how many it passed over.
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "OlderPageHistory.h"
+#include "OlderPageVersions.h"
 #include "PhoneDatabaseBuilder.h"
 #include "TempDir.h"
 #include "WalDatabaseCopy.h"
@@ -117,4 +121,34 @@ TEST(WalDatabaseCopy, OnlyTheFramesOfAValidLogAreCopied) {
                                 std::to_string(fs::file_size(log)) + " bytes (what follows holds no frame of a valid log)";
         EXPECT_EQ(lines.Count(cut), c.cut == Cut::None ? 0u : 1u) << cut;
     }
+}
+
+// 3,000 commits, each giving the one table page a new image: the copy's own page and the first
+// of the log's images are kept as the page's older versions, up to the bound; the rest are
+// passed over, and the log says how many.
+TEST(WalDatabaseCopy, AValidLogOfManyFramesOverOnePageKeepsABoundedHistory) {
+    TempDir dir("wal-one-page");
+    const fs::path source = dir / "t.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        source, {"CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)", "INSERT INTO t VALUES(1, 'first of all')"}, 512));
+    std::vector<std::string> logged = {"PRAGMA synchronous=OFF"};
+    for (int i = 1; i <= 3000; ++i) logged.push_back("UPDATE t SET v='version " + std::to_string(i) + "' WHERE id=1");
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged));
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    LogCapture lines;
+    const auto copy = CopyDatabaseWithWal({source, source.string() + "-wal", {}}, work, "copy.db", OlderPages::Keep);
+    ASSERT_TRUE(copy);
+
+    OlderPageVersions versions;
+    versions.Open(*copy, 512);
+    ASSERT_EQ(versions.Versions().size(), size_t{kMaxOlderVersionsPerPage});
+    for (const OlderPageVersion& v : versions.Versions()) EXPECT_EQ(v.page, 2u);
+    std::vector<uint8_t> image(512);
+    ASSERT_TRUE(versions.ReadImage(versions.Versions().front(), image));
+    EXPECT_NE(std::search(image.begin(), image.end(), std::begin("first of all"), std::end("first of all") - 1), image.end());
+    // The copy's page and 2,999 superseded frames: 3,000 versions, of which 1,976 are passed over.
+    EXPECT_EQ(lines.Count("copy.db-older-pages: 1976 more table-leaf images of its pages are passed over (at most 1024 "
+                          "versions of a page and 1073741824 bytes in all are kept)"),
+              1u);
 }
