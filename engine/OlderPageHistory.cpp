@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -212,13 +213,16 @@ Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uin
 }  // namespace
 
 size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::filesystem::path& log,
-                             std::span<const uint32_t> tableRoots) {
+                             std::span<const uint32_t> tableRoots, const WalLog* read) {
     RawFile databaseFile, logFile;
     if (!databaseFile.Open(database.string()) || !logFile.Open(log.string())) return 0;
     const auto header = ReadDatabaseHeader(databaseFile);
     if (!header) return 0;
     const uint32_t pageSize = header->pageSize;
-    const WalLog wal = ReadWalLog(logFile, pageSize);
+    std::optional<WalLog> readHere;
+    if (!read) read = &readHere.emplace(ReadWalLog(logFile, pageSize));
+    if (read->pageSize != pageSize) return 0;  // rule W1: not the database's page size
+    const WalLog& wal = *read;
     if (wal.frames.empty()) return 0;
     const auto databasePages = static_cast<uint32_t>(std::min<uint64_t>(databaseFile.Size() / pageSize, UINT32_MAX));
     const uint32_t foldedPages = wal.commits ? wal.databasePages : databasePages;

@@ -37,6 +37,8 @@ inline constexpr uint32_t kMaxOlderVersionsPerPage = 1024;
 inline constexpr uint64_t kMaxOlderVersionBytes = kMaxWalLogBytes;
 
 // Writes "<database>-older-pages" (OlderPagesPath) unbound; returns the versions kept. 0 (and
-// no file) when the log holds nothing to keep or cannot be read (WalLog rules).
+// no file) when the log holds nothing to keep or cannot be read (WalLog rules). `read`, when
+// given, is the log as ReadWalLog read it with the log's own page size (a copy's log, read as it
+// was copied), and is not read again.
 size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::filesystem::path& log,
-                             std::span<const uint32_t> tableRoots);
+                             std::span<const uint32_t> tableRoots, const WalLog* read = nullptr);

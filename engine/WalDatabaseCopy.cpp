@@ -22,7 +22,8 @@ constexpr uint64_t kIndexBlockFrames = 4096;
 constexpr uint64_t kIndexHeaderFrames = 34;  // the index's header takes the room of 34 frames in its first block
 
 // The room SQLite's index of a log takes for that many frames (the file SQLite makes anew when
-// it opens the copy): blocks of 32 KiB for 4,096 frames each, the first for 4,062.
+// it opens the copy; a copy of more would be read by nothing): blocks of 32 KiB for 4,096 frames
+// each, the first for 4,062.
 uint64_t IndexBytes(uint64_t frames) {
     return kIndexBlockBytes * (1 + (frames + kIndexHeaderFrames) / kIndexBlockFrames);
 }
@@ -53,11 +54,10 @@ bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem:
 
 // The bytes of a log that its frames lie in (WalLog::ReadBytes: SQLite reads no frame after
 // them, nor does the history of older page versions), with a log line when the file holds more;
-// `frames` receives their count.
-uint64_t LogFrameBytes(const RawFile& log, const std::string& name, uint64_t& frames) {
-    const WalLog read = ReadWalLog(log, 0);
+// `read` receives the log as read.
+uint64_t LogFrameBytes(const RawFile& log, const std::string& name, WalLog& read) {
+    read = ReadWalLog(log, 0);
     const uint64_t length = read.ReadBytes();
-    frames = read.frames.size();
     if (length < log.Size()) {
         const bool pastLimit = !read.problems.empty() && read.problems.front().code == WalProblemCode::PastLimit;
         EngineLog(name + ": the log is copied up to the end of its frames, " + std::to_string(length) + " of its " +
@@ -94,9 +94,8 @@ bool Fold(sqlite3* db) {
     return sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-}  // namespace
-
-bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older) {
+// CheckpointDatabaseCopy, with the copy's log as it was read while copied when given.
+bool FoldCopy(const std::filesystem::path& database, OlderPages older, const WalLog* read) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A backed-up file may be read-only; the private copy must take the checkpoint.
@@ -107,12 +106,19 @@ bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages ol
     const fs::path wal(database.string() + "-wal");
     // Kept even when SQLite cannot open the copy: the versions are then owned by no known table.
     const bool keep = older == OlderPages::Keep &&
-                      KeepOlderPageVersions(database, wal, rc == SQLITE_OK ? TableRoots(db.get()) : std::vector<uint32_t>{}) > 0;
+                      KeepOlderPageVersions(database, wal, rc == SQLITE_OK ? TableRoots(db.get()) : std::vector<uint32_t>{},
+                                            read) > 0;
     const bool folded = rc == SQLITE_OK && Fold(db.get());
     db.reset();
     // Bound to the copy as the carver will read it: folded, or as it is when the fold failed.
     if (keep && !BindOlderPageVersions(OlderPagesPath(database), database)) fs::remove(OlderPagesPath(database), ec);
     return folded && !fs::exists(wal, ec);
+}
+
+}  // namespace
+
+bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older) {
+    return FoldCopy(database, older, nullptr);
 }
 
 std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, const std::filesystem::path& folder,
@@ -123,11 +129,11 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
     const fs::path* sources[] = {&files.database, &files.wal, &files.shm};
     // The database whole, the log's frames, and of its index only the room they take (SQLite
     // makes the index anew when it opens the copy).
-    uint64_t frames = 0;
+    WalLog read;
     const std::function<uint64_t(const RawFile&)> lengths[] = {
         [](const RawFile& file) { return file.Size(); },
-        [&](const RawFile& file) { return LogFrameBytes(file, files.wal.filename().string(), frames); },
-        [&](const RawFile&) { return IndexBytes(frames); }};
+        [&](const RawFile& file) { return LogFrameBytes(file, files.wal.filename().string(), read); },
+        [&](const RawFile&) { return IndexBytes(read.frames.size()); }};
     for (size_t i = 0; i < 3; ++i) {
         if (sources[i]->empty()) continue;
         std::error_code ec;
@@ -137,7 +143,7 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
         }
         fs::permissions(targets[i], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     }
-    if (!files.wal.empty() && !CheckpointDatabaseCopy(target, older)) {
+    if (!files.wal.empty() && !FoldCopy(target, older, &read)) {
         EngineLog("a database's log could not be folded into its private copy; the copy is read with its log");
     }
     return target.string();
