@@ -10,6 +10,7 @@
 // more bytes of text and data in the tree libplist builds than the check counted.
 #include "BplistGraphWriter.h"
 #include "PlistShapeCheck.h"
+#include "PlistValues.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -103,21 +104,12 @@ uint64_t TreeBytes(plist_t root) {
         case PLIST_ARRAY:
             for (uint32_t i = 0; i < plist_array_get_size(node); ++i) pending.push_back(plist_array_get_item(node, i));
             break;
-        case PLIST_DICT: {
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
-                if (!key) break;
+        case PLIST_DICT:
+            ForEachPlistDictItem(node, [&](const char* key, plist_t value) {
                 length += std::strlen(key);
-                std::free(key);
                 pending.push_back(value);
-            }
-            std::free(it);
+            });
             break;
-        }
         default: break;
         }
         bytes += length;

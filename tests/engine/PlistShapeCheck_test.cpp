@@ -47,6 +47,18 @@ std::vector<uint8_t> InfoLikeList(bool binary) {
     return PlistBytes(root.get(), binary);
 }
 
+constexpr const char* kFilesTable = "CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)";
+
+// The Files row of sms.db with a sound blob (a file of 1 byte), the first row of a test's Manifest.db.
+std::string SoundSmsRow() {
+    BackupEntry good;
+    good.sDomain = "HomeDomain";
+    good.sRelativePath = "Library/SMS/sms.db";
+    good.bytes = "x";
+    return "INSERT INTO Files VALUES('" + std::string(40, 'a') + "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
+           PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")";
+}
+
 struct LogCapture {
     LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
     ~LogCapture() { SetEngineLogSink(previous); }
@@ -56,6 +68,15 @@ struct LogCapture {
     std::vector<std::string> lines;
     EngineLogSink previous;
 };
+
+// The WeChat settings archive of the folder is refused for that reason, and read as an account
+// without values.
+void ExpectSettingsRefused(const TempDir& dir, const LogCapture& log, const std::string& reason) {
+    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->sUserName.empty());
+    EXPECT_EQ(log.Count("mmsetting.archive is refused: " + reason), 1u);
+}
 
 }  // namespace
 
@@ -166,27 +187,15 @@ TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
     }
     EXPECT_EQ(log.Count("Manifest.plist is refused: nested deeper than 128 levels (rule 8)"), 1u);
     EXPECT_EQ(log.Count("Info.plist is refused: nested deeper than 128 levels (rule 11)"), 1u);
-
-    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
-    ASSERT_TRUE(settings);
-    EXPECT_TRUE(settings->sUserName.empty());
-    EXPECT_EQ(log.Count("mmsetting.archive is refused: nested deeper than 128 levels (rule 11)"), 1u);
+    ExpectSettingsRefused(dir, log, "nested deeper than 128 levels (rule 11)");
 
     PlistShape shape;
     EXPECT_FALSE(ReadManifestFileBlob(BplistGraphWriter::Chain(60000), &shape));
     EXPECT_EQ(shape.nFailedRule, 9) << "more objects than a row's blob may hold";
 
     // 200 rows, each with a blob nested past what a row's blob may, and one good row.
-    BackupEntry good;
-    good.sDomain = "HomeDomain";
-    good.sRelativePath = "Library/SMS/sms.db";
-    good.bytes = "x";
     const std::string deepBlob = PhoneDatabaseBuilder::BlobLiteral(BplistGraphWriter::Chain(2000));
-    std::vector<std::string> sql = {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
-                                    "BEGIN",
-                                    "INSERT INTO Files VALUES('" + std::string(40, 'a') +
-                                        "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
-                                        PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")"};
+    std::vector<std::string> sql = {kFilesTable, "BEGIN", SoundSmsRow()};
     for (int i = 0; i < 200; ++i)
         sql.push_back("INSERT INTO Files VALUES('" + std::to_string(i) + "', 'CameraRollDomain', 'Media/" +
                       std::to_string(i) + ".JPG', 1, " + deepBlob + ")");
@@ -221,10 +230,7 @@ TEST(PlistShapeCheck, BackupReadersRefuseSharedTextAndGoOn) {
     EXPECT_TRUE(device.isAnalysisBackup);
     EXPECT_EQ(device.BackUpVersion, "9.3.5");
     EXPECT_EQ(log.Count("Manifest.plist is refused: more than 67108864 bytes of text and data spelled out (rule 13)"), 1u);
-    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
-    ASSERT_TRUE(settings);
-    EXPECT_TRUE(settings->sUserName.empty());
-    EXPECT_EQ(log.Count("mmsetting.archive is refused: more than 67108864 bytes"), 1u);
+    ExpectSettingsRefused(dir, log, "more than 67108864 bytes of text and data spelled out (rule 13)");
 
     // A row's blob as a keyed archive whose size is a real (which the fast reader leaves to
     // libplist) beside 2,000 references to a text of 1 KiB: 2 MiB spelled out.
@@ -238,17 +244,10 @@ TEST(PlistShapeCheck, BackupReadersRefuseSharedTextAndGoOn) {
     blob.SetRefs(file, {blob.Leaf(BplistGraphWriter::Ascii("Size")), size});
     blob.SetRefs(objects, {blob.Leaf(BplistGraphWriter::Ascii("$null")), file,
                            blob.Container(BplistGraphWriter::kArray, std::vector<uint32_t>(2000, text))});
-    BackupEntry good;
-    good.sDomain = "HomeDomain";
-    good.sRelativePath = "Library/SMS/sms.db";
-    good.bytes = "x";
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(
-        dir / "Manifest.db",
-        {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
-         "INSERT INTO Files VALUES('" + std::string(40, 'a') + "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
-             PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")",
-         "INSERT INTO Files VALUES('" + std::string(40, 'b') + "', 'CameraRollDomain', 'Media/1.JPG', 1, " +
-             PhoneDatabaseBuilder::BlobLiteral(blob.Bytes()) + ")"}));
+        dir / "Manifest.db", {kFilesTable, SoundSmsRow(),
+                              "INSERT INTO Files VALUES('" + std::string(40, 'b') + "', 'CameraRollDomain', 'Media/1.JPG', 1, " +
+                                  PhoneDatabaseBuilder::BlobLiteral(blob.Bytes()) + ")"}));
     CMbdbFileParser parser;
     EXPECT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10));
     ASSERT_EQ(parser.Files().size(), 2u);

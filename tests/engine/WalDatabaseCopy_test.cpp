@@ -4,7 +4,7 @@
 // every commit rewrites one page it keeps the number of older versions that the history allows,
 // and says how many it passed over.
 #include "CHandles.h"
-#include "EngineLog.h"
+#include "EngineLogCapture.h"
 #include "OlderPageHistory.h"
 #include "OlderPageVersions.h"
 #include "PhoneDatabaseBuilder.h"
@@ -25,16 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct LogCapture {
-    LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
-    ~LogCapture() { SetEngineLogSink(previous); }
-    size_t Count(std::string_view part) const {
-        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-    std::vector<std::string> lines;
-    EngineLogSink previous;
-};
 
 // No file this process writes grows past `bytes` while it lives: a larger write fails instead.
 class FileSizeLimit {
@@ -108,7 +98,7 @@ TEST(WalDatabaseCopy, OnlyTheFramesOfAValidLogAreCopied) {
         c.grow(log, index);
         const fs::path work = dir / "work";
         fs::create_directories(work);
-        LogCapture lines;
+        EngineLogCapture lines;
         std::optional<std::string> copy;
         {
             const FileSizeLimit limit(16 << 20);
@@ -136,7 +126,7 @@ TEST(WalDatabaseCopy, AValidLogOfManyFramesOverOnePageKeepsABoundedHistory) {
     ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged));
     const fs::path work = dir / "work";
     fs::create_directories(work);
-    LogCapture lines;
+    EngineLogCapture lines;
     const auto copy = CopyDatabaseWithWal({source, source.string() + "-wal", {}}, work, "copy.db", OlderPages::Keep);
     ASSERT_TRUE(copy);
 
