@@ -28,35 +28,45 @@ uint64_t IndexBytes(uint64_t frames) {
     return kIndexBlockBytes * (1 + (frames + kIndexHeaderFrames) / kIndexBlockFrames);
 }
 
-// Copies the first `length` bytes of the open file (at most what it holds) into target
-// (replaced); false when they cannot be read or written whole.
-bool CopyOpenFile(const RawFile& in, uint64_t length, const std::filesystem::path& target) {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    std::vector<uint8_t> chunk(kCopyChunkBytes);
-    const uint64_t size = std::min(length, in.Size());
-    for (uint64_t at = 0; at < size && out; at += chunk.size()) {
-        const size_t n = size_t(std::min<uint64_t>(chunk.size(), size - at));
+// Appends bytes [from, to) of the open file to out; false when they cannot be read.
+bool CopyRange(const RawFile& in, uint64_t from, uint64_t to, std::ofstream& out) {
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kCopyChunkBytes, to - std::min(from, to))));
+    for (uint64_t at = from; at < to && out; at += chunk.size()) {
+        const size_t n = size_t(std::min<uint64_t>(chunk.size(), to - at));
         if (!in.ReadAt(at, std::span<uint8_t>(chunk.data(), n))) return false;
         out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(n));
     }
-    out.close();
-    return !out.fail();
+    return true;
 }
 
-// Opens the file by OpenBackupFile and copies the first length(file) bytes of it into target
-// (replaced); false when it cannot be opened, read or written.
+// Opens the file by OpenBackupFile and copies it into target (replaced) by `copy`; false when
+// it cannot be opened, read or written.
 bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                     const std::filesystem::path& backupFolder, const std::function<uint64_t(const RawFile&)>& length) {
+                     const std::filesystem::path& backupFolder,
+                     const std::function<bool(const RawFile&, std::ofstream&)>& copy) {
     RawFile in;
     if (OpenBackupFile(in, source.string(), backupFolder)) return false;
-    return CopyOpenFile(in, length(in), target);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    const bool copied = copy(in, out);
+    out.close();
+    return copied && !out.fail();
 }
 
-// The bytes of a log that its frames lie in (WalLog::ReadBytes: SQLite reads no frame after
-// them, nor does the history of older page versions), with a log line when the file holds more;
-// `read` receives the log as read.
-uint64_t LogFrameBytes(const RawFile& log, const std::string& name, WalLog& read) {
-    read = ReadWalLog(log, 0);
+// Copies of a log the bytes that its frames lie in (WalLog::ReadBytes: SQLite reads no frame
+// after them, nor does the history of older page versions), written as the frames are read, and
+// says so in the log when the file holds more; `read` receives the log as read.
+bool CopyLogFrames(const RawFile& log, std::ofstream& out, const std::string& name, WalLog& read) {
+    uint64_t written = 0;
+    bool readable = true;
+    read = ReadWalLog(log, 0, kMaxWalLogBytes, [&](uint64_t at, std::span<const uint8_t> bytes, uint64_t readBytes) {
+        if (!readable || readBytes <= written) return;
+        // Frames passed over in bytes handed over before, and frames read again after them.
+        if (written < at) readable = CopyRange(log, written, at, out);
+        const uint64_t from = std::max(written, at);
+        const auto part = bytes.subspan(size_t(from - at), size_t(readBytes - from));
+        out.write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+        written = readBytes;
+    });
     const uint64_t length = read.ReadBytes();
     if (length < log.Size()) {
         const bool pastLimit = !read.problems.empty() && read.problems.front().code == WalProblemCode::PastLimit;
@@ -65,7 +75,7 @@ uint64_t LogFrameBytes(const RawFile& log, const std::string& name, WalLog& read
                   (pastLimit ? " (no more than " + std::to_string(kMaxWalLogBytes) + " bytes of a log are read)"
                              : " (what follows holds no frame of a valid log)"));
     }
-    return length;
+    return readable && written == length;
 }
 
 // The root pages of the database's tables, as its schema names them with the log applied.
@@ -130,14 +140,16 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
     // The database whole, the log's frames, and of its index only the room they take (SQLite
     // makes the index anew when it opens the copy).
     WalLog read;
-    const std::function<uint64_t(const RawFile&)> lengths[] = {
-        [](const RawFile& file) { return file.Size(); },
-        [&](const RawFile& file) { return LogFrameBytes(file, files.wal.filename().string(), read); },
-        [&](const RawFile&) { return IndexBytes(read.frames.size()); }};
+    const std::function<bool(const RawFile&, std::ofstream&)> copies[] = {
+        [](const RawFile& in, std::ofstream& out) { return CopyRange(in, 0, in.Size(), out); },
+        [&](const RawFile& in, std::ofstream& out) { return CopyLogFrames(in, out, files.wal.filename().string(), read); },
+        [&](const RawFile& in, std::ofstream& out) {
+            return CopyRange(in, 0, std::min(in.Size(), IndexBytes(read.frames.size())), out);
+        }};
     for (size_t i = 0; i < 3; ++i) {
         if (sources[i]->empty()) continue;
         std::error_code ec;
-        if (!CopyCheckedFile(*sources[i], targets[i], files.backupFolder, lengths[i])) {
+        if (!CopyCheckedFile(*sources[i], targets[i], files.backupFolder, copies[i])) {
             for (const auto& t : targets) fs::remove(t, ec);
             return std::nullopt;
         }

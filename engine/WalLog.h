@@ -38,6 +38,7 @@
 #include "RawFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -89,9 +90,14 @@ struct WalLog {
     uint64_t ReadBytes() const;
 };
 
+// Receives the log's bytes as they are read, in order (the header, then some frames at a time):
+// `bytes` lying at offset `at`, and WalLog::ReadBytes of the frames read so far, which only grows.
+using WalBytesSink = std::function<void(uint64_t at, std::span<const uint8_t> bytes, uint64_t readBytes)>;
+
 // Reads the log (rules W1 to W5); frames stays empty when the header breaks W1. A database page
-// size of 0 takes the log's own.
-WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize, uint64_t maxBytes = kMaxWalLogBytes);
+// size of 0 takes the log's own. The sink, when given, sees every byte read.
+WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize, uint64_t maxBytes = kMaxWalLogBytes,
+                  const WalBytesSink& sink = {});
 
 // The running checksum over `bytes` (a multiple of 8 long) from (s0, s1), in the magic's order.
 void WalChecksum(std::span<const uint8_t> bytes, bool bigEndian, uint32_t& s0, uint32_t& s1);

@@ -5,9 +5,11 @@
 // and says how many it passed over.
 #include "CHandles.h"
 #include "EngineLogCapture.h"
+#include "FileDamage.h"
 #include "OlderPageHistory.h"
 #include "OlderPageVersions.h"
 #include "PhoneDatabaseBuilder.h"
+#include "RawFile.h"
 #include "TempDir.h"
 #include "WalDatabaseCopy.h"
 
@@ -141,4 +143,41 @@ TEST(WalDatabaseCopy, AValidLogOfManyFramesOverOnePageKeepsABoundedHistory) {
     EXPECT_EQ(lines.Count("copy.db-older-pages: 1976 more table-leaf images of its pages are passed over (at most 1024 "
                           "versions of a page and 1073741824 bytes in all are kept)"),
               1u);
+}
+
+// Sound frames after a damaged stretch longer than one read of the log (each chained to the
+// frame before it) are still read, so the copy holds them where they lie: the older versions
+// kept of them are the log's own images.
+TEST(WalDatabaseCopy, SoundFramesAfterALongDamagedStretchAreCopiedWhereTheyLie) {
+    constexpr uint64_t kFrame = 24 + 4096;
+    TempDir dir("wal-stretch");
+    const fs::path source = dir / "t.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(source, {"CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)",
+                                                     "INSERT INTO t VALUES(1, 'first of all')"}));
+    std::vector<std::string> logged = {"PRAGMA synchronous=OFF"};
+    for (int i = 1; i <= 320; ++i) logged.push_back("UPDATE t SET v='version " + std::to_string(i) + "' WHERE id=1");
+    ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, logged));
+    const fs::path log = source.string() + "-wal";
+    ASSERT_EQ(fs::file_size(log), 32 + 320 * kFrame);
+    for (uint64_t k = 10; k < 310; ++k) FlipByte(log, 32 + k * kFrame + 24 + 3000);  // 1.2 MB of frames that break
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const auto copy = CopyDatabaseWithWal({source, log, {}}, work, "copy.db", OlderPages::Keep);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(CountRows(*copy), 1);
+
+    OlderPageVersions versions;
+    versions.Open(*copy, 4096);
+    std::vector<std::vector<uint8_t>> kept;
+    for (const OlderPageVersion& v : versions.Versions()) {
+        kept.emplace_back(4096);
+        ASSERT_TRUE(versions.ReadImage(v, kept.back()));
+    }
+    RawFile original;
+    ASSERT_TRUE(original.Open(log.string()));
+    for (uint64_t k = 310; k < 320; ++k) {
+        std::vector<uint8_t> image(4096);
+        ASSERT_TRUE(original.ReadAt(32 + k * kFrame + 24, image));
+        EXPECT_NE(std::find(kept.begin(), kept.end(), image), kept.end()) << "frame " << k;
+    }
 }
