@@ -30,8 +30,8 @@
 #include <filesystem>
 #include <span>
 
-// A page that every transaction rewrites (a counter, a queue) is no store of rows that only its
-// older versions hold after a thousand of them.
+// The versions of one page that are kept: a page that every transaction rewrites (a counter, a
+// queue) would give one a transaction, however long the log.
 inline constexpr uint32_t kMaxOlderVersionsPerPage = 1024;
 // No more than the largest log read.
 inline constexpr uint64_t kMaxOlderVersionBytes = kMaxWalLogBytes;

@@ -1,7 +1,7 @@
 // PlistShapeCheck: a cheap look at property-list bytes from a backup before they reach libplist,
 // whose readers recurse once per level of nesting (a deep file overflows the stack), slow down
 // with the depth, and build every shared reference of a binary list anew (a few hundred bytes
-// can spell out billions of nodes, a few megabytes gigabytes of text). Bytes nested deeper, or
+// can spell out billions of nodes, a few kilobytes gigabytes of text). Bytes nested deeper, or
 // spelling out more nodes or bytes, than any real file, and binary lists whose references form a
 // cycle, are refused here, naming the rule they broke. No recursion; memory grows with the object
 // count, which the limits bound. Stateless; any thread.

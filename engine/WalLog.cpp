@@ -40,17 +40,6 @@ FrameHead ReadFrameHead(std::span<const uint8_t> bytes) {
     return h;
 }
 
-// The checksum of a frame running on from `from`: its header's first 8 bytes, then its page.
-Checksum FrameChecksum(std::span<const uint8_t> frame, bool bigEndian, Checksum from) {
-    WalChecksum(frame.first(8), bigEndian, from.s0, from.s1);
-    WalChecksum(frame.subspan(kFrameHeaderSize), bigEndian, from.s0, from.s1);
-    return from;
-}
-
-}  // namespace
-
-namespace {
-
 // The running checksum over words in one byte order, each word read at once, the sums kept in
 // locals (a store through the references could change the bytes as far as the compiler knows).
 template <std::endian kOrder>
@@ -67,6 +56,13 @@ void ChecksumIn(std::span<const uint8_t> bytes, uint32_t& s0, uint32_t& s1) {
     }
     s0 = a;
     s1 = b;
+}
+
+// The checksum of a frame running on from `from`: its header's first 8 bytes, then its page.
+Checksum FrameChecksum(std::span<const uint8_t> frame, bool bigEndian, Checksum from) {
+    WalChecksum(frame.first(8), bigEndian, from.s0, from.s1);
+    WalChecksum(frame.subspan(kFrameHeaderSize), bigEndian, from.s0, from.s1);
+    return from;
 }
 
 }  // namespace
