@@ -35,7 +35,10 @@ class BplistObjectTable {
 public:
     // Object kinds (a marker's high nibble) the engine's readers look at.
     static constexpr uint8_t kKindInteger = 0x1;
+    static constexpr uint8_t kKindData = 0x4;
     static constexpr uint8_t kKindAscii = 0x5;
+    static constexpr uint8_t kKindUtf16 = 0x6;
+    static constexpr uint8_t kKindUtf8 = 0x7;
     static constexpr uint8_t kKindArray = 0xA;
     static constexpr uint8_t kKindOrderedSet = 0xB;
     static constexpr uint8_t kKindSet = 0xC;

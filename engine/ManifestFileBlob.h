@@ -2,8 +2,8 @@
 // keyed-archive property list whose $objects[1] dictionary holds "Size", "LastModified",
 // "LastStatusChange" and "Birth". Binary lists take the fast byte reader; anything it does
 // not recognise (XML lists, unusual encodings) is decoded in memory by libplist, after the
-// shape check with the limits of such a blob (no real one nests past a few levels or holds
-// more than some dozens of nodes). Any thread.
+// shape check with the limits of such a blob (no real one nests past a few levels, holds more
+// than some dozens of nodes or spells out more than some kilobytes). Any thread.
 #pragma once
 
 #include "ManifestFileInfo.h"
@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-inline constexpr PlistLimits kManifestBlobLimits{16, 4096};
+inline constexpr PlistLimits kManifestBlobLimits{16, 4096, 1 << 20};
 
 // nullopt when the blob is no property list of that shape. `shape`, when given, receives what
 // the shape check before libplist found (Ok when the fast reader took the blob).

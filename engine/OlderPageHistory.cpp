@@ -1,6 +1,7 @@
 #include "OlderPageHistory.h"
 
 #include "DatabasePage.h"
+#include "EngineLog.h"
 #include "Fnv1a.h"
 #include "LiveCellMap.h"
 #include "OlderPageVersions.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -109,8 +111,8 @@ private:
     uint64_t m_walked = 0;
 };
 
-// Writes the kept versions: table-leaf images only, each identical image once per page, none
-// equal to the page the fold leaves.
+// Writes the kept versions: table-leaf images only, each identical image once per page (by its
+// hash), none equal to the page the fold leaves, and no more than rule V6 allows.
 class VersionKeeper {
 public:
     VersionKeeper(std::filesystem::path path, uint32_t pageSize, std::function<bool(uint32_t, std::span<uint8_t>)> folded)
@@ -121,19 +123,31 @@ public:
     // The image in Image() as a version of the page.
     void Keep(uint32_t page, uint32_t owner) {
         if (m_image[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return;
-        auto [seen, first] = m_seen.try_emplace(page);
+        auto [found, first] = m_pages.try_emplace(page);
+        PageVersions& versions = found->second;
         if (first) {
             std::vector<uint8_t> folded(m_pageSize);
-            if (m_folded(page, folded)) seen->second.push_back(Fnv1a(folded));
+            if (m_folded(page, folded)) versions.hashes.insert(Fnv1a(folded));
         }
-        const uint64_t hash = Fnv1a(m_image);
-        if (std::find(seen->second.begin(), seen->second.end(), hash) != seen->second.end()) return;
-        seen->second.push_back(hash);
+        // Rule V6: past the bounds, images are not even told apart.
+        if (versions.kept == kMaxOlderVersionsPerPage || m_keptBytes + m_pageSize > kMaxOlderVersionBytes) {
+            ++m_passedOver;
+            return;
+        }
+        if (!versions.hashes.insert(Fnv1a(m_image)).second) return;
         if (!m_open && !(m_open = m_writer.Create(m_path, m_pageSize))) return;
         m_writer.Add(page, owner, m_image);
+        ++versions.kept;
+        m_keptBytes += m_pageSize;
     }
 
     size_t Finish() {
+        if (m_passedOver > 0) {
+            EngineLog(m_path.filename().string() + ": " +
+                      std::to_string(m_passedOver) + " more table-leaf images of its pages are passed over (at most " +
+                      std::to_string(kMaxOlderVersionsPerPage) + " versions of a page and " +
+                      std::to_string(kMaxOlderVersionBytes) + " bytes in all are kept)");
+        }
         if (!m_open) return 0;
         if (!m_writer.Finish()) {
             std::error_code ec;
@@ -144,11 +158,18 @@ public:
     }
 
 private:
+    struct PageVersions {
+        std::unordered_set<uint64_t> hashes;  // of the images kept and of the page the fold leaves
+        uint32_t kept = 0;
+    };
+
     std::filesystem::path m_path;
     uint32_t m_pageSize;
     std::function<bool(uint32_t, std::span<uint8_t>)> m_folded;
     std::vector<uint8_t> m_image;
-    std::unordered_map<uint32_t, std::vector<uint64_t>> m_seen;
+    std::unordered_map<uint32_t, PageVersions> m_pages;
+    uint64_t m_keptBytes = 0;
+    uint64_t m_passedOver = 0;
     OlderPageVersionWriter m_writer;
     bool m_open = false;
 };
@@ -192,13 +213,16 @@ Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uin
 }  // namespace
 
 size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::filesystem::path& log,
-                             std::span<const uint32_t> tableRoots) {
+                             std::span<const uint32_t> tableRoots, const WalLog* read) {
     RawFile databaseFile, logFile;
     if (!databaseFile.Open(database.string()) || !logFile.Open(log.string())) return 0;
     const auto header = ReadDatabaseHeader(databaseFile);
     if (!header) return 0;
     const uint32_t pageSize = header->pageSize;
-    const WalLog wal = ReadWalLog(logFile, pageSize);
+    std::optional<WalLog> readHere;
+    if (!read) read = &readHere.emplace(ReadWalLog(logFile, pageSize));
+    if (read->pageSize != pageSize) return 0;  // rule W1: not the database's page size
+    const WalLog& wal = *read;
     if (wal.frames.empty()) return 0;
     const auto databasePages = static_cast<uint32_t>(std::min<uint64_t>(databaseFile.Size() / pageSize, UINT32_MAX));
     const uint32_t foldedPages = wal.commits ? wal.databasePages : databasePages;

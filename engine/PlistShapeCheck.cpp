@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,12 +18,32 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
+uint64_t SaturatingMultiply(uint64_t a, uint64_t b) {
+    return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
+}
+
 bool IsBinary(std::span<const uint8_t> bytes) {
     return bytes.size() >= kBinaryPrefix.size() &&
            std::string_view(reinterpret_cast<const char*>(bytes.data()), kBinaryPrefix.size()) == kBinaryPrefix;
 }
 
-// The walk over the object graph of a binary list (rules 4 to 9).
+// The bytes libplist makes of a leaf's text or data (rule 13); nullopt when its count cannot be
+// read (rule 5).
+std::optional<uint64_t> LeafBytes(const BplistObjectTable& table, const BplistObjectTable::Object& object) {
+    uint64_t perUnit = 0;
+    switch (object.kind) {
+    case BplistObjectTable::kKindData:
+    case BplistObjectTable::kKindAscii:
+    case BplistObjectTable::kKindUtf8: perUnit = 1; break;
+    case BplistObjectTable::kKindUtf16: perUnit = 3; break;  // UTF-8 takes at most 3 bytes a unit
+    default: return 0;
+    }
+    const auto count = table.CountOf(object);
+    if (!count) return std::nullopt;
+    return SaturatingMultiply(count->value, perUnit);
+}
+
+// The walk over the object graph of a binary list (rules 4 to 9 and 13).
 class BinaryWalk {
 public:
     BinaryWalk(const BplistObjectTable& table, const PlistLimits& limits, PlistShape& shape)
@@ -34,6 +55,7 @@ public:
         m_state.assign(count, kNew);
         m_height.assign(count, 0);
         m_nodes.assign(count, 0);
+        m_bytes.assign(count, 0);
         if (const int rule = Enter(m_table.TopObject())) return rule;
         while (!m_path.empty()) {
             Frame& frame = m_path.back();
@@ -43,6 +65,7 @@ public:
                 m_state[done.object] = kDone;
                 m_height[done.object] = done.height;
                 m_nodes[done.object] = done.nodes;
+                m_bytes[done.object] = done.bytes;
                 if (m_path.empty()) break;
                 if (const int rule = AddChild(done.object)) return rule;
                 continue;
@@ -60,6 +83,7 @@ public:
         }
         m_shape.depth = m_height[m_table.TopObject()];
         m_shape.nodes = m_nodes[m_table.TopObject()];
+        m_shape.bytes = m_bytes[m_table.TopObject()];
         return 0;
     }
 
@@ -72,9 +96,10 @@ private:
         size_t refsAt = 0;
         uint32_t height = 1;
         uint64_t nodes = 1;
+        uint64_t bytes = 0;
     };
 
-    // A new object: a leaf is done at once, a container goes on the path (rules 4 to 6 and 8).
+    // A new object: a leaf is done at once, a container goes on the path (rules 4 to 6, 8, 13).
     int Enter(uint64_t ref) {
         const auto object = m_table.ObjectAt(ref);
         if (!object) return 4;
@@ -87,10 +112,15 @@ private:
         default: break;
         }
         if (perEntry == 0) {
+            const auto bytes = LeafBytes(m_table, *object);
+            if (!bytes) return 5;
             m_state[ref] = kDone;
             m_height[ref] = 1;
             m_nodes[ref] = 1;
-            return m_path.empty() ? 0 : AddChild(ref);
+            m_bytes[ref] = *bytes;
+            if (!m_path.empty()) return AddChild(ref);
+            m_shape.bytes = *bytes;
+            return *bytes > m_limits.maxBytes ? 13 : 0;
         }
         const auto count = m_table.CountOf(*object);
         if (!count) return 5;
@@ -103,7 +133,7 @@ private:
         return 0;
     }
 
-    // Adds a finished child to the frame on top of the path (rules 8 and 9).
+    // Adds a finished child to the frame on top of the path (rules 8, 9 and 13).
     int AddChild(uint64_t child) {
         Frame& parent = m_path.back();
         const uint64_t depth = uint64_t(m_path.size()) + m_height[child];
@@ -112,7 +142,10 @@ private:
         parent.height = std::max(parent.height, m_height[child] + 1);
         parent.nodes = SaturatingAdd(parent.nodes, m_nodes[child]);
         m_shape.nodes = std::max(m_shape.nodes, parent.nodes);
-        return parent.nodes > m_limits.maxNodes ? 9 : 0;
+        if (parent.nodes > m_limits.maxNodes) return 9;
+        parent.bytes = SaturatingAdd(parent.bytes, m_bytes[child]);
+        m_shape.bytes = std::max(m_shape.bytes, parent.bytes);
+        return parent.bytes > m_limits.maxBytes ? 13 : 0;
     }
 
     const BplistObjectTable& m_table;
@@ -121,6 +154,7 @@ private:
     std::vector<State> m_state;
     std::vector<uint32_t> m_height;
     std::vector<uint64_t> m_nodes;
+    std::vector<uint64_t> m_bytes;
     std::vector<Frame> m_path;
 };
 
@@ -159,6 +193,7 @@ std::string PlistShape::Reason(const PlistLimits& limits) const {
     case 12: return "more than " + std::to_string(limits.maxNodes) + " nodes (rule " + std::to_string(nFailedRule) +
                     ")";
     case 10: return "no well-formed XML (rule 10)";
+    case 13: return "more than " + std::to_string(limits.maxBytes) + " bytes of text and data spelled out (rule 13)";
     default: return "no readable binary property list (rule " + std::to_string(nFailedRule) + ")";
     }
 }

@@ -3,7 +3,10 @@
 #include "ByteReader.h"
 #include "LiveCellMap.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +15,7 @@ constexpr uint32_t kMagicBig = 0x377f0683;
 constexpr uint32_t kVersion = 3007000;
 constexpr uint32_t kHeaderSize = 32;
 constexpr uint32_t kFrameHeaderSize = 24;
+constexpr uint64_t kReadBytes = 1 << 20;
 
 struct Checksum {
     uint32_t s0 = 0, s1 = 0;
@@ -36,6 +40,24 @@ FrameHead ReadFrameHead(std::span<const uint8_t> bytes) {
     return h;
 }
 
+// The running checksum over words in one byte order, each word read at once, the sums kept in
+// locals (a store through the references could change the bytes as far as the compiler knows).
+template <std::endian kOrder>
+void ChecksumIn(std::span<const uint8_t> bytes, uint32_t& s0, uint32_t& s1) {
+    auto word = [&](size_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, bytes.subspan(at, 4).data(), 4);
+        return kOrder == std::endian::native ? w : __builtin_bswap32(w);
+    };
+    uint32_t a = s0, b = s1;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        a += word(at) + b;
+        b += word(at + 4) + a;
+    }
+    s0 = a;
+    s1 = b;
+}
+
 // The checksum of a frame running on from `from`: its header's first 8 bytes, then its page.
 Checksum FrameChecksum(std::span<const uint8_t> frame, bool bigEndian, Checksum from) {
     WalChecksum(frame.first(8), bigEndian, from.s0, from.s1);
@@ -46,17 +68,16 @@ Checksum FrameChecksum(std::span<const uint8_t> frame, bool bigEndian, Checksum 
 }  // namespace
 
 void WalChecksum(std::span<const uint8_t> bytes, bool bigEndian, uint32_t& s0, uint32_t& s1) {
-    auto word = [&](size_t at) {
-        const uint32_t b0 = bytes[at], b1 = bytes[at + 1], b2 = bytes[at + 2], b3 = bytes[at + 3];
-        return bigEndian ? b0 << 24 | b1 << 16 | b2 << 8 | b3 : b3 << 24 | b2 << 16 | b1 << 8 | b0;
-    };
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
-        s0 += word(at) + s1;
-        s1 += word(at + 4) + s0;
-    }
+    if (bigEndian) ChecksumIn<std::endian::big>(bytes, s0, s1);
+    else ChecksumIn<std::endian::little>(bytes, s0, s1);
 }
 
-WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
+uint64_t WalLog::ReadBytes() const {
+    if (pageSize == 0) return 0;
+    return frames.empty() ? kHeaderSize : frames.back().imageOffset + pageSize;
+}
+
+WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize, uint64_t maxBytes, const WalBytesSink& sink) {
     WalLog out;
     std::array<uint8_t, kHeaderSize> header{};
     if (!log.ReadAt(0, header)) {
@@ -75,11 +96,12 @@ WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
         out.problems.push_back({WalProblemCode::HeaderUnreadable, -1});
         return out;
     }
-    if (pageSize != databasePageSize) {  // rule W1
+    if (databasePageSize != 0 && pageSize != databasePageSize) {  // rule W1
         out.problems.push_back({WalProblemCode::PageSizeMismatch, -1});
         return out;
     }
     out.pageSize = pageSize;
+    if (sink) sink(0, header, out.ReadBytes());
     const bool bigEndian = magic == kMagicBig;
     Checksum running;
     WalChecksum(std::span<const uint8_t>(header).first(24), bigEndian, running.s0, running.s1);
@@ -88,17 +110,38 @@ WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
 
     const uint64_t frameSize = kFrameHeaderSize + uint64_t{pageSize};
     const uint64_t size = log.Size();
-    const uint64_t count = size < kHeaderSize ? 0 : (size - kHeaderSize) / frameSize;  // rule W2
-    if (size > kHeaderSize && (size - kHeaderSize) % frameSize != 0)
+    const uint64_t whole = size < kHeaderSize ? 0 : (size - kHeaderSize) / frameSize;  // rule W2
+    const uint64_t count = std::min(whole, maxBytes < kHeaderSize ? 0 : (maxBytes - kHeaderSize) / frameSize);
+    if (count < whole)
+        out.problems.push_back({WalProblemCode::PastLimit, static_cast<int64_t>(count)});
+    else if (size > kHeaderSize && (size - kHeaderSize) % frameSize != 0)
         out.problems.push_back({WalProblemCode::PartialFrame, static_cast<int64_t>(count)});
-    std::vector<uint8_t> frame(frameSize);
+    // Whole frames are read some at a time, about 1 MiB (at least one frame) a read.
+    const uint64_t framesPerRead = std::max<uint64_t>(1, kReadBytes / frameSize);
+    std::vector<uint8_t> frames(size_t(std::min(count, framesPerRead) * frameSize));
+    uint64_t firstHeld = 0, held = 0;  // the frames in `frames`
+    auto handOver = [&] {
+        if (sink && held > 0)
+            sink(kHeaderSize + firstHeld * frameSize, std::span<const uint8_t>(frames).first(size_t(held * frameSize)),
+                 out.ReadBytes());
+    };
     // The frame before, as rule W5 needs it: the header stands before the first.
     FrameHead before{0, 0, salts, storedHeader};
     bool beforeTaken = true;
     size_t lastCommit = 0;  // frames [0, lastCommit) are applied
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t offset = kHeaderSize + i * frameSize;
-        if (!log.ReadAt(offset, frame)) break;
+        if (i >= firstHeld + held) {
+            handOver();
+            firstHeld = i;
+            held = std::min(count - i, framesPerRead);
+            if (!log.ReadAt(offset, std::span<uint8_t>(frames).first(size_t(held * frameSize)))) {
+                held = 0;
+                break;
+            }
+        }
+        const std::span<const uint8_t> frame =
+            std::span<const uint8_t>(frames).subspan(size_t((i - firstHeld) * frameSize), size_t(frameSize));
         const FrameHead head = ReadFrameHead(frame);
         WalFrame f;
         f.page = head.page;
@@ -140,6 +183,7 @@ WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize) {
         before = head;
         beforeTaken = chained;
     }
+    handOver();
     // Rule W4: the valid run's frames after its last commit.
     for (size_t i = lastCommit; i < out.frames.size() && out.frames[i].state == WalFrameState::Applied; ++i)
         out.frames[i].state = WalFrameState::Uncommitted;

@@ -21,8 +21,9 @@
 // s0 += x0 + s1; s1 += x1 + s0.
 // Rules (each damage is reported as a WalProblem with the frame, or -1 for the header):
 //   W1 the magic, the version, and a page size that is a power of two from 512 to 65536 and
-//      equals the database's; otherwise no frame is read.
-//   W2 only whole frames are read, so their count is bounded by the file's size.
+//      equals the database's (when one is given); otherwise no frame is read.
+//   W2 only whole frames are read, and only those within the log's first kMaxWalLogBytes (or
+//      the limit given): their count is bounded by the file's size and by the room a log needs.
 //   W3 a frame of the valid run has the header's salts, a page number above 0, and the
 //      checksum running on from the header's (whose own checksum must hold) through every frame
 //      before it; the run ends at the first frame that breaks this. SQLite applies the run up to
@@ -37,6 +38,7 @@
 #include "RawFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -62,6 +64,7 @@ enum class WalProblemCode : uint8_t {
     HeaderChecksum,    // rule W3: the header's checksum does not hold
     FrameBreaksRun,    // rule W3: the first frame that breaks the valid run
     PartialFrame,      // rule W2: bytes after the last whole frame
+    PastLimit,         // rule W2: the first whole frame past the limit
 };
 
 struct WalProblem {
@@ -69,16 +72,32 @@ struct WalProblem {
     int64_t frame = -1;  // -1: the header
 };
 
+// The most of a log that is read (rule W2). SQLite folds a log into its database once it passes
+// 1,000 pages unless the application stops it, so real logs stay far below; past it a file only
+// costs time and disk.
+inline constexpr uint64_t kMaxWalLogBytes = uint64_t{1} << 30;
+
 struct WalLog {
     uint32_t pageSize = 0;
     std::vector<WalFrame> frames;  // the frames read, in log order
     uint32_t commits = 0;          // commit frames among the applied ones
     uint32_t databasePages = 0;    // after the last applied commit; 0 without one
     std::vector<WalProblem> problems;
+
+    // The bytes of the log that its frames read lie in: up to the end of the last one, the
+    // header alone when none was read, nothing when the header breaks W1. A copy of them is
+    // read as the whole log is, by SQLite and by this reader.
+    uint64_t ReadBytes() const;
 };
 
-// Reads the log (rules W1 to W5); frames stays empty when the header breaks W1.
-WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize);
+// Receives the log's bytes as they are read, in order (the header, then some frames at a time):
+// `bytes` lying at offset `at`, and WalLog::ReadBytes of the frames read so far, which only grows.
+using WalBytesSink = std::function<void(uint64_t at, std::span<const uint8_t> bytes, uint64_t readBytes)>;
+
+// Reads the log (rules W1 to W5); frames stays empty when the header breaks W1. A database page
+// size of 0 takes the log's own. The sink, when given, sees every byte read.
+WalLog ReadWalLog(const RawFile& log, uint32_t databasePageSize, uint64_t maxBytes = kMaxWalLogBytes,
+                  const WalBytesSink& sink = {});
 
 // The running checksum over `bytes` (a multiple of 8 long) from (s0, s1), in the magic's order.
 void WalChecksum(std::span<const uint8_t> bytes, bool bigEndian, uint32_t& s0, uint32_t& s1);

@@ -1,7 +1,10 @@
 // Fuzz target: bytes into the fast reader of Manifest.db file blobs. An input whose first
 // byte is odd is used as it is; otherwise its bytes are laid over a valid keyed archive made
-// at start-up (so that damage deep inside the structure is reached quickly). Whatever the
-// fast reader accepts, libplist must read to the same four values (when it reads it at all).
+// at start-up (so that damage deep inside the structure is reached quickly): the plain one, or
+// with 0x02 set one that also references a text of 4 KiB from 200 entries (libplist's writer
+// shares equal texts), so that changed counts and references multiply what it spells out.
+// Whatever the fast reader accepts, libplist must read to the same four values (when the
+// shape check lets it read it at all).
 #include "BplistFileInfoReader.h"
 #include "CHandles.h"
 #include "ManifestFileBlob.h"
@@ -9,11 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint8_t> ValidArchive() {
+std::vector<uint8_t> ValidArchive(bool sharedText) {
     PlistPtr root(plist_new_dict());
     plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
     plist_t objects = plist_new_array();
@@ -26,6 +30,12 @@ std::vector<uint8_t> ValidArchive() {
     plist_dict_set_item(file, "RelativePath", plist_new_uid(2));
     plist_array_append_item(objects, file);
     plist_array_append_item(objects, plist_new_string("Library/SMS/sms.db"));
+    if (sharedText) {
+        const std::string text(4096, 't');
+        plist_t shared = plist_new_array();
+        for (int i = 0; i < 200; ++i) plist_array_append_item(shared, plist_new_string(text.c_str()));
+        plist_array_append_item(objects, shared);
+    }
     plist_dict_set_item(root.get(), "$objects", objects);
     char* bin = nullptr;
     uint32_t length = 0;
@@ -38,11 +48,12 @@ std::vector<uint8_t> ValidArchive() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<uint8_t> kValid = ValidArchive();
+    static const std::vector<uint8_t> kValid = ValidArchive(false);
+    static const std::vector<uint8_t> kShared = ValidArchive(true);
     std::vector<uint8_t> blob;
     if (size > 0 && (data[0] & 1) == 0) {
         // Pairs (position, xor mask) over the valid archive; a trailing odd byte cuts it.
-        blob = kValid;
+        blob = (data[0] & 2) ? kShared : kValid;
         for (size_t i = 1; i + 1 < size; i += 2) blob[data[i] % blob.size()] ^= data[i + 1];
         if (size % 2 == 0) blob.resize(data[size - 1] % (blob.size() + 1));
     } else {

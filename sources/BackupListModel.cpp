@@ -8,6 +8,13 @@ void BackupListModel::SetBackups(std::vector<std::shared_ptr<DeviceInfo>> backup
     endResetModel();
 }
 
+void BackupListModel::AddBackup(std::shared_ptr<DeviceInfo> backup) {
+    const int row = int(m_backups.size());
+    beginInsertRows({}, row, row);
+    m_backups.push_back(std::move(backup));
+    endInsertRows();
+}
+
 void BackupListModel::UpdateLanguage() { emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1); }
 
 int BackupListModel::rowCount(const QModelIndex& parent) const {

@@ -17,6 +17,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetBackups(std::vector<std::shared_ptr<DeviceInfo>> backups);
+    // One more row at the end.
+    void AddBackup(std::shared_ptr<DeviceInfo> backup);
     const std::vector<std::shared_ptr<DeviceInfo>>& Backups() const { return m_backups; }
     // The column titles follow the language.
     void UpdateLanguage();

@@ -90,6 +90,7 @@ NSiTunesListSelectCell* NSiTunesView::SelectCell(int row) const {
 
 void NSiTunesView::LoadiTunesData() {
     view();
+    m_listLoader.Withdraw();
     m_model.SetBackups({});
     const QString folder = BackupListReader::SystemBackupFolder();
     if (folder.isEmpty()) {
@@ -104,20 +105,19 @@ void NSiTunesView::LoadiTunesData() {
         return;
     }
     Log(QStringLiteral("iTunes备份路径下文件夹: %1").arg(entries.join(QStringLiteral(", "))));
-    std::vector<std::shared_ptr<DeviceInfo>> backups;
-    for (const QString& name : entries)
-        if (auto info = BackupListReader::ReadBackup(folder + u'/' + name, name)) backups.push_back(std::move(info));
-    m_model.SetBackups(std::move(backups));
-    MakeSelectCells();
+    std::vector<BackupListLoader::Folder> folders;
+    for (const QString& name : entries) folders.push_back({folder + u'/' + name, name});
+    m_listLoader.Load(std::move(folders), [this](const std::shared_ptr<DeviceInfo>& info) {
+        if (info) AddBackup(info);
+    });
 }
 
-void NSiTunesView::MakeSelectCells() {
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        auto* cell = new NSiTunesListSelectCell;  // owned by the table once set
-        cell->setDelegate(this);
-        cell->setDeviceInfo(m_model.Backups()[size_t(row)]);
-        m_table->setIndexWidget(m_model.index(row, BackupListModel::State), cell);
-    }
+void NSiTunesView::AddBackup(const std::shared_ptr<DeviceInfo>& info) {
+    m_model.AddBackup(info);
+    auto* cell = new NSiTunesListSelectCell;  // owned by the table once set
+    cell->setDelegate(this);
+    cell->setDeviceInfo(info);
+    m_table->setIndexWidget(m_model.index(m_model.rowCount() - 1, BackupListModel::State), cell);
 }
 
 void NSiTunesView::InitData() {
@@ -150,7 +150,10 @@ void NSiTunesView::PreviewBtEvent() {
 }
 
 void NSiTunesView::OpenChosenBackup(const QString& path) {
-    const std::shared_ptr<DeviceInfo> info = BackupListReader::ReadBackup(path, std::nullopt);
+    m_chosenLoader.Load({{path, std::nullopt}}, [this](const std::shared_ptr<DeviceInfo>& info) { ChosenBackupRead(info); });
+}
+
+void NSiTunesView::ChosenBackupRead(const std::shared_ptr<DeviceInfo>& info) {
     if (!info) return SourceAlerts::RunTextAlert(Localized("ErrBackup"));
     if (info->isEncryptedBackUp) return SourceAlerts::ShowEncryptedSheet(view());
     SelectDeviceInfo(info);

@@ -2,8 +2,10 @@
 // (name, time, serial number, a select button), lets the user choose a backup folder anywhere,
 // explains what to do when the folder of backups cannot be read, and shows the embedded
 // data-kind selection page for the chosen backup, whose start it hands to the home window.
-// Owns the selection page, the list model and the permission window while it is open; the
-// delegate is weak. Main thread only.
+// The backups' property lists are read by loaders on threads of their own: the list shows each
+// backup as it is read, and a chosen folder is answered once it is read. Owns the selection
+// page, the list model, the loaders and the permission window while it is open; the delegate is
+// weak. Main thread only.
 #pragma once
 
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "BackupFolderAccess.h"
+#include "BackupListLoader.h"
 #include "BackupListModel.h"
 #include "DelegateLifetime.h"
 #include "NSPermissionsWindow.h"
@@ -38,12 +41,16 @@ public:
     // How the folder of backups is read (tests substitute their own).
     void SetFolderAccess(std::shared_ptr<const BackupFolderAccess> access) { m_access = std::move(access); }
 
+    // Lists the backups of the system's folder anew; the rows arrive while they are read.
     void LoadiTunesData();
+    // The backups of the folder or a folder chosen by hand are still being read.
+    bool IsLoading() const { return m_listLoader.IsLoading() || m_chosenLoader.IsLoading(); }
     void InitData();
     void UpdateLanguage();
     void RefreshUI();
     // The folder button: an open panel, then OpenChosenBackup with the chosen path.
     void PreviewBtEvent();
+    // Reads the folder, then shows its selection page or tells why it cannot.
     void OpenChosenBackup(const QString& path);
     void PermissionsWindowCloseBtEvent();
 
@@ -71,7 +78,8 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void MakeSelectCells();
+    void AddBackup(const std::shared_ptr<DeviceInfo>& info);
+    void ChosenBackupRead(const std::shared_ptr<DeviceInfo>& info);
     void ShowPermissionsWindow();
     void DismissPermissionsWindow();
 
@@ -81,6 +89,8 @@ private:
     NSSelectRecoryFileTypeView m_selectionPage;
     std::shared_ptr<DeviceInfo> m_selectDeviceInfo;
     std::unique_ptr<NSPermissionsWindow> m_permissionsWindow;
+    BackupListLoader m_listLoader;
+    BackupListLoader m_chosenLoader;
 
     QStackedWidget* m_contentView = nullptr;
     QWidget* m_listTab = nullptr;

@@ -47,6 +47,18 @@ std::vector<uint8_t> InfoLikeList(bool binary) {
     return PlistBytes(root.get(), binary);
 }
 
+constexpr const char* kFilesTable = "CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)";
+
+// The Files row of sms.db with a sound blob (a file of 1 byte), the first row of a test's Manifest.db.
+std::string SoundSmsRow() {
+    BackupEntry good;
+    good.sDomain = "HomeDomain";
+    good.sRelativePath = "Library/SMS/sms.db";
+    good.bytes = "x";
+    return "INSERT INTO Files VALUES('" + std::string(40, 'a') + "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
+           PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")";
+}
+
 struct LogCapture {
     LogCapture() : previous(SetEngineLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
     ~LogCapture() { SetEngineLogSink(previous); }
@@ -56,6 +68,15 @@ struct LogCapture {
     std::vector<std::string> lines;
     EngineLogSink previous;
 };
+
+// The WeChat settings archive of the folder is refused for that reason, and read as an account
+// without values.
+void ExpectSettingsRefused(const TempDir& dir, const LogCapture& log, const std::string& reason) {
+    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->sUserName.empty());
+    EXPECT_EQ(log.Count("mmsetting.archive is refused: " + reason), 1u);
+}
 
 }  // namespace
 
@@ -75,6 +96,7 @@ TEST(PlistShapeCheck, RealListsPassAndAreRead) {
          PlistLimits::kDefaultMaxDepth},
         {"comments and CDATA hold no levels",
          Bytes("<plist><!-- <array><array> --><array><string><![CDATA[<array>]]></string></array></plist>"), 3},
+        {"a text shared within the byte limit", BplistGraphWriter::SharedText({{"k", "v"}}, 1000, 1000), 3},
     };
     for (const auto& c : cases) {
         PlistShape shape;
@@ -105,6 +127,15 @@ TEST(PlistShapeCheck, HostileListsAreRefusedByRule) {
     std::string manyElements = "<plist><array>";
     for (int i = 0; i < 1001; ++i) manyElements += "<true/>";
     manyElements += "</array></plist>";
+    const PlistLimits fewBytes{128, 1000, 1000};
+    BplistGraphWriter utf16;  // 400 units: 800 bytes stored, up to 1,200 once libplist makes UTF-8 of them
+    std::vector<uint8_t> units = {0x6F, 0x11, 0x01, 0x90};
+    for (int i = 0; i < 400; ++i) units.insert(units.end(), {0x04, 0x14});
+    utf16.Container(BplistGraphWriter::kArray, {1});
+    utf16.Leaf(units);
+    BplistGraphWriter badCount;  // a text whose extended count is no integer
+    badCount.Container(BplistGraphWriter::kArray, {1});
+    badCount.Leaf({0x5F, 0x09});
 
     struct Case { const char* what; std::vector<uint8_t> bytes; PlistLimits limits; int rule; };
     const Case cases[] = {
@@ -123,6 +154,11 @@ TEST(PlistShapeCheck, HostileListsAreRefusedByRule) {
         {"XML tag not closed", Bytes("<plist><array"), {}, 10},
         {"XML end tag first", Bytes("</array><array>"), {}, 10},
         {"XML elements past the node limit", Bytes(manyElements), small, 12},
+        // 2,000 references to one text of 64 KiB: a list of 74 KB that libplist makes 125 MiB of.
+        {"one text referenced past the byte limit", BplistGraphWriter::SharedText({}, 2000, 64 << 10), {}, 13},
+        {"a text past the byte limit, referenced once", BplistGraphWriter::SharedText({}, 1, 1001), fewBytes, 13},
+        {"a UTF-16 text counted as its UTF-8", utf16.Bytes(), fewBytes, 13},
+        {"a text's count that is no integer", badCount.Bytes(), {}, 5},
     };
     for (const auto& c : cases) {
         PlistShape shape;
@@ -151,27 +187,15 @@ TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
     }
     EXPECT_EQ(log.Count("Manifest.plist is refused: nested deeper than 128 levels (rule 8)"), 1u);
     EXPECT_EQ(log.Count("Info.plist is refused: nested deeper than 128 levels (rule 11)"), 1u);
-
-    const auto settings = ReadWxAccountSettings((dir / "mmsetting.archive").string());
-    ASSERT_TRUE(settings);
-    EXPECT_TRUE(settings->sUserName.empty());
-    EXPECT_EQ(log.Count("mmsetting.archive is refused: nested deeper than 128 levels (rule 11)"), 1u);
+    ExpectSettingsRefused(dir, log, "nested deeper than 128 levels (rule 11)");
 
     PlistShape shape;
     EXPECT_FALSE(ReadManifestFileBlob(BplistGraphWriter::Chain(60000), &shape));
     EXPECT_EQ(shape.nFailedRule, 9) << "more objects than a row's blob may hold";
 
     // 200 rows, each with a blob nested past what a row's blob may, and one good row.
-    BackupEntry good;
-    good.sDomain = "HomeDomain";
-    good.sRelativePath = "Library/SMS/sms.db";
-    good.bytes = "x";
     const std::string deepBlob = PhoneDatabaseBuilder::BlobLiteral(BplistGraphWriter::Chain(2000));
-    std::vector<std::string> sql = {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
-                                    "BEGIN",
-                                    "INSERT INTO Files VALUES('" + std::string(40, 'a') +
-                                        "', 'HomeDomain', 'Library/SMS/sms.db', 1, " +
-                                        PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(good)) + ")"};
+    std::vector<std::string> sql = {kFilesTable, "BEGIN", SoundSmsRow()};
     for (int i = 0; i < 200; ++i)
         sql.push_back("INSERT INTO Files VALUES('" + std::to_string(i) + "', 'CameraRollDomain', 'Media/" +
                       std::to_string(i) + ".JPG', 1, " + deepBlob + ")");
@@ -185,5 +209,50 @@ TEST(PlistShapeCheck, BackupReadersRefuseDeepListsAndGoOn) {
     EXPECT_EQ(parser.Files().front().nSize, 1u);
     EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 200 rows cannot be read (the first: nested deeper than 16 "
                         "levels (rule 8)); they are kept as files of unknown size"),
+              1u);
+}
+
+// A list of a few kilobytes whose references spell out one large text thousands of times is
+// refused by every reader of a backup's lists before libplist builds it, and the reader goes on:
+// the backup is read from its Info.plist, and the Manifest.db row from the blob is kept, of
+// unknown size, while the other rows are read.
+TEST(PlistShapeCheck, BackupReadersRefuseSharedTextAndGoOn) {
+    TempDir dir;
+    const auto shared = BplistGraphWriter::SharedText({{"Product Version", "shared"}}, 2000, 64 << 10);
+    ASSERT_LT(shared.size(), 100'000u);
+    ASSERT_TRUE(WriteFileBytes(dir / "Manifest.plist", shared.data(), shared.size()));
+    const std::string info = "<plist><dict><key>Product Version</key><string>9.3.5</string></dict></plist>";
+    ASSERT_TRUE(WriteFileBytes(dir / "Info.plist", info.data(), info.size()));
+    ASSERT_TRUE(WriteFileBytes(dir / "mmsetting.archive", shared.data(), shared.size()));
+    LogCapture log;
+    DeviceInfo device;
+    device.AnalysisBackup(dir.Path().string());
+    EXPECT_TRUE(device.isAnalysisBackup);
+    EXPECT_EQ(device.BackUpVersion, "9.3.5");
+    EXPECT_EQ(log.Count("Manifest.plist is refused: more than 67108864 bytes of text and data spelled out (rule 13)"), 1u);
+    ExpectSettingsRefused(dir, log, "more than 67108864 bytes of text and data spelled out (rule 13)");
+
+    // A row's blob as a keyed archive whose size is a real (which the fast reader leaves to
+    // libplist) beside 2,000 references to a text of 1 KiB: 2 MiB spelled out.
+    BplistGraphWriter blob;
+    const uint32_t top = blob.Container(BplistGraphWriter::kDict);
+    const uint32_t objects = blob.Container(BplistGraphWriter::kArray);
+    const uint32_t file = blob.Container(BplistGraphWriter::kDict);
+    const uint32_t text = blob.Leaf(BplistGraphWriter::Ascii(std::string(1024, 't')));
+    const uint32_t size = blob.Leaf({0x23, 0x40, 0x14, 0, 0, 0, 0, 0, 0});  // 5.0
+    blob.SetRefs(top, {blob.Leaf(BplistGraphWriter::Ascii("$objects")), objects});
+    blob.SetRefs(file, {blob.Leaf(BplistGraphWriter::Ascii("Size")), size});
+    blob.SetRefs(objects, {blob.Leaf(BplistGraphWriter::Ascii("$null")), file,
+                           blob.Container(BplistGraphWriter::kArray, std::vector<uint32_t>(2000, text))});
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        dir / "Manifest.db", {kFilesTable, SoundSmsRow(),
+                              "INSERT INTO Files VALUES('" + std::string(40, 'b') + "', 'CameraRollDomain', 'Media/1.JPG', 1, " +
+                                  PhoneDatabaseBuilder::BlobLiteral(blob.Bytes()) + ")"}));
+    CMbdbFileParser parser;
+    EXPECT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10));
+    ASSERT_EQ(parser.Files().size(), 2u);
+    EXPECT_EQ(parser.Files().front().nSize, 1u);
+    EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 1 rows cannot be read (the first: more than 1048576 bytes "
+                        "of text and data spelled out (rule 13)); they are kept as files of unknown size"),
               1u);
 }

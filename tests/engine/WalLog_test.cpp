@@ -28,10 +28,10 @@ fs::path LoggedDatabase(const TempDir& dir, const std::vector<std::string>& logg
     return db;
 }
 
-WalLog Read(const fs::path& log, uint32_t pageSize = kPage) {
+WalLog Read(const fs::path& log, uint32_t pageSize = kPage, uint64_t maxBytes = kMaxWalLogBytes) {
     RawFile file;
     EXPECT_TRUE(file.Open(log.string()));
-    return ReadWalLog(file, pageSize);
+    return ReadWalLog(file, pageSize, maxBytes);
 }
 
 std::vector<WalFrameState> States(const WalLog& log) {
@@ -87,6 +87,7 @@ TEST(WalLog, DamageIsReportedWhereItIsAndTheSoundFramesAreStillRead) {
         // The states of the frames read, given the log's frames before the damage: three
         // transactions of one frame each (the table's page, growing in place).
         std::vector<S> states;
+        uint64_t maxBytes = kMaxWalLogBytes;
     };
     const Case cases[] = {
         {"rule W1: the magic", [](const fs::path& p) { FlipByte(p, 0); }, kPage, {{WalProblemCode::HeaderUnreadable, -1}}, {}},
@@ -100,6 +101,10 @@ TEST(WalLog, DamageIsReportedWhereItIsAndTheSoundFramesAreStillRead) {
          {{WalProblemCode::FrameBreaksRun, 1}}, {S::Applied, S::Unapplied}},
         {"rule W2: a torn last frame", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 100); }, kPage,
          {{WalProblemCode::PartialFrame, 2}}, {S::Applied, S::Applied}},
+        // Read as a log that ends there: its last commit is the last one read.
+        {"rule W2: frames past the limit", {}, kPage, {{WalProblemCode::PastLimit, 2}}, {S::Applied, S::Applied},
+         32 + 2 * kFrame + 100},
+        {"rule W1: a page size of 0 takes the log's own", {}, 0, {}, {S::Applied, S::Applied, S::Applied}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +114,7 @@ TEST(WalLog, DamageIsReportedWhereItIsAndTheSoundFramesAreStillRead) {
         const fs::path log = db.string() + "-wal";
         ASSERT_EQ(FrameCount(log), 3u);
         if (c.damage) c.damage(log);
-        const WalLog read = Read(log, c.databasePageSize);
+        const WalLog read = Read(log, c.databasePageSize, c.maxBytes);
         EXPECT_EQ(States(read), c.states);
         ASSERT_EQ(read.problems.size(), c.problems.size());
         for (size_t i = 0; i < c.problems.size(); ++i) {

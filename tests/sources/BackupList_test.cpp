@@ -1,20 +1,26 @@
 // The backup list over a scratch data location: the fixture backups of the folder of backups in
-// listing order (Info.plist or the "Lockdown" of Manifest.plist, others left out), the select button and
-// the selection page in between, a folder chosen by hand (usable, encrypted, not a backup), and
-// the folder access window when the folder of backups cannot be read.
+// listing order (Info.plist or the "Lockdown" of Manifest.plist, others left out), read off the
+// interface thread with stale replies dropped, the select button and the selection page in
+// between, a folder chosen by hand (usable, encrypted, not a backup), and the folder access
+// window when the folder of backups cannot be read.
 #include <QDir>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QAbstractItemModelTester>
+#include <QThread>
 #include <QtTest>
 
 #include "BackupBuilder.h"
 #include "BackupListReader.h"
+#include "BplistGraphWriter.h"
+#include "EngineLog.h"
 #include "NSButton.h"
 #include "NSiTunesView.h"
 #include "PageTestSupport.h"
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +67,38 @@ QString LockdownManifest(const QString& name, const QString& serial, bool encryp
                  "</dict><key>Date</key><date>2023-11-20T18:40:00Z</date>");
 }
 
+// Engine log lines, each with whether the main thread wrote it.
+struct LogCapture {
+    LogCapture()
+        : previous(SetEngineLogSink([this](std::string_view l) {
+              lines.emplace_back(QString::fromUtf8(l.data(), qsizetype(l.size())), QThread::currentThread() == qApp->thread());
+          })) {}
+    ~LogCapture() { SetEngineLogSink(previous); }
+    int Count(const QString& part) const {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first.contains(part); }));
+    }
+    std::vector<std::pair<QString, bool>> lines;
+    EngineLogSink previous;
+};
+
+// XDG_DATA_HOME points to another data location while it lives.
+class OtherDataLocation {
+public:
+    OtherDataLocation() : m_previous(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", m_dir.path().toUtf8()); }
+    ~OtherDataLocation() { qputenv("XDG_DATA_HOME", m_previous); }
+    QString Backups() const { return BackupListReader::SystemBackupFolder(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+QStringList ListedIdentifiers(const NSiTunesView& page) {
+    QStringList listed;
+    for (const auto& info : page.BackUpListArrar()) listed << QString::fromStdString(info->getIdentifyNumber());
+    return listed;
+}
+
 }  // namespace
 
 class BackupListTest : public QObject {
@@ -92,6 +130,9 @@ private slots:
     }
 
     void listsTheBackupsInListingOrder();
+    void listIsReadOffTheInterfaceThread();
+    void listRefusesAnInfoPlistThatSpellsOutTooMuch();
+    void staleRepliesAreDropped();
     void selectThenStartHandsTheBackupOver();
     void folderChosenByHand_data();
     void folderChosenByHand();
@@ -112,13 +153,12 @@ void BackupListTest::listsTheBackupsInListingOrder() {
     NSiTunesView page;
     QAbstractItemModelTester tester(&page.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     page.LoadiTunesData();
+    QTRY_VERIFY(!page.IsLoading());
     // The listing's own order, with the entries that are not backups left out.
     QStringList expected;
     for (const QString& name : QDir(m_backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
         if (name == "aaaa-info" || name == "bbbb-lockdown") expected << name;
-    QStringList listed;
-    for (const auto& info : page.BackUpListArrar()) listed << QString::fromStdString(info->getIdentifyNumber());
-    QCOMPARE(listed, expected);
+    QCOMPARE(ListedIdentifiers(page), expected);
     for (int row = 0; row < 2; ++row) {
         const auto& info = page.BackUpListArrar()[size_t(row)];
         const bool anna = info->getIdentifyNumber() == "aaaa-info";
@@ -135,12 +175,81 @@ void BackupListTest::listsTheBackupsInListingOrder() {
     QVERIFY(!page.PermissionsWindow());
 }
 
+// The page is back at once, its list empty: the backups' lists are read on a thread of the
+// loader's, and each row arrives as a finished record.
+void BackupListTest::listIsReadOffTheInterfaceThread() {
+    ManagerRig rig;
+    NSiTunesView page;
+    LogCapture log;
+    page.LoadiTunesData();
+    QVERIFY(page.IsLoading());
+    QCOMPARE(page.Model().rowCount(), 0);
+    QTRY_VERIFY(!page.IsLoading());
+    QCOMPARE(page.Model().rowCount(), 2);
+    int read = 0;  // "添加设备" is logged as each backup's record is made from its lists
+    for (const auto& [line, onMainThread] : log.lines) {
+        if (!line.contains(QStringLiteral("添加设备"))) continue;
+        ++read;
+        QVERIFY2(!onMainThread, qPrintable(line));
+    }
+    QVERIFY(read >= 2);
+}
+
+// An Info.plist of some kilobytes whose references spell out one large text thousands of times
+// is refused unread: the backup is listed by its Manifest.plist.
+void BackupListTest::listRefusesAnInfoPlistThatSpellsOutTooMuch() {
+    ManagerRig rig;
+    OtherDataLocation data;
+    BackupBuilder eve;
+    eve.SetDevice({.sProductVersion = "15.1", .sDeviceName = "Eve", .sSerialNumber = "SER-E"});
+    const FixtureResult written = eve.WriteManifestDbBackup((data.Backups() + "/eeee-shared").toStdString());
+    QVERIFY2(written.ok, written.error.c_str());
+    const auto shared = BplistGraphWriter::SharedText({{"Device Name", "Mallory"}}, 2000, 64 << 10);
+    QFile info(data.Backups() + "/eeee-shared/Info.plist");
+    QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(info.write(reinterpret_cast<const char*>(shared.data()), qint64(shared.size())), qint64(shared.size()));
+    info.close();
+    LogCapture log;
+    NSiTunesView page;
+    page.LoadiTunesData();
+    QTRY_VERIFY(!page.IsLoading());
+    QCOMPARE(page.Model().rowCount(), 1);
+    QCOMPARE(page.Model().index(0, BackupListModel::Name).data().toString(), QStringLiteral("Eve"));
+    QCOMPARE(log.Count(QStringLiteral("Info.plist is refused: more than 67108864 bytes of text and data spelled out (rule 13)")), 1);
+}
+
+// A new request drops the replies of the one before: a list loaded again while it is read holds
+// each backup once, and of two folders chosen one after the other only the second is answered
+// (the first, encrypted, would show its sheet).
+void BackupListTest::staleRepliesAreDropped() {
+    ManagerRig rig;
+    NSiTunesView page;
+    page.view()->show();
+    page.LoadiTunesData();
+    page.LoadiTunesData();
+    QTRY_VERIFY(!page.IsLoading());
+    QStringList sorted = ListedIdentifiers(page);
+    sorted.sort();
+    QCOMPARE(sorted, (QStringList{"aaaa-info", "bbbb-lockdown"}));
+
+    QTemporaryDir encrypted, usable;
+    WriteFile(encrypted.filePath("Manifest.plist"), LockdownManifest("Dan", "SER-D", true));
+    WriteFile(usable.filePath("Manifest.plist"), LockdownManifest("Cleo", "SER-C", false));
+    page.OpenChosenBackup(encrypted.path());
+    page.OpenChosenBackup(usable.path());
+    QTRY_VERIFY(!page.IsLoading());
+    QCOMPARE(TakeShownAlert(), QString());
+    QCOMPARE(page.ContentView()->currentIndex(), 1);
+    QCOMPARE(QString::fromStdString(page.SelectedDeviceInfo()->getIdentifyNumber()), "UDID-Cleo");
+}
+
 void BackupListTest::selectThenStartHandsTheBackupOver() {
     ManagerRig rig;
     Home home;
     NSiTunesView page;
     page.setDelegate(&home);
     page.LoadiTunesData();
+    QTRY_VERIFY(!page.IsLoading());
     QCOMPARE(page.ContentView()->currentIndex(), 0);
     page.SelectionPage().TypeBox(0)->click();  // a click from an earlier visit; the choice resets it
 
@@ -193,6 +302,7 @@ void BackupListTest::folderChosenByHand() {
     QString seen;
     if (alertKey == "ErrBackup") PressWhenShown(Localized("ok"), &seen);
     page.OpenChosenBackup(path);
+    QTRY_VERIFY(!page.IsLoading());
     if (alertKey == "IsEncryptedTitle") seen = TakeShownAlert();
     QCOMPARE(seen, alertKey.isEmpty() ? QString() : Localized(alertKey));
     QCOMPARE(page.ContentView()->currentIndex(), alertKey.isEmpty() ? 1 : 0);
@@ -283,6 +393,7 @@ void BackupListTest::tableReadsInTheLanguagesDirection() {
     page.view()->resize(900, 600);
     page.view()->show();
     page.LoadiTunesData();
+    QTRY_VERIFY(!page.IsLoading());
     QTableView* table = page.iTunesTable();
     for (const ReadingCase& c : kReadingCases) {
         NSLanguage::shareInstance().setLanguage(c.language);

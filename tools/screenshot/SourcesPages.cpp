@@ -125,6 +125,8 @@ const ScreenshotPage kBackupList("sources.backup-list", {900, 600}, [] {
     auto page = std::make_unique<NSiTunesView>();
     QWidget* view = page->view();
     page->LoadiTunesData();
+    // The rows arrive from the page's loader thread; its last reply always comes.
+    while (page->IsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     page->UpdateLanguage();
     return Keep(std::move(page), view);
 });
