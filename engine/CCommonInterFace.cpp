@@ -79,7 +79,7 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
     const std::filesystem::path folder = BackupFolderOf(path);
     DatabaseOpenReport report;
-    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
+    pDb = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report, m_stop);
     if (!pDb) {
         LogDatabaseProblem(path, "is not read: " + report.problem);
         Close();
@@ -105,7 +105,8 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     // carver goes on reading the original's pages.
     m_check = CheckDatabaseOnce(path, *header);
     if (!m_check->copy.empty())
-        if (SqliteDb copy = OpenReadOnlyDatabase(m_check->copy.string(), WalLog::kIgnore)) pDb = std::move(copy);
+        if (SqliteDb copy = OpenReadOnlyDatabase(m_check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop))
+            pDb = std::move(copy);
     nPageSize = header->pageSize;
     m_usableSize = header->usableSize;
     m_encoding = header->encoding;
