@@ -26,10 +26,12 @@ bool DefinedWithoutRowid(const std::string& sql) {
     return without != std::string::npos && upper.find("ROWID", without) != std::string::npos;
 }
 
-// The columns of each table, and its INTEGER PRIMARY KEY: the one key column declared exactly
-// INTEGER of a rowid table (SQLite's rule for a rowid alias).
+// The columns that each table's records hold (a stored generated column too, a virtual one
+// not), and its INTEGER PRIMARY KEY: the one key column declared exactly INTEGER of a rowid
+// table (SQLite's rule for a rowid alias).
 void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
-    SqliteStmt st = PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    SqliteStmt st =
+        PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (0, 3)");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
         if (entry.type != "table") continue;
