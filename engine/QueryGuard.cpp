@@ -29,7 +29,8 @@ std::string RunningQuery(sqlite3* db) {
         if (!sqlite3_stmt_busy(st)) continue;
         const char* sql = sqlite3_sql(st);
         std::string text = sql ? std::string(sql).substr(0, kLoggedQueryChars) : std::string();
-        std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     return "a query";
@@ -44,9 +45,11 @@ int OnProgress(void* self) {
     }
     if (!state.spent) {
         state.spent = true;
-        EngineLog(state.name + ": the query " + RunningQuery(state.db) + " is cut: the queries on this database ran past " +
-                  std::to_string(state.steps) + " steps, the work its " + std::to_string(state.bytes) +
-                  " bytes call for; every later query on it stops after " + std::to_string(kStepsPerCheck) + " steps");
+        EngineLog(state.name + ": the query " + RunningQuery(state.db) +
+                  " is cut: the queries on this database ran past " + std::to_string(state.steps) +
+                  " steps, the work its " + std::to_string(state.bytes) +
+                  " bytes call for; every later query on it stops after " + std::to_string(kStepsPerCheck) +
+                  " steps");
     }
     return 1;
 }
@@ -63,15 +66,16 @@ bool GuardQueries(sqlite3* db, QueryBounds bounds) {
     state->db = db;
     state->stop = bounds.stop;
     state->bytes = bounds.bytes;
-    state->steps = bounds.bytes > (kMax - kBaseSteps) / kStepsPerByte ? kMax : kBaseSteps + kStepsPerByte * bounds.bytes;
+    state->steps =
+        bounds.bytes > (kMax - kBaseSteps) / kStepsPerByte ? kMax : kBaseSteps + kStepsPerByte * bounds.bytes;
     state->checksLeft = state->steps / kStepsPerCheck;
     state->name = std::move(bounds.name);
     // The state lives as long as the connection: it is held by a function of the connection,
     // which SQLite ends (with the state) when the connection closes. The function returns NULL
     // and can be called by no schema, view or trigger.
     GuardState* raw = state.release();
-    if (sqlite3_create_function_v2(db, kHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, raw, NoValue, nullptr, nullptr,
-                                   Release) != SQLITE_OK)
+    if (sqlite3_create_function_v2(db, kHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, raw, NoValue, nullptr,
+                                   nullptr, Release) != SQLITE_OK)
         return false;  // SQLite has ended the state
     sqlite3_progress_handler(db, kStepsPerCheck, OnProgress, raw);
     // Rule G2.

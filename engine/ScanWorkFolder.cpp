@@ -36,7 +36,8 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 bool NamedAsWorkFolder(const std::string& name) {
     for (const std::string_view prefix : {kPrefix, kMakingPrefix})
-        if (name.size() == prefix.size() + kUniqueChars && name.compare(0, prefix.size(), prefix) == 0) return true;
+        if (name.size() == prefix.size() + kUniqueChars && name.compare(0, prefix.size(), prefix) == 0)
+            return true;
     return false;
 }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c";
+constexpr const char* kEndless =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c";
 // Some two million steps: well within the budget of any database.
 constexpr const char* kCounted =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) SELECT count(*) FROM c";
@@ -42,7 +43,8 @@ TEST(QueryGuard, EveryQueryEndsWithinItsBudgetOrAtAStop) {
     const Case cases[] = {
         {"a query within the budget", 4096, kCounted, false, SQLITE_ROW, false},
         {"an endless query", 4096, kEndless, false, SQLITE_INTERRUPT, true},
-        {"an endless query on a large database, stopped", uint64_t(1) << 40, kEndless, true, SQLITE_INTERRUPT, false},
+        {"an endless query on a large database, stopped", uint64_t(1) << 40, kEndless, true, SQLITE_INTERRUPT,
+         false},
         {"a value longer than the database", 4096, "SELECT length(randomblob(3000000))", false, SQLITE_TOOBIG,
          false},
     };

@@ -53,7 +53,8 @@ TEST(ScanWorkFolder, AFolderNoProgramHoldsIsRemovedWhenTheNextStarts) {
     EXPECT_FALSE(fs::exists(leftWhileMade));
     EXPECT_TRUE(log.Has("removed 2 work folders that an ended program left below " + parent.Path().string()))
         << testing::PrintToString(log.Lines());
-    for (const fs::path& kept : {held, file, otherName, outside, next.Path()}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    for (const fs::path& kept : {held, file, otherName, outside, next.Path()})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_TRUE(fs::is_symlink(parent / "scan-link01"));
 
     // At start, with no folder made.
