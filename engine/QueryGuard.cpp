@@ -82,6 +82,8 @@ bool GuardQueries(sqlite3* db, QueryBounds bounds) {
     const uint64_t length = bounds.bytes > kMax - kLengthSlack ? kMax : bounds.bytes + kLengthSlack;
     const int current = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(std::min<uint64_t>(length, uint64_t(current))));
+    // Rule G4.
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, std::min(kStatementBytes, sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)));
     return true;
 }
 

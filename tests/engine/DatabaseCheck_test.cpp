@@ -594,3 +594,27 @@ TEST(DatabaseCheck, ACopyThatWouldOutgrowItsOriginalIsNotKept) {
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(e.path().filename(), "items.db") << "nothing of the copy is left";
 }
+
+// A definition of tens of megabytes (a table whose default is a text of 20 MB) is longer than
+// any statement the engine lets SQLite parse: the schema is read passing over it, so it costs
+// its own table only (the copy is made without it, told) and SQLite holds a few times its size
+// at the most. Before, SQLite parsed it again and again, some ten times its size at once.
+TEST(DatabaseCheck, ADefinitionOfTensOfMegabytesCostsItsOwnTableOnly) {
+    constexpr size_t kDefinition = 20 << 20;
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, HostileBase()));
+    const TablePages pages = ReadTablePages(database, "items");
+    const TableLeafPage& damaged = pages.leaves[pages.leaves.size() / 2];
+    ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
+        database, {"CREATE TABLE big(a, b DEFAULT '" + std::string(kDefinition, 'x') + "')", "INSERT INTO big(a) VALUES(1)"}));
+    OverwritePage(database, pages, damaged.page);
+    EngineLogCapture log;
+    sqlite3_memory_highwater(1);
+    const auto check = Check(database, dir.Path());
+    const sqlite3_int64 held = sqlite3_memory_highwater(0);
+    ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+    EXPECT_EQ(ReadRows(check->copy, "items").size(), size_t(kHostileItems - damaged.cells));
+    EXPECT_TRUE(log.Has("table big is not made: SQLite reads no table of that name")) << testing::PrintToString(log.Lines());
+    EXPECT_LT(held, sqlite3_int64(3 * kDefinition)) << "bytes SQLite held at once";
+}
