@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -192,11 +193,11 @@ struct Token {
     bool comment = false;  // "--" to the line's end, or "/* */"
 };
 
-// The text's tokens; nullopt when a quote or comment is not closed.
-std::optional<std::vector<Token>> Tokens(std::string_view sql) {
+// The text's first `most` tokens; nullopt when a quote or comment is not closed.
+std::optional<std::vector<Token>> Tokens(std::string_view sql, size_t most = SIZE_MAX) {
     std::vector<Token> tokens;
     size_t at = 0;
-    while (at < sql.size()) {
+    while (at < sql.size() && tokens.size() < most) {
         const unsigned char c = static_cast<unsigned char>(sql[at]);
         if (std::isspace(c)) {
             ++at;
@@ -443,7 +444,7 @@ std::optional<std::string> DeclaredVirtualTable(const SchemaEntry& table, std::s
 }
 
 bool DefinesVirtualTable(const SchemaEntry& table) {
-    const auto tokens = Tokens(table.sql);
+    const auto tokens = Tokens(table.sql, 2);
     if (!tokens || tokens->size() < 2) return false;
     const std::string_view sql = table.sql;
     auto word = [&](size_t k) {
