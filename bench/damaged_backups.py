@@ -15,12 +15,15 @@ one page of it (see damaged_table_page), and is counted against the scan of the 
 the kinds that lose the free list with the root of a table whose rows were deleted or beside which a
 table was dropped, and the one that points a child pointer of its root at another table's root
 (their lines tell the live records too: a deleted or dropped row read as live makes more of them).
-Records kept: the records a copy's scan delivered, against those of the undamaged
+"hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
+is damaged so that its copy is made, and tells per copy the time, peak memory, bytes written and
+records kept. Records kept: the records a copy's scan delivered, against those of the undamaged
 backup of its layout (a refused or failed scan keeps none). The crafted kinds ("spilled header over a
 looping chain" ... "many schema entries", see CRAFTED_KINDS) add crafted pages or tables to sms.db
 beside its own rows and tell each copy's time, peak memory, records kept and the largest size that
-the scan's temporary folder (where a rebuilt copy of a damaged database goes) reached; run them
-with --memory-limit and --file-limit, as their blow-ups are what they look for. Outcomes:
+the scan's temporary folder (where a rebuilt copy of a damaged database goes) reached. Every scan runs with its own temporary folder (TMPDIR), at most --memory-limit MiB of
+memory and files of at most --file-limit MiB; "written" is what it wrote (its write calls), "left"
+what its temporary folder still holds after it. Outcomes:
   clean    scan-dump ended with 0
   refused  scan-dump ended with 1 and said that the manifest could not be read
   crash    a signal or any other exit status
@@ -37,7 +40,6 @@ import os
 import plistlib
 import random
 import re
-import resource
 import shutil
 import signal
 import sqlite3
@@ -887,6 +889,99 @@ def many_schema_entries(rng, folder, outside, files):
     return path
 
 
+# ---- hostile definitions ------------------------------------------------------------------------
+
+def endless(row):
+    return f"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT {row} FROM c"
+
+
+def quoted(sql):
+    return sql.replace("'", "''")
+
+
+def entry(name, sql, kind="table", first=False):
+    """Statements that add a schema entry of no b-tree (listed before every other one when first)."""
+    out = ["PRAGMA writable_schema=ON"]
+    if first:
+        out.append("UPDATE sqlite_master SET rowid = rowid + 1000")
+    rowid = "(SELECT ifnull(min(rowid), 1001) - 1 FROM sqlite_master)" if first else "NULL"
+    out.append(f"INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) "
+               f"VALUES({rowid}, '{kind}', '{name}', '{name}', 0, '{quoted(sql)}')")
+    return out
+
+
+def short_rows_table(column):
+    """A table of 40 rows whose definition then gains `column`, which the stored rows lack."""
+    return ["CREATE TABLE extra(a INTEGER PRIMARY KEY, b TEXT)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40) "
+            "INSERT INTO extra SELECT x, 'b' || x FROM c",
+            "PRAGMA writable_schema=ON",
+            "UPDATE sqlite_master SET sql = 'CREATE TABLE extra(a INTEGER PRIMARY KEY, b TEXT, "
+            + quoted(column) + ")' WHERE name = 'extra'"]
+
+
+def replaced_by_view(table, columns):
+    return [f'DROP TABLE "{table}"', f'CREATE VIEW "{table}" AS ' + endless(columns)]
+
+
+# name: (statements given the damaged table's name, whether that table is damaged)
+HOSTILE = {
+    "table as an endless query": (lambda t: entry("zz", "CREATE TABLE zz AS " + endless("max(x)")), True),
+    "table as a query of 1 MB rows": (lambda t: entry("zz", "CREATE TABLE zz AS " + endless("zeroblob(1000000)")), True),
+    "ten tables of a 1 GB text": (lambda t: sum((entry(f"zz{i}", "CREATE TABLE zz AS SELECT printf('%.*c', 999999000, 'x')")
+                                                  for i in range(10)), []), True),
+    "table as group_concat of an endless query": (
+        lambda t: entry("zz", "CREATE TABLE zz AS SELECT group_concat(x) FROM (" + endless("x") + ")"), True),
+    "table as fts3_tokenizer('simple')": (lambda t: entry("zz", "CREATE TABLE zz AS SELECT fts3_tokenizer('simple')"), True),
+    "default of 250 MB": (lambda t: short_rows_table("c DEFAULT (zeroblob(250000000))"), True),
+    "stored generated column of 250 MB": (lambda t: short_rows_table("c AS (zeroblob(250000000)) STORED"), True),
+    "check of 200 MB": (lambda t: short_rows_table("CHECK (length(printf('%.*c', 200000000, b)) > 0)"), True),
+    "index on an expression of 100 MB": (
+        lambda t: short_rows_table("c") + ["CREATE INDEX byB ON extra(lower(b))",
+                                           "UPDATE sqlite_master SET sql = 'CREATE INDEX byB ON extra("
+                                           "printf(''%.*c'', 100000000, b))' WHERE name = 'byB'"], True),
+    "temporary tables named like the real ones": (
+        lambda t: entry(t, f"CREATE TABLE temp.{t}(x)", first=True)
+        + (entry("handle", "CREATE TABLE temp.handle(x)", first=True) if t == "message" else []), True),
+    "view before a table WITHOUT ROWID of its name": (
+        lambda t: ["CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID", "INSERT INTO w VALUES(1, 'one'), (2, 'two')"]
+        + entry("w", "CREATE VIEW w AS " + endless("x AS k, zeroblob(1000000) AS v"), kind="view", first=True), True),
+    "the table an endless view, undamaged": (
+        lambda t: replaced_by_view(t, "x AS ROWID, 'g' || x AS guid, 'spam' AS text, 1 AS handle_id, x AS date, "
+                                      "0 AS is_from_me, x AS flags, 'a' AS address" if t == "message" else
+                                      "hex(x) AS fileID, 'd' AS domain, 'p' || x AS relativePath, 1 AS flags, "
+                                      "NULL AS file"), False),
+    "a definition of 100 MB": (lambda t: ["CREATE TABLE big(a, b DEFAULT '" + "x" * 100_000_000 + "')"], True),
+}
+
+
+def hostile_definitions(rng, folder, outside, files, number=0, prepare=False):
+    """One of HOSTILE in sms.db (either layout) or in Manifest.db (every other round of the
+    Manifest.db layout), whose table (message, Files) then has a middle leaf overwritten. The copy
+    is prepared first (sms.db's message table grown by 300 rows), and counted against its scan."""
+    name = list(HOSTILE)[number // 2 % len(HOSTILE)]
+    manifest = os.path.join(folder, "Manifest.db")
+    if os.path.exists(manifest) and number // (2 * len(HOSTILE)) % 2 == 1:
+        path, table = manifest, "Files"
+    else:
+        path, table = next(p for k, p in files.items() if k.endswith("Library/SMS/sms.db")), "message"
+    if prepare:
+        if table == "message":
+            grow_table(path, table, 300)
+        return path
+    statements, damaged = HOSTILE[name]
+    root, leaves = table_pages(path, table)
+    db = sqlite3.connect(path)
+    for sql in statements(table):
+        db.execute(sql)
+    db.commit()
+    db.close()
+    if damaged:
+        at = leaves[len(leaves) // 2][0]
+        patch(path, at, bytes(rng.getrandbits(8) for _ in range(page_size(path))))
+    return path, f"{name} in {os.path.basename(path) if table == 'Files' else 'sms.db'}"
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -895,7 +990,7 @@ KINDS = {
     "sparse 3 GiB file": sparse, "named pipe": named_pipe, "link to /dev/zero": link_to_zero,
     "link out of the backup": link_out, "free-block cycle": freeblock_cycle, "freelist cycle": freelist_cycle,
     "bad log": bad_wal, "manifest bad cell": manifest_bad_cell, "manifest 0xFF run": manifest_ff_run,
-    "damaged table page": damaged_table_page,
+    "damaged table page": damaged_table_page, "hostile definitions": hostile_definitions,
     "spilled header over a looping chain": looping_spilled_header,
     "self-looping overflow page": self_looping_overflow, "cells sharing one chain": shared_chain,
     "sparse 2 GiB database": sparse_database(2 << 30), "sparse 1 TiB database": sparse_database(1 << 40, 512),
@@ -911,6 +1006,9 @@ CRAFTED_KINDS = {"spilled header over a looping chain", "self-looping overflow p
 # counted against, and return (path, what was done, rows the damage took) after the damage.
 PREPARED_KINDS = {"damaged table page", "freed leaves, free list lost", "dropped table, free list lost",
                   "child pointer onto another root"}
+# Kinds that are given the copy's number, prepare the copy (prepare=True) before the scan the
+# damaged one is counted against, and return (path, what was done); each copy is told.
+NUMBERED_KINDS = {"hostile definitions"}
 
 
 # ---- the run ------------------------------------------------------------------------------------
@@ -950,57 +1048,70 @@ def allocated(folder):
     return total
 
 
-def resident_peak(pid):
-    """The peak resident MiB of the process's own memory (VmHWM), or 0 when it cannot be read. The
-    peak that wait4 gives starts from the forking bench's own size."""
+Scan = collections.namedtuple("Scan", "outcome seconds peak stdout written left disk")
+
+
+def proc_value(pid, name, key):
+    """A number of the process's /proc/<pid>/<name> ("wchar:" of io: bytes written through its
+    write calls; "VmHWM:" of status: its peak resident kB since its program started); 0 once it
+    is gone."""
     try:
-        with open(f"/proc/{pid}/status") as f:
+        with open(f"/proc/{pid}/{name}") as f:
             for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) / 1024
-    except (OSError, ValueError):
+                if line.startswith(key):
+                    return int(line.split()[1])
+    except OSError:
         pass
     return 0
 
 
+def bytes_below(folder):
+    return sum(os.path.getsize(os.path.join(root, n)) for root, _, names in os.walk(folder) for n in names
+               if not os.path.islink(os.path.join(root, n)))
+
+
 def scan(args, folder):
-    """(outcome, seconds, peak resident MiB, stdout, peak MiB of its temporary folder) of one
-    scan-dump run, with a temporary folder of its own (where its rebuilt copies go), removed after,
-    and the memory and file-size limits asked for. The peaks are those seen every 20 ms."""
+    """One scan-dump run under the limits, with a temporary folder of its own (where its rebuilt
+    copies go): its outcome, seconds, peak resident MiB, stdout, MiB written, MiB left in its
+    temporary folder and the most its folder took on disk (seen every 20 ms). The peak is read
+    while it runs: what wait4 tells counts this process's own memory at the fork."""
     started = time.monotonic()
-    scratch = tempfile.mkdtemp(prefix="scan-", dir=args.work)
-    disk = resident = 0
+    temp = tempfile.mkdtemp(prefix="scan-temp-", dir=args.work)
+    command = ["prlimit", f"--as={args.memory_limit << 20}", f"--fsize={args.file_limit << 20}", "--",
+               args.scan_dump, folder]
+    written = peak = disk = 0
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        child = subprocess.Popen([args.scan_dump, folder], stdout=out, stderr=err, env=dict(os.environ, TMPDIR=scratch))
-        for limit, mib in ((resource.RLIMIT_AS, args.memory_limit), (resource.RLIMIT_FSIZE, args.file_limit)):
-            if mib:
-                resource.prlimit(child.pid, limit, (mib << 20, mib << 20))
+        child = subprocess.Popen(command, stdout=out, stderr=err, env=dict(os.environ, TMPDIR=temp))
         while True:
             pid, status, usage = os.wait4(child.pid, os.WNOHANG)
             if pid:
                 break
-            disk = max(disk, allocated(scratch))
-            resident = max(resident, resident_peak(child.pid))
+            written = max(written, proc_value(child.pid, "io", "wchar:"))
+            peak = max(peak, proc_value(child.pid, "status", "VmHWM:"))
+            disk = max(disk, allocated(temp))
             if time.monotonic() - started > args.timeout:
                 os.kill(child.pid, signal.SIGKILL)  # our own child, by its id
                 pid, status, usage = os.wait4(child.pid, 0)
                 child.returncode = -1
-                shutil.rmtree(scratch)
-                return "hang", time.monotonic() - started, resident or usage.ru_maxrss / 1024, b"", disk / (1 << 20)
+                break
             time.sleep(0.02)
         child.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
         stdout, stderr = out.read(), err.read()
-    shutil.rmtree(scratch)
+    left = bytes_below(temp) / (1 << 20)
+    shutil.rmtree(temp)
+    seconds = time.monotonic() - started
     code = os.waitstatus_to_exitcode(status)
-    if code == 0:
+    if seconds > args.timeout:
+        outcome, stdout = "hang", b""
+    elif code == 0:
         outcome = "clean"
     elif code == 1 and b"could not be read" in stderr:
         outcome = "refused"
     else:
         outcome = "crash"
-    return outcome, time.monotonic() - started, resident or usage.ru_maxrss / 1024, stdout, disk / (1 << 20)
+    return Scan(outcome, seconds, peak / 1024, stdout, written / (1 << 20), left, disk / (1 << 20))
 
 
 def one_copy(args, pristine, undamaged, number, kind):
@@ -1014,13 +1125,18 @@ def one_copy(args, pristine, undamaged, number, kind):
     baseline, baseline_live, detail, taken = undamaged[layout], 0, "", 0
     if kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
-        stdout = scan(args, copy)[3]
+        stdout = scan(args, copy).stdout
         baseline, baseline_live = records_in(stdout), live_in(stdout)
         target, detail, taken = KINDS[kind](rng, copy, outside, files)
+    elif kind in NUMBERED_KINDS:
+        KINDS[kind](rng, copy, outside, files, number, prepare=True)
+        baseline = records_in(scan(args, copy).stdout)
+        target, detail = KINDS[kind](rng, copy, outside, files, number)
     else:
         target = KINDS[kind](rng, copy, outside, files)
     before = digests(copy)
-    outcome, seconds, peak, stdout, disk = scan(args, copy)
+    result = scan(args, copy)
+    outcome, seconds, peak, stdout = result.outcome, result.seconds, result.peak, result.stdout
     if outcome in ("clean", "refused"):
         if digests(copy) != before:
             outcome = "wrote"
@@ -1033,7 +1149,11 @@ def one_copy(args, pristine, undamaged, number, kind):
     records = records_in(stdout) if outcome == "clean" else 0
     live = live_in(stdout) if outcome == "clean" else 0
     kept = records / baseline
-    if detail:
+    if kind in NUMBERED_KINDS:
+        print(f"copy {number} ({layout}) {detail}: {outcome} in {seconds:.1f} s, {peak:.0f} MiB peak, "
+              f"{result.written:.0f} MiB written, {result.left:.0f} MiB left, {records} of {baseline} records",
+              flush=True)
+    elif detail:
         # The rows the damaged page held cannot come back: the share of the others kept. A deleted
         # row or a row of a dropped table read as live shows as more live records than before.
         print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
@@ -1042,7 +1162,7 @@ def one_copy(args, pristine, undamaged, number, kind):
                                                    if live > baseline_live else ""), flush=True)
     if kind in CRAFTED_KINDS:
         print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
-              f"temporary folder (the copy) up to {disk:.0f} MiB, {records} of {baseline} records", flush=True)
+              f"temporary folder (the copy) up to {result.disk:.0f} MiB, {records} of {baseline} records", flush=True)
     return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 
@@ -1055,11 +1175,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--work", default=None)
     parser.add_argument("--keep-all", action="store_true")
-    parser.add_argument("--memory-limit", type=int, default=0, metavar="MIB",
-                        help="address space of each scan (its allocations past it fail)")
-    parser.add_argument("--file-limit", type=int, default=0, metavar="MIB",
-                        help="largest file a scan may write (a larger one ends it)")
     parser.add_argument("--kind", action="append", choices=list(KINDS), help="only these kinds (default: all)")
+    parser.add_argument("--memory-limit", type=int, default=4096, help="MiB of address space a scan may take")
+    parser.add_argument("--file-limit", type=int, default=2048, help="MiB a file a scan writes may grow to")
     args = parser.parse_args()
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
     make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
@@ -1069,10 +1187,10 @@ def main():
     subprocess.run([make_sample, "--ios9", pristine["mbdb"]], check=True, stdout=subprocess.DEVNULL)
     undamaged = {}
     for layout, folder in pristine.items():
-        outcome, _, _, stdout, _ = scan(args, folder)
-        undamaged[layout] = records_in(stdout)
-        if outcome != "clean" or not undamaged[layout]:
-            print(f"the undamaged {layout} backup does not scan cleanly ({outcome})")
+        result = scan(args, folder)
+        undamaged[layout] = records_in(result.stdout)
+        if result.outcome != "clean" or not undamaged[layout]:
+            print(f"the undamaged {layout} backup does not scan cleanly ({result.outcome})")
             return 1
 
     kinds = args.kind or list(KINDS)

@@ -103,7 +103,7 @@ std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const
     // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
     const std::filesystem::path folder = BackupFolderOf(path);
     DatabaseOpenReport report;
-    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report);
+    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report, m_stop);
     if (!db) {
         LogDatabaseProblem(path, "is not read: " + report.problem);
         return std::nullopt;
@@ -125,7 +125,8 @@ std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const
     // carver goes on reading the original's pages.
     auto check = CheckDatabaseOnce(path, file, db.get(), *header);
     if (!check->copy.empty())
-        if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore)) db = std::move(copy);
+        if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop))
+            db = std::move(copy);
     return CheckedOpen{{std::move(db), std::move(check)}, *header, report.tablesReadable};
 }
 

@@ -3,10 +3,13 @@
 #include "BtreeCell.h"
 #include "ByteReader.h"
 #include "CHandles.h"
+#include "CopyDefinitions.h"
 #include "DatabasePage.h"
 #include "LiveCellMap.h"
 #include "OverflowChain.h"
+#include "QueryGuard.h"
 #include "SqlHelpers.h"
+#include "TextHelpers.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +20,9 @@
 namespace {
 
 constexpr uint64_t kMaxRowBytes = 1'000'000'000;  // SQLite's own limit of a value's length
+// Rule W7: the copy holds at most this many pages for each page of the original, and a few more.
+constexpr uint64_t kCopyPagesPerPage = 2;
+constexpr uint64_t kCopySlackPages = 64;
 
 bool Exec(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
     char* message = nullptr;
@@ -24,6 +30,19 @@ bool Exec(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
     if (rc != SQLITE_OK && error) *error = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     return rc == SQLITE_OK;
+}
+
+// Runs one statement that the engine wrote (nothing after it); false with SQLite's reason.
+bool RunOne(sqlite3* db, const std::string& sql, std::string* error) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &raw, &tail);
+    SqliteStmt st(raw);
+    if (rc == SQLITE_OK && st && tail && std::string_view(tail).find_first_not_of(" ") == std::string_view::npos &&
+        sqlite3_step(st.get()) == SQLITE_DONE)
+        return true;
+    *error = rc == SQLITE_OK && st && sqlite3_errcode(db) == SQLITE_OK ? "it is more than one statement" : sqlite3_errmsg(db);
+    return false;
 }
 
 // "a","b",...: the names quoted as identifiers, joined by commas.
@@ -36,101 +55,11 @@ std::string QuotedList(const std::vector<std::string>& names) {
     return list;
 }
 
-// Rule W6: a definition read from the damaged database is made only as what its entry is. Only
-// its first statement is run, as SQLite itself reads a schema, and only when it makes an object
-// of the entry's kind; the authorizer lets through what making such objects needs (a table's
-// own indexes, a virtual table's own tables and rows), nothing else: no attached file, no
-// pragma, no trigger, nothing dropped or altered.
-class DefinitionGuard {
-public:
-    DefinitionGuard(sqlite3* db, const std::string& type) : m_db(db) {
-        if (type == "table") m_kind = {SQLITE_CREATE_TABLE, SQLITE_CREATE_VTABLE};
-        if (type == "index") m_kind = {SQLITE_CREATE_INDEX, SQLITE_CREATE_INDEX};
-        if (type == "view") m_kind = {SQLITE_CREATE_VIEW, SQLITE_CREATE_VIEW};
-        sqlite3_set_authorizer(m_db, &DefinitionGuard::Authorize, this);
-    }
-    ~DefinitionGuard() { sqlite3_set_authorizer(m_db, nullptr, nullptr); }
-    DefinitionGuard(const DefinitionGuard&) = delete;
-    DefinitionGuard& operator=(const DefinitionGuard&) = delete;
-
-    // Makes the definition; false with SQLite's reason (or the guard's) in *error.
-    bool Make(const std::string& sql, std::string* error) {
-        sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &raw, nullptr);
-        SqliteStmt st(raw);
-        if (rc == SQLITE_OK && (!st || !m_made)) {
-            if (error) *error = "it is no definition of its kind";
-            return false;
-        }
-        if (rc == SQLITE_OK && sqlite3_step(st.get()) == SQLITE_DONE) return true;
-        if (error) *error = sqlite3_errmsg(m_db);
-        return false;
-    }
-
-private:
-    static int Authorize(void* self, int action, const char*, const char*, const char*, const char*) {
-        auto& guard = *static_cast<DefinitionGuard*>(self);
-        if (action == guard.m_kind.first || action == guard.m_kind.second) guard.m_made = true;
-        switch (action) {
-            case SQLITE_CREATE_TABLE:
-            case SQLITE_CREATE_VTABLE:
-            case SQLITE_CREATE_INDEX:
-            case SQLITE_CREATE_VIEW:
-            case SQLITE_REINDEX:
-            case SQLITE_INSERT:  // the schema's own rows, and a virtual table's first rows
-            case SQLITE_UPDATE:
-            case SQLITE_READ:
-            case SQLITE_SELECT:
-            case SQLITE_FUNCTION:
-            case SQLITE_RECURSIVE: return SQLITE_OK;
-            default: return SQLITE_DENY;
-        }
-    }
-
-    sqlite3* m_db;
-    std::pair<int, int> m_kind{-1, -1};
-    bool m_made = false;
-};
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+// A name as SQLite compares names: without regard to ASCII case.
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    return AsciiToLower(key);
 }
-
-// The names the copy's schema holds, without regard to case (as SQLite compares them). Nothing
-// is dropped from the copy, so its schema table only grows, its rowids rising: each look reads
-// the entries made since the last one, and a schema of many entries is read once in all.
-class CopyNames {
-public:
-    explicit CopyNames(sqlite3* copy) : m_copy(copy) {}
-
-    bool Has(std::string_view name) {
-        ReadNew();
-        return m_names.count(Folded(name)) > 0;
-    }
-
-private:
-    static std::string Folded(std::string_view name) {
-        std::string folded(name);
-        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return folded;
-    }
-
-    void ReadNew() {
-        SqliteStmt read = PrepareStatement(m_copy, "SELECT rowid, name FROM sqlite_master WHERE rowid > ?1");
-        if (!read) return;
-        sqlite3_bind_int64(read.get(), 1, m_last);
-        while (sqlite3_step(read.get()) == SQLITE_ROW) {
-            m_last = std::max<int64_t>(m_last, sqlite3_column_int64(read.get(), 0));
-            m_names.insert(Folded(ColumnBytesView(read.get(), 1).value_or("")));
-        }
-    }
-
-    sqlite3* m_copy;
-    int64_t m_last = 0;
-    std::unordered_set<std::string> m_names;
-};
 
 const char* EncodingName(sqlitefmt::TextEncoding encoding) {
     switch (encoding) {
@@ -158,7 +87,7 @@ public:
         if (table.rowidAlias < 0) {
             for (const char* name : {"rowid", "_rowid_", "oid"}) {
                 if (std::none_of(table.columns.begin(), table.columns.end(),
-                                 [&](const std::string& c) { return SameName(c, name); })) {
+                                 [&](const std::string& c) { return NameKey(c) == name; })) {
                     m_rowidName = name;
                     break;
                 }
@@ -168,6 +97,7 @@ public:
 
     // The row as the record in `payload` holds it; true when it was written.
     bool Write(int64_t rowid, std::span<const uint8_t> payload, const RecordShape& shape) {
+        m_lastStep = SQLITE_DONE;
         const uint32_t columns = std::min<uint32_t>(shape.columns, uint32_t(m_table.columns.size()));
         sqlite3_stmt* st = StatementFor(columns);
         if (!st) return false;
@@ -183,11 +113,13 @@ public:
             if (!bytes) return false;
             Bind(st, parameter, type.info->kind, *bytes, int(c) == m_table.rowidAlias ? &rowid : nullptr);
         }
-        const int rc = sqlite3_step(st);
+        m_lastStep = sqlite3_step(st);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        return rc == SQLITE_DONE && sqlite3_changes(m_copy) > 0;
+        return m_lastStep == SQLITE_DONE && sqlite3_changes(m_copy) > 0;
     }
+    // What SQLite answered the last row written.
+    int LastStep() const { return m_lastStep; }
 
 private:
     // Rule W2: the value as stored; the INTEGER PRIMARY KEY's NULL is the rowid.
@@ -221,7 +153,7 @@ private:
         names.insert(names.end(), m_table.columns.begin(), m_table.columns.begin() + columns);
         std::string values;
         for (size_t i = 0; i < names.size(); ++i) values += i ? ",?" : "?";
-        const std::string sql = "INSERT OR IGNORE INTO " + QuoteIdentifier(m_table.name) + "(" + QuotedList(names) +
+        const std::string sql = "INSERT OR IGNORE INTO main." + QuoteIdentifier(m_table.name) + "(" + QuotedList(names) +
                                 ") VALUES(" + values + ")";
         it->second = PrepareStatement(m_copy, sql.c_str());
         return it->second.get();
@@ -232,31 +164,105 @@ private:
     unsigned char m_encoding;
     std::string m_rowidName;
     std::unordered_map<uint32_t, SqliteStmt> m_statements;
+    int m_lastStep = SQLITE_DONE;
 };
+
+// A statement that SQLite's answer `code` stopped part-way through its writes (the copy's
+// bounds, a stop): the copy, written without a journal, cannot take it back.
+bool StoppedPartWay(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_INTERRUPT:
+        case SQLITE_NOMEM:
+        case SQLITE_IOERR: return true;
+        default: return false;
+    }
+}
 
 class Rebuild {
 public:
-    Rebuild(const RebuildSource& source, sqlite3* copy)
-        : m_source(source), m_copy(copy), m_pageSize(source.header.pageSize), m_usable(source.header.usableSize),
-          m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop), m_names(copy) {}
+    Rebuild(const RebuildSource& source, sqlite3* copy, RebuildReport& report)
+        : m_source(source), m_copy(copy), m_report(report), m_pageSize(source.header.pageSize),
+          m_usable(source.header.usableSize), m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop) {}
 
     bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
+    // A write stopped part-way (rule W7, a stop, the work budget): the copy is not to be kept.
+    bool Aborted() const { return m_abortedBy != SQLITE_OK; }
+    // SQLite's answer to that write.
+    int AbortedBy() const { return m_abortedBy; }
 
-    // Rule W3: the table as its definition makes it, else with its column names alone.
-    bool MakeTable(const SchemaEntry& table, RebuildReport& report) {
-        if (m_names.Has(table.name)) return true;  // made with a virtual table
-        std::string error;
-        if (DefinitionGuard(m_copy, "table").Make(table.sql, &error)) return true;
-        if (table.root == 0 || table.columns.empty()) {
-            report.notes.push_back("table " + table.name + " is not made: " + error);
-            return false;
+    // Rule W3: a virtual table, made before every table so that the tables it makes for itself
+    // are its own; they are emptied of what its making wrote, the original's rows come instead.
+    void MakeVirtualTable(const SchemaEntry& table) {
+        std::string why;
+        const auto sql = DeclaredVirtualTable(table, &why);
+        const int64_t before = LastSchemaRowid();
+        if (!sql || !RunOne(m_copy, *sql, &why)) {
+            if (sql) Abort(sqlite3_errcode(m_copy));
+            Note("virtual table " + table.name + " is left out: " + why);
+            return;
         }
-        if (!Exec(m_copy, "CREATE TABLE " + QuoteIdentifier(table.name) + "(" + QuotedList(table.columns) + ")")) {
-            report.notes.push_back("table " + table.name + " is not made: " + error);
-            return false;
+        m_made.insert(NameKey(table.name));
+        SqliteStmt own = PrepareStatement(m_copy, "SELECT name FROM main.sqlite_schema WHERE rowid > ?1 AND type = 'table'");
+        if (!own) return;
+        sqlite3_bind_int64(own.get(), 1, before);
+        while (sqlite3_step(own.get()) == SQLITE_ROW) {
+            const std::string name(ColumnBytesView(own.get(), 0).value_or(""));
+            if (NameKey(name) == NameKey(table.name)) continue;
+            m_made.insert(NameKey(name));
+            m_ownTables.insert(NameKey(name));
+            if (!RunOne(m_copy, "DELETE FROM main." + QuoteIdentifier(name), &why))
+                Abort(sqlite3_errcode(m_copy));
         }
-        report.notes.push_back("table " + table.name + " is made with its column names alone: " + error);
-        return true;
+    }
+
+    // Rules W3, W4: the table of the entry as SQLite reads its declaration, and its rows.
+    void CopyTable(const SchemaEntry& table, int32_t tree) {
+        std::string why;
+        const auto declared = DeclaredTable(m_source.original, table.name, &why);
+        if (!declared) {
+            Note("table " + table.name + " is not made: " + why);
+            return;
+        }
+        const std::string key = NameKey(table.name);
+        if (!m_made.count(key)) {
+            if (!RunOne(m_copy, declared->sql, &why)) {
+                Abort(sqlite3_errcode(m_copy));
+                Note("table " + table.name + " is not made: " + why);
+                return;
+            }
+            m_made.insert(key);
+            for (const std::string& note : declared->notes) Note(note);
+        } else if (!m_ownTables.count(key)) {
+            Note("table " + table.name + " is defined more than once; the copy holds the one SQLite reads");
+        }
+        if (table.root == 0) return;
+        uint64_t rows = 0;
+        if (declared->withoutRowid)
+            rows = CopyBySql(table, *declared);
+        else if (tree >= 0)
+            rows = WriteRows(table, m_source.survey.Trees()[size_t(tree)]);
+        m_report.tables.push_back({table.name, rows, tree});
+    }
+
+    // Rule W4: an index on plain columns.
+    void MakeIndex(const SchemaEntry& index) {
+        std::string why;
+        const auto sql = DeclaredIndex(m_source.original, index, &why);
+        if (sql && RunOne(m_copy, *sql, &why)) return;
+        if (sql) Abort(sqlite3_errcode(m_copy));
+        Note("index " + index.name + " is left out: " + why);
+    }
+
+private:
+    void Note(std::string note) { m_report.notes.push_back(std::move(note)); }
+    void Abort(int code) {
+        if (StoppedPartWay(code)) m_abortedBy = code;
+    }
+
+    int64_t LastSchemaRowid() {
+        SqliteStmt st = PrepareStatement(m_copy, "SELECT max(rowid) FROM main.sqlite_schema");
+        return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
     }
 
     // Rule W1 over the leaves of the tree.
@@ -268,36 +274,39 @@ public:
         return rows;
     }
 
-    bool InCopy(const std::string& name) { return m_names.Has(name); }
-
-    // Rule W3: a table WITHOUT ROWID, by SQL from the original.
-    uint64_t CopyBySql(const SchemaEntry& table, RebuildReport& report) {
-        SqliteStmt read = PrepareStatement(m_source.original, ("SELECT * FROM " + QuoteIdentifier(table.name)).c_str());
-        if (!read) return 0;
-        const int columns = sqlite3_column_count(read.get());
+    // Rule W3: a table WITHOUT ROWID, by SQL from the table SQLite reads by its name in the
+    // original, its stored columns named.
+    uint64_t CopyBySql(const SchemaEntry& table, const ::CopyTable& declared) {
+        const std::string columns = QuotedList(declared.readColumns);
+        SqliteStmt read = PrepareStatement(
+            m_source.original, ("SELECT " + columns + " FROM main." + QuoteIdentifier(table.name)).c_str());
         std::string values;
-        for (int c = 0; c < columns; ++c) values += c ? ",?" : "?";
-        SqliteStmt write = PrepareStatement(
-            m_copy, ("INSERT OR IGNORE INTO " + QuoteIdentifier(table.name) + " VALUES(" + values + ")").c_str());
-        if (!write) return 0;
+        for (size_t c = 0; c < declared.readColumns.size(); ++c) values += c ? ",?" : "?";
+        SqliteStmt write = PrepareStatement(m_copy, ("INSERT OR IGNORE INTO main." + QuoteIdentifier(table.name) + "(" +
+                                                     columns + ") VALUES(" + values + ")")
+                                                        .c_str());
+        if (!read || !write) return 0;
+        const int count = int(declared.readColumns.size());
         uint64_t rows = 0;
         int rc;
-        while (!Stopped() && (rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
-            if (sqlite3_step(write.get()) == SQLITE_DONE) rows += uint64_t(sqlite3_changes(m_copy));
+        while (!Aborted() && (rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            for (int c = 0; c < count; ++c) sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
+            const int written = sqlite3_step(write.get());
+            if (written == SQLITE_DONE)
+                rows += uint64_t(sqlite3_changes(m_copy));
+            else
+                Abort(written);
             sqlite3_reset(write.get());
         }
-        if (!Stopped() && rc != SQLITE_DONE)
-            report.notes.push_back("table " + table.name + " is read by SQL up to its damage: " +
-                                   sqlite3_errmsg(m_source.original));
+        if (!Aborted() && !Stopped() && rc != SQLITE_DONE)
+            Note("table " + table.name + " is read by SQL up to its damage: " + sqlite3_errmsg(m_source.original));
         return rows;
     }
 
-private:
     // The cells of the leaf that the survey read, none that it passed over (rising indexes).
     uint64_t WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table,
                        TableWriter& writer) {
-        if (Stopped()) return 0;
+        if (Stopped() || Aborted()) return 0;
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return 0;
@@ -323,43 +332,50 @@ private:
                              }
                              const auto shape = ReadRecordShape(payload, cell->payloadSize);
                              if (!shape || shape->columns > table.columns.size()) return true;
-                             if (writer.Write(cell->key, payload, *shape)) ++rows;
-                             return true;
+                             if (writer.Write(cell->key, payload, *shape))
+                                 ++rows;
+                             else
+                                 Abort(writer.LastStep());
+                             return !Aborted();
                          });
         return rows;
     }
 
     const RebuildSource& m_source;
     sqlite3* m_copy;
+    RebuildReport& m_report;
     uint32_t m_pageSize;
     uint32_t m_usable;
     OverflowChain m_chain;
-    CopyNames m_names;
     std::vector<uint8_t> m_page;
+    std::unordered_set<std::string> m_made;       // the names of the copy's tables, by NameKey
+    std::unordered_set<std::string> m_ownTables;  // those a virtual table made for itself
+    int m_abortedBy = SQLITE_OK;
 };
 
-SqliteDb CreateCopy(const std::filesystem::path& target, const sqlitefmt::DatabaseHeader& header, std::string& problem) {
+// The copy's connection: its own bounds (rule W7), the original's encoding and page size
+// (rule W5), no journal (a copy that is not finished is removed, never recovered).
+SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& target, std::string& problem) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     SqliteDb copy(raw);
-    // Rule W6: what the damaged database defines (a check, a default, an index on an
-    // expression) runs no function that is not harmless, and the full-text tokenizer pointer
-    // cannot be set.
-    if (raw) {
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-    }
-    // Rule W5, and no journal: a copy that is not finished is removed, never recovered.
-    const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(header.encoding)) +
-                              "'; PRAGMA page_size=" + std::to_string(header.pageSize) +
-                              "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
-    if (rc != SQLITE_OK || !Exec(copy.get(), setup, &problem)) {
-        if (problem.empty()) problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK || !GuardQueries(raw, {source.stop, source.file.Size(), target.filename().string()})) {
+        problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         return nullptr;
     }
+    // Rule W6: a full-text table's tokenizer pointer cannot be set, and nothing the copy holds
+    // runs a function that is not harmless.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    const uint64_t pages = std::max<uint64_t>(source.file.Size() / source.header.pageSize, 1);
+    const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(source.header.encoding)) +
+                              "'; PRAGMA page_size=" + std::to_string(source.header.pageSize) +
+                              "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA max_page_count=" +
+                              std::to_string(kCopyPagesPerPage * pages + kCopySlackPages);
+    if (!Exec(copy.get(), setup, &problem)) return nullptr;
     return copy;
 }
 
@@ -367,7 +383,7 @@ SqliteDb CreateCopy(const std::filesystem::path& target, const sqlitefmt::Databa
 
 RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem::path& target) {
     RebuildReport report;
-    SqliteDb copy = CreateCopy(target, source.header, report.problem);
+    SqliteDb copy = CreateCopy(source, target, report.problem);
     auto fail = [&](std::string problem) {
         copy.reset();
         std::error_code ec;
@@ -376,35 +392,36 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
         report.made = false;
         return report;
     };
+    auto aborted = [&](const Rebuild& rebuild) {
+        return fail((rebuild.AbortedBy() & 0xff) == SQLITE_FULL
+                        ? "it would grow past " + std::to_string(kCopyPagesPerPage) + " times the original's size"
+                        : std::string(sqlite3_errstr(rebuild.AbortedBy())));
+    };
     if (!copy || !Exec(copy.get(), "BEGIN", &report.problem)) return fail("the copy cannot be made");
     std::vector<int32_t> treeOf(source.schema.size(), -1);
     for (size_t t = 0; t < source.entryOf.size(); ++t)
         if (source.entryOf[t] >= 0) treeOf[size_t(source.entryOf[t])] = int32_t(t);
-    Rebuild rebuild(source, copy.get());
+    Rebuild rebuild(source, copy.get(), report);
+    // SQLite's own tables (sqlite_sequence, ...) are made and kept by SQLite itself.
+    auto isTable = [](const SchemaEntry& entry) { return entry.type == "table" && !IsSqliteOwnTable(entry.name); };
+    for (const SchemaEntry& entry : source.schema)
+        if (isTable(entry) && entry.root == 0 && DefinesVirtualTable(entry) && !rebuild.Stopped() && !rebuild.Aborted())
+            rebuild.MakeVirtualTable(entry);
     for (size_t e = 0; e < source.schema.size(); ++e) {
         if (rebuild.Stopped()) return fail("the scan was stopped");
+        if (rebuild.Aborted()) return aborted(rebuild);
         const SchemaEntry& entry = source.schema[e];
-        // SQLite's own tables (sqlite_sequence, ...) are made and kept by SQLite itself.
-        if (entry.type != "table" || IsSqliteOwnTable(entry.name) || !rebuild.MakeTable(entry, report) ||
-            entry.root == 0)
-            continue;
-        uint64_t rows = 0;
-        if (entry.withoutRowid)
-            rows = rebuild.CopyBySql(entry, report);
-        else if (treeOf[e] >= 0)
-            rows = rebuild.WriteRows(entry, source.survey.Trees()[size_t(treeOf[e])]);
-        report.tables.push_back({entry.name, rows, treeOf[e]});
+        if (isTable(entry) && !(entry.root == 0 && DefinesVirtualTable(entry))) rebuild.CopyTable(entry, treeOf[e]);
     }
     if (rebuild.Stopped()) return fail("the scan was stopped");
+    if (rebuild.Aborted()) return aborted(rebuild);
     if (!Exec(copy.get(), "COMMIT", &report.problem)) return fail("the copy cannot be written");
-    // Rule W4: indexes once the rows are in, then views; no triggers.
-    for (const char* type : {"index", "view"}) {
-        for (const SchemaEntry& entry : source.schema) {
-            std::string error;
-            if (entry.type == type && !entry.sql.empty() && !rebuild.InCopy(entry.name) &&
-                !DefinitionGuard(copy.get(), type).Make(entry.sql, &error))
-                report.notes.push_back(std::string(type) + " " + entry.name + " is left out: " + error);
-        }
+    // Rule W4: indexes once the rows are in; no view, no trigger.
+    for (const SchemaEntry& entry : source.schema) {
+        if (entry.type != "index" || entry.sql.empty()) continue;
+        rebuild.MakeIndex(entry);
+        if (rebuild.Stopped()) return fail("the scan was stopped");
+        if (rebuild.Aborted()) return aborted(rebuild);
     }
     if (sqlite3_close(copy.release()) != SQLITE_OK) return fail("the copy cannot be closed");
     report.made = true;

@@ -1,29 +1,34 @@
 // DatabaseRebuild: writes a new database from a damaged one, read raw: its schema's tables
-// (made by their own definitions), every row that a PageSurvey found readable in them (the
-// leaves their b-trees reach, then the lost leaves given to them), then its indexes and views,
-// so that SQL run on the copy gives every row that can be read. The copy is a private file,
-// never one of the backup. Free function; borrows everything it is given; one thread.
+// (made from what SQLite read of their declarations, CopyDefinitions), every row that a
+// PageSurvey found readable in them (the leaves their b-trees reach, then the lost leaves given
+// to them), then their indexes, so that SQL run on the copy gives every row that can be read.
+// The copy is a private file, never one of the backup. Free function; borrows everything it is
+// given; one thread.
 //
 // Rules:
 //   W1 a table's rows are the cells of its leaves that the survey read, none that it passed over
 //      (rule S2: cells that break BtreeCell's rules, keys that do not rise within the range the
-//      parent gives the leaf, records of more columns than the table declares, overflow pages
+//      parent gives the leaf, records of more columns than the table stores, overflow pages
 //      another cell took); the lost leaves given to it follow, and a row whose rowid the table
 //      holds already is passed over. A payload is read from its chain's distinct pages (rule
 //      O3), so the copy holds no overflow page twice and is never much larger than the original.
 //   W2 each row keeps its rowid and its stored values with their types; a record of fewer
 //      columns (written before columns were added) leaves the rest to their defaults. The
 //      INTEGER PRIMARY KEY, stored as NULL, takes the rowid.
-//   W3 a table whose definition the copy does not take is made with its column names alone; a
-//      table of a virtual table's own (made with it) is filled as it stands. A table WITHOUT
-//      ROWID is copied by SQL from the original, as far as SQLite reads it.
-//   W4 SQLite's own tables (sqlite_sequence, ...) are left to SQLite; triggers are not made
-//      (nothing is written to the copy after it is made); an index or view that cannot be made
-//      is left out.
-//   W5 the copy keeps the original's text encoding, so that texts keep their bytes.
-//   W6 the definitions are outside input: each is made only as the kind its entry names (its
-//      first statement alone; nothing attached, no pragma, no trigger), and what they define
-//      runs no function that is not harmless (SQLite's untrusted-schema mode).
+//   W3 the full-text and r-tree tables are made first, and the tables they make for themselves
+//      take the original's rows in place of what their making wrote; then each table once, as
+//      SQLite reads the table of its name (an entry of a name SQLite reads as no table, or as
+//      a view, makes none; told). A table WITHOUT ROWID is copied by SQL from that table.
+//   W4 SQLite's own tables (sqlite_sequence, ...) are left to SQLite; indexes on plain columns
+//      are made once the rows are in; views and triggers are not made: nothing in the copy
+//      computes, and nothing is written to it after it is made.
+//   W5 the copy keeps the original's text encoding and page size, so that texts keep their
+//      bytes and r-tree nodes their size.
+//   W6 the definitions are outside input: no text of them is run (CopyDefinitions writes every
+//      statement), and nothing the copy holds runs a function that is not harmless.
+//   W7 the copy holds at most kCopyPagesPerPage pages for each page of the original, and every
+//      statement on it is bounded as those on the original are (QueryGuard); a copy that meets
+//      either bound, or a stop, is removed.
 #pragma once
 
 #include "DatabaseSchema.h"
@@ -46,7 +51,7 @@ struct RebuildSource {
     const std::vector<SchemaEntry>& schema;
     const std::vector<SurveyTree>& trees;   // SurveyTreesOf(schema, &entryOf)
     const std::vector<int32_t>& entryOf;
-    sqlite3* original;                      // the original opened read-only (tables WITHOUT ROWID)
+    sqlite3* original;                      // the original opened read-only: declarations, tables WITHOUT ROWID
     const std::atomic<bool>* stop;
 };
 

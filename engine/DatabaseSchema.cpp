@@ -26,10 +26,12 @@ bool DefinedWithoutRowid(const std::string& sql) {
     return without != std::string::npos && upper.find("ROWID", without) != std::string::npos;
 }
 
-// The columns of each table, and its INTEGER PRIMARY KEY: the one key column declared exactly
-// INTEGER of a rowid table (SQLite's rule for a rowid alias).
+// The columns that each table's records hold (a stored generated column too, a virtual one
+// not), and its INTEGER PRIMARY KEY: the one key column declared exactly INTEGER of a rowid
+// table (SQLite's rule for a rowid alias).
 void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
-    SqliteStmt st = PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    SqliteStmt st =
+        PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (0, 3)");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
         if (entry.type != "table") continue;
@@ -53,6 +55,9 @@ std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
     std::vector<SchemaEntry> schema;
     SqliteStmt st = PrepareStatement(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master ORDER BY rowid");
     if (!st) return schema;
+    // A definition longer than the connection takes as a statement is none SQLite read: its
+    // text is not kept either.
+    const int longest = sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1);
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
         SchemaEntry entry;
         entry.type = Text(st.get(), 0);
@@ -60,7 +65,7 @@ std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
         entry.table = Text(st.get(), 2);
         const int64_t root = sqlite3_column_type(st.get(), 3) == SQLITE_INTEGER ? sqlite3_column_int64(st.get(), 3) : 0;
         entry.root = root > 0 && root <= INT32_MAX ? static_cast<uint32_t>(root) : 0;
-        entry.sql = Text(st.get(), 4);
+        if (sqlite3_column_bytes(st.get(), 4) <= longest) entry.sql = Text(st.get(), 4);
         entry.withoutRowid = entry.type == "table" && DefinedWithoutRowid(entry.sql);
         schema.push_back(std::move(entry));
     }

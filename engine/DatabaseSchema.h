@@ -17,10 +17,11 @@ struct SchemaEntry {
     std::string type;   // "table", "index", "view", "trigger"
     std::string name;
     std::string table;  // the table an index or trigger belongs to
-    std::string sql;    // empty for the indexes SQLite makes itself (UNIQUE, PRIMARY KEY)
+    std::string sql;    // empty for the indexes SQLite makes itself (UNIQUE, PRIMARY KEY), and
+                        // for a text longer than any statement the connection takes
     uint32_t root = 0;  // 0: no b-tree (views, triggers, virtual tables)
     bool withoutRowid = false;
-    std::vector<std::string> columns;  // a table's, in order; empty when SQLite cannot list them
+    std::vector<std::string> columns;  // a table's that its records hold, in order; empty when SQLite cannot list them
     int32_t rowidAlias = -1;           // a rowid table's INTEGER PRIMARY KEY column; -1: none
 };
 

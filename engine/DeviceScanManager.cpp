@@ -2,6 +2,7 @@
 
 #include "LocalizedText.h"
 #include "ScanCategory.h"
+#include "ScanWorkFolder.h"
 #include "TextHelpers.h"
 
 #include <cmath>
@@ -50,7 +51,12 @@ DeviceScanManager::~DeviceScanManager() = default;
 
 void DeviceScanManager::SetParsers(ParserRegistry parsers) { m_parsers = std::move(parsers); }
 
-void DeviceScanManager::SetWorkParent(std::filesystem::path workParent) { m_workParent = std::move(workParent); }
+void DeviceScanManager::SetWorkParent(std::filesystem::path workParent) {
+    m_workParent = std::move(workParent);
+    // At start: what a program that was ended left there (a copy of a damaged database holds
+    // the user's data) goes now, not when the next scan makes its folder.
+    ScanWorkFolder::RemoveEnded(m_workParent);
+}
 
 void DeviceScanManager::Reset(bool v) {
     m_control.Reset(v);

@@ -37,7 +37,8 @@ public:
 
     // ---- configuration (before a scan starts) ----
     void SetParsers(ParserRegistry parsers);
-    // Folder below which each scan makes its private work folder.
+    // Folder below which each scan makes its private work folder; the work folders that an
+    // ended program left there are removed at once.
     void SetWorkParent(std::filesystem::path workParent);
 
     // ---- control (any thread) ----

@@ -54,7 +54,7 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
     const fs::path backup = m_backupFolder;
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
-        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup);
+        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
         return m_db != nullptr;
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
@@ -69,12 +69,12 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     if (copy) {
         m_path = *copy;
         m_backupFolder.clear();
-        m_db = OpenReadOnlyDatabase(*copy);
+        m_db = OpenReadOnlyDatabase(*copy, WalLog::kApply, {}, nullptr, m_stop);
         return m_db != nullptr;
     }
     // No room for the copy: the manifest alone, without the rows still in its log.
     EngineLog("Manifest.db could not be copied with its log; its log is not read");
-    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup);
+    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
     return m_db != nullptr;
 }
 
@@ -119,7 +119,8 @@ bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     m_walkShowedDamage = false;
     const Walked walked = Walk(m_db.get(), onRow);
     if (walked == Walked::kNotRun) return false;
-    if (walked == Walked::kEnded) return true;
+    // A stop ends the walk where it is (its query is interrupted): that is no damage.
+    if (walked == Walked::kEnded || (m_stop && m_stop->load(std::memory_order_relaxed))) return true;
     // An undamaged walk reads every row the table counts, in rising rowid order.
     if (walked == Walked::kWhole && m_count && int64_t(m_readRowids.size()) >= *m_count) return true;
     m_walkShowedDamage = true;
@@ -145,7 +146,7 @@ SqliteDb ManifestDbReader::RebuildCopy() {
     if (!m_copyFolder) m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), m_backupFolder);
     m_rebuilt = RebuildCheckedDatabase({file, *header, m_db.get(), "Manifest.db", m_copyFolder->Path(), m_stop});
     if (m_rebuilt->copy.empty()) return nullptr;
-    return OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore);
+    return OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop);
 }
 
 IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow,

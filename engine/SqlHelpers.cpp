@@ -3,6 +3,7 @@
 #include "BackupFileId.h"
 #include "BackupFileVfs.h"
 #include "CHandles.h"
+#include "QueryGuard.h"
 
 #include <cctype>
 #include <cerrno>
@@ -142,7 +143,7 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
 }
 
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder,
-                              DatabaseOpenReport* report) {
+                              DatabaseOpenReport* report, const std::atomic<bool>* stop) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows. A file named by a file ID is a
     // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
@@ -167,8 +168,16 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
         sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     DatabaseOpenReport read;
+    // The bounds come before the schema is read, which runs a statement too. The bytes are those
+    // of the file SQLite opened, and of the log it applies.
+    std::error_code sizeError;
+    const uint64_t logBytes = hasWal ? std::filesystem::file_size(path + "-wal", sizeError) : 0;
     if (rc != SQLITE_OK) {
         read.problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        db.reset();
+    } else if (!GuardQueries(raw, {stop, OpenedDatabaseBytes(raw) + (sizeError ? 0 : logBytes),
+                                   std::filesystem::path(path).filename().string()})) {
+        read.problem = "SQLite did not take the bounds of its queries";
         db.reset();
     } else {
         read = ReadSchema(raw);

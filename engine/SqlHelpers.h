@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,11 +49,14 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // by the rules of BackupFileAccess (no link out of the folder, whenever it was put there).
 // The schema is read at once; a definition of a table or index that SQLite cannot parse is
 // passed over (its writable-schema mode), so that the intact tables are still read. *report,
-// when given, tells why the database did not open or its schema was not read whole.
+// when given, tells why the database did not open or its schema was not read whole. Every
+// statement on the connection is bounded by QueryGuard: `stop` (the scan's flag, when given)
+// ends it, and so does the work budget of the bytes the opened file holds.
 enum class WalLog { kApply, kIgnore };
 struct DatabaseOpenReport {
     std::string problem;          // SQLite's reason; empty: opened, and its schema read whole
     bool tablesReadable = false;  // its tables can be queried (some definitions may be lost)
 };
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply,
-                              const std::filesystem::path& folder = {}, DatabaseOpenReport* report = nullptr);
+                              const std::filesystem::path& folder = {}, DatabaseOpenReport* report = nullptr,
+                              const std::atomic<bool>* stop = nullptr);

@@ -1115,9 +1115,13 @@ TEST(CMbdbFileParser, DamagedLeavesAmongHealthyOnesCostOnlyTheirRows) {
     const auto source = written / "Manifest.db";
     const TablePages pages = ReadTablePages(source, "Files");
     ASSERT_GE(pages.leaves.size(), 19u);
-    enum class Damage { SixLeaves, ZeroedRoots };
-    for (const Damage damage : {Damage::SixLeaves, Damage::ZeroedRoots}) {
-        SCOPED_TRACE(damage == Damage::SixLeaves ? "six leaves of the table overwritten" : "two roots zeroed");
+    // A table made as a query of a megabyte a row that never ends, beside one damaged leaf: the
+    // copy runs none of it (before, the scan wrote gigabytes and gave no file at all).
+    enum class Damage { SixLeaves, ZeroedRoots, LeafAndATableMadeAsAQuery };
+    for (const Damage damage : {Damage::SixLeaves, Damage::ZeroedRoots, Damage::LeafAndATableMadeAsAQuery}) {
+        SCOPED_TRACE(damage == Damage::SixLeaves     ? "six leaves of the table overwritten"
+                     : damage == Damage::ZeroedRoots ? "two roots zeroed"
+                                                     : "a leaf overwritten, a table made as a query");
         TempDir dir;
         const auto manifest = dir / "Manifest.db";
         std::filesystem::copy_file(source, manifest);
@@ -1128,10 +1132,15 @@ TEST(CMbdbFileParser, DamagedLeavesAmongHealthyOnesCostOnlyTheirRows) {
                 OverwritePage(manifest, pages, pages.leaves[i].page);
                 for (int64_t r = pages.leaves[i].firstRowid; r <= pages.leaves[i].lastRowid; ++r) lost.insert(r);
             }
-        } else {
+        } else if (damage == Damage::ZeroedRoots) {
             const ManifestPages roots = ReadManifestPages(manifest);
             for (uint32_t page : {pages.root, roots.fileIdIndex})
                 OverwriteAt(manifest, size_t(page - 1) * pages.pageSize, std::vector<uint8_t>(pages.pageSize, 0));
+        } else {
+            Exec(manifest, "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'zz', 'zz', 0, "
+                           "'CREATE TABLE zz AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                           "SELECT zeroblob(1000000) FROM c')");
+            OverwritePage(manifest, pages, pages.leaves[9].page);  // its rows come back from the indexes
         }
         LogLines log;
         CMbdbFileParser parser;
@@ -1142,6 +1151,9 @@ TEST(CMbdbFileParser, DamagedLeavesAmongHealthyOnesCostOnlyTheirRows) {
             if (!lost.count(r)) expected.insert("Media/DCIM/100APPLE/IMG_" + std::to_string(999 + r) + ".JPG");
         EXPECT_EQ(paths, expected);
         EXPECT_EQ(log.Count("Manifest.db is damaged; its rows are read from a copy"), 1u);
+        if (damage == Damage::LeafAndATableMadeAsAQuery) {
+            EXPECT_EQ(log.Count("Manifest.db: the copy's table zz is not made: SQLite reads no table of that name"), 1u);
+        }
     }
 }
 

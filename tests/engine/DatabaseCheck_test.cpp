@@ -8,10 +8,12 @@
 #include "SqlHelpers.h"
 #include "TablePages.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
@@ -239,8 +241,9 @@ testing::AssertionResult SameRows(const std::filesystem::path& copy, const std::
 
 // A copy rebuilt from a whole database holds every row of every table as the database stores
 // it: texts with their bytes, numbers with their types, blobs that spill to overflow pages, the
-// rows of tables with and without an INTEGER PRIMARY KEY, of tables WITHOUT ROWID and of a
-// full-text table. Read from the databases of the sample backup, and from one in UTF-16.
+// rows of tables with and without an INTEGER PRIMARY KEY, of tables WITHOUT ROWID, of a
+// full-text table and of a table with a stored generated column (whose records hold it). Read
+// from the databases of the sample backup, and from one in UTF-16.
 TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
     TempDir dir;
     ASSERT_TRUE(WriteSampleBackup(dir / "sample", SampleLayout::ManifestDb));
@@ -256,9 +259,10 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(
         utf16, {"PRAGMA encoding='UTF-16le'", "CREATE TABLE t(a TEXT, b REAL, c BLOB)",
                 "CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID",
-                "CREATE VIRTUAL TABLE f USING fts4(body)",
+                "CREATE VIRTUAL TABLE f USING fts4(body)", "CREATE TABLE g(a INTEGER, b AS (a * 2) STORED, c TEXT)",
                 "INSERT INTO t VALUES('Grüße ' || hex(zeroblob(3000)), 2.5, zeroblob(9000)), ('مرحبا', -1e300, x'00ff')",
-                "INSERT INTO w VALUES('b', 2), ('a', 1)", "INSERT INTO f VALUES('full text search')"}));
+                "INSERT INTO w VALUES('b', 2), ('a', 1)", "INSERT INTO f VALUES('full text search')",
+                "INSERT INTO g(a, c) VALUES(1, 'x'), (2, 'y')"}));
     databases.push_back(utf16);
     for (const auto& database : databases) {
         SCOPED_TRACE(database.filename().string());
@@ -269,6 +273,7 @@ TEST(DatabaseCheck, ARebuiltCopyHoldsEveryRowAsStored) {
         EXPECT_EQ(copied.size(), stored.size());
         if (database == utf16) {
             EXPECT_EQ(stored.at("w").size(), 2u) << "the table WITHOUT ROWID is compared";
+            EXPECT_EQ(stored.at("g").size(), 2u) << "the table with a stored generated column is compared";
         }
         for (const auto& [table, rows] : stored) {
             SCOPED_TRACE(table);
@@ -400,7 +405,233 @@ TEST(DatabaseCheck, ADefinitionMakesOnlyItsOwnObject) {
     EXPECT_EQ(ReadRows(check->copy, "items").size(), 400u - pages.leaves[pages.leaves.size() / 2].cells);
     SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
     EXPECT_EQ(TryCountRows(copy.get(), "other", ""), 1);
-    EXPECT_TRUE(log.Has("index sneaky is left out: not authorized")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Has("index sneaky is left out: SQLite reads no index of that name")) << testing::PrintToString(log.Lines());
+}
+
+namespace {
+
+constexpr int kHostileItems = 400, kHostileRows = 40;
+
+// items: 400 rows over several leaves, one of which is overwritten below so that the copy is
+// made; t: 40 short rows; two views first, which the cases turn into entries listed before the
+// real tables.
+std::vector<std::string> HostileBase() {
+    return {"CREATE VIEW first AS SELECT 1", "CREATE VIEW second AS SELECT 1",
+            "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
+            "INSERT INTO items SELECT x, 'item ' || x || printf('%040d', x), x * 7, 'v' || x FROM c",
+            "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40) "
+            "INSERT INTO t SELECT x, 'b' || x FROM c",
+            "CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID", "INSERT INTO w VALUES(1, 'one'), (2, 'two')",
+            "CREATE INDEX byB ON t(lower(b))"};
+}
+
+// The statements that make a schema entry say `sql`: the entry of that name, or (with `name`
+// empty) a new one.
+std::string SetDefinition(const std::string& name, const std::string& sql) {
+    std::string quoted;
+    for (char c : sql) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = '" + quoted + "' WHERE name = '" + name + "'";
+}
+
+std::string Endless(const std::string& row) {
+    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT " + row + " FROM c";
+}
+
+}  // namespace
+
+// A damaged database's definitions are outside input, and its copy runs none of them: each table
+// is made from what SQLite read of its declaration (its columns, their types and constant
+// defaults), nothing computes. A table made AS a query that never ends or that makes gigabytes,
+// a default, a stored generated column, a check or an index on an expression that would
+// multiply the data or reject every row, temporary tables named like the real ones ahead of
+// them, a view listed before a table WITHOUT ROWID of its name: the copy is made in bounded time
+// and no larger than twice the original, holds every row of the tables that read (the values
+// of what computed left out), and the log names what was not made. Before, these hung the
+// scan, wrote gigabytes or hid the rows.
+TEST(DatabaseCheck, AHostileDefinitionComputesNothingInTheCopy) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> hostile;
+        const char* logged;      // a note of the copy; null: none but the damage
+        size_t rowsOfW;          // of the table WITHOUT ROWID
+        std::string rowsOfT = "";  // the condition every row of t meets in the copy
+    };
+    const std::string zz = "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'zz', 'zz', 0, '";
+    const Case cases[] = {
+        {"a table made as a query that never ends",
+         {zz + "CREATE TABLE zz AS " + Endless("max(x)") + "')"},
+         "table zz is not made: SQLite reads no table of that name", 2},
+        {"a table made as a query of a gigabyte a row",
+         {zz + "CREATE TABLE zz AS " + Endless("zeroblob(1000000000)") + "')"},
+         "table zz is not made: SQLite reads no table of that name", 2},
+        {"a default that multiplies, beside a constant one",
+         {SetDefinition("t", "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT, c NOT NULL DEFAULT (zeroblob(250000000)), "
+                             "d TEXT NOT NULL DEFAULT 'kept')")},
+         "table t, column c: its default computes and is left out", 2, "WHERE c IS NULL AND d = 'kept'"},
+        {"a stored generated column that multiplies",
+         {SetDefinition("t", "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT, c AS (zeroblob(250000000)) STORED)")},
+         nullptr, 2},
+        {"a check that every row fails, after gigabytes",
+         {SetDefinition("t", "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT, CHECK(length(printf('%.*c', 999999000, b)) < 0))")},
+         nullptr, 2},
+        {"an index on an expression that multiplies",
+         {SetDefinition("byB", "CREATE INDEX byB ON t(printf('%.*c', 999999000, b))")},
+         "index byB is left out: it is made on an expression", 2},
+        {"temporary tables named like the real ones, ahead of them",
+         {"PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = 'table', name = 'items', tbl_name = 'items', "
+          "sql = 'CREATE TABLE temp.items(x)' WHERE name = 'first'; UPDATE sqlite_master SET type = 'table', "
+          "name = 't', tbl_name = 't', sql = 'CREATE TABLE temp.t(y)' WHERE name = 'second'"},
+         "table items is defined more than once; the copy holds the one SQLite reads", 2},
+        {"a view listed before a table WITHOUT ROWID of its name",
+         {"PRAGMA writable_schema=ON; UPDATE sqlite_master SET name = 'w', tbl_name = 'w', sql = 'CREATE VIEW w AS " +
+          Endless("x AS k, zeroblob(1000000) AS v") + "' WHERE name = 'first'"},
+         "table w is not made: SQLite reads its name as a view", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, HostileBase()));
+        const TablePages pages = ReadTablePages(database, "items");
+        ASSERT_GE(pages.leaves.size(), 3u);
+        const TableLeafPage& damaged = pages.leaves[pages.leaves.size() / 2];
+        ASSERT_TRUE(PhoneDatabaseBuilder::Apply(database, c.hostile));
+        OverwritePage(database, pages, damaged.page);
+
+        RawFile file;
+        ASSERT_TRUE(file.Open(database.string()));
+        const auto header = ReadDatabaseHeader(file);
+        ASSERT_TRUE(header);
+        std::atomic<bool> stop{false};
+        SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore, {}, nullptr, &stop);
+        ASSERT_TRUE(db);
+        EngineLogCapture log;
+        Watchdog watchdog([&stop] { stop.store(true); });
+        const auto check = CheckDatabase({file, *header, db.get(), "items.db", dir.Path(), &stop});
+        EXPECT_FALSE(watchdog.Finish()) << "the check ran until the watchdog stopped it";
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_LE(std::filesystem::file_size(check->copy), 2 * std::filesystem::file_size(database) + 64 * 4096);
+        EXPECT_EQ(ReadRows(check->copy, "items").size(), size_t(kHostileItems - damaged.cells));
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        EXPECT_EQ(TryCountRows(copy.get(), "t", c.rowsOfT), kHostileRows);
+        EXPECT_EQ(TryCountRows(copy.get(), "w", "").value_or(0), int32_t(c.rowsOfW));
+        EXPECT_TRUE(log.Has("items.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
+        if (c.logged) {
+            EXPECT_TRUE(log.Has(c.logged)) << testing::PrintToString(log.Lines());
+        }
+    }
+}
+
+// The full-text and r-tree tables of a damaged database are made in its copy as they are in the
+// original, of every kind SQLite has (fts3, fts4, fts5, r-tree), their own tables holding the
+// original's rows: the copy answers a search as the original does. A full-text table whose
+// option would call a function is left out, told, and its own tables still hold their rows.
+// Before, the fts5 and r-tree tables were left out.
+TEST(DatabaseCheck, AFullTextOrRTreeTableIsMadeInTheCopy) {
+    struct Case {
+        const char* what;
+        std::string definition;
+        std::string rows;   // fills table v
+        std::string query;  // through v, the same in the original and the copy
+        const char* leftOut;
+    };
+    const std::string words = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300) "
+                              "INSERT INTO v(rowid, body) SELECT x, 'word' || (x % 7) || ' text ' || x FROM c";
+    const Case cases[] = {
+        {"fts3", "CREATE VIRTUAL TABLE v USING fts3(body, tokenize=porter)", words,
+         "SELECT group_concat(rowid) FROM v WHERE v MATCH 'word3'", nullptr},
+        {"fts4", "CREATE VIRTUAL TABLE v USING fts4(body, prefix='2,3', order=DESC)", words,
+         "SELECT group_concat(rowid) FROM v WHERE v MATCH 'wor*'", nullptr},
+        {"fts5", "CREATE VIRTUAL TABLE v USING fts5(body, tokenize='porter unicode61', prefix=2)", words,
+         "SELECT group_concat(rowid) FROM v WHERE v MATCH 'word5'", nullptr},
+        {"r-tree", "CREATE VIRTUAL TABLE v USING rtree(id, minX, maxX, minY, maxY)",
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300) "
+         "INSERT INTO v SELECT x, x, x + 10, x * 2, x * 2 + 3 FROM c",
+         "SELECT group_concat(id) FROM v WHERE minX >= 100 AND maxX <= 150 AND minY > 210", nullptr},
+        {"fts4 whose option calls a function", "CREATE VIRTUAL TABLE v USING fts4(body, compress=lower, uncompress=lower)",
+         words, "SELECT count(*) FROM v_content", "virtual table v is left out: its option compress calls a function"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {HostileBase()[2], HostileBase()[3], c.definition, c.rows}));
+        const TablePages pages = ReadTablePages(database, "items");
+        OverwritePage(database, pages, pages.leaves[pages.leaves.size() / 2].page);
+        auto answer = [&](const std::filesystem::path& path) {
+            SqliteDb db = OpenReadOnlyDatabase(path.string(), WalLog::kIgnore);
+            SqliteStmt st = PrepareStatement(db.get(), c.query.c_str());
+            EXPECT_TRUE(st) << sqlite3_errmsg(db.get());
+            return st && sqlite3_step(st.get()) == SQLITE_ROW ? std::string(ColumnBytesView(st.get(), 0).value_or(""))
+                                                               : std::string("no answer");
+        };
+        const std::string expected = answer(database);
+        ASSERT_NE(expected, "no answer");
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(answer(check->copy), expected);
+        const auto copied = AllRows(check->copy), stored = AllRows(database);
+        for (const auto& [table, rows] : stored) {
+            if (table == "items") continue;
+            const auto it = copied.find(table);
+            EXPECT_TRUE(it != copied.end() && it->second == rows) << table << " is not copied row for row";
+        }
+        if (c.leftOut) {
+            EXPECT_TRUE(log.Has(c.leftOut)) << testing::PrintToString(log.Lines());
+        } else {
+            EXPECT_FALSE(log.Has("the copy's")) << testing::PrintToString(log.Lines());
+        }
+    }
+}
+
+// A copy is never more than twice the size of its original: a constant default of 60 KB that
+// forty rows stored without its column would each take in the copy (2.4 MB from some 100 KB)
+// stops the copy, which is removed, and the log says why; the damaged database is then read as
+// far as SQLite reads it. Before, the copy grew with every such row.
+TEST(DatabaseCheck, ACopyThatWouldOutgrowItsOriginalIsNotKept) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, HostileBase()));
+    const TablePages pages = ReadTablePages(database, "items");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
+        database, {SetDefinition("t", "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT, d TEXT DEFAULT '" +
+                                          std::string(60000, 'x') + "')")}));
+    OverwritePage(database, pages, pages.leaves[pages.leaves.size() / 2].page);
+    EngineLogCapture log;
+    const auto check = Check(database, dir.Path());
+    EXPECT_TRUE(check->copy.empty());
+    EXPECT_TRUE(log.Has("items.db is damaged; a copy of every row that can be read cannot be made (it would grow past 2 "
+                        "times the original's size)"))
+        << testing::PrintToString(log.Lines());
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(e.path().filename(), "items.db") << "nothing of the copy is left";
+}
+
+// A definition of tens of megabytes (a table whose default is a text of 20 MB) is longer than
+// any statement the engine lets SQLite parse: the schema is read passing over it, so it costs
+// its own table only (the copy is made without it, told) and SQLite holds a few times its size
+// at the most. Before, SQLite parsed it again and again, some ten times its size at once.
+TEST(DatabaseCheck, ADefinitionOfTensOfMegabytesCostsItsOwnTableOnly) {
+    constexpr size_t kDefinition = 20 << 20;
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, HostileBase()));
+    const TablePages pages = ReadTablePages(database, "items");
+    const TableLeafPage& damaged = pages.leaves[pages.leaves.size() / 2];
+    ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
+        database, {"CREATE TABLE big(a, b DEFAULT '" + std::string(kDefinition, 'x') + "')", "INSERT INTO big(a) VALUES(1)"}));
+    OverwritePage(database, pages, damaged.page);
+    EngineLogCapture log;
+    sqlite3_memory_highwater(1);
+    const auto check = Check(database, dir.Path());
+    const sqlite3_int64 held = sqlite3_memory_highwater(0);
+    ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+    EXPECT_EQ(ReadRows(check->copy, "items").size(), size_t(kHostileItems - damaged.cells));
+    EXPECT_TRUE(log.Has("table big is not made: SQLite reads no table of that name")) << testing::PrintToString(log.Lines());
+    EXPECT_LT(held, sqlite3_int64(3 * kDefinition)) << "bytes SQLite held at once";
 }
 
 namespace {

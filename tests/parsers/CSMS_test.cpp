@@ -1,9 +1,11 @@
 #include "BackupFileGroup.h"
 #include "CAddressBook.h"
 #include "CSMS.h"
+#include "EngineLogCapture.h"
 #include "FileDamage.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +384,30 @@ TEST(CSMS, ADatabaseLinkedFromOutsideTheBackupIsNotRead) {
     std::filesystem::create_symlink(outside, scan.Place(kGroupMessages, phonedb::kSmsDb));
     CScanManager& engine = scan.Engine();
     EXPECT_FALSE(CSMS(&engine).Run());
+    EXPECT_EQ(engine.SmsList.nCount(), 0);
+}
+
+// A message database of the backup, undamaged, whose message table is a view over a query
+// that never ends: each read of it is cut by the work its bytes call for, told once in the log,
+// and the parser ends as it ends on a table it cannot read. Before, the scan hung there and a
+// stop could not end it.
+TEST(CSMS, AMessageTableThatNeverEndsIsCutAndTheParserEnds) {
+    ParserScan scan(10);
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+    db.messages = {{"Hello", kApple0, false, 1, "", false}};
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
+        file, {"DROP TABLE message",
+               "CREATE VIEW message AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+               "SELECT x AS ROWID, 'g' || x AS guid, 'spam' AS text, 1 AS handle_id, x AS date, 0 AS is_from_me FROM c"}));
+    EngineLogCapture log;
+    CScanManager& engine = scan.Engine();
+    Watchdog watchdog([&engine] { engine.Stop(); });
+    CSMS(&engine).Run();
+    EXPECT_FALSE(watchdog.Finish()) << "the scan ran until the watchdog stopped it";
+    EXPECT_TRUE(log.Has("\"message\"") && log.Has("is cut")) << testing::PrintToString(log.Lines());
     EXPECT_EQ(engine.SmsList.nCount(), 0);
 }
 
