@@ -13,10 +13,12 @@
 
 namespace {
 
-constexpr std::string_view kPrefix = "scan-";
+// The names are the program's own: the parent may be the system's temporary folder, where a
+// folder of another program's ("scan-XXXXXX") is never taken for one left behind.
+constexpr std::string_view kPrefix = "recory-scan-";
 // A folder is made under a hidden name first and shown under kPrefix once it is held, so that
 // RemoveEnded never sees a folder of a running program that is not held yet.
-constexpr std::string_view kMakingPrefix = ".scan-";
+constexpr std::string_view kMakingPrefix = ".recory-scan-";
 constexpr size_t kUniqueChars = 6;  // mkdtemp's XXXXXX
 constexpr int kMakeAttempts = 3;
 

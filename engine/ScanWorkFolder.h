@@ -1,6 +1,6 @@
 // ScanWorkFolder: the private folder in which one scan's parsers leave their by-products
 // (database copies with their logs, contact pictures). Made on first use below a cache folder
-// as a fresh "scan-XXXXXX" folder of mode 0700, never inside the backup folder; removed with
+// as a fresh "recory-scan-XXXXXX" folder of mode 0700, never inside the backup folder; removed with
 // everything in it when the owner goes, unless kept. While it lives the folder is held (an
 // exclusive lock on it), so that a folder nobody holds is one that an ended program left
 // behind (killed, crashed): those are removed when a new one is made beside them, and by
