@@ -32,6 +32,7 @@
 
 #include "ByteReader.h"
 #include "CarvedText.h"
+#include "DatabasePage.h"
 #include "RecordRowid.h"
 #include "SerialTypeWindow.h"
 
@@ -70,7 +71,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     }
     const std::vector<const OlderPageVersion*> older = OlderVersionsOfBoundTable();
     nProgressPos = 0;
-    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(uint64_t{nPageCount} + older.size(), INT32_MAX));
+    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(PagesIn(m_dataRuns) + older.size(), INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
     BuildKindMasks();
@@ -97,13 +98,13 @@ std::unordered_set<uint64_t> CCommonInterFace::KeptOutPages() const {
 }
 
 void CCommonInterFace::ScanPages(const std::unordered_set<uint64_t>& keptOut) {
-    for (uint64_t page = 1; page <= nPageCount && !IsStopped(); ++page) {
+    // The pages of the file's holes read as zeros, which hold no record (IsBlankPage).
+    ForEachPageIn(m_dataRuns, [&](uint32_t page) {
+        if (IsStopped()) return false;
         StepProgress(2);
-        if (keptOut.count(page)) continue;
-        const auto p = static_cast<uint32_t>(page);
-        if (!ReadPage(p)) continue;
-        ScanPage(p, mapLiveCells.count(p) > 0);
-    }
+        if (!keptOut.count(page) && ReadPage(page)) ScanPage(page, mapLiveCells.count(page) > 0);
+        return true;
+    });
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
