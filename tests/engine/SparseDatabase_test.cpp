@@ -9,6 +9,7 @@
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "TempDir.h"
+#include "WalDatabaseCopy.h"
 #include "Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,44 @@ TEST(SparseDatabase, TheCarverReadsOnlyThePagesAFileHolds) {
     EXPECT_LT(cost.MemoryGrowth(), 4 * holds + 64 * kMiB + kFreedButHeld) << "the file takes " << holds << " bytes";
     EXPECT_EQ(got.liveRows, expected.liveRows);
     EXPECT_EQ(got.names, expected.names);
+}
+
+// The private copy of a database with its log: of a sparse database only what it holds is
+// written, its holes kept, and the older page versions are looked for in its data only; the
+// rows the log deleted (with secure delete, so only the superseded pages hold them) are all
+// carved from the copy. Before, the copy wrote every byte of the database's length, and the
+// history read each page past the log's size of the database.
+TEST(SparseDatabase, ACopyWithItsLogKeepsTheHolesOfTheDatabase) {
+    constexpr uint64_t kLength = uint64_t{256} << 20;
+    struct Case {
+        const char* name;
+        bool growFirst;  // the log is written after the file grew: its commits give the whole length
+    };
+    const Case cases[] = {
+        {"a hole past the pages the log gives", false},
+        {"a hole that the log's size of the database takes in", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("sparse-copy");
+        const fs::path source = dir / "t.db", log = source.string() + "-wal", work = dir / "work";
+        fs::create_directories(work);
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(source, Items(), kPage));
+        if (c.growFirst) GrowSparse(source, kLength);
+        ASSERT_TRUE(PhoneDatabaseBuilder::CommitToLog(source, {"DELETE FROM items WHERE id % 3 = 0"}, true));
+        if (!c.growFirst) GrowSparse(source, kLength);
+        ASSERT_EQ(fs::file_size(source), kLength);
+
+        const uint64_t holds = Allocated(source) + Allocated(log);
+        const CostWatch cost;
+        const auto copy = CopyDatabaseWithWal({source, log, {}}, work, "copy.db", OlderPages::Keep);
+        ASSERT_TRUE(copy);
+        EXPECT_LT(cost.WrittenBytes(), 4 * holds + kMiB) << "the files take " << holds << " bytes";
+        EXPECT_LT(cost.ReadBytes(), 4 * holds + kMiB) << "the files take " << holds << " bytes";
+        EXPECT_LT(Allocated(*copy), 2 * holds + kMiB) << "the files take " << holds << " bytes";
+
+        const Carving got = CarveItems(*copy);
+        EXPECT_EQ(got.liveRows, kItems - kItems / 3);
+        for (int id = 3; id <= kItems; id += 3) EXPECT_GT(got.names.count(ItemName(id)), 0u) << id;
+    }
 }
