@@ -1,5 +1,6 @@
 // The deleted-record carver of CCommonInterFace: tries every byte offset outside the live cells
-// of every page as the first serial type of a record of the chosen table.
+// of every page the file holds data in (the pages of a sparse file's holes are zeros: no record)
+// as the first serial type of a record of the chosen table.
 //
 // Table-leaf cell as SQLite writes it (a freed cell loses its first 4 bytes to the free-block
 // header: next free block, size; so the carver starts from the serial types):
