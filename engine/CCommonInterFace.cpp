@@ -62,6 +62,7 @@ void CCommonInterFace::Close() {
     mapCellStarts.clear();
     lstTables.clear();
     m_problems.clear();
+    m_dataRuns.clear();
     m_kindMasks.clear();
     m_lostTypes.clear();
     m_olderPages.Close();
@@ -89,6 +90,7 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     m_encoding = opened->header.encoding;
     const uint64_t pages = pFile.Size() / nPageSize;
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
+    m_dataRuns = DatabaseDataRuns(pFile, nPageSize, nPageCount);
     m_olderPages.Open(path, nPageSize);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "CarveProblem.h"
 #include "CarvedRecord.h"
 #include "ColumnAffinity.h"
+#include "DatabasePage.h"
 #include "FreeBlocks.h"
 #include "IParserOwner.h"
 #include "LiveReadTally.h"
@@ -96,6 +97,9 @@ public:
     const std::vector<CarveProblem>& Problems() const { return m_problems; }
 
 protected:
+    // The runs of pages 1..nPageCount that hold data (DatabaseDataRuns): a walk of the file's
+    // pages goes over these, so that a sparse file's holes (zeros, no row) cost nothing.
+    const std::vector<PageRun>& DataRuns() const { return m_dataRuns; }
     // Called by ScanTable once szTableName and lstColumns hold the table; false: skip the table.
     virtual bool BindColumns() = 0;
     // Called for every carved record whose every column was accepted; rowid 0 when unknown.
@@ -262,6 +266,7 @@ private:
     std::string m_readFailure;       // SQLite's reason for its first read that failed
     bool m_nothingTold = false;      // the log said already that it yields nothing
     std::vector<CarveProblem> m_problems;
+    std::vector<PageRun> m_dataRuns;  // of the open file
     OlderPageVersions m_olderPages;
     std::shared_ptr<const DatabaseCheckResult> m_check;  // of the database open
     bool m_readingOlder = false;  // while an older version is carved

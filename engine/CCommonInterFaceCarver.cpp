@@ -1,5 +1,6 @@
 // The deleted-record carver of CCommonInterFace: tries every byte offset outside the live cells
-// of every page as the first serial type of a record of the chosen table.
+// of every page the file holds data in (the pages of a sparse file's holes are zeros: no record)
+// as the first serial type of a record of the chosen table.
 //
 // Table-leaf cell as SQLite writes it (a freed cell loses its first 4 bytes to the free-block
 // header: next free block, size; so the carver starts from the serial types):
@@ -32,6 +33,7 @@
 
 #include "ByteReader.h"
 #include "CarvedText.h"
+#include "DatabasePage.h"
 #include "RecordRowid.h"
 #include "SerialTypeWindow.h"
 
@@ -70,7 +72,7 @@ bool CCommonInterFace::ScanTable(const std::string& table) {
     }
     const std::vector<const OlderPageVersion*> older = OlderVersionsOfBoundTable();
     nProgressPos = 0;
-    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(uint64_t{nPageCount} + older.size(), INT32_MAX));
+    nProgressTotal = static_cast<int32_t>(std::min<uint64_t>(PagesIn(m_dataRuns) + older.size(), INT32_MAX));
     pColumnKinds.assign(static_cast<size_t>(nColumnCount), 0);
     pColumnSizes.assign(static_cast<size_t>(nColumnCount), 0);
     BuildKindMasks();
@@ -97,13 +99,13 @@ std::unordered_set<uint64_t> CCommonInterFace::KeptOutPages() const {
 }
 
 void CCommonInterFace::ScanPages(const std::unordered_set<uint64_t>& keptOut) {
-    for (uint64_t page = 1; page <= nPageCount && !IsStopped(); ++page) {
+    // The pages of the file's holes read as zeros, which hold no record (IsBlankPage).
+    ForEachPageIn(m_dataRuns, [&](uint32_t page) {
+        if (IsStopped()) return false;
         StepProgress(2);
-        if (keptOut.count(page)) continue;
-        const auto p = static_cast<uint32_t>(page);
-        if (!ReadPage(p)) continue;
-        ScanPage(p, mapLiveCells.count(p) > 0);
-    }
+        if (!keptOut.count(page) && ReadPage(page)) ScanPage(page, mapLiveCells.count(page) > 0);
+        return true;
+    });
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {

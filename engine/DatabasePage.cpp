@@ -30,6 +30,12 @@ std::vector<PageRun> DatabaseDataRuns(const RawFile& file, uint32_t pageSize, ui
     return runs;
 }
 
+uint64_t PagesIn(std::span<const PageRun> runs) {
+    uint64_t pages = 0;
+    for (const PageRun& run : runs) pages += uint64_t{run.last} - run.first + 1;
+    return pages;
+}
+
 bool ReadDatabasePage(const RawFile& file, uint32_t pageSize, uint32_t page, std::span<uint8_t> out, uint32_t offset) {
     if (page == 0 || offset > pageSize || out.size() > pageSize - offset) return false;
     const uint64_t at = uint64_t{page - 1} * pageSize + offset;

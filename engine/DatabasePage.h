@@ -30,6 +30,19 @@ struct PageRun {
 // pages a walk of the file's pages needs to read; the others read as zeros.
 std::vector<PageRun> DatabaseDataRuns(const RawFile& file, uint32_t pageSize, uint32_t pages);
 
+// The number of pages the runs hold.
+uint64_t PagesIn(std::span<const PageRun> runs);
+
+// Calls visit(page) for every page of the runs, in order, while it returns true; false when a
+// call ended the walk. A walk of the file's pages goes over its data runs so: a hole costs nothing.
+template <typename Visit>
+bool ForEachPageIn(std::span<const PageRun> runs, Visit&& visit) {
+    for (const PageRun& run : runs)
+        for (uint64_t page = run.first; page <= run.last; ++page)
+            if (!visit(static_cast<uint32_t>(page))) return false;
+    return true;
+}
+
 // Fills `out` (at most a page) from byte `offset` of page `page` (numbered from 1); bytes past
 // the end of the file read as zeros. False when the page lies wholly past the end or the file
 // cannot be read.

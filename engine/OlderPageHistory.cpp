@@ -180,12 +180,12 @@ struct Owners {
     std::vector<uint32_t> frames;  // by frame, the root page of its table; 0: none known
 };
 
-Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uint32_t databasePages,
+Owners FindOwners(const WalLog& wal, StatePages& state, uint32_t usableSize, uint64_t dataPages,
                   std::span<const uint32_t> tableRoots) {
     TableWalk walk(state, usableSize);
     Owners owners{walk.Run(tableRoots), std::vector<uint32_t>(wal.frames.size(), 0)};
     TableLeaves now = owners.before;
-    const uint64_t walkBudget = kWalksPerDatabase * (uint64_t{databasePages} + 1024);
+    const uint64_t walkBudget = kWalksPerDatabase * (dataPages + 1024);
     size_t i = 0;
     while (i < wal.frames.size() && wal.frames[i].state == WalFrameState::Applied) {
         size_t last = i;  // the commit frame that ends this transaction
@@ -230,8 +230,10 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
     for (size_t i = 0; i < wal.frames.size(); ++i)
         if (wal.frames[i].state == WalFrameState::Applied) lastApplied[wal.frames[i].page] = i;
 
+    // The copy's pages that hold data: those of its holes read as zeros, no table leaf.
+    const std::vector<PageRun> runs = DatabaseDataRuns(databaseFile, pageSize, databasePages);
     StatePages state(databaseFile, logFile, pageSize);
-    const Owners owners = FindOwners(wal, state, header->usableSize, databasePages, tableRoots);
+    const Owners owners = FindOwners(wal, state, header->usableSize, PagesIn(runs), tableRoots);
 
     // The page the fold leaves: the last applied frame, else the copy's own page.
     auto folded = [&](uint32_t page, std::span<uint8_t> out) {
@@ -241,10 +243,12 @@ size_t KeepOlderPageVersions(const std::filesystem::path& database, const std::f
         return page <= databasePages && databaseFile.ReadAt(uint64_t{page - 1} * pageSize, out);
     };
     VersionKeeper keeper(OlderPagesPath(database), pageSize, folded);
-    for (uint32_t page = 1; page <= databasePages; ++page) {  // rule V1
-        if (!lastApplied.count(page) && page <= foldedPages) continue;
-        if (databaseFile.ReadAt(uint64_t{page - 1} * pageSize, keeper.Image())) keeper.Keep(page, owners.before.OwnerOf(page));
-    }
+    ForEachPageIn(runs, [&](uint32_t page) {  // rule V1
+        const bool replaced = lastApplied.count(page) || page > foldedPages;
+        if (replaced && databaseFile.ReadAt(uint64_t{page - 1} * pageSize, keeper.Image()))
+            keeper.Keep(page, owners.before.OwnerOf(page));
+        return true;
+    });
     for (size_t k = 0; k < wal.frames.size(); ++k) {  // rules V2, V3
         const WalFrame& f = wal.frames[k];
         if (f.pageType != sqlitefmt::kLeafTable) continue;

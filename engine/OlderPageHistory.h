@@ -6,7 +6,8 @@
 // Versions kept (rules V1 to V6; only table-leaf images, each identical image once per page and
 // none equal to the page the fold leaves):
 //   V1 the copy's own page where an applied frame of the log replaces it, or where the last
-//      commit's database size ends before it;
+//      commit's database size ends before it (only pages that hold data: the holes of a sparse
+//      copy read as zeros, no table leaf);
 //   V2 every applied frame that a later applied frame of the same page replaces (or that lies
 //      past that size);
 //   V3 every valid frame after the last commit, and every frame read after the valid run
@@ -15,8 +16,9 @@
 //   V4 the copy alone is the state before the log; each applied commit gives the next state, and
 //      the walk is redone when a commit changes an interior table page (a leaf joins or leaves a
 //      tree only so); the walk follows the tables' root pages (rules of InteriorChildren; no
-//      page twice, at most 40 levels). All walks together meet at most 64 times the database's
-//      pages (and 64 × 1024 more); after that the last state walked stands for the later ones.
+//      page twice, at most 40 levels). All walks together meet at most 64 times the pages the
+//      copy holds data in (and 64 × 1024 more); after that the last state walked stands for the
+//      later ones.
 //   V5 a version of V1 takes the state before the log, one of V2 the state of its commit, one
 //      of V3 the last state, or the state before the log for frames of an earlier round.
 //   V6 at most kMaxOlderVersionsPerPage versions of one page and kMaxOlderVersionBytes of images

@@ -40,6 +40,25 @@ bool CopyRange(const RawFile& in, uint64_t from, uint64_t to, std::ofstream& out
     return true;
 }
 
+// Copies the open file into out (empty) as it lies: only the stretches that hold data are
+// written, each at its own offset, and the copy is given the file's length, so that the holes of
+// a sparse file stay holes and the copy takes the room of what the file holds, whatever its
+// length. False when a stretch cannot be read.
+bool CopyKeepingHoles(const RawFile& in, std::ofstream& out) {
+    uint64_t written = 0;
+    for (const FileStretch& stretch : in.DataStretches()) {
+        out.seekp(std::streamoff(stretch.begin));
+        if (!CopyRange(in, stretch.begin, stretch.end, out)) return false;
+        written = stretch.end;
+    }
+    // A hole at the end: its last byte (a zero) sets the length.
+    if (const uint64_t length = in.Size(); written < length && out) {
+        out.seekp(std::streamoff(length - 1));
+        out.put('\0');
+    }
+    return true;
+}
+
 // Opens the file by OpenBackupFile and copies it into target (replaced) by `copy`; false when
 // it cannot be opened, read or written.
 bool CopyCheckedFile(const std::filesystem::path& source, const std::filesystem::path& target,
@@ -143,11 +162,11 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
     const fs::path target = folder / name;
     const fs::path targets[] = {target, fs::path(target.string() + "-wal"), fs::path(target.string() + "-shm")};
     const fs::path* sources[] = {&files.database, &files.wal, &files.shm};
-    // The database whole, the log's frames, and of its index only the room they take (SQLite
-    // makes the index anew when it opens the copy).
+    // The database as it lies (its holes kept), the log's frames, and of its index only the room
+    // they take (SQLite makes the index anew when it opens the copy).
     WalLog read;
     const std::function<bool(const RawFile&, std::ofstream&)> copies[] = {
-        [](const RawFile& in, std::ofstream& out) { return CopyRange(in, 0, in.Size(), out); },
+        CopyKeepingHoles,
         [&](const RawFile& in, std::ofstream& out) { return CopyLogFrames(in, out, files.wal.filename().string(), read); },
         [&](const RawFile& in, std::ofstream& out) {
             return CopyRange(in, 0, std::min(in.Size(), IndexBytes(read.frames.size())), out);

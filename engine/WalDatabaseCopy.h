@@ -1,7 +1,8 @@
 // WalDatabaseCopy: places a backed-up database together with its write-ahead log (and the log's
 // index, when there is one) into a private folder under the names SQLite expects ("<name>",
-// "<name>-wal", "<name>-shm"), of the log only as far as the frames the log reader reads (WalLog)
-// and of the index only the room those need, and folds the log into the copy (a checkpoint), so
+// "<name>-wal", "<name>-shm"), the database with the holes of a sparse file kept (only what it
+// holds is written), of the log only as far as the frames the log reader reads (WalLog) and of
+// the index only the room those need, and folds the log into the copy (a checkpoint), so
 // that the live read and the carver see one database: rows deleted in the log lie in the copy's
 // free space, rows inserted in it are live cells. Before the fold it can keep the table-leaf page
 // versions that the fold overwrites (OlderPageHistory), for the carver: rows that a deletion's

@@ -71,6 +71,8 @@ private:
     };
 
     void AddTable(std::string name, int64_t root, bool dropped);
+    // The dropped chat tables whose schema records one page's bytes hold (rules D1 to D4).
+    void FindDroppedChatTablesOn(std::string_view bytes);
     void IndexTables();
     // The table at that root or leaf page, or null.
     ChatTable* FindTableByPage(uint32_t page);

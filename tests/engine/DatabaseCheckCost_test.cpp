@@ -3,13 +3,11 @@
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
 #include "PhoneDatabaseBuilder.h"
-#include "SanitizerBuild.h"
+#include "ProcessCost.h"
 #include "SqlHelpers.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,49 +21,10 @@
 namespace {
 
 constexpr int kItems = 300;
-constexpr uint64_t kMiB = 1 << 20;
-#ifdef ADDRESS_SANITIZER_BUILD
-constexpr uint64_t kFreedButHeld = 256 * kMiB;  // AddressSanitizer's quarantine of freed memory
-#else
-constexpr uint64_t kFreedButHeld = 0;
-#endif
-
-// A field of a /proc/self file ("rchar:", "VmHWM:"), as its number; 0 when it is not there.
-uint64_t ProcField(const char* file, const std::string& field) {
-    std::ifstream in(file);
-    std::string name;
-    uint64_t value = 0;
-    while (in >> name) {
-        if (name == field && in >> value) return value;
-        in.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-
-// What one check costs the process: the bytes its reads asked for, and how far its resident
-// memory grew past where it stood (the kernel's peak is reset to the current size first).
-class CostWatch {
-public:
-    CostWatch() {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_rss = ProcField("/proc/self/status", "VmRSS:") * 1024;
-        m_read = ProcField("/proc/self/io", "rchar:");
-    }
-    uint64_t ReadBytes() const { return ProcField("/proc/self/io", "rchar:") - m_read; }
-    uint64_t MemoryGrowth() const {
-        const uint64_t peak = ProcField("/proc/self/status", "VmHWM:") * 1024;
-        return peak > m_rss ? peak - m_rss : 0;
-    }
-
-private:
-    uint64_t m_rss = 0, m_read = 0;
-};
-
-// The bytes the file takes on disk (a sparse file's holes take none).
-uint64_t Allocated(const std::filesystem::path& file) {
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
-}
+using processcost::Allocated;
+using processcost::CostWatch;
+using processcost::kFreedButHeld;
+using processcost::kMiB;
 
 int64_t CountRows(const std::filesystem::path& database, const std::string& table) {
     SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "CHandles.h"
+#include "CraftedPages.h"
 #include "PhoneDatabaseBuilder.h"
+#include "ProcessCost.h"
 #include "TempDir.h"
 #include "TextHelpers.h"
+#include "Watchdog.h"
 
 #include <fstream>
 #include <set>
@@ -30,38 +33,61 @@ void ExpectMessages(const WxScan& scan, const std::string& partner, const std::v
     EXPECT_EQ(chat->messages, expected) << partner;
 }
 
+// Also in a store of 512-byte pages whose file is 1 TiB long (a hole after its pages): the scan
+// reads what the file holds, in a few times the bytes it takes. Before, the search for dropped
+// tables and the carver read each of the 2^31 pages of the file's length, and did not end.
 TEST(WxChat, ReadsLiveRowsCarvesDeletedOnesAndFindsDroppedTables) {
-    WxScan scan;
-    scan.contacts = {{"wxid_anna", 0}, {"room1@chatroom", 2}};
-    std::vector<wxdb::ChatTable> tables = {
-        {"wxid_anna",
-         {{201, 9001, kT + 10, 1, 0, "hi anna"},
-          {202, 9002, kT + 20, 3, 1, "<msg><img aeskey=\"k\" /></msg>"},
-          {203, 9003, kT + 30, 1, 1, Long("deleted words"), true},
-          {204, 9004, kT + 40, 1, 1, "last one"}}},
-        {"room1@chatroom", {{205, 9005, kT + 50, 1, 1, "wxid_member:\nhello group"}}},
-        {"wxid_dropped", {{206, 9006, kT + 60, 1, 1, Long("from a dropped table")}}, true},
+    struct Case {
+        const char* name;
+        int pageSize;
+        uint64_t length;  // the store's file made this long (sparse); 0: as written
     };
-    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), tables));
-    scan.Run();
+    const Case cases[] = {
+        {"as written", 4096, 0},
+        {"512-byte pages in a file made 1 TiB long", 512, uint64_t{1} << 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WxScan scan;
+        scan.contacts = {{"wxid_anna", 0}, {"room1@chatroom", 2}};
+        std::vector<wxdb::ChatTable> tables = {
+            {"wxid_anna",
+             {{201, 9001, kT + 10, 1, 0, "hi anna"},
+              {202, 9002, kT + 20, 3, 1, "<msg><img aeskey=\"k\" /></msg>"},
+              {203, 9003, kT + 30, 1, 1, Long("deleted words"), true},
+              {204, 9004, kT + 40, 1, 1, "last one"}}},
+            {"room1@chatroom", {{205, 9005, kT + 50, 1, 1, "wxid_member:\nhello group"}}},
+            {"wxid_dropped", {{206, 9006, kT + 60, 1, 1, Long("from a dropped table")}}, true},
+        };
+        const std::filesystem::path store = scan.Place("DB/MM.sqlite", &scan.account->sMainDb);
+        ASSERT_TRUE(wxdb::WriteMessageStore(store, tables, c.pageSize));
+        if (c.length) crafted::GrowSparse(store, c.length);
+        const uint64_t holds = processcost::Allocated(store);
+        const processcost::CostWatch cost;
+        CScanManager& engine = scan.Engine();
+        Watchdog watchdog([&] { engine.Stop(); });
+        scan.Run();
+        ASSERT_FALSE(watchdog.Finish()) << "the scan did not end within 30 s";
+        EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * processcost::kMiB) << "the store takes " << holds << " bytes";
 
-    const std::string md5 = Md5Hex("wxid_anna");
-    const WxConversation* anna = scan.Find("wxid_anna");
-    ASSERT_NE(anna, nullptr);
-    EXPECT_EQ(anna->messages, (std::vector<WxMsg>{
-                                  {false, true, 1, kT + 10, "hi anna", "wxid_owner"},
-                                  {false, false, 3, kT + 20, "Img/" + md5 + "/202", "wxid_anna"},
-                                  {true, false, 1, kT + 30, Long("deleted words"), "wxid_anna"},
-                                  {false, false, 1, kT + 40, "last one", "wxid_anna"},
-                              }));
-    const WxConversation* room = scan.Find("room1@chatroom");
-    ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 1, kT + 50, "hello group", "wxid_member"}}));
-    // The dropped table has no contact: a placeholder partner, its conversation at the head.
-    ASSERT_FALSE(scan.conversations.empty());
-    EXPECT_EQ(scan.conversations.front().partner.rfind("未知", 0), 0u);
-    EXPECT_EQ(scan.conversations.front().messages,
-              (std::vector<WxMsg>{{true, false, 1, kT + 60, Long("from a dropped table"), scan.conversations.front().partner}}));
+        const std::string md5 = Md5Hex("wxid_anna");
+        const WxConversation* anna = scan.Find("wxid_anna");
+        ASSERT_NE(anna, nullptr);
+        EXPECT_EQ(anna->messages, (std::vector<WxMsg>{
+                                      {false, true, 1, kT + 10, "hi anna", "wxid_owner"},
+                                      {false, false, 3, kT + 20, "Img/" + md5 + "/202", "wxid_anna"},
+                                      {true, false, 1, kT + 30, Long("deleted words"), "wxid_anna"},
+                                      {false, false, 1, kT + 40, "last one", "wxid_anna"},
+                                  }));
+        const WxConversation* room = scan.Find("room1@chatroom");
+        ASSERT_NE(room, nullptr);
+        EXPECT_EQ(room->messages, (std::vector<WxMsg>{{false, false, 1, kT + 50, "hello group", "wxid_member"}}));
+        // The dropped table has no contact: a placeholder partner, its conversation at the head.
+        ASSERT_FALSE(scan.conversations.empty());
+        EXPECT_EQ(scan.conversations.front().partner.rfind("未知", 0), 0u);
+        EXPECT_EQ(scan.conversations.front().messages,
+                  (std::vector<WxMsg>{{true, false, 1, kT + 60, Long("from a dropped table"), scan.conversations.front().partner}}));
+    }
 }
 
 TEST(WxChat, OnlyDroppedTablesAreStillCarvedAndTakeTheirSessionContact) {

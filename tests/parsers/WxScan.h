@@ -129,6 +129,9 @@ public:
         engine.ScanDatabases();
     }
 
+    // The scan engine (to stop the scan from another thread).
+    CScanManager& Engine() { return m_scan.Engine(); }
+
     const WxConversation* Find(const std::string& partner) const {
         for (const auto& c : conversations)
             if (c.partner == partner) return &c;
