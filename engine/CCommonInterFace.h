@@ -226,7 +226,7 @@ private:
                        uint64_t bodyBytes, uint32_t keyColumns);
     // The walk below CollectLeafPages; `interiors`, when given, receives the interior pages read.
     bool CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                              std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors);
+                              std::unordered_set<uint32_t>& visited, std::vector<uint32_t>* interiors);
     bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);
     std::vector<uint32_t> SortedRootpages();
     // The pages of a table's b-tree, and the lost leaves that hold its rows (DatabaseCheck).

@@ -49,14 +49,14 @@ uint8_t CCommonInterFace::ReadPageType(uint32_t page) {
 }
 
 bool CCommonInterFace::CollectLeafPages(uint32_t page, std::vector<uint64_t>& leaves) {
-    std::vector<uint32_t> visited;
+    std::unordered_set<uint32_t> visited;
     return CollectLeafPagesFrom(page, 0, leaves, visited, nullptr);
 }
 
 bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                                            std::vector<uint32_t>& visited, std::vector<uint32_t>* interiors) {
+                                            std::unordered_set<uint32_t>& visited, std::vector<uint32_t>* interiors) {
     if (!pFile.IsOpen() || page == 0 || page > nPageCount) return false;
-    visited.push_back(page);
+    visited.insert(page);
     std::vector<ChildPage> children;
     {
         std::vector<uint8_t> buf;
@@ -84,7 +84,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             Report(CarveProblemCode::ChildPageOutOfRange, page, c.at);
             continue;
         }
-        if (std::find(visited.begin(), visited.end(), c.page) != visited.end()) {  // rule B4
+        if (visited.count(c.page)) {  // rule B4
             Report(CarveProblemCode::BtreeCycle, page, c.at);
             continue;
         }
@@ -96,7 +96,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             }
             CollectLeafPagesFrom(c.page, depth + 1, leaves, visited, interiors);
         } else if (IsLeafPage(type)) {
-            visited.push_back(c.page);
+            visited.insert(c.page);
             leaves.push_back(c.page);
         }
     }
@@ -119,7 +119,7 @@ std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) {
     if (IsLeafPage(type)) pages.push_back(root);
     if (IsInteriorPage(type)) {
         std::vector<uint64_t> leaves;
-        std::vector<uint32_t> visited;
+        std::unordered_set<uint32_t> visited;
         CollectLeafPagesFrom(root, 0, leaves, visited, &pages);
         pages.insert(pages.end(), leaves.begin(), leaves.end());
     }

@@ -1,6 +1,7 @@
 #include "QueryGuard.h"
 
 #include "EngineLog.h"
+#include "RawFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -93,5 +94,12 @@ uint64_t OpenedDatabaseBytes(sqlite3* db) {
     if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
         return 0;
-    return static_cast<uint64_t>(size);
+    // Rule G5: the holes of a sparse file are zeros, which call for no work.
+    const char* path = sqlite3_db_filename(db, "main");
+    RawFile opened;
+    if (!path || !*path || !opened.Open(path) || opened.Size() != static_cast<uint64_t>(size))
+        return static_cast<uint64_t>(size);
+    uint64_t data = 0;
+    for (const FileStretch& stretch : opened.DataStretches()) data += stretch.end - stretch.begin;
+    return std::min(data, static_cast<uint64_t>(size));
 }

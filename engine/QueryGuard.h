@@ -16,6 +16,8 @@
 //   G4 a statement may be kStatementBytes of text at the most: a definition of the schema that
 //      is longer is none SQLite reads (it is passed over when the schema is read), so that a
 //      definition of megabytes is not parsed, and held, again and again.
+//   G5 the bytes a database holds are those of its file's data: the holes of a sparse file
+//      (zeros) count for nothing, whatever its length.
 #pragma once
 
 #include <sqlite3.h>
@@ -41,5 +43,6 @@ inline constexpr int kStatementBytes = 4 << 20;
 bool GuardQueries(sqlite3* db, QueryBounds bounds);
 
 // The bytes of the connection's main database file as SQLite opened it (the file it reads, not
-// whatever lies at its path now); 0 when SQLite cannot tell.
+// whatever lies at its path now), less the holes of the file at its path when that is of the
+// same length (rule G5); 0 when SQLite cannot tell.
 uint64_t OpenedDatabaseBytes(sqlite3* db);

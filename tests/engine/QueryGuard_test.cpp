@@ -2,11 +2,14 @@
 
 #include "CHandles.h"
 #include "EngineLogCapture.h"
+#include "SqlHelpers.h"
+#include "TempDir.h"
 #include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -67,4 +70,27 @@ TEST(QueryGuard, EveryQueryEndsWithinItsBudgetOrAtAStop) {
         EXPECT_EQ(log.Lines().size(), c.cut ? 1u : 0u);
         EXPECT_EQ(FirstStep(raw, kCounted), c.cut || c.stopFromAnotherThread ? SQLITE_INTERRUPT : SQLITE_ROW);
     }
+}
+
+// The budget follows the bytes a database file holds, not its length: a file made a terabyte
+// long by a hole (zeros, as a sparse file's are) gives an endless query no more room than its
+// own few pages do, so the query is cut, not left to run until a stop.
+TEST(QueryGuard, TheHolesOfASparseFileAddNothingToTheBudget) {
+    TempDir dir;
+    const std::string path = (dir / "sparse.db").string();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        SqliteDb db(raw);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::filesystem::resize_file(path, uint64_t(1) << 40);
+    EngineLogCapture log;
+    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kIgnore);
+    ASSERT_TRUE(db);
+    EXPECT_LT(OpenedDatabaseBytes(db.get()), uint64_t(1) << 20);
+    Watchdog watchdog([raw = db.get()] { sqlite3_interrupt(raw); });
+    EXPECT_EQ(FirstStep(db.get(), kEndless), SQLITE_INTERRUPT);
+    EXPECT_FALSE(watchdog.Finish()) << "the query ran until the watchdog interrupted it";
+    EXPECT_TRUE(log.Has("sparse.db: the query " + std::string(kEndless) + " is cut")) << testing::PrintToString(log.Lines());
 }
