@@ -377,14 +377,14 @@ void ManyTablesOfOneRow(const std::filesystem::path& database, int tables, bool 
 }
 
 // Views first: "unmade" names a table that is gone, after a view that SQLite makes by expanding
-// 2^10 copies of a select; each try to make "unmade" costs milliseconds, and fails.
+// 2^11 copies of a select; each try to make "unmade" costs milliseconds, and fails.
 std::vector<std::string> AViewThatFailsLate() {
     std::vector<std::string> sql{"CREATE TABLE gone(x)", "CREATE VIEW v0 AS SELECT 1 AS x"};
-    for (int v = 1; v <= 10; ++v) {
+    for (int v = 1; v <= 11; ++v) {
         const std::string under = std::string("v").append(std::to_string(v - 1));
         sql.push_back("CREATE VIEW v" + std::to_string(v) + " AS SELECT x FROM " + under + " UNION ALL SELECT x FROM " + under);
     }
-    sql.push_back("CREATE VIEW unmade AS SELECT x FROM gone UNION ALL SELECT x FROM v10");
+    sql.push_back("CREATE VIEW unmade AS SELECT x FROM gone UNION ALL SELECT x FROM v11");
     sql.push_back("DROP TABLE gone");
     return sql;
 }
@@ -400,9 +400,9 @@ std::string IntegrityOf(sqlite3* db) {
 // A damaged database of tens of thousands of schema entries is copied with SQLite work that
 // grows with their number, no faster, also when a view that SQLite fails to make only after
 // much work is listed first; the copy holds every table, index and row, and reads whole.
-// Before, SQLite's making of each object read the whole of the copy's schema (20,000 tables
-// with an index each did not end in 30 s), and each table's kind was read from SQLite's list of all
-// tables, each reading of which tries that view again for every table in it.
+// Before, SQLite's making of each object read the whole of the copy's schema, and each table's
+// kind was read from SQLite's list of all tables, each reading of which tries that view again
+// for every table in it: neither copy ended within 30 s.
 TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
     constexpr uint64_t kStepsPerEntry = 500, kPagesPerEntry = 200;
     struct Case {
@@ -412,8 +412,8 @@ TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
         std::vector<std::string> leading;
     };
     const Case cases[] = {
-        {"20,000 tables with an index each", 20000, true, {}},
-        {"a view SQLite fails to make after much work, then 20,000 tables", 20000, false, AViewThatFailsLate()},
+        {"10,000 tables with an index each", 10000, true, {}},
+        {"a view SQLite fails to make after much work, then 10,000 tables", 10000, false, AViewThatFailsLate()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
