@@ -224,7 +224,8 @@ public:
                 EndOfBatchPart();
             }
         }
-        if (!Ended()) Fail(m_schema.Restore());
+        if (Ended()) return;
+        if (const int rc = m_schema.Restore(); rc != SQLITE_OK) Fail(rc);
     }
 
 private:
@@ -232,7 +233,8 @@ private:
 
     // Rule W8: when a batch of objects is made, SQLite forgets them (the tables held stay).
     void EndOfBatchPart() {
-        if (!Ended()) Fail(m_schema.SetAsideWhenFull());
+        if (Ended()) return;
+        if (const int rc = m_schema.SetAsideWhenFull(); rc != SQLITE_OK) Fail(rc);
     }
 
     // Rule W3: a virtual table, made before every table so that the tables it makes for itself
@@ -245,34 +247,42 @@ private:
             return;
         }
         const auto sql = DeclaredVirtualTable(table, &why);
-        const int64_t before = LastSchemaRowid();
-        if (!sql || !RunOne(m_copy, *sql, &why)) {
-            if (sql) Abort(sqlite3_errcode(m_copy));
+        if (!sql) {
             Note("virtual table " + table.name + " is left out: " + why);
             return;
         }
+        const int64_t before = LastSchemaRowid();
+        const bool made = RunOne(m_copy, *sql, &why);
+        if (!made) Abort(sqlite3_errcode(m_copy));
+        // The tables it made for itself, also those that a making that failed part-way left.
         std::vector<std::string> own;
         {
-            SqliteStmt made = PrepareStatement(m_copy, "SELECT name FROM main.sqlite_schema WHERE rowid > ?1 AND type = 'table'");
-            if (!made) {
+            SqliteStmt tables = PrepareStatement(m_copy, "SELECT name FROM main.sqlite_schema WHERE rowid > ?1 AND type = 'table'");
+            if (!tables) {
                 Fail(sqlite3_extended_errcode(m_copy));
                 return;
             }
-            sqlite3_bind_int64(made.get(), 1, before);
-            while (sqlite3_step(made.get()) == SQLITE_ROW) {
-                std::string name(ColumnBytesView(made.get(), 0).value_or(""));
+            sqlite3_bind_int64(tables.get(), 1, before);
+            while (sqlite3_step(tables.get()) == SQLITE_ROW) {
+                std::string name(ColumnBytesView(tables.get(), 0).value_or(""));
                 if (NameKey(name) != NameKey(table.name)) own.push_back(std::move(name));
             }
         }
-        // Rule W8: a table it makes for itself under the name of an object SQLite no longer sees.
-        for (const std::string& name : own) {
-            if (!m_schema.Find(name)) continue;
-            if (!RunOne(m_copy, "DROP TABLE main." + QuoteIdentifier(table.name), &why)) {
-                Fail(sqlite3_extended_errcode(m_copy));
-                return;
+        if (Ended()) return;
+        // Rule W8: none of them under the name of an object that SQLite no longer sees.
+        const auto taken = std::find_if(own.begin(), own.end(), [&](const std::string& name) { return m_schema.Find(name); });
+        if (!made || taken != own.end()) {
+            if (made) why = "the copy holds another object of the name " + *taken + ", which it makes for itself";
+            std::vector<std::string> unmake = own;
+            if (made) unmake.insert(unmake.begin(), table.name);  // its module drops its own tables with it
+            for (const std::string& name : unmake) {
+                std::string dropped;
+                if (!RunOne(m_copy, "DROP TABLE IF EXISTS main." + QuoteIdentifier(name), &dropped)) {
+                    Fail(sqlite3_extended_errcode(m_copy));
+                    return;
+                }
             }
-            Note("virtual table " + table.name + " is left out: the copy holds another object of the name " + name +
-                 ", which it makes for itself");
+            Note("virtual table " + table.name + " is left out: " + why);
             return;
         }
         m_schema.Made(table.name, CopySchema::Kind::kVirtualTable);
@@ -366,9 +376,9 @@ private:
     void Abort(int code) {
         if (StoppedPartWay(code)) m_abortedBy = code;
     }
-    // Whatever made `code` (not SQLITE_OK) ends the copy.
+    // The copy cannot be kept: SQLite's code, or SQLITE_ERROR when it named none.
     void Fail(int code) {
-        if (code != SQLITE_OK && !Aborted()) m_abortedBy = code;
+        if (!Aborted()) m_abortedBy = code != SQLITE_OK ? code : SQLITE_ERROR;
     }
 
     int64_t LastSchemaRowid() {

@@ -590,15 +590,16 @@ TEST(DatabaseCheck, AFullTextOrRTreeTableIsMadeInTheCopy) {
 
 // A copy is made in batches that SQLite forgets as it goes, and still holds each object once:
 // a full-text table whose making would make a table of the name of another full-text table,
-// made batches before, is left out (told), as SQLite leaves it out when it sees both; a table of
-// hundreds of indexes keeps every one of them. The copy reads whole, row for row, and a search
-// answers as in the original.
+// made batches before, is left out (told), as SQLite leaves it out when it sees both, and so is
+// one whose making fails part-way, with nothing of it left; a table of hundreds of indexes keeps
+// every one of them. The copy reads whole, row for row, and a search answers as in the original.
 TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
     struct Case {
         const char* what;
         std::vector<std::string> statements;
         std::string query;  // the same in the original and the copy
         const char* leftOut;
+        const char* absent = nullptr;  // a table the copy does not hold
     };
     // r-tree tables of four objects each, enough of them to fill more than one batch.
     std::vector<std::string> rtrees;
@@ -609,6 +610,11 @@ TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
     fullText.insert(fullText.end(), rtrees.begin(), rtrees.end());
     fullText.push_back("PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'a', 'a', 0, "
                        "'CREATE VIRTUAL TABLE a USING fts4(body)')");
+    const std::vector<std::string> failsPartWay{
+        "CREATE VIRTUAL TABLE a_segments USING fts5(body)",
+        "INSERT INTO a_segments(rowid, body) VALUES(1, 'word1 one'), (2, 'word2 two'), (3, 'word1 three')",
+        "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'a', 'a', 0, "
+        "'CREATE VIRTUAL TABLE a USING fts4(body)')"};
     std::vector<std::string> indexes{"CREATE TABLE t(c0, c1, c2)",
                                      "INSERT INTO t VALUES(1, 'one', 1.5), (2, 'two', 2.5)"};
     for (uint32_t i = 0; i < 3 * CopySchema::kObjectsPerBatch; ++i)
@@ -617,6 +623,9 @@ TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
         {"a full-text table that would make a table named like another full-text table", fullText,
          "SELECT group_concat(rowid) FROM a_content WHERE a_content MATCH 'word1'",
          "virtual table a is left out: the copy holds another object of the name a_content"},
+        {"a full-text table whose making fails part-way, on a table named like another full-text table", failsPartWay,
+         "SELECT group_concat(rowid) FROM a_segments WHERE a_segments MATCH 'word1'", "virtual table a is left out: ",
+         "a_content"},
         {"a table of hundreds of indexes", indexes,
          "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 't'", nullptr},
     };
@@ -640,6 +649,9 @@ TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
         EXPECT_EQ(ColumnBytesView(integrity.get(), 0).value_or(""), "ok");
         EXPECT_TRUE(SameRows(check->copy, database));
         EXPECT_EQ(answer(check->copy), answer(database));
+        if (c.absent) {
+            EXPECT_FALSE(TryCountRows(copy.get(), c.absent, "")) << c.absent << " is left in the copy";
+        }
         if (c.leftOut) {
             EXPECT_TRUE(log.Has(c.leftOut)) << testing::PrintToString(log.Lines());
         } else {
