@@ -326,7 +326,7 @@ std::pair<Defines, std::string> DefinedObject(std::string_view sql) {
     else
         return {Defines::kOther, {}};
     const size_t name = i;
-    if (keyword("if") && !(keyword("not") && keyword("exists"))) i = name;  // a table named "if"
+    if (keyword("if") && !(keyword("not") && keyword("exists"))) i = name;  // a name "if"
     if (i + 2 < words.size() && words[i + 1] == ".") i += 2;
     return {kind, i < words.size() ? Unquoted(words[i]) : std::string()};
 }

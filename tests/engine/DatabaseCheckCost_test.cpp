@@ -76,7 +76,8 @@ int64_t CountRows(const std::filesystem::path& database, const std::string& tabl
 // The check of the database, ended by a stop when it has not ended within a generous time (a
 // hang fails the test instead of holding it up).
 std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesystem::path& database,
-                                                             const std::filesystem::path& work) {
+                                                             const std::filesystem::path& work,
+                                                             std::chrono::seconds watch = std::chrono::seconds(30)) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
     const auto header = ReadDatabaseHeader(file);
@@ -87,8 +88,8 @@ std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesyst
     auto check = std::async(std::launch::async, [&] {
         return CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
     });
-    if (check.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the check did not end within 30 s";
+    if (check.wait_for(watch) != std::future_status::ready) {
+        ADD_FAILURE() << "the check did not end within " << watch.count() << " s";
         stop = true;
     }
     return check.get();
@@ -402,9 +403,11 @@ std::string IntegrityOf(sqlite3* db) {
 // much work is listed first; the copy holds every table, index and row, and reads whole.
 // Before, SQLite's making of each object read the whole of the copy's schema, and each table's
 // kind was read from SQLite's list of all tables, each reading of which tries that view again
-// for every table in it: neither copy ended within 30 s.
+// for every table in it: the first copy took a minute and some 80 times the pages, the second
+// did not end in minutes.
 TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
     constexpr uint64_t kStepsPerEntry = 500, kPagesPerEntry = 200;
+    constexpr std::chrono::seconds kWatch(60);  // a few times what the copy takes under a thread sanitizer
     struct Case {
         const char* what;
         int tables;
@@ -425,7 +428,7 @@ TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
         ASSERT_NO_FATAL_FAILURE(ManyTablesOfOneRow(database, c.tables, c.indexes, c.leading));
         EngineLogCapture log;
         CopyWork work(dir.Path());
-        const auto check = CheckWithWatchdog(database, dir.Path());
+        const auto check = CheckWithWatchdog(database, dir.Path(), kWatch);
         ASSERT_TRUE(check);
         const uint64_t steps = work.Take(), pages = work.TakePages();
         if (check->copy.empty()) {
