@@ -12,10 +12,14 @@ struct SqliteCloser {
 struct SqliteFinalizer {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
+struct SqliteValueFreer {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
 struct PlistFreer {
     void operator()(plist_t p) const { plist_free(p); }
 };
 
 using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStmt = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+using SqliteValue = std::unique_ptr<sqlite3_value, SqliteValueFreer>;  // sqlite3_value_dup's
 using PlistPtr = std::unique_ptr<void, PlistFreer>;

@@ -28,6 +28,24 @@ void BindText(sqlite3_stmt* st, int parameter, const std::string& text) {
     sqlite3_bind_text(st, parameter, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// One use of a statement prepared once, its parameter bound to `text`; reset when the use ends.
+class StatementUse {
+public:
+    StatementUse(const SqliteStmt& statement, const std::string& text) : m_st(statement.get()) {
+        if (m_st) BindText(m_st, 1, text);
+    }
+    ~StatementUse() {
+        if (m_st) sqlite3_reset(m_st);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    sqlite3_stmt* get() const { return m_st; }
+    explicit operator bool() const { return m_st != nullptr; }
+
+private:
+    sqlite3_stmt* m_st;
+};
+
 // --- rule D2 ------------------------------------------------------------------------------------
 
 // The words that begin a column constraint, which a declared type kept as it is may not hold.
@@ -139,50 +157,6 @@ std::string CollateClause(const char* collation) {
     const std::string lower = Lower(collation);
     if (lower == "nocase" || lower == "rtrim") return " COLLATE " + lower;
     return {};  // BINARY is every column's own; another is left out
-}
-
-// --- rule D1: what SQLite reads by a name -------------------------------------------------------
-
-struct ObjectKind {
-    std::string type;  // "table", "shadow", "view", "virtual"; empty: none
-    bool withoutRowid = false;
-    bool strict = false;
-};
-
-ObjectKind KindOf(sqlite3* original, const std::string& name) {
-    ObjectKind kind;
-    SqliteStmt st = PrepareStatement(
-        original, "SELECT type, wr, strict FROM pragma_table_list(?1) WHERE schema = 'main'");
-    if (!st) return kind;
-    BindText(st.get(), 1, name);
-    if (sqlite3_step(st.get()) != SQLITE_ROW) return kind;
-    kind.type = Text(st.get(), 0);
-    kind.withoutRowid = sqlite3_column_int(st.get(), 1) != 0;
-    kind.strict = sqlite3_column_int(st.get(), 2) != 0;
-    return kind;
-}
-
-// The key columns of the table's primary key index (a table WITHOUT ROWID, or a rowid table
-// whose key is no INTEGER PRIMARY KEY), each quoted with its collation and direction; empty when
-// it has none.
-std::vector<std::string> PrimaryKeyIndexColumns(sqlite3* original, const std::string& table) {
-    std::vector<std::string> columns;
-    SqliteStmt list =
-        PrepareStatement(original, "SELECT name FROM pragma_index_list(?1, 'main') WHERE origin = 'pk'");
-    if (!list) return columns;
-    BindText(list.get(), 1, table);
-    if (sqlite3_step(list.get()) != SQLITE_ROW) return columns;
-    const std::string index = Text(list.get(), 0);
-    SqliteStmt info = PrepareStatement(original,
-                                       "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?1, 'main') "
-                                       "WHERE key AND cid >= 0 ORDER BY seqno");
-    if (!info) return columns;
-    BindText(info.get(), 1, index);
-    while (sqlite3_step(info.get()) == SQLITE_ROW)
-        columns.push_back(QuoteIdentifier(Text(info.get(), 0)) +
-                          CollateClause(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2))) +
-                          (sqlite3_column_int(info.get(), 1) ? " DESC" : ""));
-    return columns;
 }
 
 // --- rule D7: the text of a virtual table's definition, as tokens --------------------------------
@@ -303,25 +277,154 @@ std::optional<VirtualTableText> ReadVirtualTableText(std::string_view sql, std::
     return out;
 }
 
+// --- rule D1: what an entry's definition names -------------------------------------------------
+
+std::string_view TokenText(std::string_view sql, const Token& token) {
+    return sql.substr(token.start, token.end - token.start);
+}
+
+// A name as SQLite reads it from its token: quotes ("", '', ``) taken off with each doubled
+// quote inside halved, or the brackets of [name].
+std::string Unquoted(std::string_view token) {
+    if (token.size() >= 2 && token.front() == '[') return std::string(token.substr(1, token.size() - 2));
+    if (token.size() < 2 || (token.front() != '"' && token.front() != '\'' && token.front() != '`'))
+        return std::string(token);
+    std::string out;
+    for (size_t at = 1; at + 1 < token.size(); ++at) {
+        out.push_back(token[at]);
+        if (token[at] == token.front()) ++at;
+    }
+    return out;
+}
+
+// The words of a definition that SQLite looks at first; comments, which SQLite passes over,
+// are left out.
+constexpr size_t kLeadingTokens = 64;
+
+enum class Defines { kOther, kView, kVirtualTable };
+
+// What the definition makes, and the name it gives: CREATE [TEMP|TEMPORARY] VIEW|VIRTUAL TABLE
+// [IF NOT EXISTS] [schema.]name.
+std::pair<Defines, std::string> DefinedObject(std::string_view sql) {
+    const auto tokens = Tokens(sql, kLeadingTokens);
+    if (!tokens) return {Defines::kOther, {}};
+    std::vector<std::string_view> words;
+    for (const Token& token : *tokens)
+        if (!token.comment) words.push_back(TokenText(sql, token));
+    size_t i = 0;
+    auto keyword = [&](std::string_view word) {
+        if (i < words.size() && Lower(words[i]) == word) return ++i, true;
+        return false;
+    };
+    if (!keyword("create")) return {Defines::kOther, {}};
+    if (!keyword("temp")) keyword("temporary");
+    Defines kind = Defines::kOther;
+    if (keyword("view"))
+        kind = Defines::kView;
+    else if (keyword("virtual") && keyword("table"))
+        kind = Defines::kVirtualTable;
+    else
+        return {Defines::kOther, {}};
+    const size_t name = i;
+    if (keyword("if") && !(keyword("not") && keyword("exists"))) i = name;  // a name "if"
+    if (i + 2 < words.size() && words[i + 1] == ".") i += 2;
+    return {kind, i < words.size() ? Unquoted(words[i]) : std::string()};
+}
+
+// Whether a table's definition names STRICT among its options, after its columns' bracket.
+bool DeclaresStrict(std::string_view sql) {
+    const auto tokens = Tokens(sql);
+    if (!tokens) return false;
+    int depth = 0;
+    bool closed = false;
+    for (const Token& token : *tokens) {
+        const std::string_view text = TokenText(sql, token);
+        if (closed) {
+            if (token.word && Lower(text) == "strict") return true;
+        } else if (text == "(") {
+            ++depth;
+        } else if (text == ")" && --depth == 0) {
+            closed = true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-std::optional<CopyTable> DeclaredTable(sqlite3* original, const std::string& name, std::string* why) {
-    const ObjectKind kind = KindOf(original, name);
-    if (kind.type != "table" && kind.type != "shadow") {
-        *why = kind.type.empty() ? "SQLite reads no table of that name"
-                                 : "SQLite reads its name as a " + kind.type;
+std::string NameKey(std::string_view name) { return Lower(name); }
+
+CopyDefinitions::CopyDefinitions(sqlite3* original, const std::vector<SchemaEntry>& schema)
+    : m_original(original),
+      m_tableInfo(PrepareStatement(original, "SELECT name, type, \"notnull\", dflt_value, pk, hidden "
+                                             "FROM pragma_table_xinfo(?1, 'main') ORDER BY cid")),
+      m_indexList(PrepareStatement(original, "SELECT name, origin, partial FROM pragma_index_list(?1, 'main')")),
+      m_indexInfo(PrepareStatement(
+          original, "SELECT cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?1, 'main') ORDER BY seqno")) {
+    for (const SchemaEntry& entry : schema) {
+        const auto [defines, name] = DefinedObject(entry.sql);
+        if (defines == Defines::kOther) continue;
+        auto& names = defines == Defines::kView ? m_views : m_virtualTables;
+        names.insert(NameKey(entry.name));
+        names.insert(NameKey(name));
+    }
+}
+
+const CopyDefinitions::IndexList& CopyDefinitions::IndexesOf(const std::string& table) {
+    auto [it, added] = m_indexLists.try_emplace(NameKey(table));
+    if (!added) return it->second;
+    const StatementUse st(m_indexList, table);
+    if (!st) return it->second;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        const std::string index = Text(st.get(), 0);
+        if (Text(st.get(), 1) == "pk") it->second.primaryKey = index;
+        it->second.isPartial.emplace(index, sqlite3_column_int(st.get(), 2) != 0);
+    }
+    return it->second;
+}
+
+// The key columns of the table's primary key index (a table WITHOUT ROWID, or a rowid table
+// whose key is no INTEGER PRIMARY KEY), each quoted with its collation and direction, and
+// whether the index holds the rowid beside them (a table WITHOUT ROWID has none).
+CopyDefinitions::PrimaryKey CopyDefinitions::PrimaryKeyOf(const IndexList& indexes) {
+    PrimaryKey key;
+    if (indexes.primaryKey.empty()) return key;
+    const StatementUse info(m_indexInfo, indexes.primaryKey);
+    if (!info) return key;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (sqlite3_column_int(info.get(), 0) < 0) {
+            key.holdsRowid = true;
+        } else if (sqlite3_column_int(info.get(), 4) != 0) {
+            key.columns.push_back(QuoteIdentifier(Text(info.get(), 1)) +
+                                  CollateClause(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 3))) +
+                                  (sqlite3_column_int(info.get(), 2) ? " DESC" : ""));
+        }
+    }
+    return key;
+}
+
+std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::string* why) {
+    const std::string& name = entry.name;
+    // Rule D1: SQLite reads a table (or a virtual table) by the name, not a view.
+    if (m_virtualTables.count(NameKey(name))) {
+        *why = "its name is a virtual table's";
         return std::nullopt;
     }
+    if (name.find('\0') != std::string::npos ||
+        sqlite3_table_column_metadata(m_original, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK) {
+        *why = m_views.count(NameKey(name)) ? "SQLite reads its name as a view" : "SQLite reads no table of that name";
+        return std::nullopt;
+    }
+    const PrimaryKey primaryKey = PrimaryKeyOf(IndexesOf(name));
+    const bool withoutRowid = !primaryKey.columns.empty() && !primaryKey.holdsRowid;
     CopyTable table;
-    table.withoutRowid = kind.withoutRowid;
-    SqliteStmt st = PrepareStatement(original,
-                                     "SELECT name, type, \"notnull\", dflt_value, pk, hidden "
-                                     "FROM pragma_table_xinfo(?1, 'main') ORDER BY cid");
+    table.withoutRowid = withoutRowid;
+    const StatementUse st(m_tableInfo, name);
     if (!st) {
-        *why = sqlite3_errmsg(original);
+        *why = sqlite3_errmsg(m_original);
         return std::nullopt;
     }
-    BindText(st.get(), 1, name);
     std::string columns;
     std::vector<std::pair<int, std::string>> keys;  // (position in the key, column)
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -344,14 +447,14 @@ std::optional<CopyTable> DeclaredTable(sqlite3* original, const std::string& nam
         if (notNull) declaration += " NOT NULL";
         // Rule D4.
         const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(original, "main", name.c_str(), column.c_str(), nullptr, &collation,
+        if (sqlite3_table_column_metadata(m_original, "main", name.c_str(), column.c_str(), nullptr, &collation,
                                           nullptr, nullptr, nullptr) == SQLITE_OK)
             declaration += CollateClause(collation);
         // Rule D5.
         if (hidden == 2)
             table.notes.push_back("table " + name + ", column " + column +
                                   ": its values are computed and not kept");
-        else if (kind.withoutRowid)
+        else if (withoutRowid)
             table.readColumns.push_back(column);
         if (const int key = sqlite3_column_int(st.get(), 4); key > 0)
             keys.emplace_back(key, QuoteIdentifier(column));
@@ -361,7 +464,7 @@ std::optional<CopyTable> DeclaredTable(sqlite3* original, const std::string& nam
         *why = "SQLite lists no column of it";
         return std::nullopt;
     }
-    std::vector<std::string> key = PrimaryKeyIndexColumns(original, name);
+    std::vector<std::string> key = primaryKey.columns;
     if (key.empty()) {  // an INTEGER PRIMARY KEY, or none
         std::sort(keys.begin(), keys.end());
         for (auto& [position, column] : keys) key.push_back(std::move(column));
@@ -372,38 +475,30 @@ std::optional<CopyTable> DeclaredTable(sqlite3* original, const std::string& nam
         columns += ")";
     }
     table.sql = "CREATE TABLE main." + QuoteIdentifier(name) + "(" + columns + ")" +
-                (kind.withoutRowid ? " WITHOUT ROWID" : "") +
-                (kind.strict ? (kind.withoutRowid ? ", STRICT" : " STRICT") : "");
+                (withoutRowid ? " WITHOUT ROWID" : "") +
+                (DeclaresStrict(entry.sql) ? (withoutRowid ? ", STRICT" : " STRICT") : "");
     return table;
 }
 
-std::optional<std::string> DeclaredIndex(sqlite3* original, const SchemaEntry& index, std::string* why) {
-    SqliteStmt list =
-        PrepareStatement(original, "SELECT partial FROM pragma_index_list(?1, 'main') WHERE name = ?2");
-    if (!list) {
-        *why = sqlite3_errmsg(original);
-        return std::nullopt;
-    }
-    BindText(list.get(), 1, index.table);
-    BindText(list.get(), 2, index.name);
-    if (sqlite3_step(list.get()) != SQLITE_ROW) {
+std::optional<std::string> CopyDefinitions::Index(const SchemaEntry& index, std::string* why) {
+    const IndexList& indexes = IndexesOf(index.table);
+    const auto listed = indexes.isPartial.find(index.name);
+    if (listed == indexes.isPartial.end()) {
         *why = "SQLite reads no index of that name on table " + index.table;
         return std::nullopt;
     }
-    if (sqlite3_column_int(list.get(), 0) != 0) {
+    if (listed->second) {
         *why = "it is partial: its condition computes";
         return std::nullopt;
     }
-    SqliteStmt info = PrepareStatement(original,
-                                       "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1, 'main') "
-                                       "WHERE key ORDER BY seqno");
+    const StatementUse info(m_indexInfo, index.name);
     if (!info) {
-        *why = sqlite3_errmsg(original);
+        *why = sqlite3_errmsg(m_original);
         return std::nullopt;
     }
-    BindText(info.get(), 1, index.name);
     std::string columns;
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (sqlite3_column_int(info.get(), 4) == 0) continue;  // the rowid beside the key
         if (sqlite3_column_int(info.get(), 0) < 0) {
             *why = "it is made on an expression";
             return std::nullopt;

@@ -2,14 +2,18 @@
 // written here from what SQLite itself read of the original's declarations, never from the
 // text of a definition: a table's name, its columns with their declared types, collations and
 // constant defaults, its primary key; an index's columns; a full-text or r-tree table's module
-// and arguments. Nothing the copy is made with computes. Free functions; the thread of the
-// original's connection (read-only, bounded by QueryGuard).
+// and arguments. Nothing the copy is made with computes. Every look-up is by name and costs the
+// same whatever the number of entries. One object per copy, borrowing the original's connection
+// (read-only, bounded by QueryGuard); its thread.
 //
 // Rules:
-//   D1 a table is made only when SQLite reads a table (or a virtual table's own table) by its
-//      name in the original's main schema, with the columns SQLite lists for it, WITHOUT ROWID
-//      and STRICT as SQLite reads it, and its primary key in its order, collations and
-//      directions. CHECK, UNIQUE, FOREIGN KEY and AUTOINCREMENT are left out.
+//   D1 a table is made only when SQLite reads a table by its name in the original's main schema
+//      (not a view, and not a name that a virtual table's definition gives), with the columns
+//      SQLite lists for it, WITHOUT ROWID as SQLite reads it (its primary key's index holds no
+//      rowid), STRICT as its definition says, and its primary key in its order, collations and
+//      directions. CHECK, UNIQUE, FOREIGN KEY and AUTOINCREMENT are left out. SQLite's list of
+//      all tables is not read: each reading of it walks the whole schema and tries again every
+//      view it could not make, so that one such view makes it cost the schema's length squared.
 //   D2 a declared type is kept when it is words (letters, digits, underscores) and at most one
 //      bracket of numbers, none of the words one that begins a constraint; any other is
 //      replaced by the name of its affinity (INT, REAL, NUMERIC, TEXT, BLOB).
@@ -20,19 +24,24 @@
 //   D5 a generated column is a plain column: a stored one keeps its stored values, a virtual
 //      one holds none (told).
 //   D6 an index is made on plain columns only, as a plain (not unique) index: one on an
-//      expression, or one that is partial, is left out (told).
+//      expression, or one that is partial, is left out (told). A table's list of indexes is
+//      read once.
 //   D7 a virtual table is made only of the modules fts3, fts4, fts5, rtree and rtree_i32, with
 //      the arguments of its definition as SQLite splits them (its text read as tokens; no
 //      comment, nothing after the closing bracket), none of them an option that calls a
 //      function (compress, uncompress).
 #pragma once
 
+#include "CHandles.h"
 #include "DatabaseSchema.h"
 
 #include <sqlite3.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct CopyTable {
@@ -42,12 +51,38 @@ struct CopyTable {
     std::vector<std::string> notes;        // what of the declaration the copy does not keep
 };
 
-// The table SQLite reads by this name in the original (rules D1 to D5); nullopt with the reason
-// in *why when it reads none (a definition it passed over, a view, a virtual table).
-std::optional<CopyTable> DeclaredTable(sqlite3* original, const std::string& name, std::string* why);
+// A name as SQLite compares the names of a schema: without regard to ASCII case.
+std::string NameKey(std::string_view name);
 
-// The index of this entry as SQLite reads it in the original (rule D6); nullopt with the reason.
-std::optional<std::string> DeclaredIndex(sqlite3* original, const SchemaEntry& index, std::string* why);
+class CopyDefinitions {
+public:
+    // Reads from the entries which names their definitions give to views and virtual tables.
+    CopyDefinitions(sqlite3* original, const std::vector<SchemaEntry>& schema);
+
+    // The table SQLite reads by the entry's name (rules D1 to D5); nullopt with the reason in
+    // *why when it reads none (a definition it passed over, a view, a virtual table).
+    std::optional<CopyTable> Table(const SchemaEntry& table, std::string* why);
+
+    // The index of this entry as SQLite reads it (rule D6); nullopt with the reason.
+    std::optional<std::string> Index(const SchemaEntry& index, std::string* why);
+
+private:
+    struct IndexList {
+        std::string primaryKey;                       // the index of the primary key; empty: none
+        std::unordered_map<std::string, bool> isPartial;  // by the name SQLite lists
+    };
+    struct PrimaryKey {
+        std::vector<std::string> columns;  // quoted, with collation and direction
+        bool holdsRowid = false;
+    };
+    const IndexList& IndexesOf(const std::string& table);
+    PrimaryKey PrimaryKeyOf(const IndexList& indexes);
+
+    sqlite3* m_original;
+    SqliteStmt m_tableInfo, m_indexList, m_indexInfo;  // prepared once: each costs SQLite look-ups by name
+    std::unordered_set<std::string> m_views, m_virtualTables;  // names (NameKey) the definitions give
+    std::unordered_map<std::string, IndexList> m_indexLists;   // by the table's NameKey
+};
 
 // The virtual table of this entry (rule D7); nullopt with the reason.
 std::optional<std::string> DeclaredVirtualTable(const SchemaEntry& table, std::string* why);

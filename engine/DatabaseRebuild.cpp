@@ -4,6 +4,7 @@
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "CopyDefinitions.h"
+#include "CopySchema.h"
 #include "DatabasePage.h"
 #include "LiveCellMap.h"
 #include "OverflowChain.h"
@@ -53,12 +54,6 @@ std::string QuotedList(const std::vector<std::string>& names) {
         list += QuoteIdentifier(name);
     }
     return list;
-}
-
-// A name as SQLite compares names: without regard to ASCII case.
-std::string NameKey(std::string_view name) {
-    std::string key(name);
-    return AsciiToLower(key);
 }
 
 const char* EncodingName(sqlitefmt::TextEncoding encoding) {
@@ -179,62 +174,166 @@ bool StoppedPartWay(int code) {
     }
 }
 
+// Whether the entry is one of the tables the copy makes (SQLite's own, sqlite_sequence and the
+// like, are made and kept by SQLite itself), and whether it is made as a virtual table.
+bool IsCopiedTable(const SchemaEntry& entry) { return entry.type == "table" && !IsSqliteOwnTable(entry.name); }
+bool IsVirtualTableEntry(const SchemaEntry& entry) { return entry.root == 0 && DefinesVirtualTable(entry); }
+
 class Rebuild {
 public:
     Rebuild(const RebuildSource& source, sqlite3* copy, RebuildReport& report)
         : m_source(source), m_copy(copy), m_report(report), m_pageSize(source.header.pageSize),
-          m_usable(source.header.usableSize), m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop) {}
+          m_usable(source.header.usableSize), m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop),
+          m_definitions(source.original, source.schema), m_schema(copy), m_treeOf(source.schema.size(), -1) {
+        for (size_t t = 0; t < source.entryOf.size(); ++t)
+            if (source.entryOf[t] >= 0) m_treeOf[size_t(source.entryOf[t])] = int32_t(t);
+        for (size_t e = 0; e < source.schema.size(); ++e) {
+            const SchemaEntry& entry = source.schema[e];
+            if (IsCopiedTable(entry) && !IsVirtualTableEntry(entry))
+                m_tablesNamed[NameKey(entry.name)].push_back(e);
+            else if (entry.type == "index" && !entry.sql.empty())
+                m_indexesOn[NameKey(entry.table)].push_back(e);
+        }
+    }
 
     bool Stopped() const { return m_source.stop && m_source.stop->load(std::memory_order_relaxed); }
-    // A write stopped part-way (rule W7, a stop, the work budget): the copy is not to be kept.
+    // A write stopped part-way (rule W7, a stop, the work budget), or the copy's schema could not
+    // be kept (rule W8): the copy is not to be kept.
     bool Aborted() const { return m_abortedBy != SQLITE_OK; }
     // SQLite's answer to that write.
     int AbortedBy() const { return m_abortedBy; }
 
+    // Makes every object of the copy and writes its rows (rules W3, W4, W8), unless stopped or
+    // aborted.
+    void Run() {
+        const std::vector<SchemaEntry>& schema = m_source.schema;
+        for (const SchemaEntry& entry : schema)
+            if (IsCopiedTable(entry) && IsVirtualTableEntry(entry) && !Ended()) MakeVirtualTable(entry);
+        for (const SchemaEntry& entry : schema) {
+            if (!IsCopiedTable(entry) || IsVirtualTableEntry(entry) || Ended()) continue;
+            m_schema.Hold({entry.name});
+            CopyTablesNamed(entry.name);
+            m_schema.Hold({});
+            EndOfBatchPart();
+        }
+        // The indexes of tables the copy does not make: SQLite tells why.
+        for (const SchemaEntry& entry : schema) {
+            if (Ended()) return;
+            if (entry.type == "index" && !entry.sql.empty() && m_indexesOn.count(NameKey(entry.table))) {
+                MakeIndex(entry);
+                EndOfBatchPart();
+            }
+        }
+        if (Ended()) return;
+        if (const int rc = m_schema.Restore(); rc != SQLITE_OK) Fail(rc);
+    }
+
+private:
+    bool Ended() const { return Stopped() || Aborted(); }
+
+    // Rule W8: when a batch of objects is made, SQLite forgets them (the tables held stay).
+    void EndOfBatchPart() {
+        if (Ended()) return;
+        if (const int rc = m_schema.SetAsideWhenFull(); rc != SQLITE_OK) Fail(rc);
+    }
+
     // Rule W3: a virtual table, made before every table so that the tables it makes for itself
-    // are its own; they are emptied of what its making wrote, the original's rows come instead.
+    // are its own; they are emptied of what its making wrote, the original's rows come instead,
+    // and their indexes.
     void MakeVirtualTable(const SchemaEntry& table) {
         std::string why;
+        if (m_schema.Find(table.name)) {
+            Note("virtual table " + table.name + " is left out: the copy holds another object of its name");
+            return;
+        }
         const auto sql = DeclaredVirtualTable(table, &why);
-        const int64_t before = LastSchemaRowid();
-        if (!sql || !RunOne(m_copy, *sql, &why)) {
-            if (sql) Abort(sqlite3_errcode(m_copy));
+        if (!sql) {
             Note("virtual table " + table.name + " is left out: " + why);
             return;
         }
-        m_made.insert(NameKey(table.name));
-        SqliteStmt own = PrepareStatement(m_copy, "SELECT name FROM main.sqlite_schema WHERE rowid > ?1 AND type = 'table'");
-        if (!own) return;
-        sqlite3_bind_int64(own.get(), 1, before);
-        while (sqlite3_step(own.get()) == SQLITE_ROW) {
-            const std::string name(ColumnBytesView(own.get(), 0).value_or(""));
-            if (NameKey(name) == NameKey(table.name)) continue;
-            m_made.insert(NameKey(name));
-            m_ownTables.insert(NameKey(name));
-            if (!RunOne(m_copy, "DELETE FROM main." + QuoteIdentifier(name), &why))
-                Abort(sqlite3_errcode(m_copy));
+        const int64_t before = LastSchemaRowid();
+        const bool made = RunOne(m_copy, *sql, &why);
+        if (!made) Abort(sqlite3_errcode(m_copy));
+        // The tables it made for itself, also those that a making that failed part-way left.
+        std::vector<std::string> own;
+        {
+            SqliteStmt tables = PrepareStatement(m_copy, "SELECT name FROM main.sqlite_schema WHERE rowid > ?1 AND type = 'table'");
+            if (!tables) {
+                Fail(sqlite3_extended_errcode(m_copy));
+                return;
+            }
+            sqlite3_bind_int64(tables.get(), 1, before);
+            while (sqlite3_step(tables.get()) == SQLITE_ROW) {
+                std::string name(ColumnBytesView(tables.get(), 0).value_or(""));
+                if (NameKey(name) != NameKey(table.name)) own.push_back(std::move(name));
+            }
         }
-    }
-
-    // Rules W3, W4: the table of the entry as SQLite reads its declaration, and its rows.
-    void CopyTable(const SchemaEntry& table, int32_t tree) {
-        std::string why;
-        const auto declared = DeclaredTable(m_source.original, table.name, &why);
-        if (!declared) {
-            Note("table " + table.name + " is not made: " + why);
+        if (Ended()) return;
+        // Rule W8: none of them under the name of an object that SQLite no longer sees.
+        const auto taken = std::find_if(own.begin(), own.end(), [&](const std::string& name) { return m_schema.Find(name); });
+        if (!made || taken != own.end()) {
+            if (made) why = "the copy holds another object of the name " + *taken + ", which it makes for itself";
+            std::vector<std::string> unmake = own;
+            if (made) unmake.insert(unmake.begin(), table.name);  // its module drops its own tables with it
+            for (const std::string& name : unmake) {
+                std::string dropped;
+                if (!RunOne(m_copy, "DROP TABLE IF EXISTS main." + QuoteIdentifier(name), &dropped)) {
+                    Fail(sqlite3_extended_errcode(m_copy));
+                    return;
+                }
+            }
+            Note("virtual table " + table.name + " is left out: " + why);
             return;
         }
-        const std::string key = NameKey(table.name);
-        if (!m_made.count(key)) {
+        m_schema.Made(table.name, CopySchema::Kind::kVirtualTable);
+        for (const std::string& name : own) {
+            m_schema.Made(name, CopySchema::Kind::kOwnTable);
+            if (!RunOne(m_copy, "DELETE FROM main." + QuoteIdentifier(name), &why)) Abort(sqlite3_errcode(m_copy));
+        }
+        m_schema.Hold(own);
+        for (const std::string& name : own)
+            if (!Ended()) CopyTablesNamed(name);
+        MakeIndexesOn(table.name);
+        m_schema.Hold({});
+        EndOfBatchPart();
+    }
+
+    // Rules W3, W4: every entry of the name, in the schema's order, as SQLite reads the table of
+    // that name, with their rows; then the indexes on it. Once for each name.
+    void CopyTablesNamed(const std::string& name) {
+        const auto entries = m_tablesNamed.extract(NameKey(name));
+        if (!entries.empty()) {
+            std::string why;
+            const auto declared = m_definitions.Table(m_source.schema[entries.mapped().front()], &why);
+            for (size_t e : entries.mapped()) {
+                if (Ended()) return;
+                CopyTable(m_source.schema[e], m_treeOf[e], declared, why);
+            }
+        }
+        MakeIndexesOn(name);
+    }
+
+    void CopyTable(const SchemaEntry& table, int32_t tree, const std::optional<::CopyTable>& declared,
+                   const std::string& notDeclared) {
+        if (!declared) {
+            Note("table " + table.name + " is not made: " + notDeclared);
+            return;
+        }
+        const auto made = m_schema.Find(table.name);
+        if (!made) {
+            std::string why;
             if (!RunOne(m_copy, declared->sql, &why)) {
                 Abort(sqlite3_errcode(m_copy));
                 Note("table " + table.name + " is not made: " + why);
                 return;
             }
-            m_made.insert(key);
+            m_schema.Made(table.name, CopySchema::Kind::kTable);
             for (const std::string& note : declared->notes) Note(note);
-        } else if (!m_ownTables.count(key)) {
+        } else if (*made == CopySchema::Kind::kTable) {
             Note("table " + table.name + " is defined more than once; the copy holds the one SQLite reads");
+        } else if (*made != CopySchema::Kind::kOwnTable) {
+            Note("table " + table.name + " is not made: the copy holds another object of its name");
+            return;
         }
         if (table.root == 0) return;
         uint64_t rows = 0;
@@ -245,11 +344,29 @@ public:
         m_report.tables.push_back({table.name, rows, tree});
     }
 
+    // Rule W4: the indexes on the table, once its rows are in.
+    void MakeIndexesOn(const std::string& table) {
+        const auto indexes = m_indexesOn.extract(NameKey(table));
+        if (indexes.empty()) return;
+        for (size_t e : indexes.mapped()) {
+            if (Ended()) return;
+            MakeIndex(m_source.schema[e]);
+            EndOfBatchPart();
+        }
+    }
+
     // Rule W4: an index on plain columns.
     void MakeIndex(const SchemaEntry& index) {
         std::string why;
-        const auto sql = DeclaredIndex(m_source.original, index, &why);
-        if (sql && RunOne(m_copy, *sql, &why)) return;
+        if (m_schema.Find(index.name)) {
+            Note("index " + index.name + " is left out: the copy holds another object of its name");
+            return;
+        }
+        const auto sql = m_definitions.Index(index, &why);
+        if (sql && RunOne(m_copy, *sql, &why)) {
+            m_schema.Made(index.name, CopySchema::Kind::kIndex);
+            return;
+        }
         if (sql) Abort(sqlite3_errcode(m_copy));
         Note("index " + index.name + " is left out: " + why);
     }
@@ -258,6 +375,10 @@ private:
     void Note(std::string note) { m_report.notes.push_back(std::move(note)); }
     void Abort(int code) {
         if (StoppedPartWay(code)) m_abortedBy = code;
+    }
+    // The copy cannot be kept: SQLite's code, or SQLITE_ERROR when it named none.
+    void Fail(int code) {
+        if (!Aborted()) m_abortedBy = code != SQLITE_OK ? code : SQLITE_ERROR;
     }
 
     int64_t LastSchemaRowid() {
@@ -348,8 +469,12 @@ private:
     uint32_t m_usable;
     OverflowChain m_chain;
     std::vector<uint8_t> m_page;
-    std::unordered_set<std::string> m_made;       // the names of the copy's tables, by NameKey
-    std::unordered_set<std::string> m_ownTables;  // those a virtual table made for itself
+    CopyDefinitions m_definitions;
+    CopySchema m_schema;
+    std::vector<int32_t> m_treeOf;  // each entry's b-tree among the source's trees; -1: none
+    // The entries (their indexes in the schema) not yet made, by NameKey: the tables of a name,
+    // and the indexes on a table.
+    std::unordered_map<std::string, std::vector<size_t>> m_tablesNamed, m_indexesOn;
     int m_abortedBy = SQLITE_OK;
 };
 
@@ -373,7 +498,8 @@ SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& ta
     const uint64_t pages = std::max<uint64_t>(source.file.Size() / source.header.pageSize, 1);
     const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(source.header.encoding)) +
                               "'; PRAGMA page_size=" + std::to_string(source.header.pageSize) +
-                              "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA max_page_count=" +
+                              "; PRAGMA auto_vacuum=NONE; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                              "PRAGMA max_page_count=" +
                               std::to_string(kCopyPagesPerPage * pages + kCopySlackPages);
     if (!Exec(copy.get(), setup, &problem)) return nullptr;
     return copy;
@@ -398,31 +524,11 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
                         : std::string(sqlite3_errstr(rebuild.AbortedBy())));
     };
     if (!copy || !Exec(copy.get(), "BEGIN", &report.problem)) return fail("the copy cannot be made");
-    std::vector<int32_t> treeOf(source.schema.size(), -1);
-    for (size_t t = 0; t < source.entryOf.size(); ++t)
-        if (source.entryOf[t] >= 0) treeOf[size_t(source.entryOf[t])] = int32_t(t);
     Rebuild rebuild(source, copy.get(), report);
-    // SQLite's own tables (sqlite_sequence, ...) are made and kept by SQLite itself.
-    auto isTable = [](const SchemaEntry& entry) { return entry.type == "table" && !IsSqliteOwnTable(entry.name); };
-    for (const SchemaEntry& entry : source.schema)
-        if (isTable(entry) && entry.root == 0 && DefinesVirtualTable(entry) && !rebuild.Stopped() && !rebuild.Aborted())
-            rebuild.MakeVirtualTable(entry);
-    for (size_t e = 0; e < source.schema.size(); ++e) {
-        if (rebuild.Stopped()) return fail("the scan was stopped");
-        if (rebuild.Aborted()) return aborted(rebuild);
-        const SchemaEntry& entry = source.schema[e];
-        if (isTable(entry) && !(entry.root == 0 && DefinesVirtualTable(entry))) rebuild.CopyTable(entry, treeOf[e]);
-    }
+    rebuild.Run();
     if (rebuild.Stopped()) return fail("the scan was stopped");
     if (rebuild.Aborted()) return aborted(rebuild);
     if (!Exec(copy.get(), "COMMIT", &report.problem)) return fail("the copy cannot be written");
-    // Rule W4: indexes once the rows are in; no view, no trigger.
-    for (const SchemaEntry& entry : source.schema) {
-        if (entry.type != "index" || entry.sql.empty()) continue;
-        rebuild.MakeIndex(entry);
-        if (rebuild.Stopped()) return fail("the scan was stopped");
-        if (rebuild.Aborted()) return aborted(rebuild);
-    }
     if (sqlite3_close(copy.release()) != SQLITE_OK) return fail("the copy cannot be closed");
     report.made = true;
     return report;

@@ -17,11 +17,12 @@
 //      INTEGER PRIMARY KEY, stored as NULL, takes the rowid.
 //   W3 the full-text and r-tree tables are made first, and the tables they make for themselves
 //      take the original's rows in place of what their making wrote; then each table once, as
-//      SQLite reads the table of its name (an entry of a name SQLite reads as no table, or as
-//      a view, makes none; told). A table WITHOUT ROWID is copied by SQL from that table.
+//      SQLite reads the table of its name, the rows of every entry of that name with it (an
+//      entry of a name SQLite reads as no table, or as a view, makes none; told). A table
+//      WITHOUT ROWID is copied by SQL from that table.
 //   W4 SQLite's own tables (sqlite_sequence, ...) are left to SQLite; indexes on plain columns
-//      are made once the rows are in; views and triggers are not made: nothing in the copy
-//      computes, and nothing is written to it after it is made.
+//      are made on a table once its rows are in; views and triggers are not made: nothing in
+//      the copy computes, and nothing is written to it after it is made.
 //   W5 the copy keeps the original's text encoding and page size, so that texts keep their
 //      bytes and r-tree nodes their size.
 //   W6 the definitions are outside input: no text of them is run (CopyDefinitions writes every
@@ -29,6 +30,9 @@
 //   W7 the copy holds at most kCopyPagesPerPage pages for each page of the original, and every
 //      statement on it is bounded as those on the original are (QueryGuard); a copy that meets
 //      either bound, or a stop, is removed.
+//   W8 making an object costs the same however many were made before it: the copy's schema is
+//      kept by CopySchema in batches that SQLite forgets, and an object of a name the copy holds
+//      already is not made (told), as SQLite would refuse it.
 #pragma once
 
 #include "DatabaseSchema.h"

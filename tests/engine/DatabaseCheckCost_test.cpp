@@ -1,3 +1,4 @@
+#include "ByteWriter.h"
 #include "CraftedPages.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
@@ -34,7 +35,8 @@ int64_t CountRows(const std::filesystem::path& database, const std::string& tabl
 // The check of the database, ended by a stop when it has not ended within a generous time (a
 // hang fails the test instead of holding it up).
 std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesystem::path& database,
-                                                             const std::filesystem::path& work) {
+                                                             const std::filesystem::path& work,
+                                                             std::chrono::seconds watch = std::chrono::seconds(30)) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
     const auto header = ReadDatabaseHeader(file);
@@ -45,8 +47,8 @@ std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesyst
     auto check = std::async(std::launch::async, [&] {
         return CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
     });
-    if (check.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the check did not end within 30 s";
+    if (check.wait_for(watch) != std::future_status::ready) {
+        ADD_FAILURE() << "the check did not end within " << watch.count() << " s";
         stop = true;
     }
     return check.get();
@@ -176,12 +178,16 @@ namespace {
 
 // The VM steps of the statements run on connections to the files below `folder` whose names end
 // in ".sqlite" (the rebuilt copy, and a reference made by the test), counted from every
-// connection opened while the object lives.
+// connection opened while the object lives; and the pages those connections looked at (their
+// page cache's hits and misses, told when they close), which counts the work of the statements
+// SQLite runs inside its own (its reading of the schema table when it makes a table or index)
+// too.
 class CopyWork {
 public:
     explicit CopyWork(std::filesystem::path folder) {
         s_folder = std::move(folder);
         s_steps = 0;
+        s_pages = 0;
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&CopyWork::Watch));
     }
     ~CopyWork() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&CopyWork::Watch)); }
@@ -190,22 +196,32 @@ public:
 
     // The steps counted since the last call.
     uint64_t Take() { return s_steps.exchange(0); }
+    // The pages looked at by the connections closed since the last call.
+    uint64_t TakePages() { return s_pages.exchange(0); }
 
 private:
     static int Watch(sqlite3* db, const char**, const sqlite3_api_routines*) {
         const char* name = sqlite3_db_filename(db, "main");
         const std::filesystem::path file = name ? name : "";
         if (file.parent_path() == s_folder && file.extension() == ".sqlite")
-            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &CopyWork::Count, nullptr);
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE | SQLITE_TRACE_CLOSE, &CopyWork::Count, nullptr);
         return SQLITE_OK;
     }
-    static int Count(unsigned, void*, void* statement, void*) {
-        s_steps += uint64_t(sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1));
+    static int Count(unsigned what, void*, void* subject, void*) {
+        if (what == SQLITE_TRACE_PROFILE) {
+            s_steps += uint64_t(sqlite3_stmt_status(static_cast<sqlite3_stmt*>(subject), SQLITE_STMTSTATUS_VM_STEP, 1));
+        } else {
+            for (const int status : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+                int current = 0, highest = 0;
+                if (sqlite3_db_status(static_cast<sqlite3*>(subject), status, &current, &highest, 0) == SQLITE_OK)
+                    s_pages += uint64_t(current);
+            }
+        }
         return 0;
     }
 
     static inline std::filesystem::path s_folder;
-    static inline std::atomic<uint64_t> s_steps{0};
+    static inline std::atomic<uint64_t> s_steps{0}, s_pages{0};
 };
 
 }  // namespace
@@ -256,4 +272,146 @@ TEST(DatabaseCheckCost, ACopyOfManyEntriesLooksEachNameUpOnce) {
     SqliteStmt indexes = PrepareStatement(copy.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'");
     ASSERT_EQ(sqlite3_step(indexes.get()), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(indexes.get(), 0), kTables) << "every index is made";
+}
+
+namespace {
+
+// The record of one row (n, 'a<n>', n) of a table (id INTEGER PRIMARY KEY, a TEXT, b), and of
+// the entry (a, rowid) of an index on a.
+std::string RowRecord(const std::string& text, uint32_t n, bool indexEntry) {
+    std::string types = crafted::Varint(13 + 2 * text.size()) + '\4', body = text;  // a text, a 4-byte integer
+    if (!indexEntry) types.insert(0, 1, '\0');                                       // the rowid's NULL first
+    PutBigEndian(body, n, 4);
+    return crafted::Varint(1 + types.size()) + types + body;
+}
+
+// Appends the tables crafted_0 ... (id INTEGER PRIMARY KEY, a TEXT, b), each of one row
+// (n, 'a<n>', n) on a leaf page of its own, each with an index on a when asked, after
+// `leading` schema entries (written as given), and then a table whose root lies past the end of
+// the file, so that the check makes a copy. Written as pages and schema rows: SQLite's own
+// making of that many definitions takes minutes.
+void ManyTablesOfOneRow(const std::filesystem::path& database, int tables, bool indexes,
+                        const std::vector<std::string>& leading = {}) {
+    const uint32_t pageSize = crafted::PageSize(database), first = crafted::PageCount(database) + 1;
+    std::vector<std::string> pages;
+    struct Entry {
+        std::string type, name, table;
+        uint32_t root;
+        std::string sql;
+    };
+    std::vector<Entry> entries;
+    for (int t = 0; t < tables; ++t) {
+        const std::string table = std::string("crafted_").append(std::to_string(t)),
+                          text = std::string("a").append(std::to_string(t));
+        const std::string row = RowRecord(text, uint32_t(t), false);
+        entries.push_back({"table", table, table, first + uint32_t(pages.size()),
+                           "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, a TEXT, b)"});
+        pages.push_back(crafted::BtreePage(0x0D, {crafted::TableLeafCell(t, row.size(), row, pageSize)}, pageSize));
+        if (!indexes) continue;
+        const std::string entry = RowRecord(text, uint32_t(t), true);
+        entries.push_back({"index", table + "_a", table, first + uint32_t(pages.size()),
+                           "CREATE INDEX " + table + "_a ON " + table + "(a)"});
+        pages.push_back(crafted::BtreePage(0x0A, {crafted::Varint(entry.size()) + entry}, pageSize));
+    }
+    entries.push_back({"table", "broken", "broken", first + uint32_t(pages.size()) + 1000, "CREATE TABLE broken(x)"});
+    crafted::WritePages(database, first, pages);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
+    SqliteDb db(raw);
+    std::string setup = "PRAGMA writable_schema=ON; BEGIN;";
+    for (const std::string& sql : leading) setup += sql + ";";
+    ASSERT_EQ(sqlite3_exec(raw, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    SqliteStmt insert = PrepareStatement(raw, "INSERT INTO sqlite_master VALUES(?1, ?2, ?3, ?4, ?5)");
+    ASSERT_TRUE(insert);
+    for (const Entry& e : entries) {
+        sqlite3_bind_text(insert.get(), 1, e.type.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert.get(), 2, e.name.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert.get(), 3, e.table.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert.get(), 4, e.root);
+        sqlite3_bind_text(insert.get(), 5, e.sql.c_str(), -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert.get()), SQLITE_DONE) << sqlite3_errmsg(raw);
+        sqlite3_reset(insert.get());
+    }
+    insert.reset();
+    ASSERT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+}
+
+// Views first: "unmade" names a table that is gone, after a view that SQLite makes by expanding
+// 2^11 copies of a select; each try to make "unmade" costs milliseconds, and fails.
+std::vector<std::string> AViewThatFailsLate() {
+    std::vector<std::string> sql{"CREATE TABLE gone(x)", "CREATE VIEW v0 AS SELECT 1 AS x"};
+    for (int v = 1; v <= 11; ++v) {
+        const std::string under = std::string("v").append(std::to_string(v - 1));
+        sql.push_back("CREATE VIEW v" + std::to_string(v) + " AS SELECT x FROM " + under + " UNION ALL SELECT x FROM " + under);
+    }
+    sql.push_back("CREATE VIEW unmade AS SELECT x FROM gone UNION ALL SELECT x FROM v11");
+    sql.push_back("DROP TABLE gone");
+    return sql;
+}
+
+std::string IntegrityOf(sqlite3* db) {
+    SqliteStmt st = PrepareStatement(db, "PRAGMA integrity_check");
+    return st && sqlite3_step(st.get()) == SQLITE_ROW ? std::string(ColumnBytesView(st.get(), 0).value_or(""))
+                                                       : sqlite3_errmsg(db);
+}
+
+}  // namespace
+
+// A damaged database of tens of thousands of schema entries is copied with SQLite work that
+// grows with their number, no faster, also when a view that SQLite fails to make only after
+// much work is listed first; the copy holds every table, index and row, and reads whole.
+// Before, SQLite's making of each object read the whole of the copy's schema, and each table's
+// kind was read from SQLite's list of all tables, each reading of which tries that view again
+// for every table in it: the first copy took a minute and some 80 times the pages, the second
+// did not end in minutes.
+TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
+    constexpr uint64_t kStepsPerEntry = 500, kPagesPerEntry = 200;
+    constexpr std::chrono::seconds kWatch(60);  // a few times what the copy takes under a thread sanitizer
+    struct Case {
+        const char* what;
+        int tables;
+        bool indexes;
+        std::vector<std::string> leading;
+    };
+    const Case cases[] = {
+        {"10,000 tables with an index each", 10000, true, {}},
+        {"a view SQLite fails to make after much work, then 10,000 tables", 10000, false, AViewThatFailsLate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "entries.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {"CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT)",
+                                                           "INSERT INTO items VALUES(1, 'one'), (2, 'two')"},
+                                                512));
+        ASSERT_NO_FATAL_FAILURE(ManyTablesOfOneRow(database, c.tables, c.indexes, c.leading));
+        EngineLogCapture log;
+        CopyWork work(dir.Path());
+        const auto check = CheckWithWatchdog(database, dir.Path(), kWatch);
+        ASSERT_TRUE(check);
+        const uint64_t steps = work.Take(), pages = work.TakePages();
+        if (check->copy.empty()) {
+            ADD_FAILURE() << "no copy is made: " << testing::PrintToString(log.Lines());
+            continue;
+        }
+        const uint64_t entries = uint64_t(c.tables) * (c.indexes ? 2 : 1);
+        EXPECT_LT(steps, kStepsPerEntry * entries) << "SQLite's steps for " << entries << " entries";
+        EXPECT_LT(pages, kPagesPerEntry * entries) << "pages looked at for " << entries << " entries";
+
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        EXPECT_EQ(IntegrityOf(copy.get()), "ok");
+        SqliteStmt objects = PrepareStatement(
+            copy.get(), "SELECT count(*) FILTER (WHERE type = 'table'), count(*) FILTER (WHERE type = 'index') "
+                        "FROM sqlite_master WHERE name LIKE 'crafted!_%' ESCAPE '!'");
+        ASSERT_EQ(sqlite3_step(objects.get()), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(objects.get(), 0), c.tables);
+        EXPECT_EQ(sqlite3_column_int(objects.get(), 1), c.indexes ? c.tables : 0);
+        int whole = 0;
+        for (int t = 0; t < c.tables; ++t) {
+            const std::string table = std::string("crafted_").append(std::to_string(t));
+            whole += TryCountRows(copy.get(), table, "WHERE b = " + std::to_string(t) + " AND a = 'a" + std::to_string(t) + "'") == 1;
+        }
+        EXPECT_EQ(whole, c.tables) << "tables that hold their row";
+        EXPECT_EQ(TryCountRows(copy.get(), "items", ""), 2);
+    }
 }

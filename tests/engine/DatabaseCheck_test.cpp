@@ -1,4 +1,5 @@
 #include "AffinityCarver.h"
+#include "CopySchema.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
@@ -578,6 +579,78 @@ TEST(DatabaseCheck, AFullTextOrRTreeTableIsMadeInTheCopy) {
             if (table == "items") continue;
             const auto it = copied.find(table);
             EXPECT_TRUE(it != copied.end() && it->second == rows) << table << " is not copied row for row";
+        }
+        if (c.leftOut) {
+            EXPECT_TRUE(log.Has(c.leftOut)) << testing::PrintToString(log.Lines());
+        } else {
+            EXPECT_FALSE(log.Has("the copy's")) << testing::PrintToString(log.Lines());
+        }
+    }
+}
+
+// A copy is made in batches that SQLite forgets as it goes, and still holds each object once:
+// a full-text table whose making would make a table of the name of another full-text table,
+// made batches before, is left out (told), as SQLite leaves it out when it sees both, and so is
+// one whose making fails part-way, with nothing of it left; a table of hundreds of indexes keeps
+// every one of them. The copy reads whole, row for row, and a search answers as in the original.
+TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> statements;
+        std::string query;  // the same in the original and the copy
+        const char* leftOut;
+        const char* absent = nullptr;  // a table the copy does not hold
+    };
+    // r-tree tables of four objects each, enough of them to fill more than one batch.
+    std::vector<std::string> rtrees;
+    for (uint32_t r = 0; r <= CopySchema::kObjectsPerBatch / 4; ++r)
+        rtrees.push_back("CREATE VIRTUAL TABLE r" + std::to_string(r) + " USING rtree(id, x0, x1)");
+    std::vector<std::string> fullText{"CREATE VIRTUAL TABLE a_content USING fts5(body)",
+                                      "INSERT INTO a_content(rowid, body) VALUES(1, 'word1 one'), (2, 'word2 two'), (3, 'word1 three')"};
+    fullText.insert(fullText.end(), rtrees.begin(), rtrees.end());
+    fullText.push_back("PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'a', 'a', 0, "
+                       "'CREATE VIRTUAL TABLE a USING fts4(body)')");
+    const std::vector<std::string> failsPartWay{
+        "CREATE VIRTUAL TABLE a_segments USING fts5(body)",
+        "INSERT INTO a_segments(rowid, body) VALUES(1, 'word1 one'), (2, 'word2 two'), (3, 'word1 three')",
+        "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES('table', 'a', 'a', 0, "
+        "'CREATE VIRTUAL TABLE a USING fts4(body)')"};
+    std::vector<std::string> indexes{"CREATE TABLE t(c0, c1, c2)",
+                                     "INSERT INTO t VALUES(1, 'one', 1.5), (2, 'two', 2.5)"};
+    for (uint32_t i = 0; i < 3 * CopySchema::kObjectsPerBatch; ++i)
+        indexes.push_back("CREATE INDEX i" + std::to_string(i) + " ON t(c" + std::to_string(i % 3) + ")");
+    const Case cases[] = {
+        {"a full-text table that would make a table named like another full-text table", fullText,
+         "SELECT group_concat(rowid) FROM a_content WHERE a_content MATCH 'word1'",
+         "virtual table a is left out: the copy holds another object of the name a_content"},
+        {"a full-text table whose making fails part-way, on a table named like another full-text table", failsPartWay,
+         "SELECT group_concat(rowid) FROM a_segments WHERE a_segments MATCH 'word1'", "virtual table a is left out: ",
+         "a_content"},
+        {"a table of hundreds of indexes", indexes,
+         "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 't'", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, c.statements));
+        auto answer = [&](const std::filesystem::path& path) {
+            SqliteDb db = OpenReadOnlyDatabase(path.string(), WalLog::kIgnore);
+            SqliteStmt st = PrepareStatement(db.get(), c.query.c_str());
+            return st && sqlite3_step(st.get()) == SQLITE_ROW ? std::string(ColumnBytesView(st.get(), 0).value_or(""))
+                                                               : std::string("no answer");
+        };
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path(), true);
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        SqliteStmt integrity = PrepareStatement(copy.get(), "PRAGMA integrity_check");
+        ASSERT_EQ(sqlite3_step(integrity.get()), SQLITE_ROW);
+        EXPECT_EQ(ColumnBytesView(integrity.get(), 0).value_or(""), "ok");
+        EXPECT_TRUE(SameRows(check->copy, database));
+        EXPECT_EQ(answer(check->copy), answer(database));
+        if (c.absent) {
+            EXPECT_FALSE(TryCountRows(copy.get(), c.absent, "")) << c.absent << " is left in the copy";
         }
         if (c.leftOut) {
             EXPECT_TRUE(log.Has(c.leftOut)) << testing::PrintToString(log.Lines());
