@@ -19,11 +19,6 @@ std::string Lower(std::string_view text) {
 
 bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
-std::string Text(sqlite3_stmt* st, int column) {
-    const auto bytes = ColumnBytesView(st, column);
-    return bytes ? std::string(*bytes) : std::string();
-}
-
 void BindText(sqlite3_stmt* st, int parameter, const std::string& text) {
     sqlite3_bind_text(st, parameter, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
@@ -376,8 +371,8 @@ const CopyDefinitions::IndexList& CopyDefinitions::IndexesOf(const std::string& 
     const StatementUse st(m_indexList, table);
     if (!st) return it->second;
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        const std::string index = Text(st.get(), 0);
-        if (Text(st.get(), 1) == "pk") it->second.primaryKey = index;
+        const std::string index = ColumnString(st.get(), 0);
+        if (ColumnString(st.get(), 1) == "pk") it->second.primaryKey = index;
         it->second.isPartial.emplace(index, sqlite3_column_int(st.get(), 2) != 0);
     }
     return it->second;
@@ -395,7 +390,7 @@ CopyDefinitions::PrimaryKey CopyDefinitions::PrimaryKeyOf(const IndexList& index
         if (sqlite3_column_int(info.get(), 0) < 0) {
             key.holdsRowid = true;
         } else if (sqlite3_column_int(info.get(), 4) != 0) {
-            key.columns.push_back(QuoteIdentifier(Text(info.get(), 1)) +
+            key.columns.push_back(QuoteIdentifier(ColumnString(info.get(), 1)) +
                                   CollateClause(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 3))) +
                                   (sqlite3_column_int(info.get(), 2) ? " DESC" : ""));
         }
@@ -428,14 +423,14 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
     std::string columns;
     std::vector<std::pair<int, std::string>> keys;  // (position in the key, column)
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        const std::string column = Text(st.get(), 0);
+        const std::string column = ColumnString(st.get(), 0);
         const int hidden = sqlite3_column_int(st.get(), 5);
-        const std::string type = Text(st.get(), 1);
+        const std::string type = ColumnString(st.get(), 1);
         std::string declaration = QuoteIdentifier(column) + (type.empty() ? "" : " " + CopyType(type));
         // Rule D3.
         bool notNull = sqlite3_column_int(st.get(), 2) != 0;
         if (sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
-            const std::string value = Text(st.get(), 3);
+            const std::string value = ColumnString(st.get(), 3);
             if (IsConstant(value)) {
                 declaration += " DEFAULT " + value;
             } else {
@@ -503,7 +498,7 @@ std::optional<std::string> CopyDefinitions::Index(const SchemaEntry& index, std:
             *why = "it is made on an expression";
             return std::nullopt;
         }
-        columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(Text(info.get(), 1)) +
+        columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(ColumnString(info.get(), 1)) +
                    CollateClause(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 3))) +
                    (sqlite3_column_int(info.get(), 2) ? " DESC" : "");
     }

@@ -14,8 +14,6 @@ void CopySchema::Made(const std::string& name, Kind kind) {
     ++m_sinceAside;
 }
 
-void CopySchema::Dropped(const std::string& name) { m_names.erase(NameKey(name)); }
-
 void CopySchema::Hold(const std::vector<std::string>& tables) {
     m_held.clear();
     for (const std::string& table : tables) m_held.insert(NameKey(table));
@@ -63,7 +61,7 @@ int CopySchema::SetAside() {
             if (!duplicate(row, [&](size_t c) { return sqlite3_column_value(read.get(), int(c) + 1); }))
                 return SQLITE_NOMEM;
             // Rule C2: a held table and the indexes SQLite made for its key.
-            const std::string type(ColumnBytesView(read.get(), 1).value_or(""));
+            const std::string type = ColumnString(read.get(), 1);
             const bool keyIndex = sqlite3_column_type(read.get(), 5) == SQLITE_NULL;
             if (m_held.count(NameKey(ColumnBytesView(read.get(), 3).value_or(""))) && (type == "table" || keyIndex)) {
                 Row lent;

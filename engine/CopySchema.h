@@ -44,8 +44,6 @@ public:
     std::optional<Kind> Find(const std::string& name) const;
     // An object made under the name (kOwnTable: a table a virtual table made for itself).
     void Made(const std::string& name, Kind kind);
-    // An object made and dropped again.
-    void Dropped(const std::string& name);
 
     // Rule C2: the tables whose rows or indexes are being made; empty when none.
     void Hold(const std::vector<std::string>& tables);

@@ -264,7 +264,7 @@ private:
             }
             sqlite3_bind_int64(tables.get(), 1, before);
             while (sqlite3_step(tables.get()) == SQLITE_ROW) {
-                std::string name(ColumnBytesView(tables.get(), 0).value_or(""));
+                std::string name = ColumnString(tables.get(), 0);
                 if (NameKey(name) != NameKey(table.name)) own.push_back(std::move(name));
             }
         }
@@ -371,7 +371,6 @@ private:
         Note("index " + index.name + " is left out: " + why);
     }
 
-private:
     void Note(std::string note) { m_report.notes.push_back(std::move(note)); }
     void Abort(int code) {
         if (StoppedPartWay(code)) m_abortedBy = code;

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string Text(sqlite3_stmt* st, int column) {
-    const auto bytes = ColumnBytesView(st, column);
-    return bytes ? std::string(*bytes) : std::string();
-}
-
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return text;
@@ -41,9 +36,9 @@ void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
             if (sqlite3_column_int64(st.get(), 2) > 0) {
                 ++keyColumns;
-                if (Upper(Text(st.get(), 1)) == "INTEGER") alias = int(entry.columns.size());
+                if (Upper(ColumnString(st.get(), 1)) == "INTEGER") alias = int(entry.columns.size());
             }
-            entry.columns.push_back(Text(st.get(), 0));
+            entry.columns.push_back(ColumnString(st.get(), 0));
         }
         entry.rowidAlias = keyColumns == 1 && !entry.withoutRowid ? alias : -1;
     }
@@ -60,12 +55,12 @@ std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
     const int longest = sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1);
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
         SchemaEntry entry;
-        entry.type = Text(st.get(), 0);
-        entry.name = Text(st.get(), 1);
-        entry.table = Text(st.get(), 2);
+        entry.type = ColumnString(st.get(), 0);
+        entry.name = ColumnString(st.get(), 1);
+        entry.table = ColumnString(st.get(), 2);
         const int64_t root = sqlite3_column_type(st.get(), 3) == SQLITE_INTEGER ? sqlite3_column_int64(st.get(), 3) : 0;
         entry.root = root > 0 && root <= INT32_MAX ? static_cast<uint32_t>(root) : 0;
-        if (sqlite3_column_bytes(st.get(), 4) <= longest) entry.sql = Text(st.get(), 4);
+        if (sqlite3_column_bytes(st.get(), 4) <= longest) entry.sql = ColumnString(st.get(), 4);
         entry.withoutRowid = entry.type == "table" && DefinedWithoutRowid(entry.sql);
         schema.push_back(std::move(entry));
     }

@@ -134,6 +134,10 @@ std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int col
     return std::string_view(static_cast<const char*>(data), static_cast<size_t>(n));
 }
 
+std::string ColumnString(sqlite3_stmt* statement, int column) {
+    return std::string(ColumnBytesView(statement, column).value_or(std::string_view()));
+}
+
 int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
     out.clear();
     const auto bytes = ColumnBytesView(statement, column);
