@@ -34,7 +34,7 @@ namespace HeifCanvas {
 namespace {
 
 constexpr size_t kMaxBoxes = 4096;
-constexpr size_t kDescriptorBytes = 12;  // enough for a grid's or an overlay's sizes
+constexpr size_t kDescriptorBytes = 18;  // an overlay's sizes, 32-bit, end there (a grid's before)
 constexpr uint64_t kMaxExtents = 64;     // of a derived item's data
 
 struct Box {

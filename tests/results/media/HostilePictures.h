@@ -65,13 +65,15 @@ inline heif_error Append(heif_context*, const void* data, size_t size, void* out
 
 // A grid picture of rows x columns tiles, every one the same flat tile of tileSide, whose
 // properties declare `declared` and whose grid descriptor declares `canvas`; the descriptor lies
-// in the file's media data, or in the meta box's idat as phones store it. Empty when libheif has
-// no HEVC encoder here.
+// in the file's media data, or in the meta box's idat as phones store it. An overlay lays the
+// same tiles out by their offsets on its canvas instead. Empty when libheif has no HEVC encoder
+// here.
 struct Grid {
     int tileSide = 64;
     int rows = 1, columns = 1;
     QSize declared, canvas;
     bool inIdat = false;
+    bool overlay = false;  // an overlay ("iovl") in place of the grid
 };
 
 inline QByteArray HeifGrid(const Grid& g) {
@@ -102,14 +104,19 @@ inline QByteArray HeifGrid(const Grid& g) {
     if (hvcC.isEmpty() || tile.isEmpty()) return {};
 
     const int sizeField = g.canvas.width() > 0xFFFF || g.canvas.height() > 0xFFFF ? 4 : 2;
-    const QByteArray descriptor = Be(0, 1) + Be(sizeField == 4 ? 1 : 0, 1) + Be(quint64(g.rows - 1), 1) +
-                                  Be(quint64(g.columns - 1), 1) + Be(quint64(g.canvas.width()), sizeField) +
-                                  Be(quint64(g.canvas.height()), sizeField);
+    // A grid's descriptor: version, flags, rows - 1, columns - 1, width, height. An overlay's:
+    // version, flags, fill colour (4 x 16 bits), width, height, then each tile's x and y.
+    QByteArray descriptor = Be(0, 1) + Be(sizeField == 4 ? 1 : 0, 1) +
+                            (g.overlay ? Be(0, 8) : Be(quint64(g.rows - 1), 1) + Be(quint64(g.columns - 1), 1)) +
+                            Be(quint64(g.canvas.width()), sizeField) + Be(quint64(g.canvas.height()), sizeField);
+    if (g.overlay)
+        for (int i = 0; i < g.rows * g.columns; ++i)
+            descriptor += Be(quint64(i % g.columns * g.tileSide), sizeField) + Be(quint64(i / g.columns * g.tileSide), sizeField);
     const QByteArray ftyp = Box("ftyp", QByteArray("heic") + Be(0, 4) + "mif1heic");
     const QByteArray hdlr = Full("hdlr", 0, Be(0, 4) + "pict" + Be(0, 12) + Be(0, 1));
     const QByteArray pitm = Full("pitm", 0, Be(1, 2));
     const auto infe = [](int id, const char* type) { return Full("infe", 2, Be(quint64(id), 2) + Be(0, 2) + type + Be(0, 1)); };
-    const QByteArray iinf = Full("iinf", 0, Be(2, 2) + infe(1, "grid") + infe(2, "hvc1"));
+    const QByteArray iinf = Full("iinf", 0, Be(2, 2) + infe(1, g.overlay ? "iovl" : "grid") + infe(2, "hvc1"));
     QByteArray dimg = Be(1, 2) + Be(quint64(g.rows * g.columns), 2);
     for (int i = 0; i < g.rows * g.columns; ++i) dimg += Be(2, 2);
     const QByteArray iref = Full("iref", 0, Box("dimg", dimg));

@@ -192,8 +192,8 @@ void PictureBoundsTest::jpegScansAreCountedByTheirMarkers() {
     for (const auto& c : cases) QVERIFY2(!FromBytes(c.bytes).isNull() == c.decoded, c.what);
 }
 
-// The canvas of a HEIF grid, read from its own descriptor (in the media data or in idat), is held
-// to the budget whatever size the grid's properties declare; a grid within it is decoded whole.
+// The canvas of a HEIF grid or overlay, read from its own descriptor (in the media data or in
+// idat), is held to the budget whatever size its properties declare; one within it is decoded whole.
 void PictureBoundsTest::heifCanvasesAreHeldToTheBudget() {
     using HostilePictures::Grid;
     const struct {
@@ -203,6 +203,9 @@ void PictureBoundsTest::heifCanvasesAreHeldToTheBudget() {
     } cases[] = {
         {"a grid of 2 x 2 tiles", {64, 2, 2, {128, 128}, {128, 128}, false}, {128, 128}},
         {"a grid described in idat", {64, 2, 2, {128, 100}, {128, 100}, true}, {128, 100}},
+        {"an overlay of 2 x 2 tiles", {64, 2, 2, {128, 128}, {128, 128}, false, true}, {128, 128}},
+        {"an overlay described in idat", {64, 2, 2, {128, 128}, {128, 128}, true, true}, {128, 128}},
+        {"a huge overlay canvas declared small", {64, 2, 2, {128, 128}, {32640, 32640}, false, true}, {}},
         {"a huge canvas declared small", {64, 2, 2, {128, 128}, {32640, 32640}, false}, {}},
         {"a canvas past the budget, in idat", {64, 2, 2, {128, 128}, {16000, 16000}, true}, {}},
         {"a grid declared past the budget", {64, 2, 2, {20000, 20000}, {128, 128}, false}, {}},
