@@ -14,12 +14,7 @@ constexpr size_t kMaxScanText = 511;
 // Longest suffix list handed to the engine, in bytes.
 constexpr size_t kMaxSuffixList = 1023;
 
-void CutUtf8(std::string& text, size_t max) {
-    if (text.size() <= max) return;
-    size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-}
+void CutUtf8(std::string& text, size_t max) { text.resize(Utf8CutLength(text, max)); }
 
 std::string EngineSuffixList(std::string list) {
     if (list.size() > kMaxSuffixList) list.resize(kMaxSuffixList);

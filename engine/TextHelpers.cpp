@@ -129,6 +129,13 @@ std::string NormalizePhoneNumber(std::string_view s) {
     return digits;
 }
 
+size_t Utf8CutLength(std::string_view text, size_t max) {
+    if (text.size() <= max) return text.size();
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
 std::string& AsciiToLower(std::string& s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -62,6 +62,9 @@ bool LooseStringEqual(std::string_view a, std::string_view b, int n);
 std::string NormalizePhoneNumber(std::string_view s);
 // 'A'..'Z' -> 'a'..'z' in place; returns s.
 std::string& AsciiToLower(std::string& s);
+// The length of `text` cut to at most `max` bytes where no UTF-8 character is split: the cut
+// steps back over the continuation bytes at it.
+size_t Utf8CutLength(std::string_view text, size_t max);
 // Replaces, left to right, every occurrence of a non-empty `from` by `to`; inserted text is
 // never searched again. An empty `from` changes nothing.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);

@@ -9,6 +9,7 @@
 // A value is a CDATA section or character data with XML references.
 #include "WxSystemText.h"
 
+#include "TextHelpers.h"
 #include "XmlStartTagReader.h"
 
 #include <map>
@@ -203,11 +204,7 @@ std::string FilledTemplate(std::string_view text, std::string_view markup) {
         out.append(text.substr(pos, open - pos)).append(field->second);
         pos = close + 1;
     }
-    if (out.size() > kWxNoticeMaxBytes) {
-        size_t cut = kWxNoticeMaxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-        out.resize(cut);
-    }
+    out.resize(Utf8CutLength(out, kWxNoticeMaxBytes));  // not inside a character
     return out;
 }
 

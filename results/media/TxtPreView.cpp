@@ -5,20 +5,10 @@
 #include "Appearance.h"
 #include "BackupFileDevice.h"
 #include "NSLanguage.h"
+#include "TextHelpers.h"
 
 namespace {
 constexpr int kNoteHeight = 20;
-
-// The length of the bytes without a character that the cut left incomplete at their end: a
-// lead byte followed by fewer continuation bytes than it announces (at most three dropped).
-qsizetype WholeCharacters(const QByteArray& bytes) {
-    qsizetype lead = bytes.size();
-    for (int back = 0; back < 3 && lead > 0 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80; ++back) --lead;
-    if (lead == 0) return bytes.size();
-    const uchar first = uchar(bytes[lead - 1]);
-    const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
-}
 }  // namespace
 
 void TxtPreView::windowDidLoad() {
@@ -45,10 +35,8 @@ TxtPreView::Text TxtPreView::ReadUtf8(const BackupFilePath& file) {
     if (!device) return {};
     QByteArray bytes = device->read(kMaxBytes + 1);
     const bool cut = bytes.size() > kMaxBytes;
-    if (cut) {
-        bytes.truncate(kMaxBytes);
-        bytes.truncate(WholeCharacters(bytes));
-    }
+    // Cut where no character is split.
+    if (cut) bytes.truncate(qsizetype(Utf8CutLength(std::string_view(bytes.constData(), size_t(bytes.size())), kMaxBytes)));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError()) return {};
