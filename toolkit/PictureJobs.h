@@ -14,7 +14,8 @@ namespace PictureJobs {
 using Decode = std::function<QImage()>;
 using Done = std::function<void(const QImage&)>;
 
-// Pictures decoded at the same time at the most.
+// Pictures these jobs decode at the same time at the most (the photo grid's thumbnails have a
+// pool of their own, ThumbnailLoader's).
 inline constexpr int kThreads = 2;
 
 // Starts `decode` on the pool; `done` gets its picture on the main thread unless `context` went

@@ -2,17 +2,11 @@
 
 #include "MediaPreviews.h"
 #include "NSLanguage.h"
-#include "PhotoPreView.h"
 #include "WritingDirection.h"
 
 namespace ChatPreviews {
 
-void OpenPicture(const BackupFilePath& file) {
-    PhotoPreView& preview = PhotoPreView::shareInstance();
-    preview.showWindow();
-    preview.SetTitle(QString());
-    preview.ShowPhotoFilePreview(file);
-}
+void OpenPicture(const BackupFilePath& file) { MediaPreviews::OpenPictureFile(file); }
 
 void OpenVideo(const BackupFilePath& file, const QString& time) {
     MediaPreviews::OpenVideoFile(file, QString(), VoiceTitle(time));

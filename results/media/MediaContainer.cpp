@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 
@@ -27,7 +28,6 @@ namespace MediaContainer {
 
 namespace {
 
-constexpr int kHeadBytes = 16;
 constexpr uint32_t kMaxFirstBox = 4096;
 constexpr int kTagHead = 10;
 
@@ -38,12 +38,6 @@ QByteArray ReadAt(const RawFile& file, uint64_t at, int most) {
     QByteArray bytes(qsizetype(std::min<uint64_t>(size - at, uint64_t(most))), '\0');
     if (!file.ReadAt(at, {reinterpret_cast<uint8_t*>(bytes.data()), size_t(bytes.size())})) return {};
     return bytes;
-}
-
-uint32_t BigEndian32(const QByteArray& bytes, int at) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = value << 8 | uchar(bytes[at + i]);
-    return value;
 }
 
 // Rule 3: the first byte after the ID3v2 tag the head begins.
@@ -58,8 +52,8 @@ bool FrameAfterTag(const RawFile& file, const QByteArray& head) {
 }  // namespace
 
 bool SelfContained(const RawFile& file) {
-    const QByteArray head = ReadAt(file, 0, kHeadBytes);
-    if (head.mid(4, 4) == "ftyp") return BigEndian32(head, 0) <= kMaxFirstBox && MovieTracks::DataInFile(file);  // rule 2
+    const QByteArray head = ReadAt(file, 0, VoiceFile::kHeadBytes);
+    if (head.mid(4, 4) == "ftyp") return qFromBigEndian<quint32>(head.constData()) <= kMaxFirstBox && MovieTracks::DataInFile(file);  // rule 2
     if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") return true;
     if (head.startsWith("\x1A\x45\xDF\xA3")) return true;
     const QString sound = VoiceFile::Container(head);

@@ -24,11 +24,13 @@ bool HoldsOnlySound(const BackupFilePath& file) {
 
 namespace MediaPreviews {
 
-void OpenPicture(const NSFileData& file) {
+void OpenPicture(const NSFileData& file) { OpenPictureFile(PathOf(file), file.Name()); }
+
+void OpenPictureFile(const BackupFilePath& file, const QString& title) {
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.showWindow();
-    preview.SetTitle(file.Name());
-    preview.ShowPhotoFilePreview(PathOf(file));
+    preview.SetTitle(title);
+    preview.ShowPhotoFilePreview(file);
 }
 
 void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }

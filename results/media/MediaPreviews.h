@@ -11,6 +11,8 @@
 
 namespace MediaPreviews {
 void OpenPicture(const NSFileData& file);
+// A picture file, the window titled `title`.
+void OpenPictureFile(const BackupFilePath& file, const QString& title = {});
 void OpenVideo(const NSFileData& file);
 // A video file, the window titled `title`; a medium without a picture track (told by its track
 // headers or a sound container's header, else by the player once loaded) goes to the audio

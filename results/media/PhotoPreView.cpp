@@ -35,12 +35,6 @@ void PhotoPreView::ShowPhotoFilePreview(const BackupFilePath& file) {
     UpdateWindowsBt();
 }
 
-void PhotoPreView::ShowPhotoPreview(const QImage& image) {
-    window();
-    m_decoding.Withdraw();
-    ShowPicture(image);
-}
-
 void PhotoPreView::ShowPicture(const QImage& image) {
     m_text->hide();
     m_photo->hide();

@@ -1,5 +1,5 @@
-// PhotoPreView: the one picture preview window of the process. Shows a picture (an image, or an
-// image file) scaled to fit, and appends its size to the title the caller set
+// PhotoPreView: the one picture preview window of the process. Shows the picture of an image
+// file scaled to fit, and appends its size to the title the caller set
 // ("IMG_0001.JPG (1024x768)"); without a picture it shows the text of key "NotResources". An
 // image file is decoded off the main thread (LatestPicture): the window stays empty until its
 // picture arrives, and a picture asked for later replaces one still on its way. Main thread only.
@@ -17,7 +17,6 @@ class PhotoPreView : public PreviewWindow, public SharedInstance<PhotoPreView> {
 public:
     static constexpr QSize kContentSize{640, 480};
 
-    void ShowPhotoPreview(const QImage& image);
     // A file that cannot be opened (missing, refused) shows "NotResources" at once.
     void ShowPhotoFilePreview(const BackupFilePath& file);
     // True while a file's picture is on its way.
