@@ -1,11 +1,8 @@
 #include "TxtPreView.h"
 
-#include <QStringDecoder>
-
 #include "Appearance.h"
 #include "BackupFileDevice.h"
 #include "NSLanguage.h"
-#include "TextHelpers.h"
 
 namespace {
 constexpr int kNoteHeight = 20;
@@ -30,22 +27,15 @@ void TxtPreView::ContentResized() {
     m_cutNote->setGeometry(area.left(), area.bottom() + 1 - note, area.width(), note);
 }
 
-TxtPreView::Text TxtPreView::ReadUtf8(const BackupFilePath& file) {
+TxtPreView::Text TxtPreView::ReadText(const BackupFilePath& file) {
     const auto device = BackupFileDevice::Open(file);
     if (!device) return {};
-    QByteArray bytes = device->read(kMaxBytes + 1);
-    const bool cut = bytes.size() > kMaxBytes;
-    // Cut where no character is split.
-    if (cut) bytes.truncate(qsizetype(Utf8CutLength(std::string_view(bytes.constData(), size_t(bytes.size())), kMaxBytes)));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) return {};
-    return {text, cut};
+    return TextBeginning::Decode(device->read(kMaxBytes + 1), kMaxBytes);
 }
 
 void TxtPreView::ShowTxtPreview(const BackupFilePath& file) {
     window();
-    const Text shown = ReadUtf8(file);
+    const Text shown = ReadText(file);
     m_text->setPlainText(shown.text);
     m_cutNote->setText(Localized(QStringLiteral("TextPreviewCut")));
     // A quieter grey than the text, still 4.5:1 on the window in either appearance.

@@ -1,5 +1,6 @@
 // The preview windows: the picture window (size in the title, the "NotResources" text, HEIC
-// through libheif), the text window (UTF-8 only), and the video window (its size from the
+// through libheif), the text window (in the encoding its mark names, else UTF-8, else Latin-1;
+// a long text cut on a character of its encoding), and the video window (its size from the
 // video's, the message for what it cannot play, playing and stopping on close); and which
 // preview an item opens, by its content where its name says video but it holds only sound (an
 // AVI and a movie of unreadable track headers stay videos), told from a bounded look into the
@@ -32,6 +33,7 @@
 #include "SampleDocuments.h"
 #include "SoundFiles.h"
 #include "JpegWriter.h"
+#include "TextBeginning.h"
 #include "TxtPreView.h"
 #include "VideoPreView.h"
 
@@ -150,6 +152,7 @@ private slots:
     void pictureWindow();
     void textWindow();
     void longTextShowsItsBeginning();
+    void textCutsOnACharacterOfItsEncoding();
     void videoWindowSizeAndTime();
     void videoPlaysAndCloseStops();
     void itemsOpenTheirPreview();
@@ -214,13 +217,24 @@ void MediaPreviewsTest::pictureWindow() {
 void MediaPreviewsTest::textWindow() {
     TxtPreView& preview = TxtPreView::shareInstance();
     preview.showWindow();
-    const QString utf8 = QStringLiteral("第一行 line one\nsecond line ✓\n");
+    const QString utf8 = QStringLiteral("第一行 line one\nsecond line ✓ 😀\n");
+    const auto encoded = [&utf8](const char* mark, QStringConverter::Encoding encoding) {
+        return QByteArray(mark, encoding == QStringConverter::Utf32BE || encoding == QStringConverter::Utf32LE ? 4
+                                : encoding == QStringConverter::Utf8                                            ? 3
+                                                                                                                : 2) +
+               QStringEncoder(encoding)(utf8);
+    };
     const struct {
         const char* what;
         QByteArray bytes;
         QString shown;
     } cases[] = {{"UTF-8 whole", utf8.toUtf8(), utf8},
-                 {"UTF-16 with its mark", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(utf8.utf16()), utf8.size() * 2), {}},
+                 {"UTF-8 with its mark", encoded("\xef\xbb\xbf", QStringConverter::Utf8), utf8},
+                 {"UTF-16 little-endian with its mark", encoded("\xff\xfe", QStringConverter::Utf16LE), utf8},
+                 {"UTF-16 big-endian with its mark", encoded("\xfe\xff", QStringConverter::Utf16BE), utf8},
+                 {"UTF-32 little-endian with its mark", encoded("\xff\xfe\x00\x00", QStringConverter::Utf32LE), utf8},
+                 {"UTF-32 big-endian with its mark", encoded("\x00\x00\xfe\xff", QStringConverter::Utf32BE), utf8},
+                 {"Latin-1", "caf\xe9 cr\xe8me br\xfbl\xe9" "e\n", QStringLiteral("café crème brûlée\n")},
                  {"empty file", {}, {}}};
     for (const auto& c : cases) {
         preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), c.bytes));
@@ -279,6 +293,33 @@ void MediaPreviewsTest::longTextShowsItsBeginning() {
     preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), "short"));
     QVERIFY(!preview.CutNote()->isVisible());
     preview.close();
+}
+
+// Of a file longer than the preview shows, the beginning is cut where no character of the
+// file's encoding is split: UTF-16 between its two-byte units and never between the halves of a
+// character outside the basic plane, UTF-32 between its four-byte units, Latin-1 at any byte.
+void MediaPreviewsTest::textCutsOnACharacterOfItsEncoding() {
+    constexpr qsizetype kMax = 9;
+    const QByteArray face("\x3d\xd8\x00\xde", 4);  // U+1F600 in UTF-16 little-endian: two halves
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;
+        bool cut;
+    } cases[] = {
+        {"UTF-16 within the bound", QByteArray("\xff\xfe" "a\0b\0c\0", 8), QStringLiteral("abc"), false},
+        {"UTF-16 past the bound", QByteArray("\xff\xfe" "a\0b\0c\0d\0", 10), QStringLiteral("abc"), true},
+        {"UTF-16 big-endian past the bound", QByteArray("\xfe\xff" "\0a\0b\0c\0d", 10), QStringLiteral("abc"), true},
+        {"UTF-16 whose cut falls inside a character", QByteArray("\xff\xfe" "a\0b\0", 6) + face + "e", QStringLiteral("ab"), true},
+        {"UTF-32 past the bound", QByteArray("\xff\xfe\0\0" "a\0\0\0b\0\0\0", 12), QStringLiteral("a"), true},
+        {"Latin-1 past the bound", QByteArray(10, '\xe9'), QString(9, QChar(0xe9)), true},
+        {"UTF-8 past the bound", QByteArray("abcdefgh") + QStringLiteral("✓").toUtf8(), QStringLiteral("abcdefgh"), true},
+    };
+    for (const auto& c : cases) {
+        const TextBeginning::Text text = TextBeginning::Decode(c.bytes.left(kMax + 1), kMax);
+        QVERIFY2(text.text == c.shown, qPrintable(QStringLiteral("%1: \"%2\"").arg(QLatin1String(c.what), text.text)));
+        QVERIFY2(text.cut == c.cut, c.what);
+    }
 }
 
 void MediaPreviewsTest::videoWindowSizeAndTime() {
