@@ -10,6 +10,8 @@ PACKAGES=(
   libimobiledevice-dev libimobiledevice-utils usbmuxd
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev qt6-translations-l10n
+  # Qt's image-format plugins: WebP pictures (WhatsApp stickers) are decoded by its WebP plugin.
+  qt6-image-formats-plugins
   # Sound and video play with Qt Multimedia's FFmpeg backend (libqt6multimedia6 depends on the
   # libavcodec and libavformat it decodes with); the GStreamer plugins serve QT_MEDIA_BACKEND=gstreamer.
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
