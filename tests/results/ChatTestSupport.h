@@ -51,14 +51,14 @@ private:
     std::map<std::string, std::string> m_files;
 };
 
-// A PNG picture of that size in one colour.
-inline QByteArray PictureBytes(int width, int height, QColor color = Qt::darkCyan) {
+// A picture of that size in one colour, in the format (PNG unless named).
+inline QByteArray PictureBytes(int width, int height, QColor color = Qt::darkCyan, const char* format = "PNG") {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 

@@ -51,10 +51,13 @@ struct Sample {
         return m;
     }
     // Stores a picture as the thumbnail of `file` (and the file itself when `full`).
+    // The picture and its thumbnail; a picture named ".webp" is a real WebP (a sticker), as the
+    // phone keeps it.
     void AddPicture(const std::string& file, QSize size, bool full = true) {
         std::string thumb = file.substr(0, file.rfind('.')) + ".thumb";
         lookup->Add(kRoot + "Message/" + thumb, PictureBytes(size.width(), size.height()));
-        if (full) lookup->Add(kRoot + "Message/" + file, PictureBytes(size.width(), size.height()));
+        const char* format = file.ends_with(".webp") ? "WEBP" : "PNG";
+        if (full) lookup->Add(kRoot + "Message/" + file, PictureBytes(size.width(), size.height(), Qt::darkCyan, format));
     }
 };
 
