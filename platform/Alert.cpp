@@ -5,6 +5,8 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "PlainText.h"
+
 namespace {
 Qt::LayoutDirection g_direction = Qt::LeftToRight;
 
@@ -111,8 +113,11 @@ void Alert::Build(QWidget* parent) {
         case Style::Critical: m_box->setIcon(QMessageBox::Critical); break;
         case Style::Warning: m_box->setIcon(QMessageBox::Warning); break;
     }
+    // Plain text, both lines: a message may quote a name or a path of a backup.
+    m_box->setTextFormat(Qt::PlainText);
     m_box->setText(m_message);
     m_box->setInformativeText(m_informative);
+    PlainText::Keep(InformativeLabel());
     if (!m_wholeValues.isEmpty()) ShowWholeValues();
     QStringList titles = m_titles;
     if (titles.isEmpty()) titles.push_back(QMessageBox::tr("OK"));  // an alert always has a button
@@ -127,9 +132,14 @@ void Alert::Build(QWidget* parent) {
     m_box->setEscapeButton(m_buttons.back().data());
 }
 
+QLabel* Alert::InformativeLabel() const {
+    return m_box ? m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")) : nullptr;
+}
+
 void Alert::ShowWholeValues() {
-    auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel* label = InformativeLabel();
     if (!label) return;  // no informative text
+    // Rich text built from the text and values escaped (InformativeHtml).
     label->setTextFormat(Qt::RichText);
     label->setText(InformativeHtml(m_informative, m_wholeValues, label->fontMetrics()));
 }

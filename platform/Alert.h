@@ -2,10 +2,12 @@
 // returns 1000, the second 1001, the third 1002 (kAlertFirstButtonReturn + index). open() shows the
 // box as a sheet of a window (window-modal) and calls the handler when it ends; runModal() blocks.
 // The box belongs to its window (or to this object without one); a sheet keeps the Alert alive
-// until its handler has run or the window went away.
+// until its handler has run or the window went away. Its texts show as plain text (PlainText):
+// an alert may quote a name or a path of a backup.
 // Main thread only.
 #pragma once
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -51,6 +53,8 @@ public:
 
 private:
     void Build(QWidget* parent);
+    // The box's label of the informative text; null without one.
+    QLabel* InformativeLabel() const;
     void ShowWholeValues();
     int Result() const;
 

@@ -8,6 +8,7 @@
 #include "MyExtensions.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -26,8 +27,9 @@ const QColor kGreen(40, 170, 80);
 
 bool RightToLeft() { return NSLanguage::shareInstance().Direction() == 1; }
 
+// A line of the page; plain text, since the device's lines show the values of the backup or phone.
 QLabel* Line(QWidget* parent, double pixels, bool bold = false) {
-    auto* label = new QLabel(parent);
+    QLabel* label = PlainText::Label(parent);
     QFont font = label->font();
     font.setPixelSize(int(pixels));
     font.setBold(bold);

@@ -10,6 +10,7 @@
 #include "Configuration.h"
 #include "FixedColorView.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "RecoryDataType.h"
 #include "TickBoxStyle.h"
 #include "ViewAlpha.h"
@@ -144,7 +145,7 @@ void NSRecoryView::StartScan(std::shared_ptr<const DeviceInfo> info, const Selec
                                    QString::fromStdString(device.getProductType()),
                                    QString::fromStdString(device.getSysVersion()),
                                    QString::fromStdString(device.getSerialNumber()));
-    m_DeviceNameButton->setText(QString::fromStdString(device.getDeviceName()));
+    m_DeviceNameButton->setText(PlainText::ButtonTitle(QString::fromStdString(device.getDeviceName())));
     m_DeviceNameButton->setChecked(false);
 
     for (auto& v : m_views) v->StartUpdateUI();

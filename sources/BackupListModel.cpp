@@ -1,6 +1,7 @@
 #include "BackupListModel.h"
 
 #include "NSLanguage.h"
+#include "PlainText.h"
 
 void BackupListModel::SetBackups(std::vector<std::shared_ptr<DeviceInfo>> backups) {
     beginResetModel();
@@ -28,12 +29,14 @@ QVariant BackupListModel::data(const QModelIndex& index, int role) const {
     const DeviceInfo& info = *m_backups[size_t(index.row())];
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    QString text;
     switch (index.column()) {
-    case Name: return QString::fromStdString(info.getDeviceName());
-    case Date: return QString::fromStdString(info.BackUpTime);
-    case Serial: return QString::fromStdString(info.getSerialNumber());
+    case Name: text = QString::fromStdString(info.getDeviceName()); break;
+    case Date: text = QString::fromStdString(info.BackUpTime); break;
+    case Serial: text = QString::fromStdString(info.getSerialNumber()); break;
     default: return {};
     }
+    return role == Qt::ToolTipRole ? PlainText::ToolTip(text) : text;
 }
 
 QVariant BackupListModel::headerData(int section, Qt::Orientation orientation, int role) const {

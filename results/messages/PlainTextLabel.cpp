@@ -1,8 +1,9 @@
 #include "PlainTextLabel.h"
 
+#include "PlainText.h"
+
 QLabel* PlainTextLabel(QWidget* parent, int pixels, bool bold) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);  // backup text is never read as markup
+    QLabel* label = PlainText::Label(parent);
     QFont f = label->font();
     f.setPixelSize(pixels);
     f.setBold(bold);

@@ -4,6 +4,7 @@
 #include "CsvFile.h"
 #include "NSLanguage.h"
 #include "NSWxChatAddressBookModel.h"
+#include "PlainText.h"
 #include "PlainTextLabel.h"
 #include "ViewLayer.h"
 
@@ -74,7 +75,7 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
         // Each value in its own direction ("Shanghai/Huangpu/" keeps its slash at the end in a
         // right-to-left pane); the alignment stays on the pane's reading side.
         v->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        v->setToolTip(text);  // a long value is cut at the pane's edge; the tip shows it whole
+        v->setToolTip(PlainText::ToolTip(text));  // a long value is cut at the pane's edge; the tip shows it whole
     }
 }
 

@@ -6,18 +6,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTextDocument>
 #include <vector>
+
+#include "ShownText.h"
 
 // The informative text as plain lines, with the marks that keep a value's direction.
 inline QString InformativeTextWithMarks(const QMessageBox* box) {
-    QString text = box->informativeText();
-    if (Qt::mightBeRichText(text)) {
-        QTextDocument document;
-        document.setHtml(text);
-        text = document.toPlainText();
-    }
-    return text;
+    return ShownLabelText(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")));
 }
 
 // The informative text as a reader sees it: rich text as plain lines, without the marks that

@@ -1,5 +1,6 @@
-// Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet, and
-// show the paths of their texts whole.
+// Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet, show
+// the paths of their texts whole, and show their texts as the characters they hold (never read
+// as markup, which would load the files its tags name).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -47,6 +48,7 @@ private slots:
     void sheetHandsTheNumberToItsHandler();
     void rightToLeftAlertMirrors();
     void pathsShowWholeOverAsManyLinesAsTheyNeed();
+    void textsShowAsTheirCharacters();
 };
 
 void AlertTest::returnsTheClickedButtonsNumber_data() {
@@ -175,6 +177,39 @@ void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
         QTRY_VERIFY(alive.isNull());
     }
     Alert::SetLayoutDirection(Qt::LeftToRight);
+}
+
+void AlertTest::textsShowAsTheirCharacters() {
+    const QString markup = QStringLiteral("<b>Anna</b> &amp; <i>Leo</i>");
+    const struct {
+        const char* what;
+        QString message, informative;
+        QStringList wholeValues;
+    } cases[] = {
+        {"in the message", markup, QStringLiteral("Saved."), {}},
+        {"in the informative text", QString(), QStringLiteral("Saved as %1.").arg(markup), {}},
+        {"in a path shown whole", QString(), QStringLiteral("Saved to:\n/home/%1").arg(markup),
+         {QStringLiteral("/home/") + markup}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(500, 300);
+        window.show();
+        QPointer<Alert> alive;
+        auto alert = MakeAlert({"OK"});
+        alert->setMessageText(c.message);
+        alert->setInformativeText(c.informative);
+        alert->setWholeValues(c.wholeValues);
+        alive = alert.get();
+        Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
+        QMessageBox* box = alive->box();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(ShownLabelText(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) == c.message, c.what);
+        QVERIFY2(ShownInformativeText(box).remove(u'\n') == QString(c.informative).remove(u'\n'),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), ShownInformativeText(box))));
+        box->reject();
+        QTRY_VERIFY(alive.isNull());
+    }
 }
 
 RECORY_QTEST_MAIN(AlertTest)

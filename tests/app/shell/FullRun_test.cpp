@@ -134,12 +134,6 @@ void PlayOpenedSound(const QString& stage, StageShots& shots) {
     QVERIFY(!preview.Window()->isVisible());
 }
 
-// A person's click in the middle of an item of a list or table.
-void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
 // The rows of every CSV file in the folder (header lines checked and dropped), with the file's name.
 std::vector<std::pair<QString, QStringList>> CsvRows(const QString& folder, const QString& headerKey) {
     std::vector<std::pair<QString, QStringList>> rows;

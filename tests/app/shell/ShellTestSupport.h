@@ -1,10 +1,12 @@
 // What the shell tests share besides the page rig: a results page that records what the home
-// window hands it, a backup tool that runs until it is stopped, and a backup written by the
-// fixture builder. Main thread only.
+// window hands it, a backup tool that runs until it is stopped, a backup written by the fixture
+// builder, and a person's click on an item of a list. Main thread only.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "BackupBuilder.h"
 #include "HomeResultsPage.h"
@@ -69,6 +71,12 @@ inline std::shared_ptr<DeviceInfo> FixtureBackup(const QString& folder) {
 }
 
 inline SelectionArray PhotosOnly() { return SelectionOf({0}); }
+
+// A person's click in the middle of an item of a list or table.
+inline void ClickItem(QAbstractItemView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
 
 inline std::shared_ptr<DeviceInfo> Phone(const std::string& udid) {
     auto info = std::make_shared<DeviceInfo>();
