@@ -1,11 +1,15 @@
 // make-sample-backup: writes the sample backup of a "Sample iPhone" into a folder, in the
 // iOS 10+ layout (Manifest.db) or with --ios9 in the iOS 9 layout (Manifest.mbdb). The same
 // bytes on every run. --print-udid prints the device's UDID (the name a backup folder takes
-// below MobileSync/Backup) and writes nothing. Developer tool, not part of the application.
+// below MobileSync/Backup) and writes nothing. With --every-text TEXT it writes instead a backup
+// whose every text field holds TEXT (TextFieldsBackup), to see how the program shows hostile text.
+// Developer tool, not part of the application.
 //
 //   make-sample-backup [--ios9] <folder>
 //   make-sample-backup [--ios9] --print-udid
+//   make-sample-backup --every-text TEXT [<folder> | --print-udid]
 #include "SampleBackup.h"
+#include "TextFieldsBackup.h"
 
 #include <cstdio>
 #include <exception>
@@ -15,7 +19,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make-sample-backup [--ios9] <folder>\n       make-sample-backup [--ios9] --print-udid\n");
+    std::fprintf(stderr,
+                 "usage: make-sample-backup [--ios9] <folder>\n       make-sample-backup [--ios9] --print-udid\n"
+                 "       make-sample-backup --every-text TEXT [<folder> | --print-udid]\n");
     return 2;
 }
 
@@ -24,15 +30,18 @@ int Usage() {
 int main(int argc, char** argv) {
     SampleLayout layout = SampleLayout::ManifestDb;
     bool printUdid = false;
-    std::string folder;
+    bool everyText = false;
+    std::string folder, text;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--ios9") layout = SampleLayout::Mbdb;
         else if (arg == "--print-udid") printUdid = true;
+        else if (arg == "--every-text" && i + 1 < argc) everyText = true, text = argv[++i];
         else if (!arg.starts_with("--") && folder.empty()) folder = arg;
         else return Usage();
     }
-    const BackupDevice device = SampleDevice(layout);
+    if (everyText && layout != SampleLayout::ManifestDb) return Usage();
+    const BackupDevice device = everyText ? TextFieldsDevice(text) : SampleDevice(layout);
     if (printUdid) {
         if (!folder.empty()) return Usage();
         std::printf("%s\n", device.sUniqueDeviceId.c_str());
@@ -50,7 +59,7 @@ int main(int argc, char** argv) {
     }
     FixtureResult written;
     try {
-        written = WriteSampleBackup(folder, layout);
+        written = everyText ? WriteTextFieldsBackup(folder, text) : WriteSampleBackup(folder, layout);
     } catch (const std::exception& e) {  // the temporary folder for the databases could not be made
         written = FixtureResult::Fail(e.what());
     }

@@ -2,7 +2,8 @@
 // backup (written once into a temporary folder and scanned) or of the named backup: the photos,
 // videos, voice memos and message attachments (both tabs), some files and a day ticked; the
 // picture, video and voice memo previews of the scan's first photo, video and voice memo; and the
-// text, video and audio previews of sample files (a text, an AVI video and AMR voice).
+// text, video and audio previews of sample files (a text, an AVI video and AMR voice), the text
+// one of the named backup's first text attachment.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include "ChatPreviews.h"
 #include "FixedColorView.h"
 #include "JpegWriter.h"
+#include "MediaCellDelegate.h"
 #include "MediaPreviews.h"
 #include "NSRecoryAttachmentView.h"
 #include "NSRecoryMusicView.h"
@@ -139,14 +141,30 @@ const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     return PreviewPage(preview);
 });
 
+// The first text file of the named backup's message attachments; null without one.
+const NSFileData* FirstTextAttachment(NSRecoryMediaView* view) {
+    for (int tab = 0; tab < view->TabCount(); ++tab)
+        for (const auto& file : view->Model(tab)->AllFiles())
+            if (MediaCellDelegate::isTextSuffix(file->Suffix)) return file.get();
+    return nullptr;
+}
+
 const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
+    TxtPreView& preview = TxtPreView::shareInstance();
+    if (SampleScan::OfGivenBackup()) {
+        NSRecoryAttachmentView* view = nullptr;
+        const std::unique_ptr<QWidget> host = Host(view, SampleScan::Shared().SmsAttachments(), qint64(2));
+        const NSFileData* file = FirstTextAttachment(view);
+        preview.SetTitle(file ? file->Name() : QString());
+        preview.ShowTxtPreview(StoredFileOf(file));
+        return PreviewPage(preview);
+    }
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notes.txt"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write("Shopping list\n- bread\n- milk\n- 苹果 (apples)\n- قهوة (coffee)\n\nMeet Anna at 9:30 at the north exit.\n");
     f.close();
-    TxtPreView& preview = TxtPreView::shareInstance();
     preview.SetTitle(QStringLiteral("000001.txt"));
     preview.ShowTxtPreview(BackupFileDevice::FromText(path, dir.path()));
     return PreviewPage(preview);

@@ -1,8 +1,11 @@
 // Screenshot pages of the message, call history and contacts result views, filled with a small
 // made-up scan (or the named backup's records), and of the calendar, reminders, notes, bookmarks
 // and WeChat contacts views, filled by a scan of the sample backup (or of the named one): some
-// records deleted (red), some ticked, one conversation, contact, event, reminder or note opened.
+// records deleted (red), some ticked, one conversation, contact, event, reminder or note opened;
+// the tooltip of the opened WeChat contact's name.
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
@@ -20,6 +23,7 @@
 #include "RecoryDataType.h"
 #include "SampleScan.h"
 #include "ScreenshotRegistry.h"
+#include "WxContactInfoPane.h"
 
 namespace {
 constexpr QSize kSize(900, 560);
@@ -229,23 +233,61 @@ const ScreenshotPage kBookmarks("results.bookmarks", kSize, [] {
 
 // The second account of the sample: its friends (three deleted) with Sun Mei opened, and the
 // members of its group chat ticked.
-const ScreenshotPage kWxContacts("results.wxcontacts", kSize, [] {
+// The row of the contact whose pane shows the most values; -1 without contacts.
+int FullestContact(NSRecoryWXAddressBookView* view) {
+    int fullest = -1, most = -1;
+    for (int row = 0; row < view->Proxy()->rowCount(); ++row) {
+        view->SelectClickEvent(row);
+        int values = 0;
+        for (int line = 0; line < WxContactInfoPane::LineCount; ++line)
+            values += !view->RightView()->Value(WxContactInfoPane::Line(line))->text().isEmpty();
+        if (values > most) fullest = row, most = values;
+    }
+    return fullest;
+}
+
+// The WeChat contacts of the sample's second account with "Sun Mei" opened, or of the named
+// backup's first account with its fullest contact opened.
+NSRecoryWXAddressBookView* ShowWxContacts(std::unique_ptr<QWidget>& page) {
     NSRecoryWXAddressBookView* view = nullptr;
-    auto page = Host(view);
+    page = Host(view);
     ShowNow(view, SampleScan::Shared().Of(RecoryDataType::WXAddressBook));
-    view->SelectAccountIndex(1);
+    const bool given = SampleScan::OfGivenBackup();
+    view->SelectAccountIndex(given ? 0 : 1);
     const WxGroupTreeModel& groups = *view->Groups();
-    view->TickGroup(groups.index(0, 0, groups.index(2, 0)), true);
+    if (!given) view->TickGroup(groups.index(0, 0, groups.index(2, 0)), true);
     view->SelectOutlineViewCell(groups.index(0, 0));
     view->AddressBookTableView()->setCurrentIndex(groups.index(0, 0));
-    for (int row = 0; row < view->Proxy()->rowCount(); ++row)
-        if (view->Proxy()->index(row, WxContactColumns::NickName).data().toString() == QStringLiteral("Sun Mei")) {
-            view->SelectClickEvent(row);
-            view->Table()->selectionModel()->setCurrentIndex(
-                view->Proxy()->index(row, WxContactColumns::NickName),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+    int opened = given ? FullestContact(view) : -1;
+    for (int row = 0; row < view->Proxy()->rowCount() && !given; ++row)
+        if (view->Proxy()->index(row, WxContactColumns::NickName).data().toString() == QStringLiteral("Sun Mei")) opened = row;
+    if (opened >= 0) {
+        view->SelectClickEvent(opened);
+        view->Table()->selectionModel()->setCurrentIndex(view->Proxy()->index(opened, WxContactColumns::NickName),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    return view;
+}
+
+const ScreenshotPage kWxContacts("results.wxcontacts", kSize, [] {
+    std::unique_ptr<QWidget> page;
+    ShowWxContacts(page);
     return page;
+});
+
+// The tooltip of the opened contact's name, as a person hovering over it sees it.
+const ScreenshotPage kWxContactTooltip("results.wxcontacts-tooltip", {400, 120}, [] {
+    std::unique_ptr<QWidget> page;
+    NSRecoryWXAddressBookView* view = ShowWxContacts(page);
+    page->show();
+    QCoreApplication::processEvents();
+    QLabel* name = view->RightView()->Value(WxContactInfoPane::NickName);
+    QHelpEvent hover(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
+    QApplication::sendEvent(name, &hover);
+    QCoreApplication::processEvents();
+    for (QWidget* tip : QApplication::topLevelWidgets())
+        if (tip->objectName() == QLatin1String("qtooltip_label") && tip->isVisible()) return PictureOf(tip);
+    return std::unique_ptr<QWidget>();
 });
 
 }  // namespace

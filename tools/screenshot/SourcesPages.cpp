@@ -1,5 +1,6 @@
 // Screenshot pages of the device and backup sources: the device page with a phone and without,
-// the data-kind selection page, the backup list over two made-up backups, the progress page,
+// the data-kind selection page, the backup list over two made-up backups (and the named one),
+// the progress page,
 // the trust prompt and the folder access window. Phones come from a scripted backend; the
 // backups are written into a scratch folder that the list reads as the system's.
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "NSDeviceLinkView.h"
 #include "NSPermissionsWindow.h"
 #include "NSiTunesView.h"
+#include "SampleScan.h"
 #include "ScreenshotRegistry.h"
 
 namespace {
@@ -70,11 +72,18 @@ QString InfoPlist(const QString& name, const QString& serial, const QString& dat
         .arg(name, serial, date);
 }
 
-// Two backups under <scratch>/MobileSync/Backup, read as the system's folder of backups.
+// Two backups under <scratch>/MobileSync/Backup, read as the system's folder of backups, and the
+// named backup's own files (its property lists and manifest) beside them.
 void MakeScratchBackups() {
     static QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", scratch.path().toUtf8());
     const QString root = scratch.path() + QStringLiteral("/MobileSync/Backup");
+    if (SampleScan::OfGivenBackup()) {
+        const QDir given(QString::fromStdString(SampleScan::Shared().Device()->BackUpPath));
+        const QString copy = root + u'/' + given.dirName();
+        QDir().mkpath(copy);
+        for (const QString& file : given.entryList(QDir::Files)) QFile::copy(given.filePath(file), copy + u'/' + file);
+    }
     const struct {
         const char* folder;
         const char* name;
