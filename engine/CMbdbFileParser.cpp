@@ -248,8 +248,9 @@ BackupFileList* CMbdbFileParser::GetFileList(int nGroup) {
 }
 
 // Each call discovers the accounts afresh, so a second call does not list them twice.
-WxAccountList& CMbdbFileParser::LoadWxAccounts() {
-    lstWxAccounts = DiscoverWxAccounts({lstGroups[kGroupWeChat - 1], nIosMajor, m_resolver.get()});
+WxAccountList& CMbdbFileParser::LoadWxAccounts(std::function<bool()> stopRequested) {
+    lstWxAccounts =
+        DiscoverWxAccounts({lstGroups[kGroupWeChat - 1], nIosMajor, m_resolver.get(), std::move(stopRequested)});
     return lstWxAccounts;
 }
 
