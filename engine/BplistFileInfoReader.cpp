@@ -15,6 +15,12 @@ constexpr std::array<std::string_view, 4> kFileKeys = {"Size", "LastModified", "
 // What a UTF-16 key that can be no key wanted here reads as (no key holds a control character).
 constexpr char kNoKey[] = "\x01";
 
+// Whether a key's text, up to its first NUL (where libplist's text ends), is the wanted key.
+bool KeyMatches(std::string_view key, std::string_view wanted) {
+    if (key.size() == wanted.size()) return key == wanted;
+    return key.size() > wanted.size() && key[wanted.size()] == '\0' && key.starts_with(wanted);
+}
+
 }  // namespace
 
 BplistFileInfoResult BplistFileInfoReader::Read(std::span<const uint8_t> blob) {
@@ -57,8 +63,7 @@ std::optional<std::string_view> BplistFileInfoReader::KeyText(uint64_t ref, KeyB
     ByteReader r(m_table.ObjectArea(), length->payloadAt);
     if (object->kind == Table::kKindAscii) {
         if (length->value > r.Remaining()) return std::nullopt;
-        const std::string_view text = *r.TakeText(size_t(length->value));
-        return text.substr(0, text.find('\0'));
+        return r.TakeText(size_t(length->value));  // its first NUL is looked for by KeyMatches
     }
     if (length->value > r.Remaining() / 2) return std::nullopt;
     // UTF-16: ASCII units up to the first NUL; a longer text, or one with another character,
@@ -105,7 +110,7 @@ int BplistFileInfoReader::FindKeys(const Container& dict, std::span<const std::s
         const auto key = KeyText(*keyRef, buffer);
         if (!key) return m_table.ObjectOffset(*keyRef) ? 7 : 4;
         for (size_t k = 0; k < keys.size(); ++k) {
-            if (found[k] || *key != keys[k]) continue;
+            if (found[k] || !KeyMatches(*key, keys[k])) continue;
             const auto valueRef = m_table.RefAt(valuesAt + size_t(i) * refSize);
             if (!valueRef) return 5;
             found[k] = *valueRef;

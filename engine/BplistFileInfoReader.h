@@ -65,8 +65,9 @@ private:
     // Looks up the keys in a dictionary; found[i] receives the value reference of keys[i] (rule 7).
     int FindKeys(const Container& dict, std::span<const std::string_view> keys,
                  std::span<std::optional<uint64_t>> found) const;
-    // The text of a key object (an ASCII or UTF-16 string) up to its first NUL; nullopt when it
-    // is no string. A UTF-16 text is written into the buffer, which holds the longest key wanted.
+    // The text of a key object (an ASCII or UTF-16 string; a UTF-16 one up to its first NUL);
+    // nullopt when it is no string. A UTF-16 text is written into the buffer, which holds the
+    // longest key wanted.
     using KeyBuffer = std::array<char, 16>;
     std::optional<std::string_view> KeyText(uint64_t ref, KeyBuffer& buffer) const;
     // The value of an integer or real object as a whole number (rule 8).
