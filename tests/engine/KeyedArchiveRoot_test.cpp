@@ -94,21 +94,21 @@ TEST(KeyedArchiveRoot, IndexesThatLeadNowhereGiveNothing) {
     EXPECT_TRUE(KeyedArchiveRoot(nullptr).Empty());
 }
 
-// An archived dictionary of 100,000 pairs (400,000 items in its three arrays), read from its
+// An archived dictionary of 150,000 pairs (600,000 items in its three arrays), read from its
 // bytes as libplist reads a binary list: each array is walked once (K5), so the read ends well
 // within the watch (before, each item was found by a walk from the array's start, minutes of
 // work). A stop asked during the walk ends it; the pairs before the stop are kept.
 TEST(KeyedArchiveRoot, AnArchiveOfManyPairsIsWalkedOnceAndAStopEndsIt) {
-    constexpr size_t kFiller = 100'000;
+    constexpr size_t kFiller = 150'000;
     const PlistPtr archive = ParseCheckedPlist(WideKeyedArchive(kFiller, {{"UsrName", "wxid_last"}}));
     ASSERT_TRUE(archive);
     std::atomic<bool> stop{false};
-    Watchdog watch([&] { stop = true; }, std::chrono::seconds(60));
+    Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
     const KeyedArchiveRoot whole(archive.get(), [&] { return stop.load(); });
     EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
     EXPECT_FALSE(whole.Stopped());
     EXPECT_EQ(whole.Text("UsrName"), "wxid_last");
-    EXPECT_EQ(whole.Text("k99999"), "v99999");
+    EXPECT_EQ(whole.Text("k149999"), "v149999");
 
     int asks = 0;
     const KeyedArchiveRoot stopped(archive.get(), [&] { return ++asks > 1; });

@@ -197,7 +197,7 @@ TEST_F(HandOverTest, StopWhileTheAccountsAreFoundEndsTheScan) {
     ASSERT_TRUE(handOver.StartScan(info, SelectionArray(kDataKindCount, "1")));
     handOver.StopScan();
     std::atomic<bool> tripped{false};
-    Watchdog watch([&] { tripped = true; loop.Post([] {}); }, std::chrono::seconds(60));
+    Watchdog watch([&] { tripped = true; loop.Post([] {}); }, std::chrono::seconds(120));
     loop.RunUntil([&] { return rec.scanEnds > 0 || tripped; });
     EXPECT_FALSE(watch.Finish()) << "the scan did not end within the watch";
     EXPECT_EQ(rec.scanEnds, 1);

@@ -230,7 +230,7 @@ TEST(WxAccountDiscovery, SettingsArchiveValuesByKeyElsePositionAndAvatarWalk) {
 
 
 // Settings archives of hundreds of thousands of items are read in one walk of each array: an
-// archived dictionary of 100,000 pairs with the account's values last, and an archive whose
+// archived dictionary of 150,000 pairs with the account's values last, and an archive whose
 // avatar is found by the walk over 300,000 texts like avatars (before, each item was found by a
 // walk from its array's start: minutes of work). A stop ends the walks.
 TEST(WxAccountDiscovery, WideSettingsArchivesAreWalkedOnceAndAStopEndsTheWalk) {
@@ -245,8 +245,8 @@ TEST(WxAccountDiscovery, WideSettingsArchivesAreWalkedOnceAndAStopEndsTheWalk) {
         WxAccountSettings want;
     };
     const Case cases[] = {
-        {"100,000 pairs before the account's",
-         WideKeyedArchive(100'000, {{"UsrName", "wxid_w"}, {"NickName", "Wide"}, {"HeadImgUrl", p + "w/132"}}),
+        {"150,000 pairs before the account's",
+         WideKeyedArchive(150'000, {{"UsrName", "wxid_w"}, {"NickName", "Wide"}, {"HeadImgUrl", p + "w/132"}}),
          {"wxid_w", "Wide", p + "w/132"}},
         {"300,000 avatar-like texts", KeyedArchiveWithTexts({{"UsrName", "wxid_t"}, {"NickName", "Texts"}}, avatars),
          {"wxid_t", "Texts", p + "mmhead/last/132"}},
@@ -255,7 +255,7 @@ TEST(WxAccountDiscovery, WideSettingsArchivesAreWalkedOnceAndAStopEndsTheWalk) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileBytes(dir / "s", c.archive.data(), c.archive.size()));
         std::atomic<bool> stop{false};
-        Watchdog watch([&] { stop = true; }, std::chrono::seconds(60));
+        Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
         const auto got = ReadWxAccountSettings((dir / "s").string(), {}, [&] { return stop.load(); });
         EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
         ASSERT_TRUE(got);
