@@ -16,10 +16,13 @@ bool NoteTextBudget::Take(uint64_t bytes) {
 
 std::string NoteTextBudget::Report(std::string_view database) const {
     if (m_bodiesPassedOver == 0 && m_copiesPassedOver == 0) return {};
-    return std::string(database) + ": the note text of the database is held to " + std::to_string(m_limit >> 20) +
-           " MiB in all (" + std::to_string(kTextPerDatabaseByte) + " times the bytes it holds, at least " +
-           std::to_string(kMinBytes >> 20) + " MiB, at most " + std::to_string(kMaxBytes >> 20) + " MiB); " +
-           std::to_string(m_bodiesPassedOver) + " note bodies past it are passed over and " +
-           std::to_string(m_copiesPassedOver) +
-           " notes that share a body already given are not given its text (those notes keep their title and summary)";
+    std::string line = std::string(database) + ": the note text of the database is held to " +
+                       std::to_string(m_limit >> 20) + " MiB in all (" + std::to_string(kTextPerDatabaseByte) +
+                       " times the bytes it holds, at least " + std::to_string(kMinBytes >> 20) + " MiB, at most " +
+                       std::to_string(kMaxBytes >> 20) + " MiB); ";
+    if (m_bodiesPassedOver > 0) line += std::to_string(m_bodiesPassedOver) + " note bodies past it are passed over";
+    if (m_bodiesPassedOver > 0 && m_copiesPassedOver > 0) line += " and ";
+    if (m_copiesPassedOver > 0)
+        line += std::to_string(m_copiesPassedOver) + " notes that share a body given to another note are not given its text";
+    return line + " (those notes keep their title and summary)";
 }
