@@ -982,6 +982,187 @@ def hostile_definitions(rng, folder, outside, files, number=0, prepare=False):
     return path, f"{name} in {os.path.basename(path) if table == 'Files' else 'sms.db'}"
 
 
+# ---- property lists, keyed archives and note bodies of many items ------------------------------
+
+def archive_values(data):
+    """The text values of a keyed archive's root object by key (an archived dictionary's too)."""
+    archive = plistlib.loads(data)
+    objects = archive["$objects"]
+
+    def resolve(value):
+        return objects[value.data] if isinstance(value, plistlib.UID) and value.data < len(objects) else value
+
+    root = resolve(archive["$top"]["root"])
+    pairs = zip(root["NS.keys"], root["NS.objects"]) if "NS.keys" in root else root.items()
+    return {resolve(k): resolve(v) for k, v in pairs if isinstance(resolve(k), str) and isinstance(resolve(v), str)}
+
+
+def archived_dictionary(pairs, values):
+    """A keyed archive whose root is an archived dictionary of `pairs` pairs over 1,000 keys and
+    values (each written once, referenced again and again: a few bytes a pair), then `values`."""
+    objects = ["$null", None]
+    keys, texts = [], []
+    for i in range(1000):
+        keys.append(plistlib.UID(len(objects)))
+        objects.append(f"key{i}")
+        texts.append(plistlib.UID(len(objects)))
+        objects.append(f"value{i}")
+    ns_keys = [keys[i % 1000] for i in range(pairs)]
+    ns_objects = [texts[i % 1000] for i in range(pairs)]
+    for key, value in values.items():
+        ns_keys.append(plistlib.UID(len(objects)))
+        objects.append(key)
+        ns_objects.append(plistlib.UID(len(objects)))
+        objects.append(value)
+    objects[1] = {"NS.keys": ns_keys, "NS.objects": ns_objects, "$class": plistlib.UID(len(objects))}
+    objects.append({"$classname": "NSMutableDictionary", "$classes": ["NSMutableDictionary", "NSObject"]})
+    return plistlib.dumps({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": plistlib.UID(1)},
+                           "$objects": objects}, fmt=plistlib.FMT_BINARY)
+
+
+def big_settings_archive(rng, folder, outside, files):
+    """Every WeChat account's mmsetting.archive becomes an archived dictionary of 300,000 pairs
+    (about a megabyte) whose last pairs are the account's own values."""
+    targets = sorted(path for name, path in files.items() if name.endswith("/mmsetting.archive"))
+    for path in targets:
+        with open(path, "rb") as f:
+            values = archive_values(f.read())
+        with open(path, "wb") as f:
+            f.write(archived_dictionary(300_000, values))
+    return targets[0]
+
+
+def big_info_plist(rng, folder, outside, files):
+    """Info.plist becomes a binary list of its own entries and an array of 300,000 texts (some
+    hundred kilobytes); the backup list reads it (see LIST_KINDS)."""
+    path = os.path.join(folder, "Info.plist")
+    with open(path, "rb") as f:
+        info = plistlib.load(f)
+    info["Filler"] = [f"entry {i}" for i in range(300_000)]
+    with open(path, "wb") as f:
+        plistlib.dump(info, f, fmt=plistlib.FMT_BINARY)
+    return path
+
+
+def note_document_gzip(text_head, run):
+    """A note body (gzip of the note document) whose text is `text_head` and `run` bytes "x"."""
+    def varint(n):
+        out = bytearray()
+        while n >= 0x80:
+            out.append(n & 0x7F | 0x80)
+            n >>= 7
+        out.append(n)
+        return bytes(out)
+    text = len(text_head) + run
+    tail = b"\x1A\x02\x08\x01"
+    string = 1 + len(varint(text)) + text + len(tail)
+    note = 5 + len(varint(string)) + string
+    head = b"\x08\x00\x12" + varint(note) + b"\x08\x00\x10\x00\x1A" + varint(string) + b"\x12" + varint(text) + text_head
+    z = zlib.compressobj(1, zlib.DEFLATED, 31)
+    chunk = b"x" * (1 << 20)
+    out = [z.compress(head)]
+    for at in range(0, run, len(chunk)):
+        out.append(z.compress(chunk[:min(len(chunk), run - at)]))
+    out.append(z.compress(tail))
+    out.append(z.flush())
+    return b"".join(out)
+
+
+def capped_note_bodies(count, mib):
+    """NoteStore.sqlite gains `count` notes whose bodies of some kilobytes of gzip each inflate to
+    `mib` MiB of text: a megabyte or two of database that spells out gigabytes."""
+    def damage(rng, folder, outside, files):
+        path = next(p for name, p in files.items() if name.endswith("/NoteStore.sqlite"))
+        db = sqlite3.connect(path)
+        first = db.execute("SELECT max(Z_PK) FROM ZICCLOUDSYNCINGOBJECT").fetchone()[0] or 0
+        data = db.execute("SELECT max(Z_PK) FROM ZICNOTEDATA").fetchone()[0] or 0
+        body = {}
+        for i in range(count):
+            title = f"Capped note {i}"
+            head = (title + "\n").encode()
+            db.execute("INSERT INTO ZICNOTEDATA (Z_PK, ZNOTE, ZDATA) VALUES (?, ?, ?)",
+                       (data + 1 + i, first + 1 + i, note_document_gzip(head, (mib << 20) - len(head))))
+            db.execute("INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, ZNOTEDATA, ZMODIFICATIONDATE1, ZTITLE1, ZSNIPPET) "
+                       "VALUES (?, ?, ?, ?, ?)", (first + 1 + i, data + 1 + i, 600000000 + i, title, "capped"))
+        db.commit()
+        db.close()
+        return path
+    return damage
+
+
+def unreadable_size(rng, folder, outside, files):
+    """sms.db's Files row in Manifest.db gets a blob whose Size is NaN, a text or missing (one of
+    the three, by the copy); a Manifest.mbdb copy (whose sizes are fixed fields) is left as it is."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(manifest):
+        return os.path.join(folder, "Manifest.mbdb")
+    db = sqlite3.connect(manifest)
+    blob, = db.execute("SELECT file FROM Files WHERE relativePath = 'Library/SMS/sms.db'").fetchone()
+    archive = plistlib.loads(blob)
+    record = archive["$objects"][1]
+    choice = rng.choice(["NaN", "text", "missing"])
+    if choice == "NaN":
+        record["Size"] = float("nan")
+    elif choice == "text":
+        record["Size"] = str(record.get("Size", 0))
+    else:
+        record.pop("Size", None)
+    db.execute("UPDATE Files SET file = ? WHERE relativePath = 'Library/SMS/sms.db'",
+               (plistlib.dumps(archive, fmt=plistlib.FMT_BINARY),))
+    db.commit()
+    db.close()
+    return manifest
+
+
+def spelled_out_blobs(rng, folder, outside, files):
+    """Manifest.db gains 20,000 rows whose blobs of 4.4 KB, each a file record with a real Size
+    beside 250 references to one text of 4 KiB, spell out a megabyte each; every existing row's
+    blob takes the same shape with its own size. A Manifest.mbdb copy is left as it is."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(manifest):
+        return os.path.join(folder, "Manifest.mbdb")
+    text = "s" * 4096
+
+    def blob(size):
+        return plistlib.dumps({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": plistlib.UID(1)},
+                               "$objects": ["$null", {"Size": float(size), "LastModified": 1500000000,
+                                                      "Birth": 1400000000, "$class": plistlib.UID(2)},
+                                            {"$classname": "MBFile"}, [text] * 250]}, fmt=plistlib.FMT_BINARY)
+    db = sqlite3.connect(manifest)
+    for fid, old in db.execute("SELECT fileID, file FROM Files").fetchall():
+        try:
+            size = plistlib.loads(old)["$objects"][1].get("Size", 0)
+        except Exception:
+            continue
+        db.execute("UPDATE Files SET file = ? WHERE fileID = ?", (blob(size), fid))
+    spelled = blob(1024)
+    db.executemany("INSERT INTO Files VALUES (?, 'NoSuchDomain', ?, 1, ?)",
+                   ((hashlib.sha1(f"NoSuchDomain-f{i}".encode()).hexdigest(), f"f{i}", spelled) for i in range(20_000)))
+    db.commit()
+    db.close()
+    return manifest
+
+
+def list_read(args, folder):
+    """The backup list's reading of the copy, through the screenshot tool (which reads a backup's
+    lists as the list does, then scans it): outcome, seconds and peak resident MiB."""
+    screenshot = os.path.join(args.build, "tools", "screenshot", "screenshot")
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(dir=args.work) as temp:
+        child = subprocess.Popen([screenshot, "--page", "results.sms", "--backup", folder, "--out",
+                                  os.path.join(temp, "page.png")], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 env=dict(os.environ, TMPDIR=temp, QT_QPA_PLATFORM="offscreen"))
+        peak = 0
+        while child.poll() is None:
+            peak = max(peak, proc_value(child.pid, "status", "VmHWM:"))
+            if time.monotonic() - started > args.timeout:
+                child.kill()  # our own child, by its id
+                child.wait()
+                return "hang", time.monotonic() - started, peak / 1024
+            time.sleep(0.02)
+    return ("clean" if child.returncode == 0 else "failed"), time.monotonic() - started, peak / 1024
+
+
 KINDS = {
     "bit flips": bit_flips, "truncation": truncate, "zeroed block": zero_block, "random block": random_block,
     "replaced page": replaced_page, "extreme header field": extreme_header, "0xFF varint run": varint_ff,
@@ -998,6 +1179,17 @@ KINDS = {
 }
 KINDS.update({"freed leaves, free list lost": freed_leaves, "dropped table, free list lost": dropped_table,
               "child pointer onto another root": pointer_onto_root})
+KINDS.update({"big keyed archive in mmsetting.archive": big_settings_archive,
+              "big binary Info.plist": big_info_plist,
+              "many capped note bodies": capped_note_bodies(1000, 1),
+              "note bodies of 60 MiB": capped_note_bodies(30, 60),
+              "unreadable Size blobs": unreadable_size,
+              "spelled-out Files blobs": spelled_out_blobs})
+# Kinds of large property lists, keyed archives and note bodies: each copy's scan is told with its
+# time, peak memory and records kept; of those in LIST_KINDS the backup list's reading too.
+LARGE_ITEM_KINDS = {"big keyed archive in mmsetting.archive", "big binary Info.plist", "many capped note bodies",
+                    "note bodies of 60 MiB", "unreadable Size blobs", "spelled-out Files blobs"}
+LIST_KINDS = {"big binary Info.plist"}
 # Kinds of crafted pages in sms.db: each copy's scan is told with its time, peak memory and the
 # largest size its temporary folder (the rebuilt copy) reached.
 CRAFTED_KINDS = {"spilled header over a looping chain", "self-looping overflow page", "cells sharing one chain",
@@ -1136,6 +1328,7 @@ def one_copy(args, pristine, undamaged, number, kind):
         target = KINDS[kind](rng, copy, outside, files)
     before = digests(copy)
     result = scan(args, copy)
+    listing = list_read(args, copy) if kind in LIST_KINDS else None
     outcome, seconds, peak, stdout = result.outcome, result.seconds, result.peak, result.stdout
     if outcome in ("clean", "refused"):
         if digests(copy) != before:
@@ -1163,6 +1356,13 @@ def one_copy(args, pristine, undamaged, number, kind):
     if kind in CRAFTED_KINDS:
         print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
               f"temporary folder (the copy) up to {result.disk:.0f} MiB, {records} of {baseline} records", flush=True)
+    if kind in LARGE_ITEM_KINDS:
+        print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
+              f"{records} of {baseline} records", flush=True)
+    if listing:
+        listed, list_seconds, list_peak = listing
+        print(f"copy {number} ({layout}) {kind}: the backup list's reading and a scan {listed} after "
+              f"{list_seconds:.1f} s, peak memory {list_peak:.0f} MiB", flush=True)
     return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
 
 

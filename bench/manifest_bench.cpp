@@ -212,10 +212,10 @@ int main(int argc, char** argv) {
             if (mode == "bare") {
                 sum += row.sDomain.size() + row.sRelativePath.size() + row.file.size();
             } else if (mode == "libplist") {
-                if (auto info = ReadManifestFileBlobWithLibplist(row.file)) sum += info->nSize;
+                if (auto info = ReadManifestFileBlobWithLibplist(row.file)) sum += info->nSize.value_or(0);
             } else {
                 const auto fast = BplistFileInfoReader::Read(row.file);
-                sum += fast.info.nSize;
+                sum += fast.info.nSize.value_or(0);
                 if (!fast.Ok()) ++unrecognised;
             }
             return true;

@@ -105,6 +105,10 @@ public:
         if (m_unreadBlob++ == 0)
             m_firstUnread = shape.Ok() ? "no property list of a file's metadata" : shape.Reason(kManifestBlobLimits);
     }
+    // A metadata blob read whole whose size cannot be read (no Size, or one that is no number).
+    void UnknownSize(int64_t rowid) {
+        if (m_unknownSize++ == 0) m_firstUnknownSize = rowid;
+    }
     size_t Rows() const { return m_rows; }
     // A row looks damaged: its stored fileID is no file ID, or not the one of its domain and path.
     void LooksDamaged() { m_looksDamaged = true; }
@@ -121,6 +125,10 @@ public:
         if (m_unreadBlob > 0)
             EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_unreadBlob) +
                       " rows cannot be read (the first: " + m_firstUnread + "); they are kept as files of unknown size");
+        if (m_unknownSize > 0)
+            EngineLog("Manifest.db: the metadata blob of " + std::to_string(m_unknownSize) +
+                      " rows holds no readable size (no Size, or one that is no number; the first: the row of rowid " +
+                      std::to_string(m_firstUnknownSize) + "); they are kept as files of unknown size");
         const IndexRowsResult& indexRows = m_indexRows;
         if (indexRows.missing > 0)
             EngineLog("Manifest.db: its indexes list " + std::to_string(indexRows.missing) +
@@ -140,6 +148,8 @@ private:
     size_t m_rows = 0;
     size_t m_withoutBlob = 0;
     size_t m_unreadBlob = 0;
+    size_t m_unknownSize = 0;
+    int64_t m_firstUnknownSize = 0;
     size_t m_repeated = 0;
     size_t m_fromIndexes = 0;
     size_t m_misnamed = 0, m_misnamedRebuilt = 0;
@@ -248,8 +258,9 @@ BackupFileList* CMbdbFileParser::GetFileList(int nGroup) {
 }
 
 // Each call discovers the accounts afresh, so a second call does not list them twice.
-WxAccountList& CMbdbFileParser::LoadWxAccounts() {
-    lstWxAccounts = DiscoverWxAccounts({lstGroups[kGroupWeChat - 1], nIosMajor, m_resolver.get()});
+WxAccountList& CMbdbFileParser::LoadWxAccounts(std::function<bool()> stopRequested) {
+    lstWxAccounts =
+        DiscoverWxAccounts({lstGroups[kGroupWeChat - 1], nIosMajor, m_resolver.get(), std::move(stopRequested)});
     return lstWxAccounts;
 }
 
@@ -402,8 +413,9 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     bool keepMisnamed = false;
     // Keeps a row as a record: both texts, a place on the phone, and a size unless the row has no
     // metadata blob at all (a backup rebuilt by other tools) or one that cannot be read (damaged,
-    // or refused unread): a file of unknown size, whose bytes may still be read whole. A blob read
-    // with size 0 tells a folder or an empty file, which is left out.
+    // or refused unread), or one whose size cannot be read: a file of unknown size, whose bytes
+    // may still be read whole. A blob read with size 0 tells a folder or an empty file, which is
+    // left out.
     const ManifestRowFn keep = [&](const ManifestDbRow& row) {
         if (!keepMisnamed) tally.Row();  // a misnamed row kept at the end was counted when read
         repeats.Row(row.nRowid);
@@ -418,7 +430,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         if (!row.file.empty()) {
             PlistShape shape;
             if (const auto read = ReadManifestFileBlob(row.file, &shape)) {
-                if (read->nSize == 0) return leaveOut();
+                if (read->nSize == uint64_t{0}) return leaveOut();
                 info = *read;
             } else {
                 unread = shape;
@@ -426,8 +438,9 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         }
         AssignDevicePath(devicePath, row.sDomain, row.sRelativePath);
         if (devicePath.empty()) return leaveOut();
-        const BackupFileRecord& record = lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize,
-                                                               info.nLastModified, info.nLastStatusChange, info.nBirth);
+        const BackupFileRecord& record =
+            lstFiles.emplace_back(row.sDomain, row.sRelativePath, devicePath, info.nSize.value_or(0),
+                                  info.nLastModified, info.nLastStatusChange, info.nBirth);
         const bool looksDamaged = !record.sFileId.Matches(row.sStoredFileId);
         if (looksDamaged) tally.LooksDamaged();
         if (looksDamaged && !keepMisnamed) {
@@ -436,6 +449,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
             return true;
         }
         if (unread) tally.UnreadBlob(*unread);
+        else if (!row.file.empty() && !info.nSize) tally.UnknownSize(row.nRowid);
         if (repeats.IsRepeat(lstFiles.size() - 1, looksDamaged)) {
             lstFiles.truncate(lstFiles.size() - 1);
             tally.Repeat();

@@ -31,7 +31,9 @@ public:
 
     bool FindBackupFile(int nGroup, std::string_view sDevicePath, std::string& sLocation) const override;
     BackupFileList* GetFileList(int nGroup) override;
-    WxAccountList& LoadWxAccounts() override;
+    WxAccountList& LoadWxAccounts() override { return LoadWxAccounts({}); }
+    // The same; `stopRequested` (may be empty) ends the discovery (WxAccountDiscovery).
+    WxAccountList& LoadWxAccounts(std::function<bool()> stopRequested);
     WxAccountList& GetWxAccountList() override { return lstWxAccounts; }
     WaStoreList& LoadWaStores() override;
     WaStoreList& GetWaStoreList() override { return lstWaStores; }

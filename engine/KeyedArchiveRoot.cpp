@@ -3,16 +3,16 @@
 #include "PlistValues.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // An index into "$objects" resolved (rule K3), else the node itself.
-plist_t Resolved(plist_t node, plist_t objects) {
+plist_t Resolved(plist_t node, const std::vector<plist_t>& objects) {
     if (!node || plist_get_node_type(node) != PLIST_UID) return node;
     uint64_t index = 0;
     plist_get_uid_val(node, &index);
-    if (index >= plist_array_get_size(objects)) return nullptr;
-    return plist_array_get_item(objects, uint32_t(index));
+    return index < objects.size() ? objects[size_t(index)] : nullptr;
 }
 
 plist_t ItemOfType(plist_t dict, const char* key, plist_type type) {
@@ -22,28 +22,38 @@ plist_t ItemOfType(plist_t dict, const char* key, plist_type type) {
 
 }  // namespace
 
-KeyedArchiveRoot::KeyedArchiveRoot(plist_t archive) {
+KeyedArchiveRoot::KeyedArchiveRoot(plist_t archive, const std::function<bool()>& stopRequested) {
     if (!archive || plist_get_node_type(archive) != PLIST_DICT) return;
-    plist_t objects = ItemOfType(archive, "$objects", PLIST_ARRAY);
+    plist_t objectArray = ItemOfType(archive, "$objects", PLIST_ARRAY);
     plist_t top = ItemOfType(archive, "$top", PLIST_DICT);
     plist_t rootIndex = ItemOfType(top, "root", PLIST_UID);
-    if (!objects || !rootIndex) return;  // rule K1
+    if (!objectArray || !rootIndex) return;  // rule K1
+    const std::vector<plist_t> objects = PlistArrayItems(objectArray);  // rule K5
     plist_t root = Resolved(rootIndex, objects);
     if (!root || plist_get_node_type(root) != PLIST_DICT) return;  // rule K2
 
-    plist_t keys = ItemOfType(root, "NS.keys", PLIST_ARRAY);
-    plist_t values = ItemOfType(root, "NS.objects", PLIST_ARRAY);
-    if (keys && values) {
-        const uint32_t count = std::min(plist_array_get_size(keys), plist_array_get_size(values));  // rule K4
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto key = PlistText(Resolved(plist_array_get_item(keys, i), objects));
-            const auto value = PlistText(Resolved(plist_array_get_item(values, i), objects));
+    plist_t keyArray = ItemOfType(root, "NS.keys", PLIST_ARRAY);
+    plist_t valueArray = ItemOfType(root, "NS.objects", PLIST_ARRAY);
+    if (keyArray && valueArray) {
+        const std::vector<plist_t> keys = PlistArrayItems(keyArray);
+        const std::vector<plist_t> values = PlistArrayItems(valueArray);
+        const size_t count = std::min(keys.size(), values.size());  // rule K4
+        for (size_t i = 0; i < count; ++i) {
+            if (PlistWalkStops(stopRequested, i)) {  // rule K5
+                m_stopped = true;
+                return;
+            }
+            const auto key = PlistText(Resolved(keys[i], objects));
+            const auto value = PlistText(Resolved(values[i], objects));
             if (key && value) m_texts.try_emplace(*key, *value);
         }
         return;
     }
-    ForEachPlistDictItem(root, [&](const char* key, plist_t value) {
+    size_t index = 0;
+    m_stopped = !ForEachPlistDictItem(root, [&](const char* key, plist_t value) {
+        if (PlistWalkStops(stopRequested, index++)) return false;  // rule K5
         if (auto text = PlistText(Resolved(value, objects))) m_texts.try_emplace(key, std::move(*text));
+        return true;
     });
 }
 

@@ -10,11 +10,14 @@
 //   K3 a value (or an NS.keys key) that is an index must be below the size of "$objects";
 //      what it leads to is taken only when it is a text (no further indexes are followed).
 //   K4 NS.keys and NS.objects pair up to the shorter of the two.
+//   K5 every array is walked once, its items taken in one pass (PlistValues), so an archive of n
+//      items costs n, not n squared; a stop request ends the walk (the values read so far stay).
 // Reads a borrowed property list once; the values are copies. Any thread.
 #pragma once
 
 #include <plist/plist.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,13 +26,16 @@
 class KeyedArchiveRoot {
 public:
     // `archive` is the whole property list (a dictionary with "$top" and "$objects"); it is only
-    // read during construction.
-    explicit KeyedArchiveRoot(plist_t archive);
+    // read during construction. `stopRequested` (may be empty) is rule K5's stop request.
+    explicit KeyedArchiveRoot(plist_t archive, const std::function<bool()>& stopRequested = {});
 
     // The text under the key; nothing when the root has no such key or its value is no text.
     std::optional<std::string> Text(std::string_view key) const;
     bool Empty() const { return m_texts.empty(); }
+    // A stop request ended the walk before its end.
+    bool Stopped() const { return m_stopped; }
 
 private:
     std::map<std::string, std::string, std::less<>> m_texts;
+    bool m_stopped = false;
 };

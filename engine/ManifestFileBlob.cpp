@@ -3,14 +3,13 @@
 #include "BplistFileInfoReader.h"
 #include "CHandles.h"
 
-#include <cmath>
-
 namespace {
 
-// An integer value of the dictionary; 0 when the key is missing or holds no number.
-int64_t IntegerValue(plist_t dict, const char* key) {
+// A number of the dictionary (an integer, or a real as a whole number); nothing when the key is
+// missing or holds no number.
+std::optional<int64_t> NumberValue(plist_t dict, const char* key) {
     plist_t node = plist_dict_get_item(dict, key);
-    if (!node) return 0;
+    if (!node) return std::nullopt;
     switch (plist_get_node_type(node)) {
         case PLIST_UINT: {
             uint64_t v = 0;
@@ -20,12 +19,10 @@ int64_t IntegerValue(plist_t dict, const char* key) {
         case PLIST_REAL: {
             double v = 0;
             plist_get_real_val(node, &v);
-            // Whole seconds, range-checked: NaN or a value outside 64 bits reads as 0.
-            if (!(v >= -9.2e18 && v <= 9.2e18)) return 0;
-            return int64_t(std::trunc(v));
+            return ManifestWholeNumber(v);
         }
         default:
-            return 0;
+            return std::nullopt;
     }
 }
 
@@ -37,13 +34,13 @@ std::optional<ManifestFileInfo> ReadManifestFileBlobWithLibplist(std::span<const
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || plist_array_get_size(objects) < 2)
         return std::nullopt;
-    plist_t file = plist_array_get_item(objects, 1);
+    plist_t file = plist_array_get_item(objects, 1);  // the second item: one step from the first
     if (!file || plist_get_node_type(file) != PLIST_DICT) return std::nullopt;
     ManifestFileInfo info;
-    info.nSize = uint64_t(IntegerValue(file, "Size"));
-    info.nLastModified = IntegerValue(file, "LastModified");
-    info.nLastStatusChange = IntegerValue(file, "LastStatusChange");
-    info.nBirth = IntegerValue(file, "Birth");
+    if (const auto size = NumberValue(file, "Size")) info.nSize = uint64_t(*size);
+    info.nLastModified = NumberValue(file, "LastModified").value_or(0);
+    info.nLastStatusChange = NumberValue(file, "LastStatusChange").value_or(0);
+    info.nBirth = NumberValue(file, "Birth").value_or(0);
     return info;
 }
 
@@ -53,5 +50,10 @@ std::optional<ManifestFileInfo> ReadManifestFileBlob(std::span<const uint8_t> bl
         if (shape) *shape = PlistShape{};
         return fast.info;
     }
-    return ReadManifestFileBlobWithLibplist(blob, shape);
+    if (!fast.Binary()) return ReadManifestFileBlobWithLibplist(blob, shape);
+    // A binary list the byte reader refuses is no file's metadata that libplist would read
+    // either: it is not built (its references may spell out a megabyte); the shape check names
+    // what is wrong with it, when it finds anything.
+    if (shape) *shape = CheckPlistShape(blob, kManifestBlobLimits);
+    return std::nullopt;
 }

@@ -85,6 +85,7 @@ void ScanFileSuffix::LoadWxFilter(const std::filesystem::path& optionPath) {
 
     ForEachPlistDictItem(filter, [this](const char* key, plist_t value) {
         if (auto text = PlistText(value)) m_wxFilter[key] = std::move(*text);
+        return true;
     });
 }
 

@@ -114,7 +114,7 @@ void ScanHandOver::ScanTask(const ScanRequest& request) {
     if (request.selection.needWx) {
         // Each scan discovers the accounts afresh; nothing of an earlier scan stays in the list.
         m_parser.GetWxAccountList().clear();
-        WxAccountList& accounts = m_parser.LoadWxAccounts();
+        WxAccountList& accounts = m_parser.LoadWxAccounts([this] { return !m_driver.IsActive(); });
         if (!request.scanWxId.empty()) FilterWxAccounts(accounts, request.scanWxId);
     }
     if (request.selection.needWa) {

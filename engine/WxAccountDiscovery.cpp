@@ -30,6 +30,8 @@ std::filesystem::path BackupFolder(const WxDiscoverySource& source) {
     return source.resolver ? source.resolver->Folder() : std::filesystem::path();
 }
 
+bool Stopped(const WxDiscoverySource& source) { return source.stopRequested && source.stopRequested(); }
+
 // The accounts described by the MMKV settings files (only their names and user-name MD5 are used).
 std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
     std::vector<WxAccountRecord> accounts;
@@ -37,6 +39,7 @@ std::vector<WxAccountRecord> ReadMmkvAccounts(const WxDiscoverySource& source) {
         const std::string_view path = record->DevicePath();
         const size_t at = path.find(kMmkvMarker);
         if (at == std::string_view::npos) continue;
+        if (Stopped(source)) break;
         const std::string_view key = path.substr(at + kMmkvMarker.size());
         // A companion file (with its own extension) or a file of no user is no account.
         if (key.empty() || key.find('.') != std::string_view::npos || key.find("(null)") != std::string_view::npos)
@@ -104,6 +107,7 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
     for (const BackupFileRecord* record : source.group) {
         const std::string_view path = record->DevicePath();
         if (path.size() < kMainDbSuffix.size() || !FirstOccurrenceEndsAtEnd(path, kMainDbSuffix)) continue;
+        if (Stopped(source)) break;
         auto account = std::make_shared<WxAccountRecord>();
         account->nIndex = int32_t(accounts.size());
         account->sFolder = std::string(path.substr(0, path.size() - kMainDbSuffix.size()));
@@ -111,7 +115,7 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
             const std::string location = settings->Location(source.nIosMajor);
             std::string real = RealPath(source, location);
             if (real.empty()) real = (source.resolver ? source.resolver->Folder().string() + "/" : std::string()) + location;
-            const auto values = ReadWxAccountSettings(real, BackupFolder(source));
+            const auto values = ReadWxAccountSettings(real, BackupFolder(source), source.stopRequested);
             if (!values) continue;
             account->sWxId = values->sUserName;
             account->sUserName = values->sUserName;
@@ -134,7 +138,10 @@ WxAccountList DiscoverWxAccounts(const WxDiscoverySource& source) {
         account->sMainDb = record->Location(source.nIosMajor);
         accounts.push_back(std::move(account));
     }
-    for (auto& account : accounts) CollectAccountFiles(source, *account);
+    for (auto& account : accounts) {
+        if (Stopped(source)) break;
+        CollectAccountFiles(source, *account);
+    }
     return accounts;
 }
 

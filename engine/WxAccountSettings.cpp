@@ -6,20 +6,18 @@
 #include "FieldReaders.h"
 #include "KeyedArchiveRoot.h"
 #include "PlistShapeCheck.h"
+#include "PlistValues.h"
 #include "StoredText.h"
 
+#include <vector>
 
 namespace {
 
 // Settings files are a few kilobytes; nothing a phone writes there comes near this.
 constexpr uintmax_t kMaxSettingsBytes = 64u << 20;
 
-std::string StringNode(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    return text ? std::string(text, size_t(length)) : std::string();
-}
+// The node's text; empty when it is no text.
+std::string StringNode(plist_t node) { return PlistText(node).value_or(std::string()); }
 
 bool BytesAt(std::span<const uint8_t> bytes, size_t pos, std::string_view what) {
     if (pos > bytes.size() || bytes.size() - pos < what.size()) return false;
@@ -43,12 +41,12 @@ std::optional<std::pair<std::string, size_t>> ReadMmkvText(std::span<const uint8
 }
 
 // The avatar among the texts of "$objects": the last one with the host prefix, the walk ending
-// at the first text ending in "132" (the full-size avatar) once an avatar was seen.
-std::string AvatarByWalk(plist_t objects) {
-    const uint32_t count = plist_array_get_size(objects);
+// at the first text ending in "132" (the full-size avatar) once an avatar was seen, or on a stop.
+std::string AvatarByWalk(const std::vector<plist_t>& objects, const std::function<bool()>& stopRequested) {
     std::string candidate;
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::string text = StringNode(plist_array_get_item(objects, i));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (PlistWalkStops(stopRequested, i)) break;
+        const std::string text = StringNode(objects[i]);
         if (text.size() <= kWxAvatarHostPrefix.size()) continue;
         if (text.starts_with(kWxAvatarHostPrefix)) candidate = text;
         if (text.ends_with("132") && !candidate.empty()) break;
@@ -59,29 +57,31 @@ std::string AvatarByWalk(plist_t objects) {
 // The account's values by their keys in the archive's root object (the order of "$objects" is
 // the encoder's); only an archive without the user name's key is read by position (user name
 // at index 2, nick name at 3). The avatar: the small then the large head image URL by key, else
-// the walk over every text.
-void ReadAccountValues(plist_t archive, plist_t objects, WxAccountSettings& out) {
-    const KeyedArchiveRoot keyed(archive);
+// the walk over every text. Every array is walked once (PlistValues); a stop ends the walks.
+void ReadAccountValues(plist_t archive, plist_t objectArray, const std::function<bool()>& stopRequested,
+                       WxAccountSettings& out) {
+    const KeyedArchiveRoot keyed(archive, stopRequested);
+    if (keyed.Stopped()) return;
+    const std::vector<plist_t> objects = PlistArrayItems(objectArray);
     if (const auto user = keyed.Text("UsrName")) {
         out.sUserName = *user;
         out.sNickName = keyed.Text("NickName").value_or(std::string());
     } else {
-        const uint32_t count = plist_array_get_size(objects);
-        if (count > 2) out.sUserName = StringNode(plist_array_get_item(objects, 2));
-        if (count > 3) out.sNickName = StringNode(plist_array_get_item(objects, 3));
+        if (objects.size() > 2) out.sUserName = StringNode(objects[2]);
+        if (objects.size() > 3) out.sNickName = StringNode(objects[3]);
     }
     for (const char* key : {"HeadImgUrl", "HeadHDImgUrl"})
         if (auto url = keyed.Text(key); url && !url->empty()) {
             out.sHeadUrl = std::move(*url);
             return;
         }
-    out.sHeadUrl = AvatarByWalk(objects);
+    out.sHeadUrl = AvatarByWalk(objects, stopRequested);
 }
 
 }  // namespace
 
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
-                                                       const std::filesystem::path& folder) {
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path, const std::filesystem::path& folder,
+                                                       const std::function<bool()>& stopRequested) {
     if (!IsValidUtf8(path)) return std::nullopt;
     WxAccountSettings out;
     const auto bytes = ReadRegularFile(std::string(path), kMaxSettingsBytes, nullptr, folder);
@@ -91,7 +91,7 @@ std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!objects || plist_get_node_type(objects) != PLIST_ARRAY) return out;
 
-    ReadAccountValues(root.get(), objects, out);
+    ReadAccountValues(root.get(), objects, stopRequested, out);
     return out;
 }
 

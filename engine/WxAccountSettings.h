@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,9 +38,10 @@ struct WxAccountSettings {
 
 // Reads a settings archive (a file of the backup folder when one is given: checked once open,
 // BackupFileAccess). nullopt when the path is not UTF-8 text (the account is dropped); a
-// missing or unreadable file gives empty values (the account is kept).
-std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path,
-                                                       const std::filesystem::path& folder = {});
+// missing or unreadable file gives empty values (the account is kept). Each array of the
+// archive is walked once; `stopRequested` (may be empty) ends the walks, leaving what was read.
+std::optional<WxAccountSettings> ReadWxAccountSettings(std::string_view path, const std::filesystem::path& folder = {},
+                                                       const std::function<bool()>& stopRequested = {});
 
 struct MmkvAccountValues {
     std::string sWxId;      // "87"

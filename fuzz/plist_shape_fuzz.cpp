@@ -102,12 +102,13 @@ uint64_t TreeBytes(plist_t root) {
         case PLIST_STRING: plist_get_string_ptr(node, &length); break;
         case PLIST_DATA: plist_get_data_ptr(node, &length); break;
         case PLIST_ARRAY:
-            for (uint32_t i = 0; i < plist_array_get_size(node); ++i) pending.push_back(plist_array_get_item(node, i));
+            for (plist_t item : PlistArrayItems(node)) pending.push_back(item);
             break;
         case PLIST_DICT:
             ForEachPlistDictItem(node, [&](const char* key, plist_t value) {
                 length += std::strlen(key);
                 pending.push_back(value);
+                return true;
             });
             break;
         default: break;

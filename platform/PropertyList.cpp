@@ -9,12 +9,30 @@
 #include "BackupFileAccess.h"
 #include "CHandles.h"
 #include "PlistShapeCheck.h"
+#include "PlistValues.h"
 
 namespace {
 constexpr int kMaxDepth = 64;  // nesting bound for hostile files
 constexpr uint64_t kMaxBytes = 64ull << 20;  // no property list read here comes near this
 
-QVariant ToVariant(plist_t node, int depth) {
+// The items walked so far and whether a cancel request ended the walk.
+class Walk {
+public:
+    explicit Walk(const std::function<bool()>& cancelled) : m_cancelled(cancelled) {}
+    // Counts one more item; true once the request ended the walk.
+    bool Ends() {
+        if (!m_ended) m_ended = PlistWalkStops(m_cancelled, m_items++);
+        return m_ended;
+    }
+    bool Ended() const { return m_ended; }
+
+private:
+    const std::function<bool()>& m_cancelled;
+    size_t m_items = 0;
+    bool m_ended = false;
+};
+
+QVariant ToVariant(plist_t node, int depth, Walk& walk) {
     if (!node || depth > kMaxDepth) return {};
     switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
@@ -54,23 +72,19 @@ QVariant ToVariant(plist_t node, int depth) {
         }
         case PLIST_ARRAY: {
             QVariantList list;
-            const uint32_t n = plist_array_get_size(node);
-            for (uint32_t i = 0; i < n; ++i) list.push_back(ToVariant(plist_array_get_item(node, i), depth + 1));
+            for (plist_t item : PlistArrayItems(node)) {
+                if (walk.Ends()) return {};
+                list.push_back(ToVariant(item, depth + 1, walk));
+            }
             return list;
         }
         case PLIST_DICT: {
             QVariantMap map;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
-                if (!key) break;
-                map.insert(QString::fromUtf8(key), ToVariant(value, depth + 1));
-                free(key);
-            }
-            free(it);
+            ForEachPlistDictItem(node, [&](const char* key, plist_t value) {
+                if (walk.Ends()) return false;
+                map.insert(QString::fromUtf8(key), ToVariant(value, depth + 1, walk));
+                return true;
+            });
             return map;
         }
         default: return {};
@@ -78,7 +92,8 @@ QVariant ToVariant(plist_t node, int depth) {
 }
 }  // namespace
 
-std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path, const QString& backupFolder) {
+std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path, const QString& backupFolder,
+                                                        const std::function<bool()>& cancelled) {
     if (path.isEmpty()) return std::nullopt;
     // A regular file only, opened without blocking, and a backup's inside its folder: the lists
     // read here include those of backups on the computer, which may hold anything.
@@ -87,5 +102,8 @@ std::optional<QVariantMap> PropertyList::ReadDictionary(const QString& path, con
     if (!bytes || bytes->empty()) return std::nullopt;
     const PlistPtr root = ParseCheckedPlistFile(*bytes, QFileInfo(path).fileName().toStdString());
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
-    return ToVariant(root.get(), 0).toMap();
+    Walk walk(cancelled);
+    QVariantMap map = ToVariant(root.get(), 0, walk).toMap();
+    if (walk.Ended()) return std::nullopt;
+    return map;
 }

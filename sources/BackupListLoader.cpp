@@ -17,9 +17,10 @@ void BackupListLoader::Load(std::vector<Folder> folders, Each each, std::functio
     m_loading = true;
     auto withdrawn = m_withdrawn;
     m_pool.start([this, folders = std::move(folders), generation, withdrawn] {
+        const auto cancelled = [&withdrawn] { return withdrawn->load(); };
         for (const Folder& folder : folders) {
             if (withdrawn->load()) return;
-            std::shared_ptr<DeviceInfo> info = BackupListReader::ReadBackup(folder.path, folder.identifier);
+            std::shared_ptr<DeviceInfo> info = BackupListReader::ReadBackup(folder.path, folder.identifier, cancelled);
             QMetaObject::invokeMethod(this, [this, generation, info] { Deliver(generation, info); }, Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);

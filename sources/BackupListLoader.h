@@ -2,8 +2,9 @@
 // backup's property lists hold up the window. Each folder's record (BackupListReader::ReadBackup)
 // is handed to the main thread as a finished value, one at a time in the order asked, so the list
 // grows while the rest is read. Every request carries a generation: a new one withdraws the one
-// before (its folders not yet read are passed over, its replies dropped). Lives on the main
-// thread; callbacks run there; waits for the folder under way when destroyed.
+// before (the read of its folder under way ends, its other folders are passed over, its replies
+// dropped). Lives on the main thread; callbacks run there; waits for the folder under way, whose
+// read a withdrawal ends, when destroyed.
 #pragma once
 
 #include <QObject>

@@ -6,6 +6,7 @@
 #include "CScanManager.h"
 #include "CarvedField.h"
 #include "ColumnRoles.h"
+#include "EngineLog.h"
 #include "NoteBodies.h"
 #include "PhoneTimes.h"
 #include "ScanCategory.h"
@@ -34,10 +35,15 @@ bool CMemo::Run() {
     if (Stopped() || !Engine()->FileParser()) return false;
     m_storeLayout = Engine()->IosMajor() >= kFirstStoreLayoutIos;
     if (!OpenPhoneDatabase(kGroupNotes, StoreLayout() ? kNoteStorePath : kNotesPath, true)) return false;
+    uint64_t held = 0;  // the bytes the database holds (not the holes of a sparse file)
+    for (const FileStretch& stretch : pFile.DataStretches()) held += stretch.end - stretch.begin;
+    m_budget = NoteTextBudget(held);
     SetStepCount(5);
     ReadLive();
     RecoverDeleted();
     MergeAndPublish();
+    if (const std::string report = m_budget.Report(StoreLayout() ? "NoteStore.sqlite" : "notes.sqlite"); !report.empty())
+        EngineLog(report);
     return true;
 }
 
@@ -48,7 +54,9 @@ std::string CMemo::NoteKey(const NoteRow& row) const {
     return key.Take();
 }
 
-std::string CMemo::BodyKey(const NoteBody& body) { return RowKey().Add(body.nOwner).Add(body.sText).Take(); }
+size_t CMemo::BodyHash(const NoteBody& body) {
+    return std::hash<std::string_view>{}(body.sText) * 31 + std::hash<int32_t>{}(body.nOwner);
+}
 
 void CMemo::ListNote(NoteRow row) {
     m_noteKeys.Insert(NoteKey(row));
@@ -56,8 +64,34 @@ void CMemo::ListNote(NoteRow row) {
 }
 
 void CMemo::ListBody(NoteBody body) {
-    m_bodyKeys.Insert(BodyKey(body));
+    m_bodyPlaces.emplace(BodyHash(body), m_bodies.size());
     m_bodies.push_back(std::move(body));
+}
+
+bool CMemo::BodyListed(const NoteBody& body) const {
+    const auto [first, last] = m_bodyPlaces.equal_range(BodyHash(body));
+    for (auto it = first; it != last; ++it) {
+        const NoteBody& listed = m_bodies[it->second];
+        if (listed.nOwner == body.nOwner && listed.sText == body.sText) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> CMemo::DecodeBody(std::string_view bytes) {
+    if (!StoreLayout()) {
+        auto text = NoteHtmlToText(bytes);
+        if (text && !m_budget.Take(text->size())) {
+            m_budget.PassOverBody();
+            return std::nullopt;
+        }
+        return text;
+    }
+    const size_t limit = m_budget.BodyLimit();
+    InflateSpent spent;
+    auto text = DecodeNoteStoreBody(bytes, limit, &spent);
+    m_budget.Spent(spent.bytes);
+    if (spent.pastLimit && limit < kMaxNoteDocumentBytes) m_budget.PassOverBody();  // else rule N2 of one body
+    return text;
 }
 
 void CMemo::ReadLive() {
@@ -93,7 +127,7 @@ void CMemo::ReadNoteBodies() {
         const auto owner = row.Integer32("ZOWNER");
         const auto content = row.Text("ZCONTENT");
         if (!key || *key == 0 || !owner || *owner == 0 || !content) return;
-        auto text = NoteHtmlToText(*content);
+        auto text = DecodeBody(*content);
         if (!text) return;
         ListBody({0, *key, std::move(*text), *owner});
     });
@@ -129,7 +163,7 @@ void CMemo::ReadNoteData() {
         const auto note = row.Integer32("ZNOTE");
         if (!key || *key == 0 || !note || *note == 0 || row.Type("ZDATA") != SQLITE_BLOB) return;
         // A locked note's body is encrypted and does not decode: its note keeps its title.
-        auto text = DecodeNoteStoreBody(row.Bytes("ZDATA").value_or(std::string()));
+        auto text = DecodeBody(row.Bytes("ZDATA").value_or(std::string()));
         if (!text) return;
         ListBody({0, *key, std::move(*text), *note});
     });
@@ -246,13 +280,13 @@ bool CMemo::AddRecoveredNote(const CarvedRecord& record) {
 bool CMemo::AddRecoveredBody(const CarvedRecord& record) {
     const CarvedField body = FieldOf(record, nBodyIndex);
     if (!body.HasBytes()) return false;
-    const auto text = StoreLayout() ? DecodeNoteStoreBody(body.Bytes()) : NoteHtmlToText(body.Bytes());
+    auto text = DecodeBody(body.Bytes());
     if (!text) return false;
     NoteBody b;
     b.bDelete = 1;
     b.sText = std::move(*text);
     if (const CarvedField o = FieldOf(record, nOwnerIndex); o.IsNumber()) b.nOwner = int32_t(o.Low32());
-    if (m_bodyKeys.Contains(BodyKey(b))) return true;
+    if (BodyListed(b)) return true;
     ListBody(std::move(b));
     return true;
 }

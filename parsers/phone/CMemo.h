@@ -4,13 +4,20 @@
 // publishes one text per note into the engine's MemoList, deleted notes first, each group
 // newest first; a deleted body that no note took is a deleted note of its own. From iOS 9 the
 // store is NoteStore.sqlite (gzip + protocol-buffer bodies), before it notes.sqlite (HTML).
+// The bodies' text is held to a budget for the whole database (NoteTextBudget), and each text
+// once: a note takes its body's text, a second note a copy within the budget; the duplicate
+// tests look texts up where they lie instead of keeping copies of them.
 // Made, run once and destroyed by the scan engine's notes step; scan worker only.
 #pragma once
 
+#include "NoteTextBudget.h"
 #include "PhoneParserBase.h"
 #include "RowKey.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CMemo : public PhoneParserBase {
@@ -55,16 +62,31 @@ private:
     bool AddRecoveredBody(const CarvedRecord& record);
     void ListNote(NoteRow row);
     void ListBody(NoteBody body);
+    // Whether a body of the same owner and text is listed already.
+    bool BodyListed(const NoteBody& body) const;
+    // The text of a body's bytes by the store's layout, within the budget; nullopt when it does
+    // not decode or does not fit.
+    std::optional<std::string> DecodeBody(std::string_view bytes);
     std::string NoteKey(const NoteRow& row) const;
-    static std::string BodyKey(const NoteBody& body);
+    static size_t BodyHash(const NoteBody& body);
     void MergeAndPublish();
     void JoinBodies();
+    // The body each note takes (kNoBody: none) and whether its title was cut short.
+    struct Join {
+        size_t body;
+        bool cut;
+    };
+    static constexpr size_t kNoBody = size_t(-1);
+    std::vector<Join> ChooseBodies();
+    void GiveTexts(const std::vector<Join>& joins);
 
     bool m_storeLayout = true;  // NoteStore.sqlite (iOS 9 on) or notes.sqlite
     bool m_noteTable = false;   // the table being carved holds notes (else bodies)
     std::vector<NoteRow> m_notes;
     std::vector<NoteBody> m_bodies;
-    SeenKeys m_noteKeys, m_bodyKeys;
+    SeenKeys m_noteKeys;
+    std::unordered_multimap<size_t, size_t> m_bodyPlaces;  // BodyHash -> index in m_bodies
+    NoteTextBudget m_budget;
     std::vector<Role> m_roles;
     int32_t nOwnerIndex = -1, nBodyIndex = -1, nAltTitleIndex = -1, nKeyIndex = -1, nTitleIndex = -1,
             nTimeIndex = -1, nSummaryIndex = -1;

@@ -26,7 +26,10 @@ std::optional<uint64_t> TagValue(ByteReader& r, uint8_t tag) {
 
 }  // namespace
 
-std::optional<std::string> InflateGzipBody(std::span<const uint8_t> source) {
+std::optional<std::string> InflateGzipBody(std::span<const uint8_t> source, size_t limit, InflateSpent* spent) {
+    InflateSpent ignored;
+    InflateSpent& tally = spent ? *spent : ignored;
+    tally = {};
     z_stream stream{};
     if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return std::nullopt;
     std::unique_ptr<z_stream, InflateEnd> owner(&stream);
@@ -34,14 +37,18 @@ std::optional<std::string> InflateGzipBody(std::span<const uint8_t> source) {
     stream.avail_in = static_cast<uInt>(source.size());
     std::string out;
     for (;;) {
-        if (out.size() >= kMaxNoteDocumentBytes) return std::nullopt;  // rule N2
+        if (out.size() >= limit) {  // rule N2
+            tally.pastLimit = true;
+            return std::nullopt;
+        }
         const size_t at = out.size();
-        const size_t room = std::min(kChunk, kMaxNoteDocumentBytes - at);
+        const size_t room = std::min(kChunk, limit - at);
         out.resize(at + room);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + at);
         stream.avail_out = static_cast<uInt>(room);
         const int rc = inflate(&stream, Z_NO_FLUSH);
         out.resize(at + room - stream.avail_out);
+        tally.bytes = out.size();
         if (rc == Z_STREAM_END) return out;
         if (rc == Z_BUF_ERROR && stream.avail_in == 0) return out;  // input ended early: keep it (rule N1)
         if (rc != Z_OK && rc != Z_BUF_ERROR) return std::nullopt;   // rule N1
@@ -49,9 +56,10 @@ std::optional<std::string> InflateGzipBody(std::span<const uint8_t> source) {
     }
 }
 
-std::optional<std::string> DecodeNoteStoreBody(std::span<const uint8_t> blob) {
+std::optional<std::string> DecodeNoteStoreBody(std::span<const uint8_t> blob, size_t limit, InflateSpent* spent) {
+    if (spent) *spent = {};
     if (blob.empty()) return std::nullopt;
-    const auto document = InflateGzipBody(blob);
+    const auto document = InflateGzipBody(blob, limit, spent);
     if (!document) return std::nullopt;
     ByteReader r(std::span(reinterpret_cast<const uint8_t*>(document->data()), document->size()));
     if (!TagValue(r, 0x08) || !TagValue(r, 0x12) || !TagValue(r, 0x08) || !TagValue(r, 0x10) ||

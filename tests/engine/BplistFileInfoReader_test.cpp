@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@ BackupEntry Entry(uint64_t size, BackupTimes times, std::string xattrs = {}) {
 }
 
 // A keyed archive whose file dictionary has extra keys (over 15 entries need the extended
-// count form) and, optionally, a key that libplist writes as UTF-16, and a Size of another kind.
-std::vector<uint8_t> CustomArchive(int extraKeys, int extraObjects, bool utf16Key, plist_t size, bool binary = true) {
+// count form) and, optionally, a key that libplist writes as UTF-16, a Size of another kind (or
+// none: null), and an array of `sharedTexts` references to one text of 4 KiB.
+std::vector<uint8_t> CustomArchive(int extraKeys, int extraObjects, bool utf16Key, plist_t size, bool binary = true,
+                                   int sharedTexts = 0) {
     PlistPtr root(plist_new_dict());
     plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
     plist_t objects = plist_new_array();
@@ -32,11 +36,17 @@ std::vector<uint8_t> CustomArchive(int extraKeys, int extraObjects, bool utf16Ke
     for (int i = 0; i < extraKeys; ++i)
         plist_dict_set_item(file, ("Key" + std::to_string(i)).c_str(), plist_new_uint(uint64_t(i) * 1000));
     if (utf16Key) plist_dict_set_item(file, "Gr\xC3\xB6\xC3\x9F" "e", plist_new_uint(1));
-    plist_dict_set_item(file, "Size", size);
+    if (size) plist_dict_set_item(file, "Size", size);
     plist_dict_set_item(file, "LastModified", plist_new_uint(1600000000));
     plist_dict_set_item(file, "Birth", plist_new_uint(1300000000));
     plist_array_append_item(objects, file);
     for (int i = 0; i < extraObjects; ++i) plist_array_append_item(objects, plist_new_string(std::string("o").append(std::to_string(i)).c_str()));
+    if (sharedTexts > 0) {
+        plist_t shared = plist_new_array();  // libplist's writer stores the equal texts once
+        const std::string text(4096, 's');
+        for (int i = 0; i < sharedTexts; ++i) plist_array_append_item(shared, plist_new_string(text.c_str()));
+        plist_array_append_item(objects, shared);
+    }
     plist_dict_set_item(root.get(), "$objects", objects);
     return PlistBytes(root.get(), binary);
 }
@@ -64,30 +74,44 @@ TEST(BplistFileInfoReader, ReadsRealArchivesLikeLibplist) {
     }
 }
 
-// Shapes the fast reader does not take are named by rule and still read through libplist.
-TEST(BplistFileInfoReader, FallsBackToLibplistForWhatItDoesNotRecognise) {
+// A binary blob is read by the byte reader whatever encodings its keys and values take, as
+// libplist reads them: UTF-16 keys, extended counts, a real size (truncated), a size that is no
+// number or missing (unknown, never 0), beside a text of 4 KiB that 250 references spell out
+// to a megabyte, which nothing builds. An XML list goes through libplist. Before, the byte
+// reader handed every such binary blob to libplist, which built all of it, and read an
+// unreadable size as 0.
+TEST(BplistFileInfoReader, ReadsEveryEncodingOfItsValuesAsLibplistDoes) {
     struct Case {
         const char* what;
         std::vector<uint8_t> blob;
-        int rule;                 // 0: the fast reader reads it
-        uint64_t size;            // Size through ReadManifestFileBlob
+        int rule;                     // 0: the byte reader reads it
+        std::optional<uint64_t> size; // Size through ReadManifestFileBlob
     };
     const Case cases[] = {
         {"extended counts", CustomArchive(20, 20, false, plist_new_uint(77)), 0, 77},
         {"XML property list", CustomArchive(0, 0, false, plist_new_uint(78), false), 1, 78},
-        {"UTF-16 key", CustomArchive(0, 0, true, plist_new_uint(79)), 7, 79},
-        {"real Size", CustomArchive(0, 0, false, plist_new_real(80.75)), 8, 80},
-        {"string Size", CustomArchive(0, 0, false, plist_new_string("81")), 8, 0},
+        {"UTF-16 key", CustomArchive(0, 0, true, plist_new_uint(79)), 0, 79},
+        {"real Size", CustomArchive(0, 0, false, plist_new_real(80.75)), 0, 80},
+        {"string Size", CustomArchive(0, 0, false, plist_new_string("81")), 0, std::nullopt},
+        {"NaN Size", CustomArchive(0, 0, false, plist_new_real(std::nan(""))), 0, std::nullopt},
+        {"no Size", CustomArchive(0, 0, false, nullptr), 0, std::nullopt},
+        {"real Size, a megabyte spelled out", CustomArchive(0, 0, false, plist_new_real(82), true, 250), 0, 82},
+        {"string Size in XML", CustomArchive(0, 0, false, plist_new_string("83"), false), 1, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const BplistFileInfoResult fast = BplistFileInfoReader::Read(c.blob);
-        EXPECT_EQ(fast.nFailedRule, c.rule) << c.what;
+        EXPECT_EQ(fast.nFailedRule, c.rule);
         const auto info = ReadManifestFileBlob(c.blob);
-        ASSERT_TRUE(info.has_value()) << c.what;
-        EXPECT_EQ(info->nSize, c.size) << c.what;
-        EXPECT_EQ(info->nLastModified, 1600000000) << c.what;
-        EXPECT_EQ(info->nLastStatusChange, 0) << c.what << ": a missing key reads as 0";
-        EXPECT_EQ(info->nBirth, 1300000000) << c.what;
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->nSize, c.size);
+        EXPECT_EQ(info->nLastModified, 1600000000);
+        EXPECT_EQ(info->nLastStatusChange, 0) << "a missing time reads as 0";
+        EXPECT_EQ(info->nBirth, 1300000000);
+        // libplist reads the same values where its limits let it read the blob at all.
+        if (const auto reference = ReadManifestFileBlobWithLibplist(c.blob)) {
+            EXPECT_EQ(*reference, *info);
+        }
     }
 }
 
@@ -125,7 +149,7 @@ TEST(BplistFileInfoReader, DamagedBytesNameTheirRule) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BplistFileInfoReader::Read(c.blob).nFailedRule, c.rule) << c.what;
-        ReadManifestFileBlob(c.blob);  // the fallback copes with the same bytes
+        ReadManifestFileBlob(c.blob);  // the readers cope with the same bytes
     }
 }
 

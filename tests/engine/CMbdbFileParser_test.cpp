@@ -9,12 +9,14 @@
 #include "MbdbFileRescue.h"
 #include "MbdbReader.h"
 #include "PhoneDatabaseBuilder.h"
+#include "PlistBytes.h"
 #include "TablePages.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -77,6 +79,27 @@ std::set<int> GroupsOf(CMbdbFileParser& parser, const std::string& devicePath) {
         for (const BackupFileRecord* r : *parser.GetFileList(g))
             if (r->DevicePath() == devicePath) groups.insert(g);
     return groups;
+}
+
+// A Manifest.db of two rows, sms.db with the blob and its folder with a whole folder blob, loaded:
+// sms.db alone is kept, as a file of unknown size found by its device path.
+void ExpectOnlySmsKeptOfUnknownSize(const TempDir& dir, std::span<const uint8_t> smsBlob) {
+    BackupEntry folder;
+    folder.sRelativePath = "Library/SMS";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        dir / "Manifest.db",
+        {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
+         "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS/sms.db") +
+             "', 'HomeDomain', 'Library/SMS/sms.db', 1, " + PhoneDatabaseBuilder::BlobLiteral(smsBlob) + ")",
+         "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS") + "', 'HomeDomain', 'Library/SMS', 2, " +
+             PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(folder)) + ")"}));
+    CMbdbFileParser parser;
+    ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {}));
+    ASSERT_EQ(parser.Files().size(), 1u);
+    EXPECT_EQ(parser.Files()[0].RelativePath(), "Library/SMS/sms.db");
+    EXPECT_EQ(parser.Files()[0].nSize, 0u);
+    std::string location;
+    EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
 }
 
 }  // namespace
@@ -1059,8 +1082,6 @@ TEST(CMbdbFileParser, ManifestDbRowsWithAnUnreadableBlobAreFilesOfUnknownSize) {
     uint32_t inner = deep.Container(BplistGraphWriter::kArray);
     for (int i = 0; i < 64; ++i) inner = deep.Container(BplistGraphWriter::kArray, {inner});
     deep.SetTop(inner);
-    BackupEntry folder;
-    folder.sRelativePath = "Library/SMS";
     struct Case {
         const char* what;
         std::vector<uint8_t> blob;
@@ -1078,25 +1099,52 @@ TEST(CMbdbFileParser, ManifestDbRowsWithAnUnreadableBlobAreFilesOfUnknownSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        ASSERT_TRUE(PhoneDatabaseBuilder::Build(
-            dir / "Manifest.db",
-            {"CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain, relativePath, flags, file)",
-             "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS/sms.db") +
-                 "', 'HomeDomain', 'Library/SMS/sms.db', 1, " + PhoneDatabaseBuilder::BlobLiteral(c.blob) + ")",
-             "INSERT INTO Files VALUES('" + MakeBackupFileId("HomeDomain", "Library/SMS") +
-                 "', 'HomeDomain', 'Library/SMS', 2, " +
-                 PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlob(folder)) + ")"}));
         LogLines log;
-        CMbdbFileParser parser;
-        ASSERT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10, {}));
-        ASSERT_EQ(parser.Files().size(), 1u);
-        EXPECT_EQ(parser.Files()[0].RelativePath(), "Library/SMS/sms.db");
-        EXPECT_EQ(parser.Files()[0].nSize, 0u);
-        std::string location;
-        EXPECT_TRUE(parser.FindBackupFile(1, "/var/mobile/Library/SMS/sms.db", location));
+        ExpectOnlySmsKeptOfUnknownSize(dir, c.blob);
         EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 1 rows cannot be read (the first: "), 1u);
         EXPECT_EQ(log.Count(c.reason), 1u);
         EXPECT_EQ(log.Count("they are kept as files of unknown size"), 1u);
+    }
+}
+
+// A metadata blob read whole whose size cannot be read (a NaN, a text, another kind, or no Size
+// at all) names a file of unknown size: it is kept, found by its device path, and the log says
+// how many there were; a blob whose Size reads 0 (a folder) is still left out. Before, such a
+// size read as 0, and the file (sms.db here, with every message) was left out as a folder.
+TEST(CMbdbFileParser, ManifestDbRowsWhoseSizeCannotBeReadAreFilesOfUnknownSize) {
+    BackupEntry entry;
+    entry.sRelativePath = "Library/SMS/sms.db";
+    struct Case {
+        const char* what;
+        plist_t size;  // null: no Size key
+    };
+    const Case cases[] = {
+        {"NaN", plist_new_real(std::nan(""))},
+        {"a text", plist_new_string("35")},
+        {"a boolean", plist_new_bool(1)},
+        {"no Size", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> blob = KeyedArchiveWriter::FileBlobWithSize(entry, c.size);
+        for (const bool xml : {false, true}) {
+            std::vector<uint8_t> bytes = blob;
+            if (xml) {
+                plist_t parsed = nullptr;
+                plist_from_bin(reinterpret_cast<const char*>(blob.data()), uint32_t(blob.size()), &parsed);
+                const PlistPtr owner(parsed);
+                ASSERT_TRUE(owner);
+                bytes = PlistBytes(owner.get(), false);
+            }
+            SCOPED_TRACE(xml ? "XML" : "binary");
+            TempDir dir;
+            LogLines log;
+            ExpectOnlySmsKeptOfUnknownSize(dir, bytes);
+            EXPECT_EQ(log.CountExactly("【日志】Manifest.db: the metadata blob of 1 rows holds no readable size (no Size, "
+                                       "or one that is no number; the first: the row of rowid 1); they are kept as "
+                                       "files of unknown size"),
+                      1u);
+        }
     }
 }
 

@@ -1,13 +1,17 @@
 // The root object of a keyed archive read by key: values direct or through an index, an archived
 // dictionary's parallel key and value arrays, and rules K1-K4 against archives whose indexes
-// lead nowhere.
+// lead nowhere, and an archive of hundreds of thousands of items walked once, ending on a stop.
 #include "CHandles.h"
 #include "KeyedArchiveRoot.h"
+#include "PlistShapeCheck.h"
+#include "Watchdog.h"
+#include "WideLists.h"
 
 #include <plist/plist.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -88,4 +92,28 @@ TEST(KeyedArchiveRoot, IndexesThatLeadNowhereGiveNothing) {
     PlistPtr noTop(plist_new_dict());
     EXPECT_TRUE(KeyedArchiveRoot(noTop.get()).Empty());
     EXPECT_TRUE(KeyedArchiveRoot(nullptr).Empty());
+}
+
+// An archived dictionary of 150,000 pairs (600,000 items in its three arrays), read from its
+// bytes as libplist reads a binary list: each array is walked once (K5), so the read ends well
+// within the watch (before, each item was found by a walk from the array's start, minutes of
+// work). A stop asked during the walk ends it; the pairs before the stop are kept.
+TEST(KeyedArchiveRoot, AnArchiveOfManyPairsIsWalkedOnceAndAStopEndsIt) {
+    constexpr size_t kFiller = 150'000;
+    const PlistPtr archive = ParseCheckedPlist(WideKeyedArchive(kFiller, {{"UsrName", "wxid_last"}}));
+    ASSERT_TRUE(archive);
+    std::atomic<bool> stop{false};
+    Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
+    const KeyedArchiveRoot whole(archive.get(), [&] { return stop.load(); });
+    EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
+    EXPECT_FALSE(whole.Stopped());
+    EXPECT_EQ(whole.Text("UsrName"), "wxid_last");
+    EXPECT_EQ(whole.Text("k149999"), "v149999");
+
+    int asks = 0;
+    const KeyedArchiveRoot stopped(archive.get(), [&] { return ++asks > 1; });
+    EXPECT_TRUE(stopped.Stopped());
+    EXPECT_EQ(asks, 2);
+    EXPECT_EQ(stopped.Text("k0"), "v0");
+    EXPECT_EQ(stopped.Text("UsrName"), std::nullopt);
 }

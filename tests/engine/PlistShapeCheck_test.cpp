@@ -232,26 +232,34 @@ TEST(PlistShapeCheck, BackupReadersRefuseSharedTextAndGoOn) {
     EXPECT_EQ(log.Count("Manifest.plist is refused: more than 67108864 bytes of text and data spelled out (rule 13)"), 1u);
     ExpectSettingsRefused(dir, log, "more than 67108864 bytes of text and data spelled out (rule 13)");
 
-    // A row's blob as a keyed archive whose size is a real (which the fast reader leaves to
-    // libplist) beside 2,000 references to a text of 1 KiB: 2 MiB spelled out.
-    BplistGraphWriter blob;
-    const uint32_t top = blob.Container(BplistGraphWriter::kDict);
-    const uint32_t objects = blob.Container(BplistGraphWriter::kArray);
-    const uint32_t file = blob.Container(BplistGraphWriter::kDict);
-    const uint32_t text = blob.Leaf(BplistGraphWriter::Ascii(std::string(1024, 't')));
-    const uint32_t size = blob.Leaf({0x23, 0x40, 0x14, 0, 0, 0, 0, 0, 0});  // 5.0
-    blob.SetRefs(top, {blob.Leaf(BplistGraphWriter::Ascii("$objects")), objects});
-    blob.SetRefs(file, {blob.Leaf(BplistGraphWriter::Ascii("Size")), size});
-    blob.SetRefs(objects, {blob.Leaf(BplistGraphWriter::Ascii("$null")), file,
-                           blob.Container(BplistGraphWriter::kArray, std::vector<uint32_t>(2000, text))});
+    // Rows' blobs as keyed archives whose size is a real beside 2,000 references to a text of
+    // 1 KiB: 2 MiB spelled out. The byte reader reads the size and builds nothing else; a blob it
+    // refuses (a key that is no text) is not built either, and the shape check names why.
+    auto sharedBlob = [](std::vector<uint8_t> sizeKey) {
+        BplistGraphWriter blob;
+        const uint32_t top = blob.Container(BplistGraphWriter::kDict);
+        const uint32_t objects = blob.Container(BplistGraphWriter::kArray);
+        const uint32_t file = blob.Container(BplistGraphWriter::kDict);
+        const uint32_t text = blob.Leaf(BplistGraphWriter::Ascii(std::string(1024, 't')));
+        const uint32_t size = blob.Leaf({0x23, 0x40, 0x14, 0, 0, 0, 0, 0, 0});  // 5.0
+        blob.SetRefs(top, {blob.Leaf(BplistGraphWriter::Ascii("$objects")), objects});
+        blob.SetRefs(file, {blob.Leaf(std::move(sizeKey)), size});
+        blob.SetRefs(objects, {blob.Leaf(BplistGraphWriter::Ascii("$null")), file,
+                               blob.Container(BplistGraphWriter::kArray, std::vector<uint32_t>(2000, text))});
+        return PhoneDatabaseBuilder::BlobLiteral(blob.Bytes());
+    };
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(
         dir / "Manifest.db", {kFilesTable, SoundSmsRow(),
                               "INSERT INTO Files VALUES('" + std::string(40, 'b') + "', 'CameraRollDomain', 'Media/1.JPG', 1, " +
-                                  PhoneDatabaseBuilder::BlobLiteral(blob.Bytes()) + ")"}));
+                                  sharedBlob(BplistGraphWriter::Ascii("Size")) + ")",
+                              "INSERT INTO Files VALUES('" + std::string(40, 'c') + "', 'CameraRollDomain', 'Media/2.JPG', 1, " +
+                                  sharedBlob({0x10, 0x07}) + ")"}));
     CMbdbFileParser parser;
     EXPECT_TRUE(parser.Load((dir / "Manifest.db").string(), dir.Path().string(), 10));
-    ASSERT_EQ(parser.Files().size(), 2u);
-    EXPECT_EQ(parser.Files().front().nSize, 1u);
+    ASSERT_EQ(parser.Files().size(), 3u);
+    EXPECT_EQ(parser.Files()[0].nSize, 1u);
+    EXPECT_EQ(parser.Files()[1].nSize, 5u);
+    EXPECT_EQ(parser.Files()[2].nSize, 0u);
     EXPECT_EQ(log.Count("Manifest.db: the metadata blob of 1 rows cannot be read (the first: more than 1048576 bytes "
                         "of text and data spelled out (rule 13)); they are kept as files of unknown size"),
               1u);

@@ -8,12 +8,15 @@
 #include "ScanHandOver.h"
 #include "TempDir.h"
 #include "TestDispatcher.h"
+#include "Watchdog.h"
+#include "WideLists.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -174,6 +177,30 @@ TEST_F(HandOverTest, StopBeforeTheEngineStartsStillCompletesAndEnds) {
         EXPECT_EQ(rec.progress.back().nProgress, 100);
         EXPECT_EQ(rec.progress.back().text, "<ScanComplete>");
     }
+}
+
+// A stop while the WeChat accounts are found ends the scan at once: the walk of an account's
+// settings archive of 150,000 pairs asks the scan's stop (before, it ran on for minutes, unasked,
+// ahead of every parser).
+TEST_F(HandOverTest, StopWhileTheAccountsAreFoundEndsTheScan) {
+    const std::string account = "Documents/" + std::string(32, 'a');
+    const std::vector<uint8_t> archive = WideKeyedArchive(150'000, {{"UsrName", "wxid_wide"}});
+    BackupBuilder builder;
+    builder.AddFile("AppDomain-com.tencent.xin", account + "/DB/MM.sqlite", "not read")
+        .AddFile("AppDomain-com.tencent.xin", account + "/mmsetting.archive", std::string(archive.begin(), archive.end()));
+    const FixtureResult written = builder.WriteManifestDbBackup(dir / "backup");
+    ASSERT_TRUE(written) << written.error;
+    auto info = std::make_shared<DeviceInfo>();
+    info->BackUpPath = (dir / "backup").string();
+    info->BackUpVersion = "10.3.3";
+    AnalyzeAndWait(info);
+    ASSERT_TRUE(handOver.StartScan(info, SelectionArray(kDataKindCount, "1")));
+    handOver.StopScan();
+    std::atomic<bool> tripped{false};
+    Watchdog watch([&] { tripped = true; loop.Post([] {}); }, std::chrono::seconds(120));
+    loop.RunUntil([&] { return rec.scanEnds > 0 || tripped; });
+    EXPECT_FALSE(watch.Finish()) << "the scan did not end within the watch";
+    EXPECT_EQ(rec.scanEnds, 1);
 }
 
 TEST_F(HandOverTest, AnalysisReportsAMissingManifest) {

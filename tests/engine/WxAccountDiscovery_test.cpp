@@ -3,11 +3,14 @@
 #include "CMbdbFileParser.h"
 #include "MD5_CTX.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 #include "WeChatStores.h"
+#include "WideLists.h"
 #include "WxAccountSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -225,3 +228,43 @@ TEST(WxAccountDiscovery, SettingsArchiveValuesByKeyElsePositionAndAvatarWalk) {
     EXPECT_FALSE(ReadWxAccountSettings("/tmp/\xff\xfe/s"));  // a path that is not UTF-8 drops the account
 }
 
+
+// Settings archives of hundreds of thousands of items are read in one walk of each array: an
+// archived dictionary of 150,000 pairs with the account's values last, and an archive whose
+// avatar is found by the walk over 300,000 texts like avatars (before, each item was found by a
+// walk from its array's start: minutes of work). A stop ends the walks.
+TEST(WxAccountDiscovery, WideSettingsArchivesAreWalkedOnceAndAStopEndsTheWalk) {
+    TempDir dir;
+    const std::string p(kWxAvatarHostPrefix);
+    std::vector<std::string> avatars;
+    for (size_t i = 0; i < 300'000; ++i) avatars.push_back(p + "mmhead/" + std::to_string(i) + "/0");
+    avatars.push_back(p + "mmhead/last/132");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> archive;
+        WxAccountSettings want;
+    };
+    const Case cases[] = {
+        {"150,000 pairs before the account's",
+         WideKeyedArchive(150'000, {{"UsrName", "wxid_w"}, {"NickName", "Wide"}, {"HeadImgUrl", p + "w/132"}}),
+         {"wxid_w", "Wide", p + "w/132"}},
+        {"300,000 avatar-like texts", KeyedArchiveWithTexts({{"UsrName", "wxid_t"}, {"NickName", "Texts"}}, avatars),
+         {"wxid_t", "Texts", p + "mmhead/last/132"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(dir / "s", c.archive.data(), c.archive.size()));
+        std::atomic<bool> stop{false};
+        Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
+        const auto got = ReadWxAccountSettings((dir / "s").string(), {}, [&] { return stop.load(); });
+        EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->sUserName, c.want.sUserName);
+        EXPECT_EQ(got->sNickName, c.want.sNickName);
+        EXPECT_EQ(got->sHeadUrl, c.want.sHeadUrl);
+        const auto stopped = ReadWxAccountSettings((dir / "s").string(), {}, [] { return true; });
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(stopped->sUserName, "");
+        EXPECT_EQ(stopped->sHeadUrl, "");
+    }
+}

@@ -1,10 +1,16 @@
 #include "BackupBuilder.h"
+#include "CHandles.h"
 #include "CMbdbFileParser.h"
 #include "CScanManager.h"
+#include "EngineLogCapture.h"
+#include "KeyedArchiveWriter.h"
 #include "ParserRegistration.h"
 #include "ParserScan.h"
+#include "PhoneDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -106,6 +112,59 @@ TEST_P(PhoneScan, DeliversContactsCallsAndMessages) {
     };
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(FilesBelow(backup), backupBefore);
+}
+
+// A backup whose Manifest.db holds sms.db's row with a metadata blob whose size cannot be read (a
+// NaN, a text, no Size at all) still gives every message: the file is kept, of unknown size, and
+// the log says so. Before, such a size read as 0, the file was left out as a folder and no
+// message came back.
+TEST(PhoneScanBlobs, AMessagesDatabaseWhoseSizeCannotBeReadGivesEveryMessage) {
+    struct Case {
+        const char* what;
+        plist_t size;  // null: no Size key
+    };
+    const Case cases[] = {
+        {"NaN", plist_new_real(std::nan(""))},
+        {"a text", plist_new_string("2048")},
+        {"no Size", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto backup = dir.Path() / "backup";
+        BackupBuilder builder;
+        AddDatabases(builder, dir.Path(), 10);
+        ASSERT_TRUE(builder.WriteManifestDbBackup(backup));
+        BackupEntry sms;
+        sms.sDomain = phonedb::kSmsDb.domain;
+        sms.sRelativePath = phonedb::kSmsDb.relativePath;
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((backup / "Manifest.db").string().c_str(), &raw), SQLITE_OK);
+        const SqliteDb manifestDb(raw);
+        const std::string update = "UPDATE Files SET file = " +
+                                   PhoneDatabaseBuilder::BlobLiteral(KeyedArchiveWriter::FileBlobWithSize(sms, c.size)) +
+                                   " WHERE relativePath = 'Library/SMS/sms.db'";
+        ASSERT_EQ(sqlite3_exec(manifestDb.get(), update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_changes(manifestDb.get()), 1);
+
+        EngineLogCapture log;
+        CMbdbFileParser manifest;
+        ASSERT_TRUE(manifest.Load((backup / "Manifest.db").string(), backup.string(), 10));
+        RecordingSink sink;
+        std::vector<std::string> messages;
+        sink.onResult = [&messages](uint32_t, ScanResultList result) {
+            if (auto* threads = std::get_if<ScanNodeList<SmsThreadNode>*>(&result))
+                for (const SmsThreadNode& t : **threads)
+                    for (const SmsMessageNode& m : t.MessageList) messages.push_back(m.sText);
+        };
+        {
+            CScanManager engine(0x1, backup.string(), dir.Path() / "cache", 10, &sink, &manifest);
+            engine.SetParsers(MakeParserRegistry());
+            engine.Run();
+        }
+        EXPECT_EQ(messages, (std::vector<std::string>{"Gone", "Later", "Hello"}));
+        EXPECT_TRUE(log.Has("Manifest.db: the metadata blob of 1 rows holds no readable size"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,8 +17,10 @@
 #include "NSButton.h"
 #include "NSiTunesView.h"
 #include "PageTestSupport.h"
+#include "PropertyList.h"
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
+#include "WideLists.h"
 
 #include <algorithm>
 
@@ -132,6 +134,7 @@ private slots:
     void listsTheBackupsInListingOrder();
     void listIsReadOffTheInterfaceThread();
     void listRefusesAnInfoPlistThatSpellsOutTooMuch();
+    void wideInfoPlistIsWalkedOnceAndACancelEndsTheWalk();
     void staleRepliesAreDropped();
     void selectThenStartHandsTheBackupOver();
     void folderChosenByHand_data();
@@ -216,6 +219,40 @@ void BackupListTest::listRefusesAnInfoPlistThatSpellsOutTooMuch() {
     QCOMPARE(page.Model().rowCount(), 1);
     QCOMPARE(page.Model().index(0, BackupListModel::Name).data().toString(), QStringLiteral("Eve"));
     QCOMPARE(log.Count(QStringLiteral("Info.plist is refused: more than 67108864 bytes of text and data spelled out (rule 13)")), 1);
+}
+
+// A binary Info.plist of 300,000 array entries (some hundred kilobytes) is walked once: the
+// backup is listed well within the watch (before, each entry was found by a walk from the
+// array's start: minutes on the loader's thread, which closing the list waited for). A cancel
+// request asked during the walk ends the read: the folder gives nothing.
+void BackupListTest::wideInfoPlistIsWalkedOnceAndACancelEndsTheWalk() {
+    ManagerRig rig;
+    OtherDataLocation data;
+    BackupBuilder wendy;
+    wendy.SetDevice({.sProductVersion = "15.1", .sDeviceName = "Wendy", .sSerialNumber = "SER-W"});
+    const QString folder = data.Backups() + "/wwww-wide";
+    const FixtureResult written = wendy.WriteManifestDbBackup(folder.toStdString());
+    QVERIFY2(written.ok, written.error.c_str());
+    const auto wide = WideDictionary({{"Device Name", "Wendy"}, {"Serial Number", "SER-W"}, {"Product Version", "15.1"}},
+                                     300'000);
+    QFile info(folder + "/Info.plist");
+    QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(info.write(reinterpret_cast<const char*>(wide.data()), qint64(wide.size())), qint64(wide.size()));
+    info.close();
+    {
+        NSiTunesView page;
+        page.LoadiTunesData();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsLoading(), 60000);
+        QCOMPARE(page.Model().rowCount(), 1);
+        QCOMPARE(page.Model().index(0, BackupListModel::Name).data().toString(), QStringLiteral("Wendy"));
+    }
+    int asks = 0;
+    QVERIFY(!PropertyList::ReadDictionary(folder + "/Info.plist", folder, [&] { return ++asks > 1; }));
+    QCOMPARE(asks, 2);
+    const auto whole = PropertyList::ReadDictionary(folder + "/Info.plist", folder, [] { return false; });
+    QVERIFY(whole);
+    QCOMPARE(whole->value("Filler").toList().size(), 300'000);
+    QVERIFY(!BackupListReader::ReadBackup(folder, std::nullopt, [] { return true; }));
 }
 
 // A new request drops the replies of the one before: a list loaded again while it is read holds
