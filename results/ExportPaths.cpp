@@ -10,6 +10,12 @@ constexpr int kMaxNumbered = 100000;  // bound of the "name (n)" search
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// The marks and embeddings that change the order in which a name is shown: with them
+// "photo<RLO>gpj.exe" shows as "photoexe.jpg". Dropped from names: they show nothing themselves.
+bool IsBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Names a file system of the other desktop family reserves for devices, compared without case
 // on the part before the first dot.
 bool IsReservedName(const QString& name) {
@@ -61,6 +67,9 @@ bool Taken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// Dots, blanks and reordering marks, which a name may neither begin nor end with.
+bool IsEdgeJunk(QChar c) { return c == u'.' || c.isSpace() || IsBidiControl(c.unicode()); }
+
 QString Clean(const QString& name) {
     QString out;
     out.reserve(name.size());
@@ -72,12 +81,20 @@ QString Clean(const QString& name) {
     }
     // Leading dots would hide the file or climb out ("..").
     qsizetype start = 0;
-    while (start < out.size() && (out.at(start) == u'.' || out.at(start).isSpace())) ++start;
+    bool dotAfterFirst = false;  // the leading run holds a dot past its first character
+    while (start < out.size() && IsEdgeJunk(out.at(start))) {
+        dotAfterFirst = dotAfterFirst || (start > 0 && out.at(start) == u'.');
+        ++start;
+    }
     // Trailing dots and blanks are dropped by some file systems, which would merge names.
     qsizetype end = out.size();
-    while (end > start && (out.at(end - 1) == u'.' || out.at(end - 1).isSpace())) --end;
+    while (end > start && IsEdgeJunk(out.at(end - 1))) --end;
     out = out.mid(start, end - start);
+    out.removeIf([](QChar c) { return IsBidiControl(c.unicode()); });
     if (out.isEmpty()) return out;
+    // A name made of dots and blanks before its extension ("..csv", " .csv") keeps the extension
+    // behind a stand-in name.
+    if (dotAfterFirst && !out.contains(u'.')) out = QStringLiteral("_.") + out;
     if (IsReservedName(out)) out.prepend(u'_');
     const auto [stem, ext] = SplitExtension(out);
     out = FitName(stem, ext);

@@ -1,5 +1,6 @@
 // The one file-name sanitiser and the never-overwrite rule: hostile names from backup data stay
-// one component inside the chosen folder, existing names get a number, and nothing in the way
+// one component inside the chosen folder, show as they are named (no reordering marks) and keep
+// their extension, existing names get a number, and nothing in the way
 // (a file, a link) is followed or replaced; a saved file of a backup is read only inside it.
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,16 @@ void ExportPathsTest::safeFileName_data() {
     QTest::newRow("trailing dots and blanks") << "name. . " << "name";
     QTest::newRow("empty") << "" << "_";
     QTest::newRow("only separators") << "/" << "_";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("photo\u202Egpj.exe") << "photogpj.exe";
+    QTest::newRow("every reordering mark")
+        << QString::fromUtf8("\u202Aa\u202Bb\u202Cc\u202Dd\u2066e\u2067f\u2068g\u2069h\u200Ei\u200Fj\u061Ck.txt")
+        << "abcdefghijk.txt";
+    QTest::newRow("only marks") << QString::fromUtf8("\u202E\u2066") << "_";
+    QTest::newRow("a dot for a name keeps the extension") << "..csv" << "_.csv";
+    QTest::newRow("two dots for a name") << "...csv" << "_.csv";
+    QTest::newRow("a blank for a name") << " .csv" << "_.csv";
+    QTest::newRow("a mark for a name") << QString::fromUtf8("\u202E.csv") << "_.csv";
+    QTest::newRow("keeps inner dots") << "Mr. Smith..jpg" << "Mr. Smith..jpg";
     QTest::newRow("keeps other scripts") << QString::fromUtf8("微信 聊天 😀.csv") << QString::fromUtf8("微信 聊天 😀.csv");
 }
 
