@@ -7,8 +7,8 @@ ExportFile::ExportFile(SaveRun& run) : m_run(run) {}
 
 ExportFile::~ExportFile() { Close(); }
 
-bool ExportFile::Create(const QString& folder, const QString& name) {
-    m_path = ExportPaths::CreateNewFile(folder, name, m_file);
+bool ExportFile::Create(const QString& folder, const QString& name, NameNumbering& numbering) {
+    m_path = ExportPaths::CreateNewFile(folder, name, m_file, &numbering);
     return !m_path.isEmpty();
 }
 

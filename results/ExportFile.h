@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+class NameNumbering;
 class SaveRun;
 
 class ExportFile {
@@ -16,9 +17,10 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    // Creates the file `name` (sanitised; numbered when it exists) inside `folder`; false when
-    // it cannot be made (not counted here: SaveRun::CreateFile counts it).
-    bool Create(const QString& folder, const QString& name);
+    // Creates the file `name` (sanitised; numbered by the save's `numbering` when it exists)
+    // inside `folder`; false when it cannot be made (not counted here: SaveRun::CreateFile
+    // counts it).
+    bool Create(const QString& folder, const QString& name, NameNumbering& numbering);
     const QString& Path() const { return m_path; }
     bool Write(const QByteArray& bytes);
     // Flushes and closes; false when anything written to the file failed.

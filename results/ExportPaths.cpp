@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kMaxNumbered = 100000;  // bound of the "name (n)" search
-
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // The marks and embeddings that change the order in which a name is shown: with them
@@ -120,29 +118,23 @@ QString NumberedName(const QString& safeName, int n) {
     return FitName(stem, QStringLiteral(" (%1)").arg(n) + ext);
 }
 
-QString CreateNewFile(const QString& folder, const QString& name, QFile& file) {
-    const QString safe = SafeFileName(name);
-    const QDir dir(folder);
-    for (int n = 1; n <= kMaxNumbered; ++n) {
-        const QString path = dir.filePath(NumberedName(safe, n));
+QString CreateNewFile(const QString& folder, const QString& name, QFile& file, NameNumbering* numbering) {
+    NameNumbering once;
+    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [&file](const QString& path) {
         file.setFileName(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!Taken(path)) return {};  // not a name clash: the folder cannot take the file
-    }
-    return {};
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return NameNumbering::Attempt::kMade;
+        // Not a name clash: the folder cannot take the file.
+        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
+    });
 }
 
-QString CreateNewFolder(const QString& folder, const QString& name) {
-    const QString safe = SafeFileName(name);
-    QDir dir(folder);
-    for (int n = 1; n <= kMaxNumbered; ++n) {
-        const QString candidate = NumberedName(safe, n);
-        const QString path = dir.filePath(candidate);
-        if (Taken(path)) continue;
-        if (dir.mkdir(candidate)) return path;
-        if (!Taken(path)) return {};
-    }
-    return {};
+QString CreateNewFolder(const QString& folder, const QString& name, NameNumbering* numbering) {
+    NameNumbering once;
+    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [](const QString& path) {
+        if (Taken(path)) return NameNumbering::Attempt::kTaken;
+        if (QDir().mkdir(path)) return NameNumbering::Attempt::kMade;
+        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
+    });
 }
 
 }  // namespace ExportPaths

@@ -16,14 +16,14 @@ void SaveRun::SaveDataProgress(int total, int done) {
 }
 
 QString SaveRun::MakeFolder(const QString& parent, const QString& name) {
-    const QString made = ExportPaths::CreateNewFolder(parent, name);
+    const QString made = ExportPaths::CreateNewFolder(parent, name, &m_numbering);
     if (made.isEmpty()) CountFailure(QDir(parent).filePath(ExportPaths::SafeFileName(name)));
     return made;
 }
 
 std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QString& name) {
     auto file = std::make_unique<ExportFile>(*this);
-    if (!file->Create(folder, name)) {
+    if (!file->Create(folder, name, m_numbering)) {
         CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
         return nullptr;
     }

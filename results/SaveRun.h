@@ -1,6 +1,6 @@
 // SaveRun: one save of the results page as seen from the save thread: the chosen folder, the
 // stop flag and progress of the container, and the file helpers every export writes through
-// (names sanitised, never overwriting, every failure counted with its path). Made by the
+// (names sanitised and numbered, never overwriting, every failure counted with its path). Made by the
 // container for each save and used by the save thread only; the counts are read by the main
 // thread after the thread has finished.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "BackupFilePath.h"
 #include "ExportFile.h"
+#include "NameNumbering.h"
 
 class NSRecoryDataUpdateDelegate;
 
@@ -42,10 +43,13 @@ public:
 
     int Failures() const { return m_failures.load(); }
     QString FirstFailure() const;
+    // The names tried for new files and folders so far (each repeated name costs a few).
+    qint64 NameTries() const { return m_numbering.Tries(); }
 
 private:
     QString m_folder;
     NSRecoryDataUpdateDelegate* m_delegate;
+    NameNumbering m_numbering;
     std::atomic<int> m_failures{0};
     mutable std::mutex m_mutex;  // guards m_firstFailure
     QString m_firstFailure;

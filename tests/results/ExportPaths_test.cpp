@@ -1,6 +1,6 @@
 // The one file-name sanitiser and the never-overwrite rule: hostile names from backup data stay
 // one component inside the chosen folder, show as they are named (no reordering marks) and keep
-// their extension, existing names get a number, and nothing in the way
+// their extension, existing names get a number at a constant cost each, and nothing in the way
 // (a file, a link) is followed or replaced; a saved file of a backup is read only inside it.
 #include <QDir>
 #include <QFile>
@@ -21,6 +21,7 @@ private slots:
     void safeFileName();
     void hostileNamesStayInsideTheFolder();
     void existingNamesGetANumber();
+    void repeatedNamesCostAConstantEach();
     void linksInTheWayAreNotFollowed();
     void saveRunCountsEveryFailure();
     void savedFilesAreReadOnlyInsideTheBackup();
@@ -95,6 +96,39 @@ void ExportPathsTest::existingNamesGetANumber() {
     const QString longName = QString(255, u'x');
     QVERIFY(ExportPaths::NumberedName(longName, 12).toUtf8().size() <= ExportPaths::kMaxNameBytes);
     QVERIFY(ExportPaths::NumberedName(longName, 12).endsWith(" (12)"));
+}
+
+// Thousands of chats of one name (and names that only case or normalisation tells apart, which
+// some file systems take for one) each get a new file, and the names tried grow with the items,
+// not with their square: each item tries a few names, whatever came before it. Before, the n-th
+// item of a name tried n names. A folder that already holds numbered names is passed once.
+void ExportPathsTest::repeatedNamesCostAConstantEach() {
+    constexpr int kItems = 3000;
+    struct Case {
+        const char* what;
+        QStringList names;  // taken in turn
+        int existing;       // numbered files of the first name there before the save
+    };
+    const Case cases[] = {
+        {"one name", {"chat.csv"}, 0},
+        {"one name, after an earlier save", {"chat.csv"}, 500},
+        {"names that differ in case and normalisation",
+         {"Chat é.csv", "chat é.csv", QString::fromUtf8("CHAT e\u0301.csv")}, 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        for (int n = 1; n <= c.existing; ++n) {
+            QFile before(QDir(out.path()).filePath(ExportPaths::NumberedName(c.names.front(), n)));
+            QVERIFY(before.open(QIODevice::WriteOnly));
+        }
+        SaveRun run(out.path(), nullptr);
+        for (int i = 0; i < kItems; ++i) QVERIFY2(run.CreateFile(out.path(), c.names[i % c.names.size()]), c.what);
+        for (int i = 0; i < 10; ++i) QVERIFY2(!run.MakeFolder(out.path(), "Photos").isEmpty(), c.what);
+        QCOMPARE(run.Failures(), 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(kItems + c.existing));
+        QVERIFY2(run.NameTries() <= 2 * (kItems + 10) + c.existing,
+                 qPrintable(QStringLiteral("%1: %2 names tried for %3 items").arg(c.what).arg(run.NameTries()).arg(kItems)));
+    }
 }
 
 void ExportPathsTest::linksInTheWayAreNotFollowed() {
