@@ -21,6 +21,20 @@ bool ExportFile::Write(const QByteArray& bytes) {
     return !m_failed;
 }
 
+bool ExportFile::WriteAt(qint64 at, QByteArrayView bytes) {
+    if (m_closed || !m_file.isOpen() || !m_file.seek(at)) {
+        MarkFailed();
+        return false;
+    }
+    if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) MarkFailed();
+    return !m_failed;
+}
+
+bool ExportFile::Resize(qint64 length) {
+    if (m_closed || !m_file.isOpen() || !m_file.resize(length)) MarkFailed();
+    return !m_failed;
+}
+
 bool ExportFile::Close() {
     if (m_closed) return !m_failed;
     m_closed = true;
@@ -36,4 +50,10 @@ void ExportFile::MarkFailed() {
     if (m_failed) return;
     m_failed = true;
     m_run.CountFailure(m_path);
+}
+
+void ExportFile::Discard() {
+    m_closed = true;
+    m_file.close();
+    if (!m_path.isEmpty()) QFile::remove(m_path);
 }

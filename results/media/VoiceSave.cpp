@@ -46,7 +46,7 @@ QString Save(SaveRun& run, const QString& folder, const QString& name, const Bac
         if (!reserved->Close() ||
             !(convert ? convert(source, target) : AudPlay::shareInstance().SaveMP3(source, target))) {
             reserved->MarkFailed();  // once per file: not again when its close failed
-            QFile::remove(target);
+            reserved->Discard();
             return {};
         }
         return target;
