@@ -5,12 +5,6 @@
 HoleKeepingCopy::HoleKeepingCopy(const RawFile& in)
     : m_in(in), m_length(in.Size()), m_stretches(in.DataStretches()) {}
 
-uint64_t HoleKeepingCopy::DataBytes() const {
-    uint64_t bytes = 0;
-    for (const FileStretch& stretch : m_stretches) bytes += stretch.end - stretch.begin;
-    return bytes;
-}
-
 CopyEnd HoleKeepingCopy::Run(const CopyTarget& out, uint64_t offset, const std::function<bool()>& stopped) const {
     std::vector<uint8_t> chunk;
     uint64_t written = 0;  // the end of the last bytes written

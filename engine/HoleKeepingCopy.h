@@ -33,8 +33,6 @@ public:
     // Finds the stretches of `in` that hold data; `in` stays open while the copy is used.
     explicit HoleKeepingCopy(const RawFile& in);
 
-    // The bytes the copy reads and writes: the data of the file, without its holes.
-    uint64_t DataBytes() const;
     // Copies the file into `out`, every offset moved on by `offset` (bytes the caller wrote
     // before it). `stopped` (when given) is asked before each chunk; on true the copy ends at
     // once with kStopped.

@@ -58,11 +58,13 @@ QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder
         CountFailure(planned);
         return {};
     }
-    const HoleKeepingCopy copy(in);
-    if (!HasRoomFor(folder, quint64(prefix.size()) + copy.DataBytes())) {
+    // The copy's whole length is held against the room: a volume that keeps no holes (or a later
+    // copy of the folder) writes them out.
+    if (!HasRoomFor(folder, quint64(prefix.size()) + in.Size())) {
         Count(m_refused, planned);
         return {};
     }
+    const HoleKeepingCopy copy(in);
     std::unique_ptr<ExportFile> out = CreateFile(folder, name);
     if (!out) return {};
     const CopyTarget target{

@@ -2,7 +2,7 @@
 // stop flag and progress of the container, and the file helpers every export writes through
 // (names sanitised and numbered, never overwriting, every failure counted with its path; a copy
 // keeps the holes of its source, looks at the stop flag between chunks, is refused when the
-// folder's volume has not the room for it, and leaves no partial file). Made by the container
+// folder's volume has not the room for its length, and leaves no partial file). Made by the container
 // for each save and used by the save thread only; the counts are read by the main thread after
 // the thread has finished.
 #pragma once
@@ -26,7 +26,7 @@ public:
     struct Counts {
         int failures = 0;    // items that could not be written
         QString firstFailure;
-        int refused = 0;     // copies refused before they began: more data than the room left
+        int refused = 0;     // copies refused before they began: longer than the room left
         QString firstRefused;
     };
 
@@ -50,7 +50,8 @@ public:
     // Copies the backup's file `source` (opened by the engine's rules for a backup's files, after
     // the bytes of `prefix`) to a new file `name` inside `folder`, its holes kept
     // (HoleKeepingCopy); false on failure (counted), on a stop, or when the volume has not the
-    // room for its data (counted as refused). Whatever ends it early removes the new file.
+    // room for its length (counted as refused, before anything is written). Whatever ends it
+    // early removes the new file.
     bool CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
                   const QByteArray& prefix = {});
     // The same, answering the full path of the new file (its name may be numbered); empty when

@@ -101,15 +101,17 @@ TEST(HoleKeepingCopy, CopiesTheDataAtItsOffsetsAndKeepsTheHoles) {
         if (c.length) fs::resize_file(source, c.length);
         RawFile in;
         ASSERT_TRUE(in.Open(source.string()));
-        const HoleKeepingCopy copy(in);
+        uint64_t held = 0;  // the data the file system says the file holds
+        for (const FileStretch& stretch : in.DataStretches()) held += stretch.end - stretch.begin;
         // The file system may keep a little around small data in one block.
-        EXPECT_GE(copy.DataBytes(), data);
-        EXPECT_LT(copy.DataBytes(), data + 2 * 65536);
+        EXPECT_GE(held, data);
+        EXPECT_LT(held, data + 2 * 65536);
+        const HoleKeepingCopy copy(in);
         for (const uint64_t offset : {uint64_t(0), uint64_t(6)}) {
             MemoryCopy out;
             out.bytes.assign(offset, '\0');  // what the caller wrote before the copy
             ASSERT_EQ(copy.Run(out.Target(), offset), CopyEnd::kCopied);
-            EXPECT_EQ(out.written, copy.DataBytes());
+            EXPECT_EQ(out.written, held);
             EXPECT_EQ(out.bytes.size(), offset + fs::file_size(source));
             EXPECT_EQ(out.bytes.substr(offset), FileBytes(source));
             EXPECT_EQ(out.bytes.substr(0, offset), std::string(offset, '\0'));

@@ -1,6 +1,6 @@
 // A save's copy of a backup's file: an ordinary file is copied byte for byte (after a prefix when
 // one is given), a sparse file keeps its holes, a stop ends the copy within one chunk, a copy that
-// fails or is stopped leaves no file, and a copy whose data the volume has not the room for is
+// fails or is stopped leaves no file, and a copy longer than the room left on the volume is
 // refused before it begins and counted apart from the failures.
 #include <QDir>
 #include <QFile>
@@ -168,7 +168,7 @@ void SaveRunCopyTest::aStopEndsTheCopyWithinOneChunkAndLeavesNothing() {
     QVERIFY(bound.Holds());
     for (const int stopAt : {1, 2, 4}) {
         StopAtAsk stop(stopAt);
-        SaveRun run(m_out->path(), &stop);
+        SaveRun run(m_out->path(), &stop, [](const QString&) { return std::nullopt; });  // room unknown
         QVERIFY(!run.CopyFile(Source("IMG_0001.HEIC"), m_out->path(), "IMG_0001.HEIC"));
         QVERIFY2(stop.writtenAtStop.has_value(), "the copy never asked for Stop once it was told");
         QVERIFY(stop.Written() - *stop.writtenAtStop <= uint64_t(kChunk));
@@ -197,10 +197,10 @@ void SaveRunCopyTest::aFailedCopyLeavesNothing() {
     QCOMPARE(Listing(m_out->path()).size(), 1);
 }
 
-// The data a copy writes (a sparse file's holes take none) is held against the room left: more is
-// refused at once, counted apart from the failures with the name it would have had.
+// A copy's length is held against the room left (a sparse file's too: a volume that keeps no
+// holes, or a later copy of the folder, writes them out): a longer one is refused at once, and
+// counted apart from the failures with the name it would have had.
 void SaveRunCopyTest::aCopyLargerThanTheRoomLeftIsRefused() {
-    const bool holes = KeepsHoles();
     QVERIFY(PutAt(m_backup->filePath("dense.jpg"), 0, Varied(2 * kChunk, 3)));
     QVERIFY(PutAt(m_backup->filePath("sparse.jpg"), 0, Varied(4096, 4), 64 * kGiB));
     struct Case {
@@ -211,9 +211,12 @@ void SaveRunCopyTest::aCopyLargerThanTheRoomLeftIsRefused() {
     const Case cases[] = {
         {"dense.jpg", quint64(2 * kChunk), true},
         {"dense.jpg", quint64(2 * kChunk - 1), false},
-        {"sparse.jpg", quint64(kChunk), holes},
+        {"sparse.jpg", quint64(64 * kGiB - 1), false},
+        {"sparse.jpg", quint64(64 * kGiB), true},
     };
+    const bool holes = KeepsHoles();
     for (const Case& c : cases) {
+        if (c.copied && c.room > quint64(64 * kChunk) && !holes) continue;  // it would write 64 GiB
         QTemporaryDir out;
         SaveRun run(out.path(), nullptr, [&](const QString& folder) {
             return folder == out.path() ? std::optional<quint64>(c.room) : std::nullopt;
