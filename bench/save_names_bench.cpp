@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < items; ++i)
         if (auto file = run.CreateFile(out.path(), QStringLiteral("Anna.csv"))) file->Write("header\n");
     const double seconds = bench::SecondsSince(start);
-    std::printf("%d files of one name: %.2f s, %.0f files/s, %lld names tried, %d failed, peak %ld MiB\n", items,
-                seconds, items / seconds, static_cast<long long>(run.NameTries()), run.Failures(), bench::PeakRssMb());
+    std::printf("%d files of one name: %.2f s, %.0f files/s, %lld names tried, %d failed, peak %ld MiB\n",
+                items, seconds, items / seconds, static_cast<long long>(run.NameTries()), run.Failures(),
+                bench::PeakRssMb());
     return 0;
 }

@@ -5,7 +5,8 @@
 HoleKeepingCopy::HoleKeepingCopy(const RawFile& in)
     : m_in(in), m_length(in.Size()), m_stretches(in.DataStretches()) {}
 
-CopyEnd HoleKeepingCopy::Run(const CopyTarget& out, uint64_t offset, const std::function<bool()>& stopped) const {
+CopyEnd HoleKeepingCopy::Run(const CopyTarget& out, uint64_t offset,
+                             const std::function<bool()>& stopped) const {
     std::vector<uint8_t> chunk;
     uint64_t written = 0;  // the end of the last bytes written
     for (const FileStretch& stretch : m_stretches) {

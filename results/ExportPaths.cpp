@@ -11,7 +11,8 @@ bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // The marks and embeddings that change the order in which a name is shown: with them
 // "photo<RLO>gpj.exe" shows as "photoexe.jpg". Dropped from names: they show nothing themselves.
 bool IsBidiControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 // Names a file system of the other desktop family reserves for devices, compared without case

@@ -23,7 +23,8 @@ QString NumberedName(const QString& safeName, int n);
 // Creates a new file in `folder` under the sanitised name, or the first numbered name that does
 // not exist yet, and opens it for writing in `file`. Returns the full path, empty on failure.
 // A save passes its `numbering`, so that each repeated name costs a constant number of tries.
-QString CreateNewFile(const QString& folder, const QString& name, QFile& file, NameNumbering* numbering = nullptr);
+QString CreateNewFile(const QString& folder, const QString& name, QFile& file,
+                      NameNumbering* numbering = nullptr);
 // Creates a new folder the same way; returns its full path, empty on failure.
 QString CreateNewFolder(const QString& folder, const QString& name, NameNumbering* numbering = nullptr);
 }  // namespace ExportPaths

@@ -172,9 +172,11 @@ QFileDialog* NSRecoryView::MakeSaveFolderPanel(QWidget* window) {
 std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, const SaveRun::Counts& unsaved) {
     QString text = FormatText(Localized("RecorySavePath"), {folder});
     if (unsaved.failures > 0)
-        text += u'\n' + FormatText(Localized("RecoryWriteFailed"), {QString::number(unsaved.failures), unsaved.firstFailure});
+        text += u'\n' + FormatText(Localized("RecoryWriteFailed"),
+                                   {QString::number(unsaved.failures), unsaved.firstFailure});
     if (unsaved.refused > 0)
-        text += u'\n' + FormatText(Localized("RecoryNoRoom"), {QString::number(unsaved.refused), unsaved.firstRefused});
+        text += u'\n' + FormatText(Localized("RecoryNoRoom"),
+                                   {QString::number(unsaved.refused), unsaved.firstRefused});
     auto alert = std::make_unique<Alert>();
     alert->setAlertStyle(Alert::Style::Informational);
     alert->setMessageText(QString());

@@ -21,14 +21,15 @@ public:
     // (the path is answered) or kFailed (empty: the folder cannot take the item). Gives up
     // (empty) after kMaxTakenInARow names found taken in one call; a later call goes on from
     // there.
-    QString Make(const QString& folder, const QString& safeName, const std::function<Attempt(const QString& path)>& make);
+    QString Make(const QString& folder, const QString& safeName,
+                 const std::function<Attempt(const QString& path)>& make);
     // Every name tried so far.
     qint64 Tries() const { return m_tries; }
 
     static constexpr int kMaxTakenInARow = 100000;
 
 private:
-    QHash<QString, int> m_next;    // folder + "/" + grouped name -> next number to try
-    QSet<QString> m_triedPlain;    // folder + "/" + exact name, once tried unnumbered
+    QHash<QString, int> m_next;  // folder + "/" + grouped name -> next number to try
+    QSet<QString> m_triedPlain;  // folder + "/" + exact name, once tried unnumbered
     qint64 m_tries = 0;
 };

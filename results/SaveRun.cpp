@@ -21,7 +21,9 @@ std::optional<quint64> VolumeRoomLeft(const QString& folder) {
 }  // namespace
 
 SaveRun::SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft)
-    : m_folder(std::move(folder)), m_delegate(delegate), m_roomLeft(roomLeft ? std::move(roomLeft) : VolumeRoomLeft) {}
+    : m_folder(std::move(folder)),
+      m_delegate(delegate),
+      m_roomLeft(roomLeft ? std::move(roomLeft) : VolumeRoomLeft) {}
 
 bool SaveRun::isStopSave() const { return m_delegate ? m_delegate->isStopSave() : false; }
 
@@ -67,11 +69,11 @@ QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder
     const HoleKeepingCopy copy(in);
     std::unique_ptr<ExportFile> out = CreateFile(folder, name);
     if (!out) return {};
-    const CopyTarget target{
-        [&out](uint64_t at, std::span<const uint8_t> bytes) {
-            return out->WriteAt(qint64(at), QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-        },
-        [&out](uint64_t length) { return out->Resize(qint64(length)); }};
+    const CopyTarget target{[&out](uint64_t at, std::span<const uint8_t> bytes) {
+                                return out->WriteAt(qint64(at),
+                                                    QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+                            },
+                            [&out](uint64_t length) { return out->Resize(qint64(length)); }};
     const CopyEnd end = (prefix.isEmpty() || out->Write(prefix))
                             ? copy.Run(target, uint64_t(prefix.size()), [this] { return isStopSave(); })
                             : CopyEnd::kWriteFailed;

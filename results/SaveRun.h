@@ -2,9 +2,9 @@
 // stop flag and progress of the container, and the file helpers every export writes through
 // (names sanitised and numbered, never overwriting, every failure counted with its path; a copy
 // keeps the holes of its source, looks at the stop flag between chunks, is refused when the
-// folder's volume has not the room for its length, and leaves no partial file). Made by the container
-// for each save and used by the save thread only; the counts are read by the main thread after
-// the thread has finished.
+// folder's volume has not the room for its length, and leaves no partial file). Made by the
+// container for each save and used by the save thread only; the counts are read by the main
+// thread after the thread has finished.
 #pragma once
 
 #include <QString>
@@ -24,9 +24,9 @@ class SaveRun {
 public:
     // What could not be saved, for the alert at the end.
     struct Counts {
-        int failures = 0;    // items that could not be written
+        int failures = 0;  // items that could not be written
         QString firstFailure;
-        int refused = 0;     // copies refused before they began: longer than the room left
+        int refused = 0;  // copies refused before they began: longer than the room left
         QString firstRefused;
     };
 

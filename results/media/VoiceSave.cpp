@@ -39,7 +39,8 @@ QString Save(SaveRun& run, const QString& folder, const QString& name, const Bac
     if (IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())})) {
         // The converter writes its own file: reserve a new name first (counted when it cannot be
         // made), so nothing is overwritten.
-        std::unique_ptr<ExportFile> reserved = run.CreateFile(folder, VoiceFile::WithExtension(name, QStringLiteral("mp3")));
+        std::unique_ptr<ExportFile> reserved =
+            run.CreateFile(folder, VoiceFile::WithExtension(name, QStringLiteral("mp3")));
         if (!reserved) return {};
         const QString target = reserved->Path();
         const SilkToMp3 convert = Converter();

@@ -1,6 +1,6 @@
 // Test doubles of the results page: category views that record what the container sends and
-// export a list of file names (or copies of one file), and a scan engine whose worker runs a script on its own thread
-// and posts its messages to the main thread, as the real engine does.
+// export a list of file names (or copies of one file), and a scan engine whose worker runs a
+// script on its own thread and posts its messages to the main thread, as the real engine does.
 #pragma once
 
 #include <QApplication>
@@ -35,7 +35,10 @@ public:
     // Each name is a file holding "item <name>", or a copy of `copySource` when one is given.
     FakeExport(qint64 kind, QStringList names, QString subfolder, std::shared_ptr<ExportProbe> probe,
                std::optional<BackupFilePath> copySource = std::nullopt)
-        : m_kind(kind), m_names(std::move(names)), m_subfolder(std::move(subfolder)), m_probe(std::move(probe)),
+        : m_kind(kind),
+          m_names(std::move(names)),
+          m_subfolder(std::move(subfolder)),
+          m_probe(std::move(probe)),
           m_copySource(std::move(copySource)) {}
 
     void RecoryData(SaveRun& run) override {
@@ -121,7 +124,8 @@ public:
     bool isSelectData() const override { return selected; }
     std::unique_ptr<RecoryExport> SaveSnapshot() const override {
         if (!selected) return nullptr;
-        return std::make_unique<FakeExport>(RecoryType(), exportNames, exportSubfolder, probe, exportCopySource);
+        return std::make_unique<FakeExport>(RecoryType(), exportNames, exportSubfolder, probe,
+                                            exportCopySource);
     }
     void UpdateLanguage() override { ++updateLanguage; }
     // The user ticks or unticks everything inside the view.

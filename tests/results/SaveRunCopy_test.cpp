@@ -42,7 +42,9 @@ QByteArray Bytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-uint64_t Allocated(const QString& path) { return processcost::Allocated(QFile::encodeName(path).toStdString()); }
+uint64_t Allocated(const QString& path) {
+    return processcost::Allocated(QFile::encodeName(path).toStdString());
+}
 
 QStringList Listing(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -114,7 +116,8 @@ void SaveRunCopyTest::ordinaryFilesAreCopiedByteForByte() {
         const QByteArray bytes = Varied(c.size, quint32(c.size));
         QVERIFY(PutAt(m_backup->filePath(c.what), 0, bytes));
         SaveRun run(m_out->path(), nullptr);
-        const QString copy = run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what) + ".bin", c.prefix);
+        const QString copy =
+            run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what) + ".bin", c.prefix);
         QVERIFY2(!copy.isEmpty(), c.what);
         QVERIFY2(Bytes(copy) == c.prefix + bytes, c.what);
         QCOMPARE(run.Failures(), 0);
@@ -143,7 +146,8 @@ void SaveRunCopyTest::sparseFilesKeepTheirHoles() {
         for (const qint64 at : c.data) QVERIFY(PutAt(path, at, Varied(4096, quint32(at)), kLength));
         SaveRun run(m_out->path(), nullptr);
         const processcost::CostWatch watch;
-        const QString copy = run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what), c.prefix);
+        const QString copy =
+            run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what), c.prefix);
         const uint64_t written = watch.WrittenBytes();
         QVERIFY2(!copy.isEmpty(), c.what);
         QCOMPARE(QFileInfo(copy).size(), c.prefix.size() + kLength);

@@ -58,7 +58,8 @@ inline std::optional<std::vector<QStringList>> CsvRecords(const QByteArray& byte
             }
             if (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r') return std::nullopt;
         }
-        while (i < n && text[i] != u',' && text[i] != u'\n' && !(text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')) {
+        while (i < n && text[i] != u',' && text[i] != u'\n' &&
+               !(text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')) {
             if (text[i] == u'"') return std::nullopt;
             field += text[i++];
         }
@@ -82,7 +83,8 @@ inline std::optional<std::vector<QStringList>> CsvRecords(const QByteArray& byte
 inline std::vector<QStringList> ReadCsv(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return CsvRecords(f.readAll()).value_or(std::vector<QStringList>{{QStringLiteral("<refused by a CSV reader>")}});
+    return CsvRecords(f.readAll())
+        .value_or(std::vector<QStringList>{{QStringLiteral("<refused by a CSV reader>")}});
 }
 
 // Runs an export into `folder` the way the save thread does (here on the test thread).

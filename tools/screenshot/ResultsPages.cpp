@@ -159,8 +159,9 @@ std::unique_ptr<QWidget> SavedAlertPicture(int failures, int refused = 0) {
     SaveRun::Counts unsaved;
     unsaved.failures = failures;
     if (failures)
-        unsaved.firstFailure = folder + QStringLiteral("/WeChat/Chats with Anna Maria, Peter and the family "
-                                                       "archive group/Voice messages of May 2024/0001.mp3");
+        unsaved.firstFailure = folder + QStringLiteral(
+                                            "/WeChat/Chats with Anna Maria, Peter and the family "
+                                            "archive group/Voice messages of May 2024/0001.mp3");
     unsaved.refused = refused;
     if (refused) unsaved.firstRefused = folder + QStringLiteral("/Photos/IMG_0417.JPG");
     QWidget holder;
@@ -172,7 +173,8 @@ std::unique_ptr<QWidget> SavedAlertPicture(int failures, int refused = 0) {
 }
 const ScreenshotPage kSavedAlert("results.saved-alert", {560, 180}, [] { return SavedAlertPicture(0); });
 const ScreenshotPage kSavedAlertFailures("results.saved-alert-failures", {560, 300}, [] { return SavedAlertPicture(3); });
-const ScreenshotPage kSavedAlertRefused("results.saved-alert-refused", {560, 360}, [] { return SavedAlertPicture(1, 2); });
+const ScreenshotPage kSavedAlertRefused("results.saved-alert-refused", {560, 360},
+                                        [] { return SavedAlertPicture(1, 2); });
 const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
 
 }  // namespace
