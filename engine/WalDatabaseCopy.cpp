@@ -3,6 +3,7 @@
 #include "BackupFileAccess.h"
 #include "CHandles.h"
 #include "EngineLog.h"
+#include "HoleKeepingCopy.h"
 #include "OlderPageHistory.h"
 #include "OlderPageVersions.h"
 #include "QueryGuard.h"
@@ -40,23 +41,23 @@ bool CopyRange(const RawFile& in, uint64_t from, uint64_t to, std::ofstream& out
     return true;
 }
 
-// Copies the open file into out (empty) as it lies: only the stretches that hold data are
-// written, each at its own offset, and the copy is given the file's length, so that the holes of
-// a sparse file stay holes and the copy takes the room of what the file holds, whatever its
-// length. False when a stretch cannot be read.
+// Copies the open file into out (empty) as it lies (HoleKeepingCopy): the holes of a sparse file
+// stay holes and the copy takes the room of what the file holds, whatever its length. False when
+// a stretch cannot be read or written.
 bool CopyKeepingHoles(const RawFile& in, std::ofstream& out) {
-    uint64_t written = 0;
-    for (const FileStretch& stretch : in.DataStretches()) {
-        out.seekp(std::streamoff(stretch.begin));
-        if (!CopyRange(in, stretch.begin, stretch.end, out)) return false;
-        written = stretch.end;
-    }
-    // A hole at the end: its last byte (a zero) sets the length.
-    if (const uint64_t length = in.Size(); written < length && out) {
-        out.seekp(std::streamoff(length - 1));
-        out.put('\0');
-    }
-    return true;
+    const CopyTarget target{
+        [&out](uint64_t at, std::span<const uint8_t> bytes) {
+            out.seekp(std::streamoff(at));
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            return bool(out);
+        },
+        // A hole at the end: its last byte (a zero) sets the length.
+        [&out](uint64_t length) {
+            out.seekp(std::streamoff(length - 1));
+            out.put('\0');
+            return bool(out);
+        }};
+    return HoleKeepingCopy(in).Run(target) == CopyEnd::kCopied;
 }
 
 // Opens the file by OpenBackupFile and copies it into target (replaced) by `copy`; false when

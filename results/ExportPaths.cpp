@@ -6,9 +6,14 @@
 
 namespace {
 
-constexpr int kMaxNumbered = 100000;  // bound of the "name (n)" search
-
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The marks and embeddings that change the order in which a name is shown: with them
+// "photo<RLO>gpj.exe" shows as "photoexe.jpg". Dropped from names: they show nothing themselves.
+bool IsBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
 
 // Names a file system of the other desktop family reserves for devices, compared without case
 // on the part before the first dot.
@@ -61,6 +66,9 @@ bool Taken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// Dots, blanks and reordering marks, which a name may neither begin nor end with.
+bool IsEdgeJunk(QChar c) { return c == u'.' || c.isSpace() || IsBidiControl(c.unicode()); }
+
 QString Clean(const QString& name) {
     QString out;
     out.reserve(name.size());
@@ -72,12 +80,20 @@ QString Clean(const QString& name) {
     }
     // Leading dots would hide the file or climb out ("..").
     qsizetype start = 0;
-    while (start < out.size() && (out.at(start) == u'.' || out.at(start).isSpace())) ++start;
+    bool dotAfterFirst = false;  // the leading run holds a dot past its first character
+    while (start < out.size() && IsEdgeJunk(out.at(start))) {
+        dotAfterFirst = dotAfterFirst || (start > 0 && out.at(start) == u'.');
+        ++start;
+    }
     // Trailing dots and blanks are dropped by some file systems, which would merge names.
     qsizetype end = out.size();
-    while (end > start && (out.at(end - 1) == u'.' || out.at(end - 1).isSpace())) --end;
+    while (end > start && IsEdgeJunk(out.at(end - 1))) --end;
     out = out.mid(start, end - start);
+    out.removeIf([](QChar c) { return IsBidiControl(c.unicode()); });
     if (out.isEmpty()) return out;
+    // A name made of dots and blanks before its extension ("..csv", " .csv") keeps the extension
+    // behind a stand-in name.
+    if (dotAfterFirst && !out.contains(u'.')) out = QStringLiteral("_.") + out;
     if (IsReservedName(out)) out.prepend(u'_');
     const auto [stem, ext] = SplitExtension(out);
     out = FitName(stem, ext);
@@ -103,29 +119,23 @@ QString NumberedName(const QString& safeName, int n) {
     return FitName(stem, QStringLiteral(" (%1)").arg(n) + ext);
 }
 
-QString CreateNewFile(const QString& folder, const QString& name, QFile& file) {
-    const QString safe = SafeFileName(name);
-    const QDir dir(folder);
-    for (int n = 1; n <= kMaxNumbered; ++n) {
-        const QString path = dir.filePath(NumberedName(safe, n));
+QString CreateNewFile(const QString& folder, const QString& name, QFile& file, NameNumbering* numbering) {
+    NameNumbering once;
+    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [&file](const QString& path) {
         file.setFileName(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!Taken(path)) return {};  // not a name clash: the folder cannot take the file
-    }
-    return {};
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return NameNumbering::Attempt::kMade;
+        // Not a name clash: the folder cannot take the file.
+        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
+    });
 }
 
-QString CreateNewFolder(const QString& folder, const QString& name) {
-    const QString safe = SafeFileName(name);
-    QDir dir(folder);
-    for (int n = 1; n <= kMaxNumbered; ++n) {
-        const QString candidate = NumberedName(safe, n);
-        const QString path = dir.filePath(candidate);
-        if (Taken(path)) continue;
-        if (dir.mkdir(candidate)) return path;
-        if (!Taken(path)) return {};
-    }
-    return {};
+QString CreateNewFolder(const QString& folder, const QString& name, NameNumbering* numbering) {
+    NameNumbering once;
+    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [](const QString& path) {
+        if (Taken(path)) return NameNumbering::Attempt::kTaken;
+        if (QDir().mkdir(path)) return NameNumbering::Attempt::kMade;
+        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
+    });
 }
 
 }  // namespace ExportPaths

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include "NameNumbering.h"
+
 namespace ExportPaths {
 inline constexpr int kMaxNameBytes = 255;
 
@@ -20,7 +22,9 @@ QString SafeFileName(const QString& name, const QString& fallback = QStringLiter
 QString NumberedName(const QString& safeName, int n);
 // Creates a new file in `folder` under the sanitised name, or the first numbered name that does
 // not exist yet, and opens it for writing in `file`. Returns the full path, empty on failure.
-QString CreateNewFile(const QString& folder, const QString& name, QFile& file);
+// A save passes its `numbering`, so that each repeated name costs a constant number of tries.
+QString CreateNewFile(const QString& folder, const QString& name, QFile& file,
+                      NameNumbering* numbering = nullptr);
 // Creates a new folder the same way; returns its full path, empty on failure.
-QString CreateNewFolder(const QString& folder, const QString& name);
+QString CreateNewFolder(const QString& folder, const QString& name, NameNumbering* numbering = nullptr);
 }  // namespace ExportPaths

@@ -32,6 +32,7 @@
 #include "RecoryTypeListModel.h"
 #include "RecoryViewFactory.h"
 #include "SaveFileInfoWindow.h"
+#include "SaveRun.h"
 #include "ScanFileDelegate.h"
 #include "TableViewEvent.h"
 #include "ZZProgressView.h"
@@ -83,9 +84,10 @@ public:
     void StopRecoveryButton() { CloseSaveFileInfoWindow(); }
     bool isSaving() const;
     // The folder panel of the save and the alert that ends it (the folder, the write failures
-    // when there were any, open or close); the screenshot tool shows them too.
+    // and the copies refused for want of room when there were any, open or close); the
+    // screenshot tool shows them too.
     static QFileDialog* MakeSaveFolderPanel(QWidget* window);
-    static std::unique_ptr<Alert> MakeSavedAlert(const QString& folder, int failures, const QString& firstFailure);
+    static std::unique_ptr<Alert> MakeSavedAlert(const QString& folder, const SaveRun::Counts& unsaved);
 
     // ---- texts and layout ----
     // Texts, colours and images for the language and appearance in use; then RefreshUI.

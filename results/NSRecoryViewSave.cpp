@@ -24,8 +24,7 @@ struct NSRecoryView::SaveRow {
 struct NSRecoryView::SaveResult {
     int generation = 0;
     QString folder;
-    int failures = 0;
-    QString firstFailure;
+    SaveRun::Counts unsaved;
 };
 
 namespace {
@@ -133,7 +132,7 @@ void NSRecoryView::RecoryData(const QString& folder, std::vector<SaveRow> rows, 
         if (m_isStopSave) return;  // stopped: no progress and no final alert
         QMetaObject::invokeMethod(this, [this] { UpdateSaveProgress(); }, Qt::QueuedConnection);
     }
-    SaveResult result{generation, folder, run.Failures(), run.FirstFailure()};
+    SaveResult result{generation, folder, run.Unsaved()};
     QMetaObject::invokeMethod(this, [this, result] { FinishSave(result); }, Qt::QueuedConnection);
 }
 
@@ -170,15 +169,19 @@ QFileDialog* NSRecoryView::MakeSaveFolderPanel(QWidget* window) {
     return panel;
 }
 
-std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, int failures, const QString& firstFailure) {
+std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, const SaveRun::Counts& unsaved) {
     QString text = FormatText(Localized("RecorySavePath"), {folder});
-    if (failures > 0)
-        text += u'\n' + FormatText(Localized("RecoryWriteFailed"), {QString::number(failures), firstFailure});
+    if (unsaved.failures > 0)
+        text += u'\n' + FormatText(Localized("RecoryWriteFailed"),
+                                   {QString::number(unsaved.failures), unsaved.firstFailure});
+    if (unsaved.refused > 0)
+        text += u'\n' + FormatText(Localized("RecoryNoRoom"),
+                                   {QString::number(unsaved.refused), unsaved.firstRefused});
     auto alert = std::make_unique<Alert>();
     alert->setAlertStyle(Alert::Style::Informational);
     alert->setMessageText(QString());
     alert->setInformativeText(text);
-    alert->setWholeValues({folder, firstFailure});
+    alert->setWholeValues({folder, unsaved.firstFailure, unsaved.firstRefused});
     // The work is done: the second button only closes the alert (nothing is undone).
     alert->addButtonWithTitle(Localized("open"));
     alert->addButtonWithTitle(Localized("关闭"));
@@ -188,7 +191,7 @@ std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, int f
 void NSRecoryView::FinishSave(const SaveResult& result) {
     if (result.generation != m_saveGeneration) return;  // the save was stopped meanwhile
     CloseSaveFileInfoWindow();
-    auto alert = MakeSavedAlert(result.folder, result.failures, result.firstFailure);
+    auto alert = MakeSavedAlert(result.folder, result.unsaved);
     const QString folder = result.folder;
     Alert::beginSheetModalForWindow(std::move(alert), view()->window(), [folder](int answer) {
         if (answer == kAlertFirstButtonReturn) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

@@ -1,13 +1,29 @@
 #include "SaveRun.h"
 
+#include <sys/statvfs.h>
+
 #include <QDir>
+#include <QFile>
 
-#include "BackupFileDevice.h"
+#include "BackupFileAccess.h"
 #include "ExportPaths.h"
+#include "HoleKeepingCopy.h"
 #include "NSRecoryDataUpdateDelegate.h"
+#include "RawFile.h"
 
-SaveRun::SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate)
-    : m_folder(std::move(folder)), m_delegate(delegate) {}
+namespace {
+// The room the file system gives an unprivileged writer in the folder's volume.
+std::optional<quint64> VolumeRoomLeft(const QString& folder) {
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0) return std::nullopt;
+    return quint64(volume.f_bavail) * quint64(volume.f_frsize);
+}
+}  // namespace
+
+SaveRun::SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft)
+    : m_folder(std::move(folder)),
+      m_delegate(delegate),
+      m_roomLeft(roomLeft ? std::move(roomLeft) : VolumeRoomLeft) {}
 
 bool SaveRun::isStopSave() const { return m_delegate ? m_delegate->isStopSave() : false; }
 
@@ -16,14 +32,14 @@ void SaveRun::SaveDataProgress(int total, int done) {
 }
 
 QString SaveRun::MakeFolder(const QString& parent, const QString& name) {
-    const QString made = ExportPaths::CreateNewFolder(parent, name);
+    const QString made = ExportPaths::CreateNewFolder(parent, name, &m_numbering);
     if (made.isEmpty()) CountFailure(QDir(parent).filePath(ExportPaths::SafeFileName(name)));
     return made;
 }
 
 std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QString& name) {
     auto file = std::make_unique<ExportFile>(*this);
-    if (!file->Create(folder, name)) {
+    if (!file->Create(folder, name, m_numbering)) {
         CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
         return nullptr;
     }
@@ -37,32 +53,54 @@ bool SaveRun::CopyFile(const BackupFilePath& source, const QString& folder, cons
 
 QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
                              const QByteArray& prefix) {
-    const std::unique_ptr<QFile> in = BackupFileDevice::Open(source);
-    if (!in) {
-        CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+    if (isStopSave()) return {};
+    const QString planned = QDir(folder).filePath(ExportPaths::SafeFileName(name));
+    RawFile in;
+    if (OpenBackupFile(in, source)) {
+        CountFailure(planned);
         return {};
     }
+    // The copy's whole length is held against the room: a volume that keeps no holes (or a later
+    // copy of the folder) writes them out.
+    if (!HasRoomFor(folder, quint64(prefix.size()) + in.Size())) {
+        Count(m_refused, planned);
+        return {};
+    }
+    const HoleKeepingCopy copy(in);
     std::unique_ptr<ExportFile> out = CreateFile(folder, name);
     if (!out) return {};
-    if (!prefix.isEmpty() && !out->Write(prefix)) return {};
-    constexpr qint64 kChunk = 1 << 20;
-    while (!in->atEnd()) {
-        const QByteArray chunk = in->read(kChunk);
-        if (chunk.isEmpty() && in->error() != QFileDevice::NoError) {
-            out->MarkFailed();
-            return {};
-        }
-        if (!out->Write(chunk)) return {};
-    }
-    return out->Close() ? out->Path() : QString();
+    const CopyTarget target{[&out](uint64_t at, std::span<const uint8_t> bytes) {
+                                return out->WriteAt(qint64(at),
+                                                    QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+                            },
+                            [&out](uint64_t length) { return out->Resize(qint64(length)); }};
+    const CopyEnd end = (prefix.isEmpty() || out->Write(prefix))
+                            ? copy.Run(target, uint64_t(prefix.size()), [this] { return isStopSave(); })
+                            : CopyEnd::kWriteFailed;
+    if (end == CopyEnd::kCopied && out->Close()) return out->Path();
+    if (end == CopyEnd::kReadFailed) out->MarkFailed();  // a failed write was counted by the file
+    out->Discard();
+    return {};
 }
 
-void SaveRun::CountFailure(const QString& path) {
+bool SaveRun::HasRoomFor(const QString& folder, quint64 bytes) const {
+    const std::optional<quint64> room = m_roomLeft(folder);
+    return !room || bytes <= *room;
+}
+
+void SaveRun::CountFailure(const QString& path) { Count(m_failures, path); }
+
+void SaveRun::Count(Counter& counter, const QString& path) {
     std::lock_guard lock(m_mutex);
-    if (m_failures.fetch_add(1) == 0) m_firstFailure = path;
+    if (counter.count.fetch_add(1) == 0) counter.first = path;
 }
 
 QString SaveRun::FirstFailure() const {
     std::lock_guard lock(m_mutex);
-    return m_firstFailure;
+    return m_failures.first;
+}
+
+SaveRun::Counts SaveRun::Unsaved() const {
+    std::lock_guard lock(m_mutex);
+    return {m_failures.count.load(), m_failures.first, m_refused.count.load(), m_refused.first};
 }

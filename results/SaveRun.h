@@ -1,24 +1,41 @@
 // SaveRun: one save of the results page as seen from the save thread: the chosen folder, the
 // stop flag and progress of the container, and the file helpers every export writes through
-// (names sanitised, never overwriting, every failure counted with its path). Made by the
+// (names sanitised and numbered, never overwriting, every failure counted with its path; a copy
+// keeps the holes of its source, looks at the stop flag between chunks, is refused when the
+// folder's volume has not the room for its length, and leaves no partial file). Made by the
 // container for each save and used by the save thread only; the counts are read by the main
 // thread after the thread has finished.
 #pragma once
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "BackupFilePath.h"
 #include "ExportFile.h"
+#include "NameNumbering.h"
 
 class NSRecoryDataUpdateDelegate;
 
 class SaveRun {
 public:
+    // What could not be saved, for the alert at the end.
+    struct Counts {
+        int failures = 0;  // items that could not be written
+        QString firstFailure;
+        int refused = 0;  // copies refused before they began: longer than the room left
+        QString firstRefused;
+    };
+
+    // The bytes a folder's volume can still take; nullopt when unknown.
+    using RoomLeft = std::function<std::optional<quint64>(const QString& folder)>;
+
     // `delegate` answers isStopSave and receives SaveDataProgress; it outlives the run.
-    SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate);
+    // `roomLeft` measures a volume's free room (default: what the file system tells).
+    SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft = {});
 
     const QString& Folder() const { return m_folder; }
     bool isStopSave() const;
@@ -30,23 +47,38 @@ public:
     // A new file `name` inside `folder`, open for writing; null, and counted, when it cannot be
     // made. Write failures of the file are counted when it closes.
     std::unique_ptr<ExportFile> CreateFile(const QString& folder, const QString& name);
-    // Copies the backup's file `source` (opened by BackupFileDevice, streamed, after the bytes of
-    // `prefix`) to a new file `name` inside `folder`; false, and counted, on failure.
+    // Copies the backup's file `source` (opened by the engine's rules for a backup's files, after
+    // the bytes of `prefix`) to a new file `name` inside `folder`, its holes kept
+    // (HoleKeepingCopy); false on failure (counted), on a stop, or when the volume has not the
+    // room for its length (counted as refused, before anything is written). Whatever ends it
+    // early removes the new file.
     bool CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
                   const QByteArray& prefix = {});
-    // The same, answering the full path of the new file (its name may be numbered); empty on failure.
+    // The same, answering the full path of the new file (its name may be numbered); empty when
+    // nothing was kept.
     QString CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
                         const QByteArray& prefix = {});
     // Counts one item that could not be written, at `path` (the first one is kept for the report).
     void CountFailure(const QString& path);
 
-    int Failures() const { return m_failures.load(); }
+    int Failures() const { return m_failures.count.load(); }
     QString FirstFailure() const;
+    Counts Unsaved() const;
+    // The names tried for new files and folders so far (each repeated name costs a few).
+    qint64 NameTries() const { return m_numbering.Tries(); }
 
 private:
+    struct Counter {
+        std::atomic<int> count{0};
+        QString first;  // guarded by m_mutex
+    };
+    void Count(Counter& counter, const QString& path);
+    bool HasRoomFor(const QString& folder, quint64 bytes) const;
+
     QString m_folder;
     NSRecoryDataUpdateDelegate* m_delegate;
-    std::atomic<int> m_failures{0};
-    mutable std::mutex m_mutex;  // guards m_firstFailure
-    QString m_firstFailure;
+    RoomLeft m_roomLeft;
+    NameNumbering m_numbering;
+    Counter m_failures, m_refused;
+    mutable std::mutex m_mutex;  // guards the first paths of the counters
 };

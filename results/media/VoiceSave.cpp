@@ -37,22 +37,17 @@ QString Save(SaveRun& run, const QString& folder, const QString& name, const Bac
     const QByteArray head = in->peek(16);
     in.reset();
     if (IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())})) {
-        const QString mp3 = ExportPaths::SafeFileName(VoiceFile::WithExtension(name, QStringLiteral("mp3")));
-        // The converter writes its own file: reserve a new name first, so nothing is overwritten.
-        QFile reserved;
-        const QString target = ExportPaths::CreateNewFile(folder, mp3, reserved);
-        reserved.close();
-        bool converted = false;
-        if (!target.isEmpty()) {
-            if (const SilkToMp3 convert = Converter()) {
-                converted = convert(source, target);
-            } else {
-                converted = AudPlay::shareInstance().SaveMP3(source, target);
-            }
-        }
-        if (!converted) {
-            if (!target.isEmpty()) QFile::remove(target);
-            run.CountFailure(target.isEmpty() ? QDir(folder).filePath(mp3) : target);
+        // The converter writes its own file: reserve a new name first (counted when it cannot be
+        // made), so nothing is overwritten.
+        std::unique_ptr<ExportFile> reserved =
+            run.CreateFile(folder, VoiceFile::WithExtension(name, QStringLiteral("mp3")));
+        if (!reserved) return {};
+        const QString target = reserved->Path();
+        const SilkToMp3 convert = Converter();
+        if (!reserved->Close() ||
+            !(convert ? convert(source, target) : AudPlay::shareInstance().SaveMP3(source, target))) {
+            reserved->MarkFailed();  // once per file: not again when its close failed
+            reserved->Discard();
             return {};
         }
         return target;

@@ -23,11 +23,19 @@ QString CsvFile::Clean(const QString& text) {
     return out;
 }
 
+QString CsvFile::Field(const QString& text) {
+    QString out = Clean(text);
+    out.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    if (!out.contains(u'"')) return out;
+    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
 QString CsvFile::Line(const QStringList& fields) {
-    QStringList cleaned;
-    cleaned.reserve(fields.size());
-    for (const QString& f : fields) cleaned.push_back(Clean(f));
-    return cleaned.join(u',');
+    QStringList written;
+    written.reserve(fields.size());
+    for (const QString& f : fields) written.push_back(Field(f));
+    return written.join(u',');
 }
 
 QString CsvFile::DeletedText(bool deleted) { return deleted ? Localized("Delete") : Localized("NotDelete"); }

@@ -1,9 +1,13 @@
 // CsvFile: the one CSV writer of every result export: UTF-8, a first line holding the localised
 // header key's text, then one line per record with the fields joined by "," and ended by "\n".
-// There is no quoting: every field is cleaned instead (line breaks removed, "," turned into the
-// full-width "，"), so no line ever has more fields than its header. The file is always a new
-// one (made through the save's file helpers; an existing name gets a number), and every failed
-// write is counted by the save. Save thread only; the text helpers may be called from any thread.
+// Every field is cleaned (line breaks removed, "," turned into the full-width "，"), so no line
+// ever has more fields than its header, and written as it is, with two exceptions that keep
+// every reader of the common CSV rules (RFC 4180) at one record a line and the same text: a
+// field holding a double quote is quoted, its quotes doubled; a NUL (which such readers refuse
+// or end a text at) becomes U+FFFD, the sign of a character that cannot be shown. The file is
+// always a new one (made through the save's file helpers; an existing name gets a number), and
+// every failed write is counted by the save. Save thread only; the text helpers may be called
+// from any thread.
 #pragma once
 
 #include <QString>
@@ -28,6 +32,8 @@ public:
 
     // "\n" and "\r" removed, then "," replaced by "，".
     static QString Clean(const QString& text);
+    // A field as the line holds it: cleaned, NUL replaced, quoted when it holds a '"'.
+    static QString Field(const QString& text);
     // The line as written, without its "\n".
     static QString Line(const QStringList& fields);
     // The localised "Delete" or "NotDelete".

@@ -49,7 +49,9 @@ QString ContactExport::SavePicture(SaveRun& run, const QString& folder, const NS
     const QString name = ContactPicture::FileName(m_now(), CsvFile::Text(contact.Phone), extension);
     std::unique_ptr<ExportFile> out = run.CreateFile(folder, name);
     if (!out) return {};
-    out->Write(bytes);
-    if (!out->Close()) return {};
+    if (!out->Write(bytes) || !out->Close()) {
+        out->Discard();  // no part of a picture is left (the failure is counted by the file)
+        return {};
+    }
     return QFileInfo(out->Path()).fileName();
 }

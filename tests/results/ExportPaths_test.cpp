@@ -1,5 +1,6 @@
 // The one file-name sanitiser and the never-overwrite rule: hostile names from backup data stay
-// one component inside the chosen folder, existing names get a number, and nothing in the way
+// one component inside the chosen folder, show as they are named (no reordering marks) and keep
+// their extension, existing names get a number at a constant cost each, and nothing in the way
 // (a file, a link) is followed or replaced; a saved file of a backup is read only inside it.
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@ private slots:
     void safeFileName();
     void hostileNamesStayInsideTheFolder();
     void existingNamesGetANumber();
+    void repeatedNamesCostAConstantEach();
     void linksInTheWayAreNotFollowed();
     void saveRunCountsEveryFailure();
     void savedFilesAreReadOnlyInsideTheBackup();
@@ -40,6 +42,16 @@ void ExportPathsTest::safeFileName_data() {
     QTest::newRow("trailing dots and blanks") << "name. . " << "name";
     QTest::newRow("empty") << "" << "_";
     QTest::newRow("only separators") << "/" << "_";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("photo\u202Egpj.exe") << "photogpj.exe";
+    QTest::newRow("every reordering mark")
+        << QString::fromUtf8("\u202Aa\u202Bb\u202Cc\u202Dd\u2066e\u2067f\u2068g\u2069h\u200Ei\u200Fj\u061Ck.txt")
+        << "abcdefghijk.txt";
+    QTest::newRow("only marks") << QString::fromUtf8("\u202E\u2066") << "_";
+    QTest::newRow("a dot for a name keeps the extension") << "..csv" << "_.csv";
+    QTest::newRow("two dots for a name") << "...csv" << "_.csv";
+    QTest::newRow("a blank for a name") << " .csv" << "_.csv";
+    QTest::newRow("a mark for a name") << QString::fromUtf8("\u202E.csv") << "_.csv";
+    QTest::newRow("keeps inner dots") << "Mr. Smith..jpg" << "Mr. Smith..jpg";
     QTest::newRow("keeps other scripts") << QString::fromUtf8("微信 聊天 😀.csv") << QString::fromUtf8("微信 聊天 😀.csv");
 }
 
@@ -84,6 +96,39 @@ void ExportPathsTest::existingNamesGetANumber() {
     const QString longName = QString(255, u'x');
     QVERIFY(ExportPaths::NumberedName(longName, 12).toUtf8().size() <= ExportPaths::kMaxNameBytes);
     QVERIFY(ExportPaths::NumberedName(longName, 12).endsWith(" (12)"));
+}
+
+// Thousands of chats of one name (and names that only case or normalisation tells apart, which
+// some file systems take for one) each get a new file, and the names tried grow with the items,
+// not with their square: each item tries a few names, whatever came before it. Before, the n-th
+// item of a name tried n names. A folder that already holds numbered names is passed once.
+void ExportPathsTest::repeatedNamesCostAConstantEach() {
+    constexpr int kItems = 3000;
+    struct Case {
+        const char* what;
+        QStringList names;  // taken in turn
+        int existing;       // numbered files of the first name there before the save
+    };
+    const Case cases[] = {
+        {"one name", {"chat.csv"}, 0},
+        {"one name, after an earlier save", {"chat.csv"}, 500},
+        {"names that differ in case and normalisation",
+         {"Chat é.csv", "chat é.csv", QString::fromUtf8("CHAT e\u0301.csv")}, 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        for (int n = 1; n <= c.existing; ++n) {
+            QFile before(QDir(out.path()).filePath(ExportPaths::NumberedName(c.names.front(), n)));
+            QVERIFY(before.open(QIODevice::WriteOnly));
+        }
+        SaveRun run(out.path(), nullptr);
+        for (int i = 0; i < kItems; ++i) QVERIFY2(run.CreateFile(out.path(), c.names[i % c.names.size()]), c.what);
+        for (int i = 0; i < 10; ++i) QVERIFY2(!run.MakeFolder(out.path(), "Photos").isEmpty(), c.what);
+        QCOMPARE(run.Failures(), 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(kItems + c.existing));
+        QVERIFY2(run.NameTries() <= 2 * (kItems + 10) + c.existing,
+                 qPrintable(QStringLiteral("%1: %2 names tried for %3 items").arg(c.what).arg(run.NameTries()).arg(kItems)));
+    }
 }
 
 void ExportPathsTest::linksInTheWayAreNotFollowed() {

@@ -1,6 +1,6 @@
 // Test doubles of the results page: category views that record what the container sends and
-// export a list of file names, and a scan engine whose worker runs a script on its own thread
-// and posts its messages to the main thread, as the real engine does.
+// export a list of file names (or copies of one file), and a scan engine whose worker runs a
+// script on its own thread and posts its messages to the main thread, as the real engine does.
 #pragma once
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,8 +32,14 @@ struct ExportProbe {
 
 class FakeExport : public RecoryExport {
 public:
-    FakeExport(qint64 kind, QStringList names, QString subfolder, std::shared_ptr<ExportProbe> probe)
-        : m_kind(kind), m_names(std::move(names)), m_subfolder(std::move(subfolder)), m_probe(std::move(probe)) {}
+    // Each name is a file holding "item <name>", or a copy of `copySource` when one is given.
+    FakeExport(qint64 kind, QStringList names, QString subfolder, std::shared_ptr<ExportProbe> probe,
+               std::optional<BackupFilePath> copySource = std::nullopt)
+        : m_kind(kind),
+          m_names(std::move(names)),
+          m_subfolder(std::move(subfolder)),
+          m_probe(std::move(probe)),
+          m_copySource(std::move(copySource)) {}
 
     void RecoryData(SaveRun& run) override {
         {
@@ -52,6 +59,10 @@ public:
                 m_probe->reached.release();
                 m_probe->release.acquire();
             }
+            if (m_copySource) {  // a copy under way looks at Stop itself
+                run.CopyFile(*m_copySource, folder, m_names[i]);
+                continue;
+            }
             if (run.isStopSave()) return;
             run.SaveDataProgress(int(m_names.size()), i);
             if (auto file = run.CreateFile(folder, m_names[i])) file->Write(QByteArray("item ") + m_names[i].toUtf8());
@@ -63,6 +74,7 @@ private:
     QStringList m_names;
     QString m_subfolder;
     std::shared_ptr<ExportProbe> m_probe;
+    std::optional<BackupFilePath> m_copySource;
 };
 
 class FakeCategoryView : public NSRecoryCategoryView {
@@ -77,6 +89,7 @@ public:
     quint64 count = 1;  // what the view reports when it shows its results
     QStringList exportNames;
     QString exportSubfolder;
+    std::optional<BackupFilePath> exportCopySource;  // the file each export name copies
     std::shared_ptr<ExportProbe> probe = std::make_shared<ExportProbe>();
 
     void StartUpdateUI() override {
@@ -111,7 +124,8 @@ public:
     bool isSelectData() const override { return selected; }
     std::unique_ptr<RecoryExport> SaveSnapshot() const override {
         if (!selected) return nullptr;
-        return std::make_unique<FakeExport>(RecoryType(), exportNames, exportSubfolder, probe);
+        return std::make_unique<FakeExport>(RecoryType(), exportNames, exportSubfolder, probe,
+                                            exportCopySource);
     }
     void UpdateLanguage() override { ++updateLanguage; }
     // The user ticks or unticks everything inside the view.

@@ -1,6 +1,7 @@
 // Saving from the results page: the entry checks, the order and counting of a save, a stop in
-// the middle, a second save into the same folder, a write failure told at the end, the panel's
-// category line in every language, and the final alert's folder and buttons.
+// the middle (also of a copy under way), a second save into the same folder, a write failure and
+// copies refused for want of room told at the end, the panel's category line in every language,
+// and the final alert's folder and buttons.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 
 #include "Alert.h"
 #include "AlertTestSupport.h"
+#include "BackupFileDevice.h"
 #include "FakeRecory.h"
+#include "FileSizeLimit.h"
 #include "FormatText.h"
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
@@ -80,8 +83,10 @@ private slots:
     void recoverIsIgnoredWhileTheScanRuns();
     void saveRunsInSidebarOrderAndCountsTickedViews();
     void stopDuringASaveEndsBeforeTheNextItem();
+    void stopDuringACopyEndsItAndLeavesNothing();
     void secondSaveIntoTheSameFolderWritesNewFiles();
     void failingWritesAreReportedAtTheEnd();
+    void refusedCopiesHaveALineOfTheirOwn();
     void categoryLineReadsInEveryLanguage();
     void savedAlertShowsTheFolderWholeAndCloses();
 
@@ -184,6 +189,31 @@ void NSRecoryViewSaveTest::stopDuringASaveEndsBeforeTheNextItem() {
     QTRY_VERIFY_WITH_TIMEOUT(p.page.RecoryTypeList()->isEnabled(), kWaitMs);
 }
 
+// Stop pressed (or the program quit, which presses it) while a photo is being copied: the save
+// thread's copy of a 64 GiB sparse file ends at the next chunk, removes what it began, and the
+// thread ends. Before, the copy wrote the file out whole (here up to the bound of 256 MiB).
+void NSRecoryViewSaveTest::stopDuringACopyEndsItAndLeavesNothing() {
+    QTemporaryDir backup, out;
+    QFile photo(backup.filePath("IMG_0001.HEIC"));
+    QVERIFY(photo.open(QIODevice::WriteOnly) && photo.write(QByteArray(4 << 20, 'p')) > 0 && photo.resize(qint64(64) << 30));
+    photo.close();
+    const FileSizeLimit bound(qint64(256) << 20);
+    QVERIFY(bound.Holds());
+    Page p(SelectionOf({0}));
+    p.Tick(0, {"IMG_0001.HEIC"}, "Photos");
+    p.View(0)->exportCopySource = BackupFileDevice::FromText(photo.fileName(), backup.path());
+    p.probe->blockKind = 0;
+    p.probe->blockAt = 0;
+    QVERIFY(p.page.SaveRecoveryFile(out.path()));
+    p.probe->reached.acquire();  // the copy is about to begin
+    p.page.StopRecoveryButton();
+    p.probe->release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.page.isSaving(), kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(Listing(out.filePath("Photos")), QStringList());
+    QVERIFY(p.Alerts().isEmpty());
+}
+
 void NSRecoryViewSaveTest::secondSaveIntoTheSameFolderWritesNewFiles() {
     Page p(SelectionOf({5, 0}));
     QTemporaryDir out;
@@ -259,6 +289,44 @@ void NSRecoryViewSaveTest::failingWritesAreReportedAtTheEnd() {
         const QString misfit = InformativeLinesMisfit(box);
         QVERIFY2(misfit.isEmpty(), qPrintable(c.what + QStringLiteral(": ") + misfit));
         p.CloseAlerts();
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    Alert::SetLayoutDirection(Qt::LeftToRight);
+}
+
+// Copies refused because the volume has not the room for their data get their own sentence after
+// the failures, with the first such file whole on the lines after it, in every language (either
+// reading direction), each sentence on one line of the alert.
+void NSRecoryViewSaveTest::refusedCopiesHaveALineOfTheirOwn() {
+    const QString folder = QStringLiteral("/home/anna/Recovered data of Anna Maria/The backup of the phone from 1 May 2024");
+    SaveRun::Counts unsaved;
+    unsaved.failures = 1;
+    unsaved.firstFailure = folder + QStringLiteral("/Messages.csv");
+    unsaved.refused = 2;
+    unsaved.firstRefused = folder + QStringLiteral("/Photos/IMG_0001.HEIC");
+    for (const QString& language : NSLanguage::AllFolders()) {
+        NSLanguage::shareInstance().setLanguage(NSLanguage::CodeForFolder(language));
+        Alert::SetLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        Alert::beginSheetModalForWindow(NSRecoryView::MakeSavedAlert(folder, unsaved), &window, {});
+        auto* box = window.findChild<QMessageBox*>();
+        QVERIFY(box);
+        const QStringList lines = ShownInformativeText(box).split(u'\n');
+        const QByteArray shown = (language + QStringLiteral(": ") + lines.join(u'|')).toUtf8();
+        const qsizetype folderLines = LinesOfPath(lines, 1, folder);
+        const qsizetype failureLines = LinesOfPath(lines, 2 + folderLines, unsaved.firstFailure);
+        QVERIFY2(folderLines > 0 && failureLines > 0, shown.constData());
+        const qsizetype refusedAt = 2 + folderLines + failureLines;
+        QVERIFY2(lines.value(refusedAt) == FormatText(Localized("RecoryNoRoom"), {"2", QString()}).trimmed(), shown.constData());
+        const qsizetype refusedLines = LinesOfPath(lines, refusedAt + 1, unsaved.firstRefused);
+        QVERIFY2(refusedLines > 0, shown.constData());
+        QCOMPARE(lines.size(), refusedAt + 1 + refusedLines);
+        QTRY_VERIFY(box->isVisible());
+        const QString misfit = InformativeLinesMisfit(box);
+        QVERIFY2(misfit.isEmpty(), qPrintable(language + QStringLiteral(": ") + misfit));
+        box->done(QMessageBox::Cancel);
     }
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
     Alert::SetLayoutDirection(Qt::LeftToRight);

@@ -1,6 +1,6 @@
 // ViewTestSupport: what the result view tests share: a delegate that records what a view
-// reports, a save run into a temporary folder, CSV files read back into fields, and record
-// makers. Test thread (the Qt main thread) only.
+// reports, a save run into a temporary folder, CSV files read back into fields as a reader of the
+// common rules reads them, and record makers. Test thread (the Qt main thread) only.
 #pragma once
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "NSRecoryDataUpdateDelegate.h"
@@ -28,16 +29,62 @@ public:
     int stopAfter = -1;  // stop once this many items were reported; -1 never
 };
 
-// The lines of a UTF-8 file, each split at "," (the file's last "\n" ends the last line).
+// The records of a CSV text by the common rules (RFC 4180, lines ended by "\n" or "\r\n"):
+// fields split at ","; a field that begins with '"' is quoted up to the next lone '"' (a doubled
+// one stands for one '"'), and may hold "," and line breaks. nullopt for what such readers refuse:
+// a '"' inside an unquoted field, text after a closing quote, a quote never closed, a NUL.
+inline std::optional<std::vector<QStringList>> CsvRecords(const QByteArray& bytes) {
+    if (bytes.contains('\0')) return std::nullopt;
+    const QString text = QString::fromUtf8(bytes);
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i] == u'"') {
+            for (++i;; ++i) {
+                if (i >= n) return std::nullopt;
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        field += u'"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i];
+            }
+            if (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r') return std::nullopt;
+        }
+        while (i < n && text[i] != u',' && text[i] != u'\n' &&
+               !(text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')) {
+            if (text[i] == u'"') return std::nullopt;
+            field += text[i++];
+        }
+        record.push_back(field);
+        field.clear();
+        if (i < n && text[i] == u',') {
+            ++i;
+            if (i == n) record.push_back(QString());
+            continue;
+        }
+        if (i < n && text[i] == u'\r') ++i;
+        ++i;  // the "\n" (or the end)
+        records.push_back(record);
+        record.clear();
+    }
+    return records;
+}
+
+// The records of a UTF-8 CSV file as a reader of the common rules reads them; one record holding
+// "<refused by a CSV reader>" when such a reader refuses the file.
 inline std::vector<QStringList> ReadCsv(const QString& path) {
     QFile f(path);
-    std::vector<QStringList> lines;
-    if (!f.open(QIODevice::ReadOnly)) return lines;
-    const QString text = QString::fromUtf8(f.readAll());
-    QStringList raw = text.split(u'\n');
-    if (!raw.isEmpty() && raw.back().isEmpty()) raw.pop_back();
-    for (const QString& line : raw) lines.push_back(line.split(u','));
-    return lines;
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return CsvRecords(f.readAll())
+        .value_or(std::vector<QStringList>{{QStringLiteral("<refused by a CSV reader>")}});
 }
 
 // Runs an export into `folder` the way the save thread does (here on the test thread).

@@ -151,22 +151,30 @@ const ScreenshotPage kFolderPanel("results.folder-panel", {700, 440}, [] {
     return picture;
 });
 // The alert at the end of a save into a folder with a long name; with failures, the first file
-// that could not be written lies inside that folder.
-std::unique_ptr<QWidget> SavedAlertPicture(int failures) {
+// that could not be written lies inside that folder; with refused copies, the first file that
+// had not the room on the disk lies there too.
+std::unique_ptr<QWidget> SavedAlertPicture(int failures, int refused = 0) {
     const QString folder = QStringLiteral("/home/anna/Documents/Recovered iPhone data/Anna's iPhone, "
                                           "backup of 1 May 2024/second copy");
-    const QString firstFailure = folder + QStringLiteral("/WeChat/Chats with Anna Maria, Peter and the family "
-                                                         "archive group/Voice messages of May 2024/0001.mp3");
+    SaveRun::Counts unsaved;
+    unsaved.failures = failures;
+    if (failures)
+        unsaved.firstFailure = folder + QStringLiteral(
+                                            "/WeChat/Chats with Anna Maria, Peter and the family "
+                                            "archive group/Voice messages of May 2024/0001.mp3");
+    unsaved.refused = refused;
+    if (refused) unsaved.firstRefused = folder + QStringLiteral("/Photos/IMG_0417.JPG");
     QWidget holder;
     holder.resize(900, 600);
     holder.show();
-    Alert::beginSheetModalForWindow(NSRecoryView::MakeSavedAlert(folder, failures, failures ? firstFailure : QString()),
-                                    &holder, {});
+    Alert::beginSheetModalForWindow(NSRecoryView::MakeSavedAlert(folder, unsaved), &holder, {});
     auto* box = holder.findChild<QMessageBox*>();
     return box ? PictureOf(box) : nullptr;
 }
 const ScreenshotPage kSavedAlert("results.saved-alert", {560, 180}, [] { return SavedAlertPicture(0); });
 const ScreenshotPage kSavedAlertFailures("results.saved-alert-failures", {560, 300}, [] { return SavedAlertPicture(3); });
+const ScreenshotPage kSavedAlertRefused("results.saved-alert-refused", {560, 360},
+                                        [] { return SavedAlertPicture(1, 2); });
 const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
 
 }  // namespace

@@ -413,7 +413,8 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QCOMPARE(FilesIn(part.filePath(QStringLiteral("WeChat Attachments"))), QStringList{"000002.png"});
     MediaExport::SetSilkToMp3({});
 
-    // The photo view saves what is ticked, unchanged, into "Photos"; stopping ends the save.
+    // The photo view saves what is ticked, unchanged, into "Photos"; stopping ends the save, and
+    // the copy under way with it: the second photo, whose copy asks after the stop, is not left.
     Shown<NSRecoryPhotoView> photos;
     photos.StartUpdateUI();
     photos.AddRecoryFile(Files({backup.Store("000001.jpg", "one", "2025-05-18"), backup.Store("000002.jpg", "two", "2025-05-18"),
@@ -424,8 +425,8 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     RecordingUpdateDelegate stopper;
     stopper.stopAfter = 2;
     QCOMPARE(RunExport(*photos.SaveSnapshot(), stopped.path(), &stopper), 0);
-    QCOMPARE(FilesIn(stopped.filePath(QStringLiteral("Photos"))), (QStringList{"000001.jpg", "000002.jpg"}));
-    QCOMPARE(ReadAll(stopped.filePath(QStringLiteral("Photos/000002.jpg"))), QByteArray("two"));
+    QCOMPARE(FilesIn(stopped.filePath(QStringLiteral("Photos"))), QStringList{"000001.jpg"});
+    QCOMPARE(ReadAll(stopped.filePath(QStringLiteral("Photos/000001.jpg"))), QByteArray("one"));
     photos.ClearSelect();
     QVERIFY(!photos.SaveSnapshot());
 }

@@ -1,14 +1,18 @@
 // The contacts view: the table and its search, the detail pane (shown on click and arrow keys,
 // hidden by a click beside the rows, by filtering and searching; captions; the stand-in
 // picture; plain text), the right-to-left layout, and the export: a folder with the CSV and
-// the pictures copied unchanged under the extension of their real format, never overwriting.
+// the pictures copied unchanged under the extension of their real format, never overwriting,
+// and no part of a picture that could not be written.
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "ContactExport.h"
 #include "ContactPicture.h"
 #include "CsvFile.h"
+#include "FileSizeLimit.h"
 #include "NSLanguage.h"
 #include "NSRecoryContactView.h"
 #include "NSUserDefaults.h"
@@ -193,6 +197,28 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     QCOMPARE(run.Failures(), 1);
     QCOMPARE(run.FirstFailure(), locked);
     QCOMPARE(ReadCsv(second.filePath(Localized("联系人") + "/" + Localized("联系人") + ".csv")).at(1).at(3), QString());
+
+    // A picture that cannot be written whole (the volume takes no more than 16 KiB a file) is
+    // counted with its path, leaves no part of itself, and its field is left empty.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate());
+    auto large = std::make_shared<NSContactData>(*contacts->at(0));
+    large->ImagePath = Utf8(m_pictures.filePath("large.png"));
+    QVERIFY(noise.save(m_pictures.filePath("large.png"), "PNG") && QFileInfo(m_pictures.filePath("large.png")).size() > 16 << 10);
+    QTemporaryDir third;
+    SaveRun full(third.path(), nullptr);
+    {
+        const FileSizeLimit limit(16 << 10);
+        QVERIFY(limit.Holds());
+        ContactExport({large}, [] { return kNow; }).RecoryData(full);
+    }
+    const QString thirdFolder = third.filePath(Localized("联系人"));
+    QCOMPARE(full.Failures(), 1);
+    QCOMPARE(full.FirstFailure(), thirdFolder + "/" + annaPicture);
+    QCOMPARE(FilesIn(thirdFolder), QStringList{Localized("联系人") + ".csv"});
+    QCOMPARE(ReadCsv(thirdFolder + "/" + Localized("联系人") + ".csv").at(1).at(3), QString());
 }
 
 // A contact picture whose bytes are an SVG naming a picture outside the backup, or a named pipe,
