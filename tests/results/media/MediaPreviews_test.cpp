@@ -6,12 +6,12 @@
 // movie however large its movie box.
 #include <QTest>
 #include <QtEndian>
-#include <libheif/heif.h>
 
 #include "Appearance.h"
 #include "AudioPreView.h"
 #include "AviWriter.h"
 #include "BackupFileDevice.h"
+#include "HeicWriter.h"
 #include "MediaContainer.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
@@ -50,31 +50,11 @@ BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteA
 }
 
 // A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
-QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    QByteArray bytes;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
-        heif_image* image = nullptr;
-        heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8);
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width() * 3; ++x) plane[y * stride + x] = uint8_t(x % 3 == 0 ? 200 : 60);
-        heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-        const QString path = dir.filePath(QStringLiteral("made.heic"));
-        if (heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-        }
-        heif_image_release(image);
-        heif_encoder_release(encoder);
-    }
-    heif_context_free(context);
-    return bytes;
+QByteArray MakeHeic(QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(QColor(200, 60, 60));
+    return HeicWriter::Encode(image);
 }
-
 
 // A movie of sound only (one second of a tune), under the brand of the name it is kept under.
 QByteArray SoundOnlyMovie(const char (&brand)[5]) { return Bytes(EncodeSoundMovie(MakeTune(8000, 1.0), 8000, brand)); }
@@ -202,7 +182,7 @@ void MediaPreviewsTest::pictureWindow() {
     QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
 
     // HEIC pictures are read through libheif, whole and as thumbnails.
-    const QByteArray heic = MakeHeic(m_files, {64, 32});
+    const QByteArray heic = MakeHeic({64, 32});
     if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
     const BackupFilePath path = Write(m_files, "p.heic", heic);
     QVERIFY(PictureDecoder::isHeif(heic.left(16)));
