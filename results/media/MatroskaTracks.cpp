@@ -155,12 +155,10 @@ VideoFrames Frames(const RawFile& file) {
     const auto first = ElementAt(file, 0, file.Size());
     if (!top || !segment || !first || first->id != kEbml) return std::nullopt;
     std::optional<Element> tracks, seekHead;
-    bool ended = false;  // by a Cluster or an element of unknown size
-    const bool whole = Walk(file, segment->body, segment->end, [&](const Element& child) {  // rule M2
+    const bool read = Walk(file, segment->body, segment->end, [&](const Element& child) {  // rule M2
         if (child.id == kTracks) tracks = child;
         if (child.id == kSeekHead && !seekHead) seekHead = child;
-        ended = child.id == kCluster || child.unknownSize;
-        return !tracks && !ended;
+        return !tracks && child.id != kCluster && !child.unknownSize;
     });
     if (!tracks && seekHead) {
         const auto position = TracksPosition(file, *seekHead);
@@ -169,7 +167,7 @@ VideoFrames Frames(const RawFile& file) {
             if (element && element->id == kTracks) tracks = element;
         }
     }
-    if (!tracks || (!whole && !ended)) return std::nullopt;
+    if (!read || !tracks) return std::nullopt;
     return TrackSizes(file, *tracks);
 }
 

@@ -32,9 +32,9 @@
 // and 92); and the sample descriptions of a picture track, trak > mdia > minf > stbl > stsd,
 // whose body is version and flags (4), the entry count (4), then one box per entry, a picture's
 // with width and height (2 each) at 24 and 26 of its body.
-// 7. The sizes of a movie whose data is in the file: every track header's and every sample
-// description's of its tracks that may be pictures (rule 4); a track header or a picture entry too short to hold them,
-// or a walk on the way to them that rule 1 or 2 ends, makes them unreadable.
+// 7. The sizes of a movie whose data is in the file: every track header's, and every sample
+// description's of its tracks that may be pictures (rule 4); a track header or an entry too short
+// to hold them, or a walk on the way to them that rule 1 or 2 ends, makes them unreadable.
 
 namespace MovieTracks {
 
