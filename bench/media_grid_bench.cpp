@@ -4,15 +4,16 @@
 // a frame every 16 ms) and counts the decodes started against the items shown: at no moment
 // should more decodes be waiting than the items on screen plus a small margin.
 // The large workload: real-sized photos (gradients and noise, as costly to code as a photo):
-// 12 MP JPEGs and HEIFs, every 50th a panorama of 16000 x 4000 (JPEG or HEIF); the grid is
-// scrolled a screen at a time, each screen's thumbnails waited for: prints the time to every
-// thumbnail, how many showed, and the peak memory of the process.
+// 12 MP JPEGs and HEIFs, and in the middle a series of four panoramas of 16000 x 4000 (three
+// HEIF, one JPEG); the grid is scrolled a screen at a time, each screen's thumbnails waited for:
+// prints the time to every thumbnail, how many showed, and the peak memory of the process.
 // The decode workload: a 12 MP JPEG, progressive JPEG and HEIF, each decoded whole and as a
 // thumbnail on this thread (instruction counts: valgrind --tool=callgrind
-// --toggle-collect='PictureDecoder::*').
+// --toggle-collect='PictureDecoder::*'). Either keeps its pictures in the folder given, for the
+// runs after it.
 //   media_grid_bench [items] [width]x[height]     (runs on the offscreen platform)
-//   media_grid_bench large [items]                (default 200)
-//   media_grid_bench decode [times]               (default 3)
+//   media_grid_bench large [items] [folder]       (default 200)
+//   media_grid_bench decode [times] [folder]      (default 3)
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
@@ -106,6 +107,16 @@ QByteArray PhotoJpeg(const QImage& image, bool progressive = false) {
     return bytes;
 }
 
+// A workload's picture, made once: kept in `folder` under `name` when a folder is given, and
+// taken from there by the runs after (so that a run, under valgrind too, need not encode it).
+QByteArray Kept(const QString& folder, const char* name, const std::function<QByteArray()>& make) {
+    QFile kept(QDir(folder).filePath(QLatin1String(name)));
+    if (!folder.isEmpty() && kept.open(QIODevice::ReadOnly)) return kept.readAll();
+    const QByteArray bytes = make();
+    if (!folder.isEmpty() && kept.open(QIODevice::WriteOnly)) kept.write(bytes);
+    return bytes;
+}
+
 // A picture of the library: its bytes and the suffix of its name.
 struct Picture {
     QByteArray bytes;
@@ -144,26 +155,34 @@ Delivered<NSDeletedFile> StoreLibrary(const QTemporaryDir& backup, int items, co
 }
 
 // The large workload: the photo view over large real-sized pictures, a screen at a time.
-int RunLarge(int items) {
+int RunLarge(int items, const QString& folder) {
     const auto encoded0 = std::chrono::steady_clock::now();
-    const QImage photo0 = PhotoLike({4032, 3024}, 1), photo1 = PhotoLike({4032, 3024}, 2);
-    const QImage panorama = PhotoLike({16000, 4000}, 3);
-    const std::vector<Picture> pictures = {{PhotoJpeg(photo0), "jpg"},        {PhotoJpeg(photo1), "jpg"},
-                                           {HeicWriter::Encode(photo0), "heic"}, {HeicWriter::Encode(photo1), "heic"},
-                                           {PhotoJpeg(panorama), "jpg"},       {HeicWriter::Encode(panorama), "heic"}};
+    std::vector<Picture> pictures;
+    const struct {
+        QSize size;
+        unsigned seed;
+        const char *jpeg, *heif;
+    } photos[] = {{{4032, 3024}, 1, "photo1.jpg", "photo1.heic"},
+                  {{4032, 3024}, 2, "photo2.jpg", "photo2.heic"},
+                  {{16000, 4000}, 3, "panorama.jpg", "panorama.heic"}};
+    for (const auto& p : photos) {
+        pictures.push_back({Kept(folder, p.jpeg, [&] { return PhotoJpeg(PhotoLike(p.size, p.seed)); }), "jpg"});
+        pictures.push_back({Kept(folder, p.heif, [&] { return HeicWriter::Encode(PhotoLike(p.size, p.seed)); }), "heic"});
+    }
     for (const Picture& p : pictures)
         if (p.bytes.isEmpty()) {
             std::fprintf(stderr, "cannot encode the pictures (no HEVC encoder?)\n");
             return 1;
         }
-    std::printf("pictures encoded in %.1f s: 12 MP JPEG %.1f MB, 12 MP HEIF %.1f MB, panorama JPEG %.1f MB, HEIF %.1f MB\n",
-                bench::SecondsSince(encoded0), pictures[0].bytes.size() / 1e6, pictures[2].bytes.size() / 1e6,
+    std::printf("pictures made in %.1f s: 12 MP JPEG %.1f MB, 12 MP HEIF %.1f MB, panorama JPEG %.1f MB, HEIF %.1f MB\n",
+                bench::SecondsSince(encoded0), pictures[0].bytes.size() / 1e6, pictures[1].bytes.size() / 1e6,
                 pictures[4].bytes.size() / 1e6, pictures[5].bytes.size() / 1e6);
     QTemporaryDir backup;
-    // Every 50th item (from the 25th) a panorama, JPEG and HEIF in turn; else 12 MP photos, JPEG
-    // and HEIF in turn.
-    const auto pictureOf = [](int i) -> size_t {
-        if (i % 50 == 25) return (i / 50) % 2 == 0 ? 4 : 5;
+    // 12 MP photos, JPEG and HEIF in turn (pictures: a JPEG, then a HEIF, of each photo), and in
+    // the middle a series of four panoramas taken one after another: three HEIF, one JPEG.
+    const auto pictureOf = [items](int i) -> size_t {
+        const int series = i - items / 2;
+        if (series >= 0 && series < 4) return series < 3 ? 5 : 4;
         return size_t(i % 4);
     };
     const Delivered<NSDeletedFile> delivery = StoreLibrary(backup, items, pictures, pictureOf);
@@ -210,22 +229,23 @@ int RunLarge(int items) {
 }
 
 // The decode workload: each picture decoded whole and as a thumbnail, `times` times, here.
-int RunDecode(int times) {
-    const QImage photo = PhotoLike({4032, 3024}, 1);
-    const std::vector<std::pair<const char*, QByteArray>> pictures = {
-        {"12 MP JPEG", PhotoJpeg(photo)}, {"12 MP progressive JPEG", PhotoJpeg(photo, true)}, {"12 MP HEIF", HeicWriter::Encode(photo)}};
-    QTemporaryDir dir;
-    for (const auto& [what, bytes] : pictures) {
-        QFile f(dir.filePath(QStringLiteral("picture")));
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) < 0) return 1;
-        f.close();
-        const BackupFilePath file = BackupFileDevice::FromText(f.fileName(), {});
+int RunDecode(int times, const QString& folder) {
+    const char* names[] = {"photo1.jpg", "photo1-progressive.jpg", "photo1.heic"};
+    const std::function<QByteArray(const QImage&)> encoders[] = {[](const QImage& i) { return PhotoJpeg(i); },
+                                                                 [](const QImage& i) { return PhotoJpeg(i, true); },
+                                                                 [](const QImage& i) { return HeicWriter::Encode(i); }};
+    QTemporaryDir temporary;
+    const QDir dir(folder.isEmpty() ? temporary.path() : folder);
+    for (int i = 0; i < 3; ++i)
+        if (Kept(dir.path(), names[i], [&] { return encoders[i](PhotoLike({4032, 3024}, 1)); }).isEmpty()) return 1;
+    for (const char* name : names) {
+        const BackupFilePath file = BackupFileDevice::FromText(dir.filePath(QLatin1String(name)), {});
         double whole = 0, thumbnail = 0;
         for (int i = 0; i < times; ++i) {
             whole += bench::Timed([&] { PictureDecoder::Read(file); });
             thumbnail += bench::Timed([&] { PictureDecoder::Thumbnail(file, 2.0); });
         }
-        std::printf("%s: whole %.1f ms, thumbnail %.1f ms (mean of %d)\n", what, whole * 1000 / times,
+        std::printf("12 MP %s: whole %.1f ms, thumbnail %.1f ms (mean of %d)\n", name, whole * 1000 / times,
                     thumbnail * 1000 / times, times);
     }
     return 0;
@@ -240,8 +260,9 @@ int main(int argc, char** argv) {
     NSUserDefaults::SetStorageFile(defaults.filePath("d.ini"));
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
     const QString workload = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    if (workload == QStringLiteral("large")) return RunLarge(argc > 2 ? std::max(1, std::atoi(argv[2])) : 200);
-    if (workload == QStringLiteral("decode")) return RunDecode(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();  // where the pictures are kept
+    if (workload == QStringLiteral("large")) return RunLarge(argc > 2 ? std::max(1, std::atoi(argv[2])) : 200, folder);
+    if (workload == QStringLiteral("decode")) return RunDecode(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, folder);
     const int items = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50000;
     QSize screen(1200, 800);
     if (argc > 2) {
