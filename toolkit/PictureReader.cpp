@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include "DecodeBudget.h"
+#include "DecodeCost.h"
 #include "JpegScans.h"
 
 // The formats a picture may have, by its first bytes:
@@ -19,7 +21,13 @@
 // Rules: P1. anything else is no picture here (an SVG picture, which may name other files, is
 // text); P2. Qt reads a picture only by the reader of its format, never one chosen by a look at
 // the content, and allocates no more than the budget; P3. the declared size is checked against
-// the budget before anything is decoded; P4. a JPEG's scans are counted first (JpegScans).
+// the budget before anything is decoded; P4. a JPEG's scans are counted first (JpegScans); P5. the
+// memory the decode takes (DecodeCost, from the header) is reserved from the process's
+// DecodeBudget before the decode, and held until its picture is made; past the whole budget the
+// picture is refused.
+//   offset | bytes         | read for the estimate
+//   6      | width, height | GIF: the logical screen (2 + 2, little-endian)
+//   24     | bit depth     | PNG: bits a sample (IHDR's, 1)
 
 namespace PictureReader {
 
@@ -73,6 +81,36 @@ QSize ShownSize(QImageReader& reader, bool* turned) {
     return size;
 }
 
+constexpr int kGifScreenAt = 6;
+constexpr int kPngDepthAt = 24;
+
+// The memory the read of a picture of that format takes (rule P5); sizes as stored, before the
+// orientation is applied.
+uint64_t DecodeBytes(Format format, const QByteArray& head, const JpegScans::Walk& walk, QSize stored, QSize wanted,
+                     bool transformed) {
+    switch (format) {
+    case Format::Jpeg:
+        return DecodeCost::JpegWorking(walk, stored) +
+               DecodeCost::Pictures(DecodeCost::JpegDecoded(stored, wanted), wanted, transformed);
+    case Format::Gif: {
+        QSize screen = stored;
+        if (head.size() >= kGifScreenAt + 4)
+            screen = screen.expandedTo({qFromLittleEndian<quint16>(head.constData() + kGifScreenAt),
+                                        qFromLittleEndian<quint16>(head.constData() + kGifScreenAt + 2)});
+        return DecodeCost::GifWorking(screen) + DecodeCost::Pictures(screen, wanted, transformed);
+    }
+    case Format::Png: {
+        const bool wide = head.size() > kPngDepthAt && uchar(head[kPngDepthAt]) == 16;
+        return DecodeCost::Pictures(stored, wanted, transformed, wide ? 8 : 4);
+    }
+    case Format::WebP: return DecodeCost::WebPWorking(stored) + DecodeCost::Pictures(stored, wanted, transformed);
+    case Format::Bmp:
+    case Format::Heif:
+    case Format::None: break;
+    }
+    return DecodeCost::Pictures(stored, wanted, transformed);
+}
+
 }  // namespace
 
 Format FormatOf(const QByteArray& head) {
@@ -99,9 +137,12 @@ QSize Size(QIODevice& device) {
 
 QImage Read(QIODevice& device, const Target& target) {
     const qint64 start = device.pos();
-    if (FormatOf(device.peek(kHeadBytes)) == Format::Jpeg) {  // rule P4
-        const int scans = JpegScans::Count(device, kMaxJpegScans);
-        if (!device.seek(start) || scans > kMaxJpegScans) return {};
+    const QByteArray head = device.peek(kHeadBytes);
+    const Format format = FormatOf(head);
+    JpegScans::Walk walk;
+    if (format == Format::Jpeg) {  // rule P4
+        walk = JpegScans::Read(device, kMaxJpegScans);
+        if (!device.seek(start) || walk.scans > kMaxJpegScans) return {};
     }
     QImageReader reader;
     Prepare(reader, device);
@@ -109,7 +150,12 @@ QImage Read(QIODevice& device, const Target& target) {
     const QSize shown = ShownSize(reader, &turned);
     if (!shown.isValid()) return {};
     const QSize wanted = target ? target(shown).expandedTo({1, 1}) : shown;
-    if (wanted != shown) reader.setScaledSize(turned ? wanted.transposed() : wanted);
+    const QSize stored = turned ? shown.transposed() : shown, storedWanted = turned ? wanted.transposed() : wanted;
+    const bool transformed = reader.transformation() != QImageIOHandler::TransformationNone;
+    const DecodeBudget::Reservation reserved =  // rule P5
+        DecodeBudget::Process().Reserve(DecodeBytes(format, head, walk, stored, storedWanted, transformed));
+    if (!reserved) return {};
+    if (wanted != shown) reader.setScaledSize(storedWanted);
     QImage image = reader.read();
     if (!image.isNull() && image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

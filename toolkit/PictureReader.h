@@ -2,8 +2,9 @@
 // the addresses a backup names). Their format is decided here from their first bytes, among
 // formats that read nothing but their own bytes (never by Qt's look at the content: its SVG
 // reader would open the files a picture names), and every picture is held to one budget of
-// pixels by its declared size before it is decoded, a JPEG to a number of scans too. Pure
-// functions; any thread (decoding belongs on a worker: PictureJobs).
+// pixels by its declared size before it is decoded, a JPEG to a number of scans too; the memory
+// its decode takes is reserved from the process's DecodeBudget first. Pure functions; any thread
+// (decoding belongs on a worker: PictureJobs, as it may wait for its turn in the budget).
 #pragma once
 
 #include <QByteArray>
@@ -38,7 +39,8 @@ QSize Size(QIODevice& device);
 // The size a picture is decoded at, from its size as shown (orientation applied).
 using Target = std::function<QSize(QSize shown)>;
 // The picture on the device, orientation applied, at the target's size (its own without one);
-// null when Size() is invalid, a JPEG has more than kMaxJpegScans scans, or it cannot be decoded.
+// null when Size() is invalid, a JPEG has more than kMaxJpegScans scans, its decode would take
+// more than the whole DecodeBudget, or it cannot be decoded.
 // Reads from the device's position; the device must be able to seek back to it.
 QImage Read(QIODevice& device, const Target& target = {});
 }  // namespace PictureReader

@@ -7,7 +7,7 @@ std::unique_ptr<BackupMediaSource> BackupMediaSource::Open(const BackupFilePath&
     Refusal refusal = Refusal::None;
     std::unique_ptr<BackupMediaSource> source(new BackupMediaSource());
     if (OpenBackupFile(source->m_file, file)) refusal = Refusal::Missing;
-    else if (!MediaContainer::SelfContained(source->m_file)) refusal = Refusal::NotPlayable;
+    else if (MediaContainer::Check(source->m_file) != MediaContainer::Verdict::Given) refusal = Refusal::NotPlayable;
     if (why) *why = refusal;
     if (refusal != Refusal::None) return nullptr;
     return source;

@@ -1,10 +1,10 @@
 // BackupMediaSource: a file of a backup opened for a media player by the rules of
 // BackupFileAccess (a regular file inside its backup folder, opened without waiting) and held
 // open while the player reads it, given only when its content is a container that holds all it
-// plays (MediaContainer), judged on the very descriptor the player reads. The player is given
-// the name the system gives the open descriptor (/proc/self/fd/N), so it reads the very file that
-// was checked, whatever lies at the path afterwards. Owned beside the player, kept until the
-// player has let go of it; main thread.
+// plays and whose frames are within the picture budget (MediaContainer), judged on the very
+// descriptor the player reads. The player is given the name the system gives the open descriptor
+// (/proc/self/fd/N), so it reads the very file that was checked, whatever lies at the path
+// afterwards. Owned beside the player, kept until the player has let go of it; main thread.
 #pragma once
 
 #include <QUrl>
@@ -19,7 +19,8 @@ public:
     enum class Refusal {
         None,
         Missing,      // not there, or refused by BackupFileAccess
-        NotPlayable,  // there, but its content is no container that holds all it plays
+        NotPlayable,  // there, but its content is no container that holds all it plays, or its
+                      // frames are past the picture budget (MediaContainer)
     };
 
     // The open file; null when there is none or it is refused, `why` telling which.

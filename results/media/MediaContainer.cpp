@@ -4,9 +4,13 @@
 #include <QString>
 #include <QtEndian>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
+#include "AviHeaders.h"
+#include "MatroskaTracks.h"
 #include "MovieTracks.h"
+#include "PictureReader.h"
 #include "RawFile.h"
 #include "VoiceFile.h"
 
@@ -20,9 +24,11 @@
 // tag), and the size of what follows its 10-byte head as four 7-bit bytes.
 // Rules: 1. anything else is refused (text, such as a playlist, a list of files or a manifest,
 // begins with none of these); 2. a movie's first box is at most kMaxFirstBox bytes long (so no
-// text can stand in its size field) and all its data lies in the file (MovieTracks::DataInFile);
+// text can stand in its size field) and all its data lies in the file (MovieTracks::FramesInFile);
 // 3. a player looks past an ID3v2 tag at what follows it as at a file's beginning: that must be
-// an MPEG audio frame (FF) or padding (00), and lie in the file.
+// an MPEG audio frame (FF) or padding (00), and lie in the file; 4. a video container's headers
+// (a movie's tracks, an AVI's header list, a Matroska file's track entries) must be read whole,
+// and every frame size they declare be within PictureReader's budget.
 
 namespace MediaContainer {
 
@@ -49,16 +55,30 @@ bool FrameAfterTag(const RawFile& file, const QByteArray& head) {
     return next.size() == 1 && (uchar(next[0]) == 0xFF || next[0] == '\0');
 }
 
+// Rule 4: the frames the headers declare.
+Verdict FramesVerdict(const VideoFrames& frames) {
+    if (!frames) return Verdict::NotContained;
+    const auto side = [](uint64_t value) { return int(std::min<uint64_t>(value, INT_MAX)); };
+    for (const VideoFrame& frame : *frames)
+        if (!PictureReader::WithinBudget(QSize(side(frame.width), side(frame.height)))) return Verdict::FramesTooLarge;
+    return Verdict::Given;
+}
+
+Verdict Given(bool given) { return given ? Verdict::Given : Verdict::NotContained; }
+
 }  // namespace
 
-bool SelfContained(const RawFile& file) {
+Verdict Check(const RawFile& file) {
     const QByteArray head = ReadAt(file, 0, VoiceFile::kHeadBytes);
-    if (head.mid(4, 4) == "ftyp") return qFromBigEndian<quint32>(head.constData()) <= kMaxFirstBox && MovieTracks::DataInFile(file);  // rule 2
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") return true;
-    if (head.startsWith("\x1A\x45\xDF\xA3")) return true;
+    if (head.mid(4, 4) == "ftyp") {
+        if (qFromBigEndian<quint32>(head.constData()) > kMaxFirstBox) return Verdict::NotContained;  // rule 2
+        return FramesVerdict(MovieTracks::FramesInFile(file));
+    }
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") return FramesVerdict(AviHeaders::Frames(file));
+    if (head.startsWith("\x1A\x45\xDF\xA3")) return FramesVerdict(MatroskaTracks::Frames(file));
     const QString sound = VoiceFile::Container(head);
-    if (sound == QStringLiteral("mp3") && head.startsWith("ID3")) return FrameAfterTag(file, head);
-    return !sound.isEmpty() && sound != QStringLiteral("amr");  // rule 1
+    if (sound == QStringLiteral("mp3") && head.startsWith("ID3")) return Given(FrameAfterTag(file, head));
+    return Given(!sound.isEmpty() && sound != QStringLiteral("amr"));  // rule 1
 }
 
 }  // namespace MediaContainer

@@ -2,12 +2,20 @@
 // that holds everything it plays, told by its first bytes. The player reads what it is given by
 // its content, so a playlist, a manifest, a list of files to join or a movie whose data lies
 // elsewhere would make it open other files, outside the backup too, or wait on a named pipe:
-// none of those is given to it. Pure function of an open file; any thread.
+// none of those is given to it; nor a video whose headers declare frames past the picture budget
+// (PictureReader), which would take gigabytes to decode. Pure function of an open file; any
+// thread.
 #pragma once
 
 class RawFile;
 
 namespace MediaContainer {
+enum class Verdict {
+    Given,          // a container that holds all it plays, its frames within the budget
+    NotContained,   // no such container, or one whose headers cannot be read (rules 1 to 3)
+    FramesTooLarge  // a video stream whose frames are past the picture budget (rule 4)
+};
+
 // Rules (MediaContainer.cpp) applied to the open file's bytes.
-bool SelfContained(const RawFile& file);
+Verdict Check(const RawFile& file);
 }  // namespace MediaContainer

@@ -2,6 +2,7 @@
 
 #include "BackupFileAccess.h"
 #include "ByteReader.h"
+#include "ContainerWalk.h"
 #include "IsoBoxHead.h"
 #include "RawFile.h"
 
@@ -26,6 +27,14 @@
 // kMaxTracks tracks, and in each track every box on the way to its data references reads whole
 // (rules 1 and 2) and is the only one of its type where it lies, and the reference box, if any,
 // holds exactly its count of entries, each marked by flag 1.
+// Picture sizes: trak > tkhd, whose body is version (1) and flags (3), then (version 1: 8-byte
+// times and duration) width and height (4 each, 16.16 fixed point) at 76 and 80 (version 1: 88
+// and 92); and the sample descriptions of a picture track, trak > mdia > minf > stbl > stsd,
+// whose body is version and flags (4), the entry count (4), then one box per entry, a picture's
+// with width and height (2 each) at 24 and 26 of its body.
+// 7. The sizes of a movie whose data is in the file: every track header's, and every sample
+// description's of its tracks that may be pictures (rule 4); a track header or an entry too short
+// to hold them, or a walk on the way to them that rule 1 or 2 ends, makes them unreadable.
 
 namespace MovieTracks {
 
@@ -36,6 +45,8 @@ constexpr size_t kMaxChildBoxes = 64;
 constexpr uint64_t kHandlerEnd = 12;  // the handler type's end in a handler box's body
 constexpr uint64_t kEntriesAt = 8;    // the first entry's offset in a data reference box's body
 constexpr uint8_t kSelfContained = 1;  // the flag of an entry whose data lies in this file
+constexpr uint64_t kTrackSizeAt = 76, kTrackSizeAtV1 = 88;  // in a track header's body
+constexpr uint64_t kEntrySizeAt = 24;                       // in a picture sample entry's body
 
 // A box of the file: its type and where its body lies.
 struct Box {
@@ -70,21 +81,14 @@ private:
     Reading& m_reading;
 };
 
-enum class WalkEnd { Whole, Stopped, Cut };
+using WalkEnd = ContainerWalk::End;
 
 // Walks the boxes of [begin, end), at most maxBoxes of them, handing each to `visit` until it
 // answers false (Stopped); Cut when a damaged box or the bound ended the walk (rules 1 and 2).
 template <class Visit>
 WalkEnd Walk(BoxFile& file, uint64_t begin, uint64_t end, size_t maxBoxes, Visit&& visit) {
-    uint64_t at = begin;
-    for (size_t boxes = 0; at < end; ++boxes) {
-        if (boxes == maxBoxes) return WalkEnd::Cut;
-        const std::optional<Box> box = file.BoxAt(at, end);
-        if (!box) return WalkEnd::Cut;
-        if (!visit(*box)) return WalkEnd::Stopped;
-        at = box->end;
-    }
-    return WalkEnd::Whole;
+    return ContainerWalk::Walk(
+        begin, end, maxBoxes, [&](uint64_t at, uint64_t until) { return file.BoxAt(at, until); }, visit);
 }
 
 // The first box of the type in [begin, end), among its first maxBoxes boxes.
@@ -138,6 +142,56 @@ bool TrackDataInFile(BoxFile& file, Box box) {
     return walk == WalkEnd::Whole && entries == declared;
 }
 
+void Add(std::vector<VideoFrame>& frames, uint64_t width, uint64_t height) {
+    if (width > 0 && height > 0) frames.push_back({width, height});
+}
+
+// The first box of the type among those of `holder` (rules 1 and 2): false when the walk was cut
+// before it was found; `found` empty when there is none.
+bool FindWhole(BoxFile& file, const Box& holder, std::string_view type, std::optional<Box>& found) {
+    const WalkEnd walk = Walk(file, holder.body, holder.end, kMaxChildBoxes, [&](const Box& box) {
+        if (box.type == type) found = box;
+        return !found;
+    });
+    return walk != WalkEnd::Cut;
+}
+
+// Rule 7 for one track: its header's size, and its picture entries' sizes.
+bool TrackFrames(BoxFile& file, const Box& trak, std::vector<VideoFrame>& frames) {
+    std::optional<Box> header;
+    if (!FindWhole(file, trak, "tkhd", header)) return false;
+    if (header) {
+        uint8_t version = 0;
+        if (header->end == header->body || !file.ReadAt(header->body, std::span(&version, 1))) return false;
+        const uint64_t at = version == 1 ? kTrackSizeAtV1 : kTrackSizeAt;
+        uint8_t size[8] = {};
+        if (header->end - header->body < at + sizeof size || !file.ReadAt(header->body + at, size)) return false;
+        ByteReader reader(size);
+        const auto fixed = [](uint32_t value) { return (uint64_t(value) + 0xFFFF) >> 16; };  // 16.16, rounded up
+        const uint32_t width = *reader.U32(), height = *reader.U32();
+        Add(frames, fixed(width), fixed(height));
+    }
+    const auto handler = HandlerType(file, trak);  // one that cannot be read may be a picture (rule 4)
+    if (handler && *handler != "vide") return true;
+    Box box = trak;
+    for (const std::string_view type : {"mdia", "minf", "stbl", "stsd"}) {
+        std::optional<Box> inner;
+        if (!FindWhole(file, box, type, inner)) return false;
+        if (!inner) return true;  // no sample descriptions: nothing to decode
+        box = *inner;
+    }
+    const WalkEnd walk = Walk(file, box.body + std::min<uint64_t>(kEntriesAt, box.end - box.body), box.end,
+                              kMaxChildBoxes, [&](const Box& entry) {
+                                  uint8_t size[4] = {};
+                                  if (entry.end - entry.body < kEntrySizeAt + sizeof size ||
+                                      !file.ReadAt(entry.body + kEntrySizeAt, size))
+                                      return false;
+                                  Add(frames, uint64_t(size[0]) << 8 | size[1], uint64_t(size[2]) << 8 | size[3]);
+                                  return true;
+                              });
+    return walk == WalkEnd::Whole;
+}
+
 }  // namespace
 
 Reading Read(const BackupFilePath& backupFile) {
@@ -168,19 +222,21 @@ Reading Read(const BackupFilePath& backupFile) {
     return reading;
 }
 
-bool DataInFile(const RawFile& raw) {
+VideoFrames FramesInFile(const RawFile& raw) {
     Reading reading;
     BoxFile file(raw, reading);
     const auto movie = MovieBox(file, raw);
-    if (!movie) return false;
+    if (!movie) return std::nullopt;
     size_t tracks = 0;
     bool inFile = true;
+    std::vector<VideoFrame> frames;
     const WalkEnd walk = Walk(file, movie->body, movie->end, kMaxChildBoxes, [&](const Box& box) {
         if (box.type != "trak") return true;
-        inFile = ++tracks <= kMaxTracks && TrackDataInFile(file, box);
+        inFile = ++tracks <= kMaxTracks && TrackDataInFile(file, box) && TrackFrames(file, box, frames);
         return inFile;
     });
-    return walk == WalkEnd::Whole && inFile && tracks > 0;  // rule 6
+    if (walk != WalkEnd::Whole || !inFile || tracks == 0) return std::nullopt;  // rules 6 and 7
+    return frames;
 }
 
 Kind OfFile(const BackupFilePath& file) { return Read(file).kind; }

@@ -1,7 +1,8 @@
 // MovieTracks: whether a movie file (the box structure of QuickTime, MP4, M4A, 3GP) holds a
 // picture track, read from its track headers without decoding anything: the previews send a
 // medium without pictures to the audio preview whatever its name; and whether every track's data
-// lies in the file itself, which a movie must show before a player is given it. The boxes are
+// lies in the file itself, which a movie must show before a player is given it, and the picture
+// sizes its tracks declare, which must be within the picture budget. The boxes are
 // read where they lie, a head at a time, and a bounded number of them: the click that asks costs
 // a few reads whatever the size of the movie. Any thread.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "BackupFilePath.h"
+#include "VideoFrames.h"
 
 class RawFile;
 
@@ -38,8 +40,9 @@ struct Reading {
 Reading Read(const BackupFilePath& file);
 Kind OfFile(const BackupFilePath& file);
 
-// True when the open file's movie box is found and each of its tracks (kMaxTracks at the most)
-// keeps its data in this file: every entry of its data references is marked self-contained.
-bool DataInFile(const RawFile& file);
+// The picture sizes of the open file's tracks (rule 7), when its movie box is found and each of
+// its tracks (kMaxTracks at the most) keeps its data in this file: every entry of its data
+// references is marked self-contained (rule 6); nothing otherwise.
+VideoFrames FramesInFile(const RawFile& file);
 
 }  // namespace MovieTracks

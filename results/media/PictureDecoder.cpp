@@ -1,10 +1,13 @@
 #include "PictureDecoder.h"
 
 #include <libheif/heif.h>
+#include <algorithm>
 #include <memory>
 #include <span>
 
 #include "BackupFileDevice.h"
+#include "DecodeBudget.h"
+#include "DecodeCost.h"
 #include "HeifCanvas.h"
 #include "PictureReader.h"
 
@@ -21,10 +24,20 @@ constexpr qint64 kMaxHeifBytes = qint64(256) << 20;  // far above any photo of a
 
 void ReleaseHeifImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
-// The primary picture of a HEIF file, rotated as stored; null on any error or past the budget:
-// the canvases of its grids and overlays (HeifCanvas) and its declared size are checked before
-// anything is decoded, and libheif itself refuses any picture with a longer side.
-QImage ReadHeif(QIODevice& file) {
+// The memory the HEIF picture's decode takes (DecodeCost): libheif decodes it whole, by its grid
+// or overlay canvas when that is larger than its declared size.
+uint64_t HeifDecodeBytes(heif_image_handle* handle, QSize declared, QSize canvas, uint64_t fileBytes, QSize wanted) {
+    const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle), heif_image_handle_get_chroma_bits_per_pixel(handle));
+    const QSize decoded = qint64(canvas.width()) * canvas.height() > qint64(declared.width()) * declared.height() ? canvas : declared;
+    return DecodeCost::Heif(decoded, bits > 0 ? bits : 16, heif_image_handle_has_alpha_channel(handle), fileBytes, wanted);
+}
+
+// The primary picture of a HEIF file, rotated as stored, at the target's size; null on any error
+// or past the budgets: the canvases of its grids and overlays (HeifCanvas) and its declared size
+// are checked before anything is decoded, libheif itself refuses any picture with a longer side,
+// and the decode's memory is reserved from the process's DecodeBudget and held until the picture
+// is made.
+QImage ReadHeif(QIODevice& file, const PictureReader::Target& target = {}) {
     if (file.size() > kMaxHeifBytes) return {};
     const QByteArray bytes = file.readAll();
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
@@ -41,6 +54,10 @@ QImage ReadHeif(QIODevice& file) {
     std::unique_ptr<heif_image_handle, HeifHandleFree> handle(rawHandle);
     const QSize declared(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
     if (!PictureReader::WithinBudget(declared)) return {};
+    const QSize wanted = target ? target(declared).expandedTo({1, 1}) : declared;
+    const DecodeBudget::Reservation reserved = DecodeBudget::Process().Reserve(
+        HeifDecodeBytes(handle.get(), declared, canvas->isValid() ? *canvas : QSize(), uint64_t(bytes.size()), wanted));
+    if (!reserved) return {};
     heif_image* image = nullptr;
     if (heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
@@ -54,7 +71,9 @@ QImage ReadHeif(QIODevice& file) {
         return {};
     }
     // The picture keeps the heif image's plane, released with the last copy of the picture.
-    return QImage(plane, width, height, stride, QImage::Format_RGBA8888, ReleaseHeifImage, image);
+    const QImage whole(plane, width, height, stride, QImage::Format_RGBA8888, ReleaseHeifImage, image);
+    if (!target || whole.size() == wanted) return whole;
+    return whole.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -81,11 +100,7 @@ QImage Thumbnail(const BackupFilePath& file, double scale) {
     const auto device = BackupFileDevice::Open(file);
     if (!device) return {};
     const auto fitted = [scale](QSize shown) { return (ThumbnailSize(shown) * scale).toSize(); };
-    if (isHeif(device->peek(PictureReader::kHeadBytes))) {
-        const QImage whole = ReadHeif(*device);
-        if (whole.isNull()) return {};
-        return whole.scaled(fitted(whole.size()).expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    if (isHeif(device->peek(PictureReader::kHeadBytes))) return ReadHeif(*device, fitted);
     return PictureReader::Read(*device, fitted);
 }
 

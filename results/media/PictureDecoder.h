@@ -1,8 +1,10 @@
 // PictureDecoder: reads a picture file of a backup (opened by BackupFileDevice) into an image: the
 // formats PictureReader allows, by Qt's reader of that format, and HEIF/HEIC pictures through
-// libheif, each held to PictureReader's budget of pixels before it is decoded. Thumbnails are
-// decoded straight at their size where the format allows it. Pure functions; any thread, but
-// never the main one (the thumbnail workers and PictureJobs call them).
+// libheif, each held to PictureReader's budget of pixels before it is decoded, its decode's memory
+// reserved from the process's DecodeBudget (a HEIF is decoded whole, so a thumbnail reserves
+// that). Thumbnails are decoded straight at their size where the format allows it. Pure
+// functions; any thread, but never the main one (the thumbnail workers and PictureJobs call them:
+// a decode may wait for its turn in the budget).
 #pragma once
 
 #include <QImage>
@@ -18,7 +20,7 @@ inline constexpr QSizeF kThumbBox{109, 124};
 QSizeF ThumbnailSize(QSizeF picture, QSizeF box = kThumbBox);
 
 // The whole picture; null when the file is missing, refused, unreadable, not a picture or beyond
-// the budget.
+// the budgets.
 QImage Read(const BackupFilePath& file);
 // The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
 QImage Thumbnail(const BackupFilePath& file, double scale = 1.0);

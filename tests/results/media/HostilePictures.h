@@ -1,6 +1,7 @@
 // HostilePictures: small picture files as a hostile sender would plant them in a backup: JPEGs of
-// thousands of scans or of a huge declared size, and HEIF grids whose canvas is far larger than
-// their bytes (their tile encoded by libheif). Built as bytes at test time; test thread only.
+// thousands of scans or of a huge declared size, HEIF grids whose canvas is far larger than their
+// bytes (their tile encoded by libheif), and GIFs of a huge logical screen. Built as bytes at test
+// time; test thread only.
 #pragma once
 
 #include <QBuffer>
@@ -11,8 +12,8 @@
 #include <QSize>
 #include <QString>
 #include <QtEndian>
-#include <libheif/heif.h>
-#include <cstring>
+
+#include "HeicWriter.h"
 
 namespace HostilePictures {
 
@@ -36,13 +37,35 @@ inline QByteArray JpegOfScans(QSize size, int scans) {
     return body + body.mid(last).repeated(std::max(0, scans - 10)) + "\xFF\xD9";
 }
 
-// A small baseline JPEG whose frame header declares `declared`.
-inline QByteArray JpegDeclaring(QSize declared) {
-    QByteArray jpeg = Jpeg({16, 16}, false);
-    const qsizetype frame = jpeg.indexOf("\xFF\xC0");  // FF C0, length (2), precision (1), height, width
+// A small baseline (or progressive) JPEG whose frame header declares `declared`.
+inline QByteArray JpegDeclaring(QSize declared, bool progressive = false) {
+    QByteArray jpeg = Jpeg({16, 16}, progressive);
+    const qsizetype frame = jpeg.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");  // FF Cn, length (2), precision (1), height, width
     qToBigEndian<quint16>(quint16(declared.height()), jpeg.data() + frame + 5);
     qToBigEndian<quint16>(quint16(declared.width()), jpeg.data() + frame + 7);
     return jpeg;
+}
+
+// A small progressive JPEG whose frame header declares `declared` at full chroma (every
+// component sampled 1 x 1: SOF2's component entries are id, sampling, table from its 11th byte
+// on): its decoder keeps 3 x 2 bytes of coefficients a pixel, however little its scans hold.
+inline QByteArray JpegFullChroma(QSize declared) {
+    QByteArray jpeg = JpegDeclaring(declared, true);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    for (int c = 0; c < uchar(jpeg[frame + 9]); ++c) jpeg[frame + 11 + 3 * c] = 0x11;
+    return jpeg;
+}
+
+// A GIF of 35 bytes whose logical screen is `screen`: header, screen descriptor (width, height,
+// little-endian; a global table of two colours), the table, one frame of 1 x 1 (descriptor, LZW
+// code size 2 and one block: clear, colour 0, end), the trailer.
+inline QByteArray GifScreen(QSize screen) {
+    QByteArray gif("GIF89a");
+    for (const int side : {screen.width(), screen.height()}) {
+        gif += char(side & 0xFF);
+        gif += char(side >> 8 & 0xFF);
+    }
+    return gif + QByteArray::fromHex("800000" "000000ffffff" "2c00000000010001000002024c0100" "3b");
 }
 
 namespace Bytes {
@@ -56,10 +79,6 @@ inline QByteArray Full(const char* type, int version, const QByteArray& body) { 
 inline QByteArray Find(const QByteArray& file, const char* type) {
     const qsizetype at = file.indexOf(type);
     return at < 4 ? QByteArray() : file.mid(at - 4, qFromBigEndian<quint32>(file.constData() + at - 4));
-}
-inline heif_error Append(heif_context*, const void* data, size_t size, void* out) {
-    static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
-    return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 }  // namespace Bytes
 
@@ -79,27 +98,9 @@ struct Grid {
 inline QByteArray HeifGrid(const Grid& g) {
     using namespace Bytes;
     // The tile: a flat grey picture encoded by libheif; its decoder setup and its coded bytes.
-    QByteArray encoded;
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
-        heif_encoder_set_lossy_quality(encoder, 10);
-        heif_image* image = nullptr;
-        heif_image_create(g.tileSide, g.tileSide, heif_colorspace_YCbCr, heif_chroma_420, &image);
-        for (const heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr}) {
-            const int side = channel == heif_channel_Y ? g.tileSide : (g.tileSide + 1) / 2;
-            heif_image_add_plane(image, channel, side, side, 8);
-            int stride = 0;
-            uint8_t* plane = heif_image_get_plane(image, channel, &stride);
-            for (int y = 0; y < side; ++y) std::memset(plane + qsizetype(y) * stride, 128, size_t(side));
-        }
-        heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-        heif_writer writer{1, Append};
-        heif_context_write(context, &writer, &encoded);
-        heif_image_release(image);
-        heif_encoder_release(encoder);
-    }
-    heif_context_free(context);
+    QImage flat(g.tileSide, g.tileSide, QImage::Format_RGB888);
+    flat.fill(QColor(128, 128, 128));
+    const QByteArray encoded = HeicWriter::Encode(flat, 10);
     const QByteArray hvcC = Find(encoded, "hvcC"), tile = Find(encoded, "mdat").mid(8);
     if (hvcC.isEmpty() || tile.isEmpty()) return {};
 

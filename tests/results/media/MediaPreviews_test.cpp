@@ -4,15 +4,18 @@
 // video's, the message for what it cannot play, playing and stopping on close); and which
 // preview an item opens, by its content where its name says video but it holds only sound (an
 // AVI and a movie of unreadable track headers stay videos), told from a bounded look into the
-// movie however large its movie box.
+// movie however large its movie box; a video whose headers declare frames past the picture
+// budget (a movie's tracks, an AVI's header list, a Matroska file's tracks) is refused before it
+// plays.
 #include <QTest>
 #include <QtEndian>
-#include <libheif/heif.h>
 
 #include "Appearance.h"
 #include "AudioPreView.h"
 #include "AviWriter.h"
 #include "BackupFileDevice.h"
+#include "HeicWriter.h"
+#include "HostilePictures.h"
 #include "MediaContainer.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
@@ -52,31 +55,11 @@ BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteA
 }
 
 // A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
-QByteArray MakeHeic(const QTemporaryDir& dir, QSize size) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    QByteArray bytes;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
-        heif_image* image = nullptr;
-        heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8);
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width() * 3; ++x) plane[y * stride + x] = uint8_t(x % 3 == 0 ? 200 : 60);
-        heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-        const QString path = dir.filePath(QStringLiteral("made.heic"));
-        if (heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-        }
-        heif_image_release(image);
-        heif_encoder_release(encoder);
-    }
-    heif_context_free(context);
-    return bytes;
+QByteArray MakeHeic(QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(QColor(200, 60, 60));
+    return HeicWriter::Encode(image);
 }
-
 
 // A movie of sound only (one second of a tune), under the brand of the name it is kept under.
 QByteArray SoundOnlyMovie(const char (&brand)[5]) { return Bytes(EncodeSoundMovie(MakeTune(8000, 1.0), 8000, brand)); }
@@ -136,6 +119,71 @@ QByteArray MediaPastItsTrack(QByteArray movie) {
 // A playlist of one segment: the file at `path`.
 QByteArray Playlist(const QString& path) { return QByteArray::fromStdString(PlaylistNaming(QFile::encodeName(path).toStdString())); }
 
+// The file with the two 32-bit little-endian values after the chunk id's head (its id, size) and
+// `offset` bytes of its body replaced by the size (an AVI's avih at 32, strf at 4).
+QByteArray WithChunkSize(QByteArray avi, const char* id, int offset, qint32 width, qint32 height) {
+    const qsizetype at = avi.indexOf(id) + 8 + offset;
+    qToLittleEndian<qint32>(width, avi.data() + at);
+    qToLittleEndian<qint32>(height, avi.data() + at + 4);
+    return avi;
+}
+
+// A movie of small frames whose track header and sample description declare `size`.
+QByteArray MovieDeclaring(QSize size) { return Bytes(EncodeJpegMovie(Frames(64, 48), size.width(), size.height(), 2)); }
+
+// The movie with its track header's size (16.16 fixed point at 76 of its body) replaced.
+QByteArray WithTrackHeaderSize(QByteArray movie, QSize size) {
+    const qsizetype at = movie.indexOf("tkhd") + 4 + 76;
+    qToBigEndian<quint32>(quint32(size.width()) << 16, movie.data() + at);
+    qToBigEndian<quint32>(quint32(size.height()) << 16, movie.data() + at + 4);
+    return movie;
+}
+
+// A Matroska element: its ID's bytes, its size (8 bytes: the marker 01 and 7 big-endian bytes),
+// its body.
+QByteArray Element(const char* id, const QByteArray& body) {
+    QByteArray size(8, '\0');
+    qToBigEndian<quint64>(quint64(body.size()), size.data());
+    size[0] = 1;
+    return QByteArray::fromHex(id) + size + body;
+}
+QByteArray Unsigned(const char* id, quint64 value) {
+    QByteArray bytes(8, '\0');
+    qToBigEndian<quint64>(value, bytes.data());
+    return Element(id, bytes);
+}
+
+// A Matroska file of one video track of the frame size: its tracks before its cluster, or after
+// it and placed by a seek head (or not at all).
+enum class TracksAt { First, AfterClusterSought, AfterClusterUnsought };
+QByteArray Matroska(QSize frame, TracksAt at = TracksAt::First) {
+    const QByteArray header = Element("1A45DFA3", Element("4282", "matroska"));
+    const QByteArray info = Element("1549A966", Unsigned("2AD7B1", 1000000));
+    const QByteArray video = Element("E0", Unsigned("B0", quint64(frame.width())) + Unsigned("BA", quint64(frame.height())));
+    const QByteArray tracks = Element("1654AE6B", Element("AE", Unsigned("D7", 1) + Unsigned("83", 1) + Element("86", "V_MJPEG") + video));
+    const QByteArray cluster = Element("1F43B675", Unsigned("E7", 0) + Element("A3", QByteArray(64, '\x11')));
+    const auto seekHead = [&](quint64 position) {
+        return Element("114D9B74", Element("4DBB", Element("53AB", QByteArray::fromHex("1654AE6B")) + Unsigned("53AC", position)));
+    };
+    QByteArray segment;
+    switch (at) {
+    case TracksAt::First: segment = info + tracks + cluster; break;
+    case TracksAt::AfterClusterSought: {
+        const qsizetype head = seekHead(0).size();
+        segment = seekHead(quint64(head + info.size() + cluster.size())) + info + cluster + tracks;
+        break;
+    }
+    case TracksAt::AfterClusterUnsought: segment = info + cluster + tracks; break;
+    }
+    return header + Element("18538067", segment);
+}
+
+// An AVI of one progressive Motion-JPEG frame declaring the size, as do the AVI's headers.
+QByteArray AviOfProgressiveFrame(QSize size) {
+    const QByteArray frame = HostilePictures::JpegDeclaring(size, true);
+    return Bytes(EncodeJpegAvi({frame.toStdString()}, size.width(), size.height(), 2));
+}
+
 // The movie with its data reference (dref > "url ") no longer marked as in this file: its samples
 // lie in another file.
 QByteArray DataElsewhere(QByteArray movie) {
@@ -163,6 +211,8 @@ private slots:
     void refusedFilesShowNothing();
     void contentNamingOtherFilesIsNotPlayed();
     void containersThePlayerIsGiven();
+    void videoFramesPastTheBudgetAreRefused();
+    void videoPastTheBudgetIsRefusedBeforeItPlays();
     void cleanupTestCase() { MediaPreviews::CloseAll(); }
 
 private:
@@ -205,7 +255,7 @@ void MediaPreviewsTest::pictureWindow() {
     QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
 
     // HEIC pictures are read through libheif, whole and as thumbnails.
-    const QByteArray heic = MakeHeic(m_files, {64, 32});
+    const QByteArray heic = MakeHeic({64, 32});
     if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
     const BackupFilePath path = Write(m_files, "p.heic", heic);
     QVERIFY(PictureDecoder::isHeif(heic.left(16)));
@@ -685,7 +735,8 @@ void MediaPreviewsTest::containersThePlayerIsGiven() {
         {"rule 2: a first box over 4 KiB", largeFirstBox, false},
         {"AVI", Avi(64, 48), true},
         {"WAV", Bytes(EncodeWav(MakeTune(8000, 0.1), 8000)), true},
-        {"Matroska", QByteArray::fromHex("1A45DFA3") + QByteArray(28, '\0'), true},
+        {"Matroska", Matroska({64, 48}), true},
+        {"rule 4: Matroska whose tracks cannot be read", QByteArray::fromHex("1A45DFA3") + QByteArray(28, '\0'), false},
         {"Ogg", "OggS" + QByteArray(60, '\0'), true},
         {"MPEG audio", frame, true},
         {"rule 3: a tag, then a frame", tag + frame, true},
@@ -700,7 +751,76 @@ void MediaPreviewsTest::containersThePlayerIsGiven() {
         Write(m_files, QStringLiteral("container"), c.bytes);
         RawFile file;
         QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("container"))).toStdString()));
-        QVERIFY2(MediaContainer::SelfContained(file) == c.given, c.what);
+        QVERIFY2((MediaContainer::Check(file) == MediaContainer::Verdict::Given) == c.given, c.what);
+    }
+}
+
+// Rule 4 of the media check: every frame size a video's headers declare must be within the
+// picture budget (PictureReader: 16384 a side, 2^26 pixels): a movie's track header and sample
+// description, an AVI's main header and stream format (rows top-down too), a Matroska file's
+// track entries wherever its seek head places them; headers that cannot be read are refused too.
+void MediaPreviewsTest::videoFramesPastTheBudgetAreRefused() {
+    using V = MediaContainer::Verdict;
+    const QSize huge(16000, 16000);
+    const QByteArray avi = Avi(64, 48);
+    // RIFF (28 bytes) "AVI ", LIST (16 bytes) "movi": an empty frame chunk and 4 bytes more.
+    const QByteArray riffWithoutHeaders = "RIFF" + QByteArray::fromHex("1c000000") + "AVI " + "LIST" +
+                                          QByteArray::fromHex("10000000") + "movi" + "00dc" + QByteArray(8, '\0');
+    const QByteArray matroska = Matroska({64, 48});
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        V verdict;
+    } cases[] = {
+        {"a movie of 64 x 48", Movie(64, 48), V::Given},
+        {"a movie at the budget, 16384 x 4096", MovieDeclaring({16384, 4096}), V::Given},
+        {"a movie declaring 16000 x 16000", MovieDeclaring(huge), V::FramesTooLarge},
+        {"rule 7: the sample description alone", WithTrackHeaderSize(MovieDeclaring(huge), {64, 48}), V::FramesTooLarge},
+        {"rule 7: the track header alone", WithTrackHeaderSize(Movie(64, 48), huge), V::FramesTooLarge},
+        {"rule 7: a side past 16384", MovieDeclaring({16385, 64}), V::FramesTooLarge},
+        {"an AVI of 64 x 48", avi, V::Given},
+        {"an AVI of a progressive frame of 16000 x 16000", AviOfProgressiveFrame(huge), V::FramesTooLarge},
+        {"rule A3: the main header alone", WithChunkSize(avi, "avih", 32, 16000, 16000), V::FramesTooLarge},
+        {"rule A3: the stream format alone", WithChunkSize(avi, "strf", 4, 16000, 16000), V::FramesTooLarge},
+        {"rule A3: rows running top-down", WithChunkSize(avi, "strf", 4, 16000, -16000), V::FramesTooLarge},
+        {"rule A3: a main header of no size", WithChunkSize(avi, "avih", 32, 0, 0), V::Given},
+        {"rule A2: no header list", riffWithoutHeaders, V::NotContained},
+        {"rule A1: the header list cut short", avi.left(avi.indexOf("strf")), V::NotContained},
+        {"a Matroska file of 64 x 48", matroska, V::Given},
+        {"a Matroska file declaring 16000 x 16000", Matroska(huge), V::FramesTooLarge},
+        {"rule M2: tracks after the cluster, placed by the seek head", Matroska(huge, TracksAt::AfterClusterSought), V::FramesTooLarge},
+        {"rule M2: tracks after the cluster, not sought", Matroska(huge, TracksAt::AfterClusterUnsought), V::NotContained},
+        {"rule M1: a Matroska file cut short", matroska.left(matroska.indexOf("V_MJPEG")), V::NotContained},
+    };
+    for (const auto& c : cases) {
+        Write(m_files, QStringLiteral("video"), c.bytes);
+        RawFile file;
+        QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("video"))).toStdString()));
+        const V verdict = MediaContainer::Check(file);
+        QVERIFY2(verdict == c.verdict, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what)).arg(int(verdict))));
+    }
+}
+
+// A video whose frames are past the budget, opened as a user opens it, is never given to a
+// player: the window says it cannot be shown at once, and no player starts.
+void MediaPreviewsTest::videoPastTheBudgetIsRefusedBeforeItPlays() {
+    const QSize huge(16000, 16000);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } videos[] = {
+        {"huge.avi", AviOfProgressiveFrame(huge)},
+        {"huge.mov", MovieDeclaring(huge)},
+        {"huge.mkv", Matroska(huge)},
+    };
+    for (const auto& c : videos) {
+        MediaPreviews::OpenVideoFile(Write(m_files, QString::fromLatin1(c.name), c.bytes), QString::fromLatin1(c.name));
+        VideoPreView* shown = VideoPreView::Current();
+        QVERIFY2(shown, c.name);
+        QVERIFY2(!shown->playView(), c.name);
+        QVERIFY2(shown->LoadingText()->isVisible(), c.name);
+        QCOMPARE(shown->LoadingText()->text(), Localized(QStringLiteral("NotResources")));
+        VideoPreView::CloseCurrent();
     }
 }
 

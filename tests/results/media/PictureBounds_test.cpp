@@ -3,15 +3,17 @@
 // outside the backup, or a named pipe) opens nothing outside and waits on nothing; one whose
 // declared size or scans would take gigabytes or minutes (a HEIF grid of a huge canvas, a JPEG of
 // thousands of scans, a JPEG declaring 65500 x 32000) is refused before it is decoded, within a
-// small growth of the process's memory; pictures are decoded off the interface thread. Also the
-// rules that decide: a JPEG's scans counted by its markers, HEIF canvases read from their
-// descriptors wherever they lie.
+// small growth of the process's memory; pictures are decoded off the interface thread; the photo
+// grid's thumbnails of pictures whose decoders need hundreds of megabytes share the process's one
+// decode budget. Also the rules that decide: a JPEG's scans counted by its markers, HEIF canvases
+// read from their descriptors wherever they lie.
 #include <QBuffer>
 #include <QTest>
 #include <sys/resource.h>
 
 #include "BackupFileDevice.h"
 #include "ChatImages.h"
+#include "DecodeBudget.h"
 #include "HostilePictures.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
@@ -22,6 +24,7 @@
 #include "PictureDecoder.h"
 #include "PictureReader.h"
 #include "PipeWatchdog.h"
+#include "ProcessCost.h"
 #include "QtTestMain.h"
 #include "ThumbnailLoader.h"
 
@@ -85,6 +88,10 @@ private slots:
     void chatPicturesArriveFromAWorker();
     void jpegScansAreCountedByTheirMarkers();
     void heifCanvasesAreHeldToTheBudget();
+    void largePhotosStillShow_data();
+    void largePhotosStillShow();
+    void thumbnailsShareOneDecodeBudget_data();
+    void thumbnailsShareOneDecodeBudget();
     void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
 
 private:
@@ -223,6 +230,78 @@ void PictureBoundsTest::heifCanvasesAreHeldToTheBudget() {
         QVERIFY2(image.isNull() ? !c.decoded.isValid() : image.size() == c.decoded, qPrintable(QStringLiteral("%1: %2 x %3").arg(QLatin1String(c.what)).arg(image.width()).arg(image.height())));
         QVERIFY2((PeakKiB() - before) / 1024 < 128, c.what);
     }
+}
+
+void PictureBoundsTest::largePhotosStillShow_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    const struct {
+        const char* what;
+        QSize size;
+        QByteArray bytes;
+    } rows[] = {
+        {"a 12 MP JPEG", {4032, 3024}, HostilePictures::JpegDeclaring({4032, 3024})},
+        {"a 48 MP progressive JPEG", {8064, 6048}, HostilePictures::JpegDeclaring({8064, 6048}, true)},
+        {"a progressive panorama of 16000 x 4000", {16000, 4000}, HostilePictures::JpegDeclaring({16000, 4000}, true)},
+        // A grid that its tiles cover exactly: libheif refuses a tile shared this often otherwise.
+        {"a HEIF panorama of 16384 x 4096", {16384, 4096}, HostilePictures::HeifGrid({512, 8, 32, {16384, 4096}, {16384, 4096}, false})},
+    };
+    for (const auto& r : rows) QTest::newRow(r.what) << r.bytes << r.size;
+}
+
+// The decode budget leaves a phone's largest photos and panoramas to show, whole in the photo
+// window and as thumbnails.
+void PictureBoundsTest::largePhotosStillShow() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    if (bytes.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIF grid");
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("photo")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const BackupFilePath file = BackupFileDevice::FromText(f.fileName(), {});
+    QCOMPARE(PictureDecoder::Read(file).size(), size);
+    QCOMPARE(PictureDecoder::Thumbnail(file).size(), PictureDecoder::ThumbnailSize(size).toSize());
+}
+
+void PictureBoundsTest::thumbnailsShareOneDecodeBudget_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("progressive JPEGs declaring 16384 x 4096 at full chroma")
+        << HostilePictures::JpegFullChroma({16384, 4096}) << true;
+    QTest::newRow("HEIF grids of 8192 x 8192 made of one shared tile")
+        << HostilePictures::HeifGrid({512, 16, 16, {8192, 8192}, {8192, 8192}, false}) << true;
+    QTest::newRow("GIFs of 35 bytes declaring a 16384 x 4096 screen") << HostilePictures::GifScreen({16384, 4096}) << false;
+}
+
+// Four crafted pictures of a few kilobytes whose decoders need hundreds of megabytes each, their
+// thumbnails asked of the photo grid's four workers at once: the decodes wait their turn in the
+// process's decode budget, so the process grows by no more than the budget and a little for the
+// rest, where four at once took 1 to 2 GB. Those within the budget still show; a decode past the
+// whole budget is refused.
+void PictureBoundsTest::thumbnailsShareOneDecodeBudget() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, shown);
+    if (bytes.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIF grid");
+    QVERIFY(bytes.size() < 4096);
+    constexpr uint64_t kRest = uint64_t(64) << 20;  // thumbnails, threads, the allocator's slack
+    MediaBackup backup;
+    FileDataList records;
+    for (int i = 0; i < 4; ++i)
+        records.push_back(NSFileData::From(*backup.Store(QStringLiteral("%1.jpg").arg(i + 1, 6, 10, QChar(u'0')).toStdString(), bytes, "2025-05-18")));
+    ThumbnailLoader thumbnails(nullptr, 4);
+    QCOMPARE(thumbnails.MaxThreads(), 4);
+    const processcost::CostWatch watch;
+    thumbnails.SetWanted(records);
+    const auto arrived = [&] {
+        return std::none_of(records.begin(), records.end(), [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Loading; });
+    };
+    QVERIFY(QTest::qWaitFor(arrived, 5 * 60 * 1000));
+    const uint64_t grown = watch.MemoryGrowth();
+    QVERIFY2(grown < DecodeBudget::kProcessBytes + kRest, qPrintable(QStringLiteral("the process grew by %1 MiB").arg(grown >> 20)));
+    for (const FileDataPtr& r : records) QCOMPARE(thumbnails.Lookup(*r) == ThumbnailLoader::State::Ready, shown);
+    QCOMPARE(DecodeBudget::Process().Held(), uint64_t(0));
 }
 
 RECORY_QTEST_MAIN(PictureBoundsTest)
