@@ -24,13 +24,19 @@
 #include <unordered_map>
 #include <vector>
 
+// The pages of one b-tree of the schema.
+struct CheckedTreePages {
+    std::vector<uint32_t> interior;
+    std::vector<uint32_t> leaves;  // in key order, then the lost leaves that hold its rows
+};
+
 struct DatabaseCheckResult {
     std::vector<SchemaEntry> schema;  // of the original
     bool damaged = false;
     std::filesystem::path copy;  // the rebuilt copy SQL reads instead; empty: the original
-    // Lost leaves that hold a table's rows, by the table's root page in the original: live
-    // pages of that table for the carver.
-    std::map<uint32_t, std::vector<uint32_t>> adoptedLeaves;
+    // The pages the check gave each b-tree of the schema (each page to one at the most), by the
+    // b-tree's root page in the original: the live pages of its table or index for the carver.
+    std::map<uint32_t, CheckedTreePages> treePages;
     std::shared_ptr<ScanWorkFolder> folder;  // holds a copy made outside a scan's work folder
 };
 
