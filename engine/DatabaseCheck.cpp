@@ -141,6 +141,13 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
 
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input) { return Check(input, false); }
 
+bool TreesReachEachPageOnce(const DatabaseCheckInput& input) {
+    const std::vector<SurveyTree> trees = SurveyTreesOf(ReadSchemaEntries(input.db));
+    PageSurvey survey(input.file, input.header, input.stop);
+    survey.Run(trees, PageSurvey::Reading::kShapes);
+    return survey.Stopped() || !survey.Damaged();
+}
+
 std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input) {
     return Check(input, true);
 }

@@ -52,6 +52,12 @@ struct DatabaseCheckInput {
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input);
 
+// Whether the b-trees of the schema reach each of their pages once and in their place, as
+// SQLite's own walk of them needs (PageSurvey's survey of the shapes alone: the interior pages
+// read, of each leaf its type): for a reader that lets SQLite walk a database as it stands and
+// meets other damage as SQLite does. A stop answers true.
+bool TreesReachEachPageOnce(const DatabaseCheckInput& input);
+
 // Forces the rebuild whatever the survey found: for a reader that met damage SQL could not
 // read past, though the survey found none.
 std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input);

@@ -159,7 +159,10 @@ std::shared_ptr<const DatabaseCheckResult> ManifestDbReader::CheckPages(bool reb
     // A copy goes beside the manifest's copy with its log, else into a folder the check makes.
     const DatabaseCheckInput input{file, *header, m_db.get(), "Manifest.db",
                                    m_copyFolder ? m_copyFolder->Path() : std::filesystem::path(), m_stop};
-    return rebuild ? RebuildCheckedDatabase(input) : CheckDatabase(input);
+    if (rebuild) return RebuildCheckedDatabase(input);
+    // SQLite walks a manifest whose b-trees reach each page once as it stands, and meets any
+    // other damage itself; one that two links lead into is checked whole and read from the copy.
+    return TreesReachEachPageOnce(input) ? nullptr : CheckDatabase(input);
 }
 
 SqliteDb ManifestDbReader::RebuildCopy() {

@@ -1,10 +1,10 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
 // Opens the database read-only (the backup is never written: a manifest with a write-ahead log
-// beside it is read from a private copy) and walks the rows in storage (rowid) order. Its pages
-// are checked before SQL reads it (DatabaseCheck): a damaged manifest (a page that two links
-// reach, which SQLite's walk would read again and again, a lost page, ...) is read from the copy
-// rebuilt from every row that reads. A walk that still meets damage (SQLite's error, rowids out
+// beside it is read from a private copy) and walks the rows in storage (rowid) order. The shapes
+// of its b-trees are checked before SQL reads it (DatabaseCheck): a manifest in which two links
+// lead to one page (which SQLite's walk would read again and again) is read from the copy
+// rebuilt from every row that reads. A walk that meets other damage (SQLite's error, rowids out
 // of order, fewer rows than the table counts) goes on in such a copy, from its first row;
 // then the rows that neither walk gave and the table's indexes still list are rebuilt from the
 // indexes (ManifestIndexRows). Owns its connections and copies; one reader per parse, on one
@@ -55,7 +55,7 @@ private:
     // The copy rebuilt from every row of the manifest that reads; null when none can be made.
     SqliteDb RebuildCopy();
     // The check of the manifest's pages (rebuilt whatever they tell, when asked); null when the
-    // file cannot be read raw.
+    // file cannot be read raw, or, not asked to rebuild, when its b-trees reach each page once.
     std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);
     // After an open: the rebuilt copy of a manifest whose pages are damaged is read in its place.
     bool ReadCheckedPages();

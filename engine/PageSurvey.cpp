@@ -119,7 +119,8 @@ void PageSurvey::WalkFreeList() {
     }
 }
 
-void PageSurvey::Run(std::span<const SurveyTree> trees) {
+void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
+    m_shapesOnly = reading == Reading::kShapes;
     m_trees = trees;
     m_surveyed.assign(trees.size(), {});
     if (m_pageSize == 0 || m_usableSize == 0) return;
@@ -134,6 +135,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees) {
         if (m_groupOf[t] == t) Visit(t, trees[t].root, 0, 0, {});
     if (Stopped()) return;
     SettleSharedRoots(trees);
+    if (m_shapesOnly) return;
     if (m_pastClaim != 0)
         m_notes.push_back("its header counts " + std::to_string(m_claimed) + " pages, but the file holds " +
                           std::to_string(m_pages) + " and its b-trees reach past them (" + PageName(m_pastClaim) +
@@ -172,10 +174,19 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
     if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
+    const bool index = m_trees[tree].indexShaped;
+    if (m_shapesOnly) {  // rule S12: of a leaf, its type
+        std::array<uint8_t, 1> type{};
+        if (!ReadDatabasePage(m_file, m_pageSize, page, type, BtreeHeaderOffset(page))) return lose("cannot be read");
+        if (type[0] == (index ? kLeafIndex : kLeafTable)) {
+            Take(tree, page, true);
+            if (depth == 0) SetUse(page, Use::kWalkedRoot);
+            return;
+        }
+    }
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
-    const bool index = m_trees[tree].indexShaped;
     if (type == (index ? kLeafIndex : kLeafTable)) {
         if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
@@ -298,7 +309,8 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
         if (Stopped()) return false;
         bool whole = cell.has_value();
         if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
-        if (whole && !table) whole = RecordShapeOf(*cell).has_value() && TakeOverflow(*cell);
+        // Rule S12: a survey of the shapes reads no index record, only the pages its chain takes.
+        if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell).has_value()) && TakeOverflow(*cell);
         if (!whole) {
             if (!lostRun) lostRun = KeyRange{before, std::nullopt};
             return true;

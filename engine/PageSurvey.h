@@ -59,6 +59,9 @@
 //      table's page: the one whose free space holds the bytes of another's rows that differ
 //      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
 //      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
+//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
+//      than the type of each leaf: it finds what rules S1, S4 and S10 find (a page two links
+//      reach, which SQLite's own walk would read again and again) at a small part of the cost.
 #pragma once
 
 #include "BtreeCell.h"
@@ -130,9 +133,11 @@ public:
 
     PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop);
 
+    enum class Reading { kWhole, kShapes };
     // Walks the b-trees (and the free list), then, when anything was damaged or lost, gives
-    // the lost leaves to the tables whose rows they hold.
-    void Run(std::span<const SurveyTree> trees);
+    // the lost leaves to the tables whose rows they hold. kShapes: the b-trees' shapes alone
+    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place.
+    void Run(std::span<const SurveyTree> trees, Reading reading = Reading::kWhole);
 
     bool Damaged() const { return m_damaged; }
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
@@ -202,6 +207,7 @@ private:
     uint32_t m_pastClaim = 0;  // the first page past m_claimed that a b-tree or chain reached
     uint32_t m_freeListTrunk = 0;
     bool m_autoVacuum = false;
+    bool m_shapesOnly = false;  // rule S12
     PageMarks<Use> m_use;
     size_t m_damageRecords = 0;
     std::span<const SurveyTree> m_trees;  // as walked: m_walked
