@@ -104,6 +104,7 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.interior = tree.interiorPages;
         pages.leaves = tree.leafPages;
         pages.leaves.insert(pages.leaves.end(), tree.adoptedLeaves.begin(), tree.adoptedLeaves.end());
+        pages.reachedTwice = tree.reachedTwice;
     }
 }
 

@@ -28,6 +28,7 @@
 struct CheckedTreePages {
     std::vector<uint32_t> interior;
     std::vector<uint32_t> leaves;  // in key order, then the lost leaves that hold its rows
+    bool reachedTwice = false;     // a link of it leads to a page taken already: SQLite's walk reads pages again
 };
 
 struct DatabaseCheckResult {

@@ -174,5 +174,13 @@ SqliteDb ManifestDbReader::RebuildCopy() {
 IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow,
                                                         std::span<const int64_t> refused) const {
     if (!m_db) return {};
-    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow);
+    // The indexes that the check of the pages found two links leading into are not read.
+    std::vector<std::string> unread;
+    if (m_rebuilt)
+        for (const SchemaEntry& entry : m_rebuilt->schema) {
+            const auto pages = m_rebuilt->treePages.find(entry.root);
+            if (entry.type == "index" && pages != m_rebuilt->treePages.end() && pages->second.reachedTwice)
+                unread.push_back(entry.name);
+        }
+    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow, unread);
 }

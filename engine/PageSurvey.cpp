@@ -171,8 +171,10 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
     const Use use = UseOf(page);
+    const bool taken = depth > 0 ? use != Use::kUnseen : use != Use::kRoot;
+    if (taken && (use == Use::kTree || use == Use::kRoot || use == Use::kWalkedRoot)) m_surveyed[tree].reachedTwice = true;
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
-    if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
+    if (taken) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
     if (m_shapesOnly) {  // rule S12: of a leaf, its type

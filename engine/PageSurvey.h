@@ -122,6 +122,7 @@ struct SurveyedTree {
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
     uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
+    bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
 };
 

@@ -4,6 +4,7 @@
 // claims pointer-map pages or a page count the file contradicts, two schema entries naming one
 // root, and two versions of one lost leaf.
 #include "AffinityCarver.h"
+#include "ByteReader.h"
 #include "CheckedRows.h"
 #include "CraftedPages.h"
 #include "EngineLogCapture.h"
@@ -291,4 +292,58 @@ TEST(PageOwner, AManifestWithADiamondIsReadThroughTheCopyBeforeSQLiteWalksIt) {
     EXPECT_EQ(given, size_t(kFiles)) << "rows given, repeats counted";
     EXPECT_TRUE(log.Has("Manifest.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
+}
+
+namespace {
+
+// The fileID index of the manifest becomes a diamond: its root and a new interior page under it
+// hold 70 entries each, every one of which leads to the index's first leaf.
+void FileIdIndexDiamond(const std::filesystem::path& db) {
+    const uint32_t size = PageSize(db), root = RootPage(db, "sqlite_autoindex_Files_1"), middle = PageCount(db) + 1;
+    const std::string rootBytes = PageBytes(db, root);
+    ASSERT_EQ(rootBytes[0], '\x02') << "the index's root is an interior page";
+    ByteReader r(std::span(reinterpret_cast<const uint8_t*>(rootBytes.data()), rootBytes.size()), 12);
+    ByteReader cell(std::span(reinterpret_cast<const uint8_t*>(rootBytes.data()), rootBytes.size()), r.U16().value_or(0));
+    const uint32_t leaf = cell.U32().value_or(0);
+    // The root's first entry, as an entry of the pages written: its payload's size and bytes.
+    const size_t at = cell.Position();
+    const uint64_t payload = cell.SqliteVarint().value_or(0);
+    const std::string entry = rootBytes.substr(at, cell.Position() - at + payload);
+    std::vector<std::string> toLeaf, toMiddle;
+    for (int i = 0; i < 70; ++i) {  // as many as a page holds
+        toLeaf.push_back(InteriorCell(leaf, 0).substr(0, 4) + entry);
+        toMiddle.push_back(InteriorCell(middle, 0).substr(0, 4) + entry);
+    }
+    WritePages(db, middle, {BtreePage(0x02, toLeaf, size, {}, leaf)});
+    WritePages(db, root, {BtreePage(0x02, toMiddle, size, {}, middle)});
+}
+
+}  // namespace
+
+// The rows of the manifest rebuilt from its indexes never come from an index whose b-tree two
+// links lead into: SQLite's scan of it would read its pages again and again. The table's rows
+// are read from the copy, once each. Before, the scan of the original's fileID index gave each
+// entry of its first leaf 4,900 times, and each became a missing row of its own.
+TEST(PageOwner, AManifestIndexThatTwoLinksLeadIntoIsNotReadForMissingRows) {
+    TempDir dir;
+    const auto manifest = dir / "Manifest.db";
+    ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest));
+    ASSERT_NO_FATAL_FAILURE(FileIdIndexDiamond(manifest));
+    EngineLogCapture log;
+    ManifestDbReader reader;
+    ASSERT_TRUE(reader.Open(manifest.string()));
+    std::vector<int64_t> rowids;
+    ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow& row) {
+        rowids.push_back(row.nRowid);
+        return true;
+    }));
+    EXPECT_EQ(rowids.size(), size_t(kFiles));
+    EXPECT_TRUE(reader.WalkShowedDamage());
+    // The first rows refused by the reader (misnamed, say): the indexes are asked for them.
+    const std::vector<int64_t> refused(rowids.begin(), rowids.begin() + 20);
+    size_t rebuilt = 0;
+    const IndexRowsResult fromIndexes = reader.ForEachRowFromIndexes([&](const ManifestDbRow&) { return ++rebuilt > 0; }, refused);
+    EXPECT_LE(fromIndexes.missing, refused.size());
+    EXPECT_EQ(rebuilt, 0u) << "no row is rebuilt without the fileID index";
+    EXPECT_EQ(fromIndexes.problem, "two links lead to one page of sqlite_autoindex_Files_1, which is not read");
 }
