@@ -108,7 +108,7 @@ Expected LyingAutoVacuum(const std::filesystem::path& db, bool lostRoot) {
     const Rows items = RowsOf(db, "items");
     const TablePages pages = ReadTablePages(db, "items");
     EXPECT_EQ(pages.root, 2u);
-    PutHeaderU32(db, 52, pages.root);
+    PutU32At(db, 52, pages.root);
     if (!lostRoot) return {{{"items", items}}, false, ""};
     const uint32_t step = PageSize(db) / 5 + 1;
     EXPECT_TRUE(std::any_of(pages.leaves.begin(), pages.leaves.end(),
@@ -122,7 +122,7 @@ Expected LyingAutoVacuum(const std::filesystem::path& db, bool lostRoot) {
 Expected HalfPageCount(const std::filesystem::path& db) {
     const Rows items = RowsOf(db, "items");
     const uint32_t half = PageCount(db) / 2;
-    PutHeaderU32(db, 28, half);
+    PutU32At(db, 28, half);
     return {{{"items", items}}, true, "its header counts " + std::to_string(half) + " pages"};
 }
 

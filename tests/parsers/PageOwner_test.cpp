@@ -107,14 +107,14 @@ std::set<std::string> TwinLeaves(const std::filesystem::path& db) {
 }
 
 std::set<std::string> HalfPageCount(const std::filesystem::path& db) {
-    crafted::PutHeaderU32(db, 28, crafted::PageCount(db) / 2);
+    crafted::PutU32At(db, 28, crafted::PageCount(db) / 2);
     return {};
 }
 
 // Header bytes 52-55 claim pointer-map pages; the calls' root (their one leaf) is page 2.
 std::set<std::string> LyingAutoVacuum(const std::filesystem::path& db) {
     EXPECT_EQ(crafted::RootPage(db, "ZCALLRECORD"), 2u);
-    crafted::PutHeaderU32(db, 52, 2);
+    crafted::PutU32At(db, 52, 2);
     return {};
 }
 
