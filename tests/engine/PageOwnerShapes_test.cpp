@@ -2,6 +2,8 @@
 // and a leaf, a free list that names a live page, a link onto a pointer-map page, an index and a
 // table that name or link into each other's pages. Each ends with every row that reads given
 // once, by the b-tree that owns its page.
+// Each check runs on a thread of its own (std::async in CheckedRows.h), ended by a stop when it
+// does not end in time.
 #include "AffinityCarver.h"
 #include "CheckedRows.h"
 #include "CraftedPages.h"

@@ -3,6 +3,8 @@
 // files whose shapes break it: a page reached twice, roots that share a tree, a header that
 // claims pointer-map pages or a page count the file contradicts, two schema entries naming one
 // root, and two versions of one lost leaf.
+// Each check runs on a thread of its own (std::async in CheckedRows.h), ended by a stop when it
+// does not end in time.
 #include "AffinityCarver.h"
 #include "ByteReader.h"
 #include "CheckedRows.h"
