@@ -66,7 +66,7 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
         const std::string what = (trees[t].indexShaped ? ", index " : ", table ") + trees[t].name + ": ";
         for (const SurveyDamage& damage : tree.damage)
             log.Damage(what + damage.what + (damage.cells == 0 && !trees[t].indexShaped ? KeysLost(damage.keys) : ""));
-        for (const std::string& note : tree.notes) log.Line(what + note);
+        for (const std::string& note : tree.notes) log.Damage(what + note);
         if (!tree.adoptedLeaves.empty())
             log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
                      (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +

@@ -53,8 +53,9 @@
 //      searched for lost pages as every other.
 //   S10 entries of the schema that name one root page (of one b-tree layout) are walked once,
 //      with the columns of the widest of them; the pages go to those whose declared columns hold
-//      its widest record most tightly (to each of them when several declare as many): the others
-//      get no page and the database is damaged. Each is told.
+//      its widest record most tightly (to each of them when several declare as many: the first
+//      keeps them, the others name it, SurveyedTree::sameAs): the others get no page, and the
+//      database is damaged. Each is told.
 //   S11 lost leaves given to one table whose keys overlap (versions of one leaf) keep one as the
 //      table's page: the one whose free space holds the bytes of another's rows that differ
 //      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
@@ -124,6 +125,7 @@ struct SurveyedTree {
     uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
+    int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
 };
 
 class PageSurvey {
@@ -144,6 +146,11 @@ public:
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     uint32_t Pages() const { return m_pages; }
     const std::vector<SurveyedTree>& Trees() const { return m_surveyed; }
+    // The tree's pages as its rows are read: those of the tree it shares its root with (rule S10).
+    const SurveyedTree& PagesOf(size_t tree) const {
+        const SurveyedTree& t = m_surveyed[tree];
+        return t.sameAs >= 0 ? m_surveyed[size_t(t.sameAs)] : t;
+    }
     // Lost table leaves that no table was given (rule S5 and LostLeaves.cpp).
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
     // What the log tells of the database besides its b-trees' damage (rule S9).

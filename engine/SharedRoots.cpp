@@ -1,6 +1,7 @@
 // Rule S10 of PageSurvey: schema entries that name one root page. The b-tree is walked once for
 // all of them, then its pages go to the entries whose declared columns hold its records most
-// tightly; the others are told, and get none.
+// tightly (the first of them keeps what the walk found, the others name it, so that memory
+// does not grow with their number); the others are told, and get none.
 #include "PageSurvey.h"
 
 #include <algorithm>
@@ -59,13 +60,16 @@ void PageSurvey::SettleSharedRoots(std::span<const SurveyTree> trees) {
         const std::string root = "its root, page " + std::to_string(trees[group].root) + ", ";
         const std::string owner = KindOf(trees[owners.front()]) + trees[owners.front()].name;
         for (size_t t : members) {
-            const bool owns = std::find(owners.begin(), owners.end(), t) != owners.end();
-            m_surveyed[t] = owns ? walked : SurveyedTree{};
-            if (!owns)
+            m_surveyed[t] = {};
+            if (t == owners.front()) {
+                m_surveyed[t] = std::move(walked);
+            } else if (std::find(owners.begin(), owners.end(), t) != owners.end()) {
+                m_surveyed[t].sameAs = int32_t(owners.front());
+                m_surveyed[t].notes.push_back(root + "is named by " + owner + " too; its rows are read for both");
+            } else {
                 m_surveyed[t].notes.push_back(root + "holds the rows of " + owner +
                                               ", whose declared columns fit them; none is read for it");
-            else if (t != owners.front())
-                m_surveyed[t].notes.push_back(root + "is named by " + owner + " too; its rows are read for both");
+            }
         }
     }
 }

@@ -53,7 +53,7 @@ std::vector<std::string> FirstEntry(const std::string& type, const std::string& 
 // else from the file), whether a copy is made, and a line of the log.
 struct Expected {
     std::map<std::string, Rows> tables;
-    bool copied = true;
+    std::optional<bool> copied = true;  // nullopt: either
     std::string logged;
 };
 
@@ -101,6 +101,23 @@ Expected SecondEntry(const std::filesystem::path& db, bool wideFirst) {
     const std::string named = "its root, page " + std::to_string(root) + ", ";
     if (wideFirst) return {{{"items", items}, {"wide", {}}}, true, "table wide: " + named + "holds the rows of table items"};
     return {{{"items", items}, {"same", items}}, true, "table items: " + named + "is named by table same too"};
+}
+
+// 2,000 entries of items' columns named before items over its root: each is read with its rows,
+// from the copy or, when the copy of that many would grow too large, from the file.
+Expected ManyEntries(const std::filesystem::path& db) {
+    const Rows items = RowsOf(db, "items");
+    const uint32_t root = RootPage(db, "items");
+    std::vector<std::string> sql{"PRAGMA writable_schema=ON", "BEGIN", "UPDATE sqlite_master SET rowid = rowid + 10000"};
+    for (int e = 0; e < 2000; ++e)
+        sql.push_back("INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) VALUES(" + std::to_string(e + 1) +
+                      ", 'table', 'same_" + std::to_string(e) + "', 'same_" + std::to_string(e) + "', " + std::to_string(root) +
+                      ", 'CREATE TABLE same_" + std::to_string(e) + "(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)')");
+    sql.push_back("COMMIT");
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(db, sql));
+    return {{{"items", items}, {"same_0", items}, {"same_1999", items}},
+            std::nullopt,
+            "table same_1: its root, page " + std::to_string(root) + ", is named by table same_0 too"};
 }
 
 // Header bytes 52-55 claim pointer-map pages the file does not have; items' root is page 2, where
@@ -167,6 +184,7 @@ TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
         {"a diamond under an interior page", 4096, kItems, Diamond},
         {"an entry of 300 columns named first over items' root", 4096, kItems, [](auto& db) { return SecondEntry(db, true); }},
         {"an entry of items' columns named first over its root", 4096, kItems, [](auto& db) { return SecondEntry(db, false); }},
+        {"2,000 entries of items' columns named first over its root", 4096, kItems, ManyEntries},
         {"a header that claims pointer-map pages", 4096, kItems, [](auto& db) { return LyingAutoVacuum(db, false); }},
         {"a header that claims pointer-map pages over a root leaf", 4096, 20,
          [](auto& db) { return LyingAutoVacuum(db, false); }},
@@ -184,7 +202,9 @@ TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
         const Expected expected = c.craft(database);
         EngineLogCapture log;
         const auto check = Check(database, dir.Path());
-        EXPECT_EQ(!check->copy.empty(), expected.copied) << testing::PrintToString(log.Lines());
+        if (expected.copied) {
+            EXPECT_EQ(!check->copy.empty(), *expected.copied) << testing::PrintToString(log.Lines());
+        }
         const auto& read = check->copy.empty() ? database : check->copy;
         for (const auto& [table, rows] : expected.tables) {
             const Rows got = RowsOf(read, table);
