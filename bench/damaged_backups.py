@@ -889,6 +889,154 @@ def many_schema_entries(rng, folder, outside, files):
     return path
 
 
+# ---- one owner per page: shapes that give a page to two b-trees, or none --------------------------
+# Each grows sms.db's messages first where it needs their root to be an interior page (prepared:
+# the records kept are counted against the scan of the grown copy).
+
+def sms_messages(files, grow=0):
+    path = sms_database(files)
+    if grow:
+        grow_table(path, "message", grow)
+    return path
+
+
+def interior_page(cells, ps, right):
+    return btree_page(0x05, cells, ps, right=right)
+
+
+def page_bytes(path, page):
+    ps = page_size(path)
+    with open(path, "rb") as f:
+        f.seek((page - 1) * ps)
+        return f.read(ps)
+
+
+def diamond(path, table):
+    """Every cell of the table's root, and of a new interior page under it, leads to its first leaf."""
+    root, leaves = table_pages(path, table)
+    ps = page_size(path)
+    leaf = leaves[0][0] // ps + 1
+    middle = page_count(path) + 1
+    links = (ps - 12) // 9
+    write_pages(path, middle, [interior_page([struct.pack(">I", leaf) + sqlite_varint(k + 1) for k in range(links)], ps, leaf)])
+    write_pages(path, root, [interior_page([struct.pack(">I", middle) + sqlite_varint(k + 1) for k in range(links)], ps, middle)])
+    return links
+
+
+def diamond_under_interior(rng, folder, outside, files, prepare=False):
+    """Manifest.db's Files (sms.db's messages in the mbdb layout): every cell of the root and of an
+    interior page under it lead to one leaf, which SQLite's own walk reads links x links times."""
+    if prepare:
+        return sms_messages(files, 300)
+    manifest = os.path.join(folder, "Manifest.db")
+    path, table = (manifest, "Files") if os.path.exists(manifest) else (sms_database(files), "message")
+    links = diamond(path, table)
+    return path, f"{os.path.basename(path)}: a diamond of {links} x {links} links over one leaf", 0
+
+
+def roots_over_one_tree(rng, folder, outside, files):
+    """A table of 100,000 rows (7 MB) and 300 tables whose roots all lead to one interior page over
+    its leaves."""
+    path = sms_database(files)
+    db = sqlite3.connect(path)
+    db.execute("CREATE TABLE crafted_big(id INTEGER PRIMARY KEY, a TEXT, b INTEGER)")
+    db.execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+               "INSERT INTO crafted_big SELECT x, printf('row %d of the big table, %040d', x, x), x FROM c")
+    db.commit()
+    db.close()
+    many_tables(path, 300)
+    ps, top = page_size(path), page_count(path) + 1
+    write_pages(path, top, [page_bytes(path, table_pages(path, "crafted_big")[0])])
+    db = sqlite3.connect(path)
+    roots = [r for (r,) in db.execute("SELECT rootpage FROM sqlite_master WHERE name LIKE 'crafted!_%' ESCAPE '!' "
+                                      "AND name != 'crafted_big'")]
+    db.close()
+    for root in roots:
+        write_pages(path, root, [interior_page([], ps, top)])
+    return path
+
+
+def call_database(files):
+    return next(p for k, p in sorted(files.items())
+                if k.endswith(("CallHistory.storedata", "call_history.db")) and is_sqlite(p))
+
+
+def lying_auto_vacuum(rng, folder, outside, files):
+    """The call history's header claims an auto-vacuum database (bytes 52-55) without one: its
+    pointer-map pages would be page 2 (the calls' root) and every (usable size / 5 + 1)-th after it."""
+    path = call_database(files)
+    patch(path, 52, struct.pack(">I", 2))
+    return path
+
+
+def two_entries_one_root(rng, folder, outside, files):
+    """A table entry of 300 columns listed before every other one in sms.db's schema names the root
+    page of its messages."""
+    path = sms_database(files)
+    db = sqlite3.connect(path)
+    root = db.execute("SELECT rootpage FROM sqlite_master WHERE name = 'message'").fetchone()[0]
+    columns = ", ".join(f"c{i}" for i in range(300))
+    for sql in ["PRAGMA writable_schema=ON", "UPDATE sqlite_master SET rowid = rowid + 1000",
+                f"INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) "
+                f"VALUES(1, 'table', 'wide', 'wide', {root}, 'CREATE TABLE wide({columns})')"]:
+        db.execute(sql)
+    db.commit()
+    db.close()
+    return path
+
+
+def twin_lost_leaves(rng, folder, outside, files, prepare=False):
+    """sms.db's messages grown by 300; a middle leaf copied, then ten of its texts changed; the copy
+    (the older version) written where the leaf was and the leaf itself after the end, and the link
+    to it pointed past the end: both versions lie where no b-tree reaches them."""
+    if prepare:
+        return sms_messages(files, 300)
+    path = sms_database(files)
+    root, leaves = table_pages(path, "message")
+    ps = page_size(path)
+    at = leaves[len(leaves) // 2][0]
+    leaf = at // ps + 1
+    older = page_bytes(path, leaf)
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA secure_delete=OFF")
+    rowids = [r for (r,) in db.execute("SELECT ROWID FROM message ORDER BY ROWID")]
+    first = rowids[sum(c for _, _, c in leaves[:len(leaves) // 2])]
+    db.execute("UPDATE message SET text = 'changed ' || ROWID WHERE ROWID BETWEEN ? AND ?", (first, first + 9))
+    db.commit()
+    db.close()
+    current = page_bytes(path, leaf)
+    write_pages(path, leaf, [older])
+    write_pages(path, page_count(path) + 1, [current])
+    patch(path, link_to(path, root, leaf), struct.pack(">I", 0x00FFFFFF))
+    return path, f"message: twin versions of page {leaf}, the link to it past the end", 0
+
+
+def link_to(path, root, page):
+    """Where in the file the link of the b-tree rooted at `root` to `page` lies."""
+    ps, pages = page_size(path), [root]
+    while pages:
+        at = (pages.pop() - 1) * ps
+        data = page_bytes(path, at // ps + 1)
+        if data[0] != 0x05:
+            continue
+        links = [struct.unpack_from(">H", data, 12 + 2 * i)[0] for i in range(struct.unpack_from(">H", data, 3)[0])] + [8]
+        for offset in links:
+            child = struct.unpack_from(">I", data, offset)[0]
+            if child == page:
+                return at + offset
+            pages.append(child)
+    raise ValueError(page)
+
+
+def short_page_count(rng, folder, outside, files, prepare=False):
+    """sms.db's messages grown by 300; the header's page count set to half the file's pages."""
+    if prepare:
+        return sms_messages(files, 300)
+    path = sms_database(files)
+    set_page_count(path, page_count(path) // 2)
+    return path, f"sms.db: a page count of {page_count(path) // 2} of {page_count(path)} pages", 0
+
+
 # ---- hostile definitions ------------------------------------------------------------------------
 
 def endless(row):
@@ -1201,6 +1349,13 @@ PREPARED_KINDS = {"damaged table page", "freed leaves, free list lost", "dropped
 # Kinds that are given the copy's number, prepare the copy (prepare=True) before the scan the
 # damaged one is counted against, and return (path, what was done); each copy is told.
 NUMBERED_KINDS = {"hostile definitions"}
+# Shapes that break the rule of one owner per page.
+KINDS.update({"diamond under an interior page": diamond_under_interior, "roots over one shared tree": roots_over_one_tree,
+              "lying auto-vacuum field": lying_auto_vacuum, "two entries naming one root": two_entries_one_root,
+              "twin lost leaves": twin_lost_leaves, "short page count": short_page_count})
+CRAFTED_KINDS.update({"diamond under an interior page", "roots over one shared tree", "lying auto-vacuum field",
+                      "two entries naming one root", "twin lost leaves", "short page count"})
+PREPARED_KINDS.update({"diamond under an interior page", "twin lost leaves", "short page count"})
 
 
 # ---- the run ------------------------------------------------------------------------------------

@@ -220,13 +220,6 @@ int32_t CCommonInterFace::TableRootpage(const std::string& table) {
     return root;
 }
 
-const std::vector<uint32_t>& CCommonInterFace::AdoptedLeavesOf(uint32_t root) const {
-    static const std::vector<uint32_t> kNone;
-    if (!m_check) return kNone;
-    const auto it = m_check->adoptedLeaves.find(root);
-    return it == m_check->adoptedLeaves.end() ? kNone : it->second;
-}
-
 int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {
     const auto count = TryCountRows(pDb.get(), table, condition);
     if (!count) NoteReadFailure();

@@ -35,6 +35,7 @@
 #include <vector>
 
 class ByteReader;
+struct CheckedTreePages;
 struct DatabaseCheckResult;
 
 class CCommonInterFace {
@@ -224,14 +225,17 @@ private:
     int TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end);
     bool DecodeSpilled(uint32_t page, uint32_t offset, uint32_t end, uint64_t serialTypeBytes,
                        uint64_t bodyBytes, uint32_t keyColumns);
-    // The walk below CollectLeafPages; `interiors`, when given, receives the interior pages read.
+    // The walk below CollectLeafPages, of a page that is no root of the schema.
     bool CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                              std::unordered_set<uint32_t>& visited, std::vector<uint32_t>* interiors);
+                              std::unordered_set<uint32_t>& visited);
     bool ReadPageInto(uint32_t page, std::vector<uint8_t>& buffer);
     std::vector<uint32_t> SortedRootpages();
-    // The pages of a table's b-tree, and the lost leaves that hold its rows (DatabaseCheck).
-    std::vector<uint32_t> BtreePagesOf(uint32_t root);
-    const std::vector<uint32_t>& AdoptedLeavesOf(uint32_t root) const;
+    // The pages the page check gave the b-tree of the schema rooted at `root` (each page of the
+    // file to one b-tree at the most); null for a page that is no root of the schema.
+    const CheckedTreePages* CheckedPagesOf(uint32_t root) const;
+    // Those pages that hold its live cells: its interior pages, then its leaves in key order and
+    // the lost leaves that hold its rows.
+    std::vector<uint32_t> BtreePagesOf(uint32_t root) const;
     // The check of the database at the path (opened as `file` and `db`), kept by the owner for
     // the scan, made when none is.
     std::shared_ptr<const DatabaseCheckResult> CheckDatabaseOnce(const std::string& path, const RawFile& file, sqlite3* db,

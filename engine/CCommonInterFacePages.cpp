@@ -1,5 +1,6 @@
 // Page reading, b-tree walks and the page maps of CCommonInterFace (live-cell ranges and cell
-// starts, of every interior and leaf page that a b-tree of the schema reaches).
+// starts, of every interior and leaf page that the page check gave a b-tree of the schema: each
+// page to one b-tree at the most, so that the maps cost one read of each page).
 // Interior page (header at byte 0, or 100 on page 1):
 //   offset | size  | meaning
 //   0      | 1     | page type: 2 interior index, 5 interior table
@@ -12,9 +13,11 @@
 //   B3 a child that is 0 or past the last page is not followed.
 //   B4 a child already visited in this walk (a cycle) is not followed.
 //   B5 the walk goes no deeper than kMaxTreeDepth interior levels.
+//   B6 a root of the schema is not walked: its leaves are those the page check gave its b-tree.
 #include "CCommonInterFace.h"
 
 #include "ByteReader.h"
+#include "DatabaseCheck.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -49,12 +52,16 @@ uint8_t CCommonInterFace::ReadPageType(uint32_t page) {
 }
 
 bool CCommonInterFace::CollectLeafPages(uint32_t page, std::vector<uint64_t>& leaves) {
+    if (const auto* pages = CheckedPagesOf(page)) {  // rule B6
+        leaves.insert(leaves.end(), pages->leaves.begin(), pages->leaves.end());
+        return true;
+    }
     std::unordered_set<uint32_t> visited;
-    return CollectLeafPagesFrom(page, 0, leaves, visited, nullptr);
+    return CollectLeafPagesFrom(page, 0, leaves, visited);
 }
 
 bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::vector<uint64_t>& leaves,
-                                            std::unordered_set<uint32_t>& visited, std::vector<uint32_t>* interiors) {
+                                            std::unordered_set<uint32_t>& visited) {
     if (!pFile.IsOpen() || page == 0 || page > nPageCount) return false;
     visited.insert(page);
     std::vector<ChildPage> children;
@@ -74,7 +81,6 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             Report(CarveProblemCode::InteriorHeaderUnreadable, page, hdr);
             return false;
         }
-        if (interiors) interiors->push_back(page);
         std::vector<CarveProblem> found;
         children = InteriorChildren(buf, page, m_usableSize, &found);  // rules B1, B2
         for (const auto& p : found) Report(p.code, p.page, p.offset);
@@ -94,7 +100,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
                 Report(CarveProblemCode::BtreeTooDeep, page, c.at);
                 continue;
             }
-            CollectLeafPagesFrom(c.page, depth + 1, leaves, visited, interiors);
+            CollectLeafPagesFrom(c.page, depth + 1, leaves, visited);
         } else if (IsLeafPage(type)) {
             visited.insert(c.page);
             leaves.push_back(c.page);
@@ -111,20 +117,18 @@ std::vector<uint32_t> CCommonInterFace::SortedRootpages() {
     return {roots.begin(), roots.end()};
 }
 
-// The pages of the b-tree rooted at `root` that hold live cells: its interior pages, then its
-// leaf pages in tree order (the walk's rules apply).
-std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) {
+const CheckedTreePages* CCommonInterFace::CheckedPagesOf(uint32_t root) const {
+    if (!m_check) return nullptr;
+    const auto it = m_check->treePages.find(root);
+    return it == m_check->treePages.end() ? nullptr : &it->second;
+}
+
+std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) const {
     std::vector<uint32_t> pages;
-    const uint8_t type = ReadPageType(root);
-    if (IsLeafPage(type)) pages.push_back(root);
-    if (IsInteriorPage(type)) {
-        std::vector<uint64_t> leaves;
-        std::unordered_set<uint32_t> visited;
-        CollectLeafPagesFrom(root, 0, leaves, visited, &pages);
-        pages.insert(pages.end(), leaves.begin(), leaves.end());
+    if (const auto* checked = CheckedPagesOf(root)) {
+        pages = checked->interior;
+        pages.insert(pages.end(), checked->leaves.begin(), checked->leaves.end());
     }
-    const std::vector<uint32_t>& adopted = AdoptedLeavesOf(root);
-    pages.insert(pages.end(), adopted.begin(), adopted.end());
     return pages;
 }
 

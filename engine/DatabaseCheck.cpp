@@ -66,6 +66,7 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
         const std::string what = (trees[t].indexShaped ? ", index " : ", table ") + trees[t].name + ": ";
         for (const SurveyDamage& damage : tree.damage)
             log.Damage(what + damage.what + (damage.cells == 0 && !trees[t].indexShaped ? KeysLost(damage.keys) : ""));
+        for (const std::string& note : tree.notes) log.Damage(what + note);
         if (!tree.adoptedLeaves.empty())
             log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
                      (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
@@ -79,6 +80,7 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
         log.Line(": its schema is lost with those pages: no table of it is known, so none is read and no row of it is carved");
     else if (schemaDamaged)
         log.Line(": the definitions that stood on the schema's lost pages are lost: their tables are neither read nor carved");
+    for (const std::string& note : survey.Notes()) log.Line(": " + note);
     if (!survey.UnclaimedLeaves().empty())
         log.Line(": " + Pages(survey.UnclaimedLeaves().size()) + " that no b-tree reaches hold rows of " +
                  (schemaDamaged && noTable ? "tables whose definitions are lost; they are neither read nor carved"
@@ -87,10 +89,23 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
     for (const RebuiltTable& table : rebuilt.tables) {
         if (table.tree < 0) continue;
         const SurveyedTree& tree = survey.Trees()[size_t(table.tree)];
-        if (tree.lostPages || !tree.damage.empty())
+        if (tree.lostPages || !tree.damage.empty() || !tree.notes.empty())
             log.Line(", table " + table.name + ": " + std::to_string(table.rows) + " rows are read");
     }
     for (const std::string& note : rebuilt.notes) log.Line(": the copy's " + note);
+}
+
+// The pages of each b-tree of the schema (the schema table's own are none of the carver's).
+void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& survey, DatabaseCheckResult& result) {
+    for (size_t t = 1; t < trees.size(); ++t) {
+        const SurveyedTree& tree = survey.Trees()[t];
+        CheckedTreePages& pages = result.treePages[trees[t].root];
+        if (!pages.interior.empty() || !pages.leaves.empty()) continue;  // entries that name one root share it
+        pages.interior = tree.interiorPages;
+        pages.leaves = tree.leafPages;
+        pages.leaves.insert(pages.leaves.end(), tree.adoptedLeaves.begin(), tree.adoptedLeaves.end());
+        pages.reachedTwice = tree.reachedTwice;
+    }
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {
@@ -100,10 +115,10 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
     const std::vector<SurveyTree> trees = SurveyTreesOf(result->schema, &entryOf);
     PageSurvey survey(input.file, input.header, input.stop);
     survey.Run(trees);
-    if (survey.Stopped() || (!survey.Damaged() && !forceRebuild)) return result;
+    if (survey.Stopped()) return result;
+    KeepTreePages(trees, survey, *result);
+    if (!survey.Damaged() && !forceRebuild) return result;
     result->damaged = true;
-    for (size_t t = 0; t < trees.size(); ++t)
-        if (!survey.Trees()[t].adoptedLeaves.empty()) result->adoptedLeaves[trees[t].root] = survey.Trees()[t].adoptedLeaves;
 
     std::filesystem::path folder = input.workFolder;
     if (folder.empty()) {
@@ -126,6 +141,13 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
 }  // namespace
 
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input) { return Check(input, false); }
+
+bool TreesReachEachPageOnce(const DatabaseCheckInput& input) {
+    const std::vector<SurveyTree> trees = SurveyTreesOf(ReadSchemaEntries(input.db));
+    PageSurvey survey(input.file, input.header, input.stop);
+    survey.Run(trees, PageSurvey::Reading::kShapes);
+    return survey.Stopped() || !survey.Damaged();
+}
 
 std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input) {
     return Check(input, true);

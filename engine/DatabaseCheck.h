@@ -24,13 +24,20 @@
 #include <unordered_map>
 #include <vector>
 
+// The pages of one b-tree of the schema.
+struct CheckedTreePages {
+    std::vector<uint32_t> interior;
+    std::vector<uint32_t> leaves;  // in key order, then the lost leaves that hold its rows
+    bool reachedTwice = false;     // a link of it leads to a page taken already: SQLite's walk reads pages again
+};
+
 struct DatabaseCheckResult {
     std::vector<SchemaEntry> schema;  // of the original
     bool damaged = false;
     std::filesystem::path copy;  // the rebuilt copy SQL reads instead; empty: the original
-    // Lost leaves that hold a table's rows, by the table's root page in the original: live
-    // pages of that table for the carver.
-    std::map<uint32_t, std::vector<uint32_t>> adoptedLeaves;
+    // The pages the check gave each b-tree of the schema (each page to one at the most), by the
+    // b-tree's root page in the original: the live pages of its table or index for the carver.
+    std::map<uint32_t, CheckedTreePages> treePages;
     std::shared_ptr<ScanWorkFolder> folder;  // holds a copy made outside a scan's work folder
 };
 
@@ -45,6 +52,12 @@ struct DatabaseCheckInput {
 
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input);
+
+// Whether the b-trees of the schema reach each of their pages once and in their place, as
+// SQLite's own walk of them needs (PageSurvey's survey of the shapes alone: the interior pages
+// read, of each leaf its type): for a reader that lets SQLite walk a database as it stands and
+// meets other damage as SQLite does. A stop answers true.
+bool TreesReachEachPageOnce(const DatabaseCheckInput& input);
 
 // Forces the rebuild whatever the survey found: for a reader that met damage SQL could not
 // read past, though the survey found none.

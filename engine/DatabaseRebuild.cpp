@@ -340,7 +340,7 @@ private:
         if (declared->withoutRowid)
             rows = CopyBySql(table, *declared);
         else if (tree >= 0)
-            rows = WriteRows(table, m_source.survey.Trees()[size_t(tree)]);
+            rows = WriteRows(table, m_source.survey.PagesOf(size_t(tree)));
         m_report.tables.push_back({table.name, rows, tree});
     }
 

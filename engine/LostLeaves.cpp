@@ -14,6 +14,8 @@
 //   A4 nor is a leaf that may be a freed page (a lost trunk page names it, rule S7), nor one
 //      whose keys overlap those of a leaf its table still reaches (an older version of a page,
 //      whose rows may have been deleted since).
+//   A5 of the lost leaves given to one table whose keys overlap, one stays (rule S11,
+//      TwinLeaves.cpp).
 // Free pages never reach here (the free list is walked before), nor pages of b-trees whose walk
 // reached them.
 #include "PageSurvey.h"
@@ -167,6 +169,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
     for (size_t t = 0; t < trees.size(); ++t)
         if (m_surveyed[t].lostPages) reached[t] = ReachedKeys(m_surveyed[t].leaves);
     std::vector<uint8_t> buffer;
+    std::vector<AdoptedLeaf> adopted;
     for (uint32_t page : m_lostLeaves) {
         if (Stopped()) return;
         std::optional<LeafRows> rows;
@@ -198,5 +201,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
         }
         SetUse(page, Use::kTree);
         m_surveyed[*owner].adoptedLeaves.push_back(page);
+        adopted.push_back({*owner, page, rows->lowKey, rows->highKey});
     }
+    SettleTwinLeaves(std::move(adopted));  // rule A5
 }

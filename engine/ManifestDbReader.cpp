@@ -44,7 +44,9 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     // Read-only and, without a write-ahead log beside it, immutable: the backup is never written
     // (no lock or shared-memory file appears in it). One thread uses the connection.
     namespace fs = std::filesystem;
+    m_copy.reset();
     m_db.reset();
+    m_rebuilt.reset();
     m_copyFolder.reset();
     m_stop = stop;
     m_path = path;
@@ -55,7 +57,7 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     const fs::path backup = m_backupFolder;
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
         m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
-        return m_db != nullptr;
+        return ReadCheckedPages();
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
     // manifest and its log are read from a private copy.
@@ -70,19 +72,29 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
         m_path = *copy;
         m_backupFolder.clear();
         m_db = OpenReadOnlyDatabase(*copy, WalLog::kApply, {}, nullptr, m_stop);
-        return m_db != nullptr;
+        return ReadCheckedPages();
     }
     // No room for the copy: the manifest alone, without the rows still in its log.
     EngineLog("Manifest.db could not be copied with its log; its log is not read");
     m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
-    return m_db != nullptr;
+    return ReadCheckedPages();
+}
+
+bool ManifestDbReader::ReadCheckedPages() {
+    if (!m_db) return false;
+    const auto check = CheckPages(false);
+    if (check && !check->copy.empty()) {
+        m_copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop);
+        if (m_copy) m_rebuilt = check;
+    }
+    return true;
 }
 
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
-    SqliteStmt st = PrepareStatement(m_db.get(), "SELECT count(*) FROM Files");
+    SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
-        m_stepError = sqlite3_errmsg(m_db.get());
+        m_stepError = sqlite3_errmsg(Rows());
         return std::nullopt;
     }
     m_count = sqlite3_column_int64(st.get(), 0);
@@ -116,15 +128,18 @@ bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     if (!m_db) return false;
     m_readRowids.clear();
     m_readRowids.reserve(size_t(std::max<int64_t>(m_count.value_or(0), 0)));
-    m_walkShowedDamage = false;
-    const Walked walked = Walk(m_db.get(), onRow);
+    m_walkShowedDamage = m_copy != nullptr;  // the check of its pages found damage
+    const Walked walked = Walk(Rows(), onRow);
     if (walked == Walked::kNotRun) return false;
     // A stop ends the walk where it is (its query is interrupted): that is no damage.
     if (walked == Walked::kEnded || (m_stop && m_stop->load(std::memory_order_relaxed))) return true;
     // An undamaged walk reads every row the table counts, in rising rowid order.
     if (walked == Walked::kWhole && m_count && int64_t(m_readRowids.size()) >= *m_count) return true;
     m_walkShowedDamage = true;
-    if (SqliteDb copy = RebuildCopy()) {
+    if (m_copy) {
+        EngineLog("Manifest.db: its rebuilt copy is read only in part (" +
+                  (m_stepError.empty() ? std::string("rowids out of order") : m_stepError) + ")");
+    } else if (SqliteDb copy = RebuildCopy()) {
         Walk(copy.get(), onRow);
     } else {
         EngineLog("Manifest.db: the rows after the " + std::to_string(m_readRowids.size()) +
@@ -135,22 +150,37 @@ bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     return true;
 }
 
-SqliteDb ManifestDbReader::RebuildCopy() {
-    namespace fs = std::filesystem;
+std::shared_ptr<const DatabaseCheckResult> ManifestDbReader::CheckPages(bool rebuild) {
     RawFile file;
     if (m_backupFolder.empty() ? !file.Open(m_path) : OpenBackupFile(file, m_path, m_backupFolder).has_value())
         return nullptr;
     const auto header = ReadDatabaseHeader(file);
     if (!header) return nullptr;
-    std::error_code ec;
-    if (!m_copyFolder) m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), m_backupFolder);
-    m_rebuilt = RebuildCheckedDatabase({file, *header, m_db.get(), "Manifest.db", m_copyFolder->Path(), m_stop});
-    if (m_rebuilt->copy.empty()) return nullptr;
+    // A copy goes beside the manifest's copy with its log, else into a folder the check makes.
+    const DatabaseCheckInput input{file, *header, m_db.get(), "Manifest.db",
+                                   m_copyFolder ? m_copyFolder->Path() : std::filesystem::path(), m_stop};
+    if (rebuild) return RebuildCheckedDatabase(input);
+    // SQLite walks a manifest whose b-trees reach each page once as it stands, and meets any
+    // other damage itself; one that two links lead into is checked whole and read from the copy.
+    return TreesReachEachPageOnce(input) ? nullptr : CheckDatabase(input);
+}
+
+SqliteDb ManifestDbReader::RebuildCopy() {
+    m_rebuilt = CheckPages(true);
+    if (!m_rebuilt || m_rebuilt->copy.empty()) return nullptr;
     return OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop);
 }
 
 IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onRow,
                                                         std::span<const int64_t> refused) const {
     if (!m_db) return {};
-    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow);
+    // The indexes that the check of the pages found two links leading into are not read.
+    std::vector<std::string> unread;
+    if (m_rebuilt)
+        for (const SchemaEntry& entry : m_rebuilt->schema) {
+            const auto pages = m_rebuilt->treePages.find(entry.root);
+            if (entry.type == "index" && pages != m_rebuilt->treePages.end() && pages->second.reachedTwice)
+                unread.push_back(entry.name);
+        }
+    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow, unread);
 }

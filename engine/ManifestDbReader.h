@@ -1,9 +1,11 @@
 // ManifestDbReader: the rows of a newer backup manifest, Manifest.db: a SQLite database
 // whose table Files(fileID, domain, relativePath, flags, file) lists every backed-up file.
 // Opens the database read-only (the backup is never written: a manifest with a write-ahead log
-// beside it is read from a private copy) and walks the rows in storage (rowid) order. A walk
-// that meets damage (SQLite's error, rowids out of order, fewer rows than the table counts)
-// goes on in a copy rebuilt from every row that reads (DatabaseCheck), from its first row;
+// beside it is read from a private copy) and walks the rows in storage (rowid) order. The shapes
+// of its b-trees are checked before SQL reads it (DatabaseCheck): a manifest in which two links
+// lead to one page (which SQLite's walk would read again and again) is read from the copy
+// rebuilt from every row that reads. A walk that meets other damage (SQLite's error, rowids out
+// of order, fewer rows than the table counts) goes on in such a copy, from its first row;
 // then the rows that neither walk gave and the table's indexes still list are rebuilt from the
 // indexes (ManifestIndexRows). Owns its connections and copies; one reader per parse, on one
 // thread.
@@ -52,6 +54,13 @@ private:
     Walked Walk(sqlite3* db, const ManifestRowFn& onRow);
     // The copy rebuilt from every row of the manifest that reads; null when none can be made.
     SqliteDb RebuildCopy();
+    // The check of the manifest's pages (rebuilt whatever they tell, when asked); null when the
+    // file cannot be read raw, or, not asked to rebuild, when its b-trees reach each page once.
+    std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);
+    // After an open: the rebuilt copy of a manifest whose pages are damaged is read in its place.
+    bool ReadCheckedPages();
+    // The connection SQL reads the rows from: the rebuilt copy, or the manifest.
+    sqlite3* Rows() const { return m_copy ? m_copy.get() : m_db.get(); }
 
     std::string m_path;                 // the file read: the manifest, or its copy with its log
     std::filesystem::path m_backupFolder;  // the folder the manifest lies in; empty for a copy
@@ -59,6 +68,7 @@ private:
     std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connections to the copies in it
     std::shared_ptr<const DatabaseCheckResult> m_rebuilt;  // the check that made the rebuilt copy
     SqliteDb m_db;
+    SqliteDb m_copy;  // the copy the check of the pages made, read in place of m_db
     std::string m_stepError;
     std::optional<int64_t> m_count;                                 // from CountRows
     std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending

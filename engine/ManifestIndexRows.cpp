@@ -10,9 +10,13 @@
 namespace {
 
 // Each reads one index alone (a covering scan): the indexed text and the rowid.
-constexpr const char* kFileIds = "SELECT fileID, rowid FROM Files INDEXED BY sqlite_autoindex_Files_1";
-constexpr const char* kDomains = "SELECT domain, rowid FROM Files INDEXED BY FilesDomainIdx";
-constexpr const char* kPaths = "SELECT relativePath, rowid FROM Files INDEXED BY FilesRelativePathIdx";
+struct IndexScan {
+    const char* index;
+    const char* sql;
+};
+constexpr IndexScan kFileIds{"sqlite_autoindex_Files_1", "SELECT fileID, rowid FROM Files INDEXED BY sqlite_autoindex_Files_1"};
+constexpr IndexScan kDomains{"FilesDomainIdx", "SELECT domain, rowid FROM Files INDEXED BY FilesDomainIdx"};
+constexpr IndexScan kPaths{"FilesRelativePathIdx", "SELECT relativePath, rowid FROM Files INDEXED BY FilesRelativePathIdx"};
 
 struct MissingRow {
     int64_t rowid;
@@ -20,10 +24,15 @@ struct MissingRow {
 };
 
 // Calls each(rowid, text) for every entry of the index that holds a text; false with SQLite's
-// message when the index cannot be read to its end (a missing index: nothing read).
-bool ScanIndex(sqlite3* db, const char* sql, const std::function<void(int64_t, std::string_view)>& each,
-               std::string& problem) {
-    SqliteStmt st = PrepareStatement(db, sql);
+// message when the index cannot be read to its end (a missing index: nothing read), or with
+// rule I5's when it is not to be read.
+bool ScanIndex(sqlite3* db, const IndexScan& scan, std::span<const std::string> unread,
+               const std::function<void(int64_t, std::string_view)>& each, std::string& problem) {
+    if (std::find(unread.begin(), unread.end(), scan.index) != unread.end()) {
+        if (problem.empty()) problem = std::string("two links lead to one page of ") + scan.index + ", which is not read";
+        return false;
+    }
+    SqliteStmt st = PrepareStatement(db, scan.sql);
     if (!st) return false;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -38,11 +47,11 @@ bool ScanIndex(sqlite3* db, const char* sql, const std::function<void(int64_t, s
 }  // namespace
 
 IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, std::span<const int64_t> refused,
-                                      const ManifestRowFn& onRow) {
+                                      const ManifestRowFn& onRow, std::span<const std::string> unread) {
     IndexRowsResult result;
     std::vector<MissingRow> missing;
     // Rule I1.
-    ScanIndex(db, kFileIds, [&](int64_t rowid, std::string_view fileId) {
+    ScanIndex(db, kFileIds, unread, [&](int64_t rowid, std::string_view fileId) {
         if (!std::binary_search(readRowids.begin(), readRowids.end(), rowid) ||
             std::binary_search(refused.begin(), refused.end(), rowid))
             missing.push_back({rowid, std::string(fileId), {}, {}});
@@ -52,8 +61,8 @@ IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> read
     if (missing.empty()) return result;
     // Rule I2: each text goes to the row of its rowid (the first entry of a rowid that damage
     // repeated).
-    auto fill = [&](const char* sql, std::string MissingRow::*field) {
-        ScanIndex(db, sql, [&](int64_t rowid, std::string_view text) {
+    auto fill = [&](const IndexScan& scan, std::string MissingRow::*field) {
+        ScanIndex(db, scan, unread, [&](int64_t rowid, std::string_view text) {
             auto row = std::lower_bound(missing.begin(), missing.end(), rowid,
                                         [](const MissingRow& m, int64_t r) { return m.rowid < r; });
             if (row != missing.end() && row->rowid == rowid && ((*row).*field).empty()) (*row).*field = text;

@@ -8,6 +8,8 @@
 //   I3. A row is rebuilt only when all three indexes hold its rowid and its fileID is the file ID
 //       of its domain and path (in either case): an index entry that damage changed gives none.
 //   I4. A rebuilt row has no metadata blob (its size is unknown).
+//   I5. An index whose b-tree two links lead into (the page check found it so) is not read:
+//       SQLite's scan of it would read its pages again and again.
 // Free function; on the thread that owns the connection.
 #pragma once
 
@@ -27,6 +29,7 @@ struct IndexRowsResult {
 };
 
 // Gives each rebuilt row to onRow (until it returns false). `readRowids`: the rowids the walk
-// read; `refused`: those of them the reader refused (both sorted ascending).
+// read; `refused`: those of them the reader refused (both sorted ascending); `unread`: the
+// indexes not to read (rule I5).
 IndexRowsResult ForEachRowFromIndexes(sqlite3* db, std::span<const int64_t> readRowids, std::span<const int64_t> refused,
-                                      const ManifestRowFn& onRow);
+                                      const ManifestRowFn& onRow, std::span<const std::string> unread = {});

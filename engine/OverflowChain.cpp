@@ -15,11 +15,10 @@ bool OverflowChain::Walk(const BtreeCell& cell, const std::function<bool(uint32_
     std::array<uint8_t, 4> next{};
     for (uint64_t i = 0; i < count; ++i) {
         if (Stopped() || page < 2 || page > m_pages || !takePage(page)) return false;  // rules O1, O2
-        if (i + 1 == count) break;
         if (!ReadDatabasePage(m_file, m_pageSize, page, next)) return false;
         page = ByteReader(next).U32().value_or(0);
     }
-    return true;
+    return page <= m_pages;  // rule O4
 }
 
 std::optional<std::vector<uint8_t>> OverflowChain::Prefix(const BtreeCell& cell, uint64_t length) const {

@@ -12,6 +12,9 @@
 //      b-tree) breaks the chain.
 //   O3 a page that comes twice in one chain (a loop) breaks it where the caller does not refuse
 //      it itself: the bytes read from a chain are never more than its distinct pages hold.
+//   O4 (Walk) the last page's next number is 0 or a page of the file, as SQLite writes it: a
+//      b-tree page never reads so (its first byte is its type, which makes the number larger
+//      than any file below 2^25 pages holds), so that no page serves a chain and a b-tree.
 // A stop ends a walk at the next page, as a broken chain.
 #pragma once
 
@@ -31,7 +34,7 @@ public:
         : m_file(file), m_pageSize(pageSize), m_usableSize(usableSize), m_pages(pages), m_stop(stop) {}
 
     // Calls takePage for every page of the cell's chain, in order (rule O1); takePage returns
-    // false to refuse a page (rule O2). False when the chain is broken or cannot be read.
+    // false to refuse a page (rule O2). False when the chain is broken or cannot be read (O4).
     bool Walk(const BtreeCell& cell, const std::function<bool(uint32_t page)>& takePage) const;
     // The first `length` bytes of the cell's payload (at most all of it): its local part, then
     // the bytes of as many pages of its chain as they need (rules O1, O3); nullopt when the chain

@@ -33,6 +33,7 @@ bool PageSurvey::ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const {
 
 void PageSurvey::ReadHeaderFields() {
     m_pages = DatabasePageCount(m_file, m_pageSize);
+    m_claimed = m_pages;
     std::array<uint8_t, sqlitefmt::kFileHeaderSize> first{};
     if (!m_file.ReadAt(0, first)) return;
     ByteReader r(first, 24);
@@ -43,8 +44,9 @@ void PageSurvey::ReadHeaderFields() {
     m_autoVacuum = r.U32().value_or(0) != 0;
     r.Seek(92);
     const uint32_t validFor = r.U32().value_or(0);
-    // A file longer than the size its header gives holds pages that are no part of it (rule S5).
-    if (size != 0 && validFor == counter && size < m_pages) m_pages = size;
+    // A file longer than the size its header gives holds pages that are no part of it (rule S5),
+    // unless its b-trees reach them (rule S9).
+    if (size != 0 && validFor == counter && size < m_pages) m_claimed = size;
 }
 
 void PageSurvey::MarkSpecialPages() {
@@ -60,9 +62,39 @@ void PageSurvey::MarkSpecialPages() {
         uint64_t base = run.first > 2 + step ? 2 + (run.first - 2) / step * step - step : 2;
         for (; base <= run.last; base += step) {
             const uint64_t page = base == lockPage ? base + 1 : base;
-            if (page >= run.first && page <= run.last) SetUse(uint32_t(page), Use::kOther);
+            if (page >= run.first && page <= run.last && ReadsAsPointerMap(uint32_t(page))) SetUse(uint32_t(page), Use::kOther);
         }
     }
+}
+
+bool PageSurvey::ReadsAsPointerMap(uint32_t page) {
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    if (Stopped() || !ReadPage(page, buffer)) return false;
+    const uint64_t lockPage = kLockBytePage / m_pageSize + 1;
+    ByteReader r(std::span<const uint8_t>(buffer).first(m_usableSize));
+    bool mapsAny = false;
+    // Rule S8: an entry for each page after it that the header counts.
+    for (uint64_t mapped = uint64_t{page} + 1; mapped <= m_claimed && r.Remaining() >= 5; ++mapped) {
+        const uint8_t type = r.U8().value_or(0);
+        const uint32_t parent = r.U32().value_or(0);
+        if (mapped == lockPage && type == 0 && parent == 0) continue;  // SQLite never uses that page
+        const bool entry = type == 1 || type == 2 ? parent == 0 : type >= 3 && type <= 5 && parent >= 1 && parent <= m_pages;
+        if (!entry) return false;
+        mapsAny = true;
+    }
+    return mapsAny;
+}
+
+void PageSurvey::Take(size_t tree, uint32_t page, bool leaf) {
+    SetUse(page, Use::kTree);
+    (leaf ? m_surveyed[tree].leafPages : m_surveyed[tree].interiorPages).push_back(page);
+    if (page > m_claimed) NotePastClaim(page);
+}
+
+void PageSurvey::NotePastClaim(uint32_t page) {
+    if (m_pastClaim != 0) return;
+    m_pastClaim = page;
+    m_damaged = true;  // SQLite reads no page past the count it takes from the header
 }
 
 uint32_t PageSurvey::MaxTrunkLeaves() const { return m_usableSize / 4 - 2; }
@@ -87,7 +119,8 @@ void PageSurvey::WalkFreeList() {
     }
 }
 
-void PageSurvey::Run(std::span<const SurveyTree> trees) {
+void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
+    m_shapesOnly = reading == Reading::kShapes;
     m_trees = trees;
     m_surveyed.assign(trees.size(), {});
     if (m_pageSize == 0 || m_usableSize == 0) return;
@@ -97,8 +130,16 @@ void PageSurvey::Run(std::span<const SurveyTree> trees) {
     MarkSpecialPages();
     for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
         if (tree.root >= 1 && tree.root <= m_pages && UseOf(tree.root) == Use::kUnseen) SetUse(tree.root, Use::kRoot);
-    for (size_t t = 0; t < trees.size() && !Stopped(); ++t) Visit(t, trees[t].root, 0, 0, {});
+    GroupSharedRoots(trees);
+    for (size_t t = 0; t < trees.size() && !Stopped(); ++t)
+        if (m_groupOf[t] == t) Visit(t, trees[t].root, 0, 0, {});
     if (Stopped()) return;
+    SettleSharedRoots(trees);
+    if (m_shapesOnly) return;
+    if (m_pastClaim != 0)
+        m_notes.push_back("its header counts " + std::to_string(m_claimed) + " pages, but the file holds " +
+                          std::to_string(m_pages) + " and its b-trees reach past them (" + PageName(m_pastClaim) +
+                          "); the pages the file holds are read");
     WalkFreeList();
     FindLostPages();
     if (!m_damaged || Stopped()) return;
@@ -130,19 +171,30 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
     const Use use = UseOf(page);
+    const bool taken = depth > 0 ? use != Use::kUnseen : use != Use::kRoot;
+    if (taken && (use == Use::kTree || use == Use::kRoot || use == Use::kWalkedRoot)) m_surveyed[tree].reachedTwice = true;
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
-    if (use != (depth == 0 ? Use::kRoot : Use::kUnseen)) return lose("is reached already");
+    if (taken) return lose("is reached already");
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
+    const bool index = m_trees[tree].indexShaped;
+    if (m_shapesOnly) {  // rule S12: of a leaf, its type
+        std::array<uint8_t, 1> type{};
+        if (!ReadDatabasePage(m_file, m_pageSize, page, type, BtreeHeaderOffset(page))) return lose("cannot be read");
+        if (type[0] == (index ? kLeafIndex : kLeafTable)) {
+            Take(tree, page, true);
+            if (depth == 0) SetUse(page, Use::kWalkedRoot);
+            return;
+        }
+    }
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
-    const bool index = m_trees[tree].indexShaped;
     if (type == (index ? kLeafIndex : kLeafTable)) {
         if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
         lose("is no page of this b-tree (type " + std::to_string(type) + ")");
     } else {
-        SetUse(page, Use::kTree);
+        Take(tree, page, false);
         CheckInterior(tree, page, type, depth, range, buffer);
     }
     if (depth == 0 && UseOf(page) == Use::kTree) SetUse(page, Use::kWalkedRoot);
@@ -169,6 +221,9 @@ bool PageSurvey::TakeOverflow(const BtreeCell& cell) {
     });
     if (!whole)
         for (uint32_t page : taken) SetUse(page, Use::kUnseen);
+    else if (const auto past = std::find_if(taken.begin(), taken.end(), [&](uint32_t page) { return page > m_claimed; });
+             past != taken.end())
+        NotePastClaim(*past);  // rule S9
     return whole;
 }
 
@@ -191,7 +246,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
     cells.clear();
     std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
     uint16_t index = 0;
-    uint32_t read = 0, foreign = 0;
+    uint32_t read = 0, foreign = 0, widest = 0;
     std::optional<int64_t> last;
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
         if (Stopped()) return false;
@@ -212,13 +267,15 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
             return true;
         }
         if (table) last = cell->key;
+        widest = std::max(widest, shape->columns);
         cells.push_back(*cell);
         return true;
     });
     if (Stopped()) return true;  // nothing of a stopped survey is used
     // Rule S3: nothing of it reads, or most of it is another b-tree's.
     if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
-    SetUse(page, Use::kTree);
+    Take(tree, page, true);
+    m_surveyed[tree].widestRecord = std::max(m_surveyed[tree].widestRecord, widest);
     for (const BtreeCell& cell : cells)
         if (cell.overflow != 0 && !TakeOverflow(cell)) passedOver.push_back(cell.pointer);
     std::sort(passedOver.begin(), passedOver.end());
@@ -254,7 +311,8 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
         if (Stopped()) return false;
         bool whole = cell.has_value();
         if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
-        if (whole && !table) whole = RecordShapeOf(*cell).has_value() && TakeOverflow(*cell);
+        // Rule S12: a survey of the shapes reads no index record, only the pages its chain takes.
+        if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell).has_value()) && TakeOverflow(*cell);
         if (!whole) {
             if (!lostRun) lostRun = KeyRange{before, std::nullopt};
             return true;
@@ -296,10 +354,12 @@ void PageSurvey::MarkLeavesOfLostTrunks() {
 }
 
 void PageSurvey::FindLostPages() {
-    // Only pages of the file's data can read as b-tree pages: the others are zeros (rule S5).
+    // Only pages of the file's data can read as b-tree pages: the others are zeros (rule S5);
+    // those past the header's count only when the b-trees reach past it (rule S9).
     std::array<uint8_t, sqlitefmt::kInteriorHeaderSize> head{};
+    const uint32_t last = m_pastClaim != 0 ? m_pages : m_claimed;
     for (const PageRun& run : m_use.Runs()) {
-        for (uint64_t at = std::max<uint32_t>(run.first, 2); at <= run.last && !Stopped(); ++at) {
+        for (uint64_t at = std::max<uint32_t>(run.first, 2); at <= std::min(run.last, last) && !Stopped(); ++at) {
             const auto page = static_cast<uint32_t>(at);
             if (UseOf(page) != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
             const uint8_t type = head[0];

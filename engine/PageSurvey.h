@@ -16,10 +16,14 @@
 //   52     | 4    | largest root page of an auto-vacuum database (0: no pointer-map pages)
 //   92     | 4    | the change counter the size at 28 is valid for
 // Free-list trunk page: next trunk u32 | leaf count u32 | leaf page numbers u32 × count.
+// Pointer-map page (auto-vacuum): one entry for each page after it, up to the next such page:
+//   type u8 (1 root page, 2 free page, 3 first overflow page, 4 later overflow page, 5 other
+//   b-tree page) | parent page u32 (0 for types 1 and 2).
 // Rules of the walk (each break is a SurveyDamage of the b-tree, with its page):
 //   S1 a b-tree page has the type of its b-tree (table: 5 or 13; index: 2 or 10), lies within
-//      the database and is reached once; the root of a b-tree of the schema is no other b-tree's
-//      child. A link that breaks this hides that child's pages.
+//      the file and is reached once, within its b-tree or across b-trees (one owner per page);
+//      the root of a b-tree of the schema is no other b-tree's child. A link that breaks this
+//      hides that child's pages.
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
 //      K1 to K5 (a header that spills read from its overflow chain as far as its length), each
 //      overflow chain by OverflowChain's, no overflow page taken by two cells; a cell that breaks
@@ -32,13 +36,33 @@
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
 //      damaged. Pages past the database's size (a file longer than its header tells) are none,
-//      nor are the pages of a sparse file's holes (zeros).
+//      unless rule S9 finds the size false; nor are the pages of a sparse file's holes (zeros).
 //   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
 //      a b-tree past them still counts as damaged.
 //   S7 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
 //      page (next trunk and leaf count within bounds, every leaf it names a page of the file
 //      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
 //      first trunk pointer lost, or a trunk before it): the leaves it names may be freed pages.
+//   S8 a page where an auto-vacuum database keeps a pointer map is one only when its content
+//      reads as one (every entry of a page the header counts of a type 1 to 5, with a parent
+//      page of the file exactly for types 3 to 5; a b-tree page never does: a leaf's first byte
+//      is no entry type, an interior page's pointers are no entries): the header's field alone,
+//      which SQLite does not need to read a database, takes no page from a b-tree.
+//   S9 the header's page count is a claim; the pages the file holds are read. A b-tree or chain
+//      that reaches past it (SQLite would stop there) is damage, and the pages past it are then
+//      searched for lost pages as every other.
+//   S10 entries of the schema that name one root page (of one b-tree layout) are walked once,
+//      with the columns of the widest of them; the pages go to those whose declared columns hold
+//      its widest record most tightly (to each of them when several declare as many: the first
+//      keeps them, the others name it, SurveyedTree::sameAs): the others get no page, and the
+//      database is damaged. Each is told.
+//   S11 lost leaves given to one table whose keys overlap (versions of one leaf) keep one as the
+//      table's page: the one whose free space holds the bytes of another's rows that differ
+//      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
+//      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
+//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
+//      than the type of each leaf: it finds what rules S1, S4 and S10 find (a page two links
+//      reach, which SQLite's own walk would read again and again) at a small part of the cost.
 #pragma once
 
 #include "BtreeCell.h"
@@ -95,6 +119,13 @@ struct SurveyedTree {
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
     std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
+    // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
+    // in key order.
+    std::vector<uint32_t> interiorPages, leafPages;
+    uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
+    bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
+    std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
+    int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
 };
 
 class PageSurvey {
@@ -105,16 +136,25 @@ public:
 
     PageSurvey(const RawFile& file, const sqlitefmt::DatabaseHeader& header, const std::atomic<bool>* stop);
 
+    enum class Reading { kWhole, kShapes };
     // Walks the b-trees (and the free list), then, when anything was damaged or lost, gives
-    // the lost leaves to the tables whose rows they hold.
-    void Run(std::span<const SurveyTree> trees);
+    // the lost leaves to the tables whose rows they hold. kShapes: the b-trees' shapes alone
+    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place.
+    void Run(std::span<const SurveyTree> trees, Reading reading = Reading::kWhole);
 
     bool Damaged() const { return m_damaged; }
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     uint32_t Pages() const { return m_pages; }
     const std::vector<SurveyedTree>& Trees() const { return m_surveyed; }
+    // The tree's pages as its rows are read: those of the tree it shares its root with (rule S10).
+    const SurveyedTree& PagesOf(size_t tree) const {
+        const SurveyedTree& t = m_surveyed[tree];
+        return t.sameAs >= 0 ? m_surveyed[size_t(t.sameAs)] : t;
+    }
     // Lost table leaves that no table was given (rule S5 and LostLeaves.cpp).
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
+    // What the log tells of the database besides its b-trees' damage (rule S9).
+    const std::vector<std::string>& Notes() const { return m_notes; }
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
@@ -125,6 +165,15 @@ private:
 
     void ReadHeaderFields();
     void MarkSpecialPages();
+    // Rule S8: whether the page reads as a pointer-map page.
+    bool ReadsAsPointerMap(uint32_t page);
+    // Rule S10 (SharedRoots.cpp): the trees as walked, one of each group of entries that name
+    // one root; then each group's pages given to the entries that fit them.
+    void GroupSharedRoots(std::span<const SurveyTree> trees);
+    void SettleSharedRoots(std::span<const SurveyTree> trees);
+    // Marks a b-tree page as the tree's (rules S1, S9).
+    void Take(size_t tree, uint32_t page, bool leaf);
+    void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
@@ -143,6 +192,16 @@ private:
     // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
+    // A lost leaf given to a table, with the keys of its cells.
+    struct AdoptedLeaf {
+        size_t tree;
+        uint32_t page;
+        int64_t low, high;
+    };
+    // Rule S11 (TwinLeaves.cpp): of adopted leaves whose keys overlap, one stays the table's.
+    void SettleTwinLeaves(std::vector<AdoptedLeaf> adopted);
+    // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
+    bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
     void Damage(size_t tree, SurveyDamage damage, bool lost);
     bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
@@ -151,13 +210,19 @@ private:
     const std::atomic<bool>* m_stop;
     uint32_t m_pageSize;
     uint32_t m_usableSize;
-    uint32_t m_pages = 0;
+    uint32_t m_pages = 0;    // the pages the file holds (rule S9)
+    uint32_t m_claimed = 0;  // the pages its header counts, at most m_pages (rule S9)
+    uint32_t m_pastClaim = 0;  // the first page past m_claimed that a b-tree or chain reached
     uint32_t m_freeListTrunk = 0;
     bool m_autoVacuum = false;
+    bool m_shapesOnly = false;  // rule S12
     PageMarks<Use> m_use;
     size_t m_damageRecords = 0;
-    std::span<const SurveyTree> m_trees;
+    std::span<const SurveyTree> m_trees;  // as walked: m_walked
+    std::vector<SurveyTree> m_walked;     // the trees, each group's first with the columns of its widest (rule S10)
+    std::vector<size_t> m_groupOf;        // each tree's group: the first tree of its root and layout
     std::vector<SurveyedTree> m_surveyed;
+    std::vector<std::string> m_notes;
     std::vector<uint32_t> m_lostLeaves;
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;

@@ -1,10 +1,13 @@
 // libFuzzer target of the page check and the rebuilt copy: the input is written as a database
-// file, its pages are surveyed and a copy is rebuilt from every row that reads (whatever the
-// survey finds), then every table of the copy is read. The seeds (fuzz/corpus/page_check_fuzz)
-// are small databases of 512-byte pages of both b-tree layouts (a rowid table with an index, a
-// table WITHOUT ROWID in an auto-vacuum file) with overflow chains and pages on the free list.
-// An input is at most 128 KiB: its work and memory must follow its bytes, whatever its header,
-// its length, its cells or its chains declare.
+// file, the shapes of its b-trees are surveyed, its pages are surveyed and a copy is rebuilt
+// from every row that reads (whatever the survey finds), then every table of the copy is read.
+// The seeds (fuzz/corpus/page_check_fuzz) are small databases of 512-byte pages of both b-tree
+// layouts (a rowid table with an index, a table WITHOUT ROWID in an auto-vacuum file) with
+// overflow chains and pages on the free list, and the shapes that break the rule of one owner
+// per page (shape_*.db): a diamond under an interior page, roots that lead to one shared tree, a
+// header that claims pointer-map pages over a table's root, two schema entries naming one root,
+// twin lost leaves and a page count of half the file. An input is at most 128 KiB: its work and
+// memory must follow its bytes, whatever its header, its length, its cells or its chains declare.
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "DatabaseSchema.h"
@@ -59,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SqliteDb db = header ? OpenReadOnlyDatabase(path, WalLog::kIgnore) : nullptr;
         if (db) {
             // No work folder: the copy goes into a private temporary folder, removed with the check.
+            TreesReachEachPageOnce({file, *header, db.get(), "fuzz.db", {}});
             const auto check = RebuildCheckedDatabase({file, *header, db.get(), "fuzz.db", {}});
             if (!check->copy.empty()) ReadEveryTable(check->copy);
         }

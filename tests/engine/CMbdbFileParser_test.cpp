@@ -936,7 +936,8 @@ void Exec(const std::filesystem::path& database, const char* sql) {
 // longer makes the rows after it look like repeats, a leaf that a page pointing back into its own
 // tree hides is found again among the pages no b-tree reaches, a loop in the fileID index lists no
 // file twice, and the rows the table cannot give are rebuilt from the table's indexes where they
-// hold them. A damaged index only fails the count of the rows.
+// hold them. A damaged index is found by the check of the pages before SQLite reads them: the
+// manifest is then read from the copy, whose count of the rows holds.
 TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
     constexpr size_t kRows = 300;
     BackupBuilder builder;
@@ -981,7 +982,7 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
         case Damage::IndexPages:
             for (uint32_t page : pages.indexPages)
                 OverwriteAt(manifest, size_t(page - 1) * pages.pageSize, std::vector<uint8_t>(64, 0xEE));
-            logged = "Manifest.db: its rows cannot be counted";
+            logged = "Manifest.db is damaged; its rows are read from a copy rebuilt from every row that can be read";
             break;
         case Damage::TableLeaf:
             OverwriteAt(manifest, leafAt, std::vector<uint8_t>(64, 0xEE));

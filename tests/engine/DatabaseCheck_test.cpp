@@ -1,4 +1,5 @@
 #include "AffinityCarver.h"
+#include "CheckedRows.h"
 #include "CopySchema.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
@@ -49,6 +50,7 @@ std::vector<std::string> Schema() {
             "DELETE FROM gone"};
 }
 
+using checkedrows::Check;
 using Rows = std::map<int64_t, std::string>;  // id -> the row's values as one text
 
 Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
@@ -61,19 +63,6 @@ Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
         rows[sqlite3_column_int64(st.get(), 0)] = values;
     }
     return rows;
-}
-
-// The check of the database (rebuilt whatever its pages tell, when asked), its copy in `work`.
-std::shared_ptr<const DatabaseCheckResult> Check(const std::filesystem::path& database, const std::filesystem::path& work,
-                                                 bool rebuild = false) {
-    RawFile file;
-    EXPECT_TRUE(file.Open(database.string()));
-    const auto header = ReadDatabaseHeader(file);
-    EXPECT_TRUE(header);
-    if (!header) return std::make_shared<DatabaseCheckResult>();
-    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
-    const DatabaseCheckInput input{file, *header, db.get(), "items.db", work};
-    return rebuild ? RebuildCheckedDatabase(input) : CheckDatabase(input);
 }
 
 }  // namespace

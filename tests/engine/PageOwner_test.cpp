@@ -1,0 +1,371 @@
+// One owner per page: the page check decides once, for the whole file, which b-tree each page
+// serves, and the copy, SQLite's reads and the carver's live cells follow that one map. Crafted
+// files whose shapes break it: a page reached twice, roots that share a tree, a header that
+// claims pointer-map pages or a page count the file contradicts, two schema entries naming one
+// root, and two versions of one lost leaf.
+// Each check runs on a thread of its own (std::async in CheckedRows.h), ended by a stop when it
+// does not end in time.
+#include "AffinityCarver.h"
+#include "ByteReader.h"
+#include "CheckedRows.h"
+#include "CraftedPages.h"
+#include "EngineLogCapture.h"
+#include "FileDamage.h"
+#include "ManifestDbReader.h"
+#include "PhoneDatabaseBuilder.h"
+#include "ProcessCost.h"
+#include "TablePages.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace crafted;
+using checkedrows::Check;
+using checkedrows::RowsOf;
+using Rows = std::map<int64_t, std::string>;
+
+constexpr int kItems = 600;
+
+// items: rows of some 75 bytes (12 leaves of 4096 bytes under one interior root, or 100 leaves
+// of 512 bytes under two levels).
+std::vector<std::string> Items(int rows = kItems) {
+    return {"CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)",
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(rows) +
+                ") INSERT INTO items SELECT x, 'item ' || x || printf(' %040d', x), x * 7, CAST('v' || x AS BLOB) FROM c"};
+}
+
+// A schema entry that SQLite lists before every other one.
+std::vector<std::string> FirstEntry(const std::string& type, const std::string& name, uint32_t root, const std::string& sql) {
+    return {"PRAGMA writable_schema=ON", "UPDATE sqlite_master SET rowid = rowid + 1000",
+            "INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) VALUES(1, '" + type + "', '" + name +
+                "', '" + name + "', " + std::to_string(root) + ", '" + sql + "')"};
+}
+
+// What a crafted file must give: the rows of each table named (from the copy when one is made,
+// else from the file), whether a copy is made, and a line of the log.
+struct Expected {
+    std::map<std::string, Rows> tables;
+    std::optional<bool> copied = true;  // nullopt: either
+    std::string logged;
+};
+
+struct ShapeCase {
+    const char* what;
+    int pageSize, rows;
+    std::function<Expected(const std::filesystem::path&)> craft;
+};
+
+// Every cell of the table's root, and every cell of a new interior page under it, lead to the
+// table's first leaf: SQLite would read that leaf links x links times. The log line the check
+// then writes.
+std::string MakeDiamond(const std::filesystem::path& db, const std::string& table, int links) {
+    const TablePages pages = ReadTablePages(db, table);
+    EXPECT_TRUE(pages.rootIsInterior);
+    const uint32_t size = PageSize(db), middle = PageCount(db) + 1, leaf = pages.leaves.at(0).page;
+    const int64_t last = pages.leaves.at(0).lastRowid;
+    std::vector<std::string> toLeaf, toMiddle;
+    for (int64_t k = 0; k < links; ++k) {  // keys rising, the first links whole
+        toLeaf.push_back(InteriorCell(leaf, last + k));
+        toMiddle.push_back(InteriorCell(middle, last + 1000 + k));
+    }
+    WritePages(db, middle, {BtreePage(0x05, toLeaf, size, {}, leaf)});
+    WritePages(db, pages.root, {BtreePage(0x05, toMiddle, size, {}, middle)});
+    return "page " + std::to_string(middle) + " links to page " + std::to_string(leaf) + ", which is reached already";
+}
+
+Expected Diamond(const std::filesystem::path& db) {
+    const Rows items = RowsOf(db, "items");
+    const std::string logged = MakeDiamond(db, "items", 300);
+    return {{{"items", items}}, true, logged};
+}
+
+// An entry of 300 columns named before items names items' root; or one of items' columns after it.
+Expected SecondEntry(const std::filesystem::path& db, bool wideFirst) {
+    const Rows items = RowsOf(db, "items");
+    const uint32_t root = RootPage(db, "items");
+    std::string wide = "CREATE TABLE wide(";
+    for (int c = 0; c < 300; ++c) wide += (c ? ", c" : "c") + std::to_string(c);
+    wide += ")";
+    const auto statements = wideFirst ? FirstEntry("table", "wide", root, wide)
+                                      : FirstEntry("table", "same", root,
+                                                   "CREATE TABLE same(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)");
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(db, statements));
+    const std::string named = "its root, page " + std::to_string(root) + ", ";
+    if (wideFirst) return {{{"items", items}, {"wide", {}}}, true, "table wide: " + named + "holds the rows of table items"};
+    return {{{"items", items}, {"same", items}}, true, "table items: " + named + "is named by table same too"};
+}
+
+// 2,000 entries of items' columns named before items over its root: each is read with its rows,
+// from the copy or, when the copy of that many would grow too large, from the file.
+Expected ManyEntries(const std::filesystem::path& db) {
+    const Rows items = RowsOf(db, "items");
+    const uint32_t root = RootPage(db, "items");
+    std::vector<std::string> sql{"PRAGMA writable_schema=ON", "BEGIN", "UPDATE sqlite_master SET rowid = rowid + 10000"};
+    for (int e = 0; e < 2000; ++e)
+        sql.push_back("INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) VALUES(" + std::to_string(e + 1) +
+                      ", 'table', 'same_" + std::to_string(e) + "', 'same_" + std::to_string(e) + "', " + std::to_string(root) +
+                      ", 'CREATE TABLE same_" + std::to_string(e) + "(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)')");
+    sql.push_back("COMMIT");
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(db, sql));
+    return {{{"items", items}, {"same_0", items}, {"same_1999", items}},
+            std::nullopt,
+            "table same_1: its root, page " + std::to_string(root) + ", is named by table same_0 too"};
+}
+
+// Header bytes 52-55 claim pointer-map pages the file does not have; items' root is page 2, where
+// the first would be. With `lostRoot`, the root (of 512-byte pages) is overwritten too, so that
+// the leaves at the places of pointer-map pages (every 103rd page) are lost pages.
+Expected LyingAutoVacuum(const std::filesystem::path& db, bool lostRoot) {
+    const Rows items = RowsOf(db, "items");
+    const TablePages pages = ReadTablePages(db, "items");
+    EXPECT_EQ(pages.root, 2u);
+    PutU32At(db, 52, pages.root);
+    if (!lostRoot) return {{{"items", items}}, false, ""};
+    const uint32_t step = PageSize(db) / 5 + 1;
+    EXPECT_TRUE(std::any_of(pages.leaves.begin(), pages.leaves.end(),
+                            [&](const TableLeafPage& l) { return l.page > 2 && (l.page - 2) % step == 0; }))
+        << "a leaf lies where a pointer-map page would";
+    OverwritePage(db, pages, pages.root);
+    return {{{"items", items}}, true, "that its b-tree no longer reaches hold its rows"};
+}
+
+// The header's page count (valid: the change counters agree) is half the file's pages.
+Expected HalfPageCount(const std::filesystem::path& db) {
+    const Rows items = RowsOf(db, "items");
+    const uint32_t half = PageCount(db) / 2;
+    PutU32At(db, 28, half);
+    return {{{"items", items}}, true, "its header counts " + std::to_string(half) + " pages"};
+}
+
+// The root's link to a leaf leads past the end of the file; the leaf's current version and an
+// older copy of it (taken before ten of its rows were renamed, which left their older bytes in
+// its free space) both lie where no b-tree reaches them, the older one before or after it.
+Expected TwinLeaves(const std::filesystem::path& db, bool olderFirst) {
+    const TablePages pages = ReadTablePages(db, "items");
+    const TableLeafPage leaf = pages.leaves.at(3);
+    const std::string older = PageBytes(db, leaf.page);
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
+        db, {"PRAGMA secure_delete=OFF", "UPDATE items SET name = 'renamed ' || id WHERE id BETWEEN " +
+                                             std::to_string(leaf.firstRowid) + " AND " + std::to_string(leaf.firstRowid + 9)}));
+    EXPECT_EQ(ReadTablePages(db, "items").leaves.at(3).page, leaf.page) << "the rows stay on their page";
+    const Rows items = RowsOf(db, "items");
+    const std::string current = PageBytes(db, leaf.page);
+    const uint32_t end = PageCount(db) + 1;
+    WritePages(db, olderFirst ? leaf.page : end, {older});
+    if (olderFirst) WritePages(db, end, {current});
+    SetRootChild(db, pages, 3, 0x00FFFFFF);
+    const uint32_t live = olderFirst ? end : leaf.page, other = olderFirst ? leaf.page : end;
+    return {{{"items", items}},
+            true,
+            "table items: pages " + std::to_string(std::min(live, other)) + " and " + std::to_string(std::max(live, other)) +
+                " hold rows of the same rowids (" + std::to_string(leaf.firstRowid) + " to " + std::to_string(leaf.lastRowid) +
+                "): page " + std::to_string(live) + " is read as its page (its free space holds the older bytes"};
+}
+
+}  // namespace
+
+// Each crafted shape ends in bounded work, the copy (or SQLite's read of a file the check finds
+// whole) gives every row each table should give, and the log names the shape. Before: the
+// diamond was read as SQLite walks it; an entry of 300 columns named before items took its root
+// and items gave no row; a header that claims pointer-map pages took items' root, page 2, for
+// one and items gave no row, and the leaves at those places were never found again; leaves past
+// a header's short page count were neither read nor found again; of two versions of a lost leaf
+// the first in the file was written and the other's rows dropped.
+TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
+    const ShapeCase cases[] = {
+        {"a diamond under an interior page", 4096, kItems, Diamond},
+        {"an entry of 300 columns named first over items' root", 4096, kItems, [](auto& db) { return SecondEntry(db, true); }},
+        {"an entry of items' columns named first over its root", 4096, kItems, [](auto& db) { return SecondEntry(db, false); }},
+        {"2,000 entries of items' columns named first over its root", 4096, kItems, ManyEntries},
+        {"a header that claims pointer-map pages", 4096, kItems, [](auto& db) { return LyingAutoVacuum(db, false); }},
+        {"a header that claims pointer-map pages over a root leaf", 4096, 20,
+         [](auto& db) { return LyingAutoVacuum(db, false); }},
+        {"a header that claims pointer-map pages, the root lost", 512, 2000,
+         [](auto& db) { return LyingAutoVacuum(db, true); }},
+        {"a page count of half the file", 4096, kItems, HalfPageCount},
+        {"twin lost leaves, the older one first", 4096, kItems, [](auto& db) { return TwinLeaves(db, true); }},
+        {"twin lost leaves, the older one last", 4096, kItems, [](auto& db) { return TwinLeaves(db, false); }},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto database = dir / "items.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Items(c.rows), c.pageSize));
+        const Expected expected = c.craft(database);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        if (expected.copied) {
+            EXPECT_EQ(!check->copy.empty(), *expected.copied) << testing::PrintToString(log.Lines());
+        }
+        const auto& read = check->copy.empty() ? database : check->copy;
+        for (const auto& [table, rows] : expected.tables) {
+            const Rows got = RowsOf(read, table);
+            EXPECT_EQ(got.size(), rows.size()) << table;
+            EXPECT_TRUE(got == rows) << table;
+        }
+        if (!expected.logged.empty()) {
+            EXPECT_TRUE(log.Has(expected.logged)) << expected.logged << "\n" << testing::PrintToString(log.Lines());
+        }
+    }
+}
+
+namespace {
+
+// The tables shared_0 ... whose roots (interior pages) each link to one interior page over the
+// leaves of items, whose own root links to them too.
+void RootsOverOneTree(const std::filesystem::path& db, int tables) {
+    std::vector<std::string> sql{"BEGIN"};
+    for (int t = 0; t < tables; ++t)
+        sql.push_back("CREATE TABLE shared_" + std::to_string(t) + "(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)");
+    sql.push_back("COMMIT");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Apply(db, sql));
+    const TablePages pages = ReadTablePages(db, "items");
+    ASSERT_TRUE(pages.rootIsInterior);
+    const uint32_t size = PageSize(db), top = PageCount(db) + 1;
+    WritePages(db, top, {PageBytes(db, pages.root)});
+    const std::string root = BtreePage(0x05, {}, size, {}, top);
+    for (int t = 0; t < tables; ++t) WritePages(db, RootPage(db, "shared_" + std::to_string(t)), {root});
+}
+
+}  // namespace
+
+// Tables whose roots all lead to one large tree cost the carver's map of live cells one read of
+// each page: it follows the check's one owner of each page instead of walking every root on its
+// own. The rows of items stay items' rows, live, and are not carved as deleted ones. Before, each
+// of the 300 roots walked the whole tree again (300 times its 390 pages).
+TEST(PageOwner, RootsThatShareATreeCostTheCarverOneReadOfEachPage) {
+    constexpr int kTables = 300;
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Items(20000)));
+    const Rows items = RowsOf(database, "items");
+    ASSERT_NO_FATAL_FAILURE(RootsOverOneTree(database, kTables));
+    std::set<uint32_t> leaves;
+    for (const TableLeafPage& leaf : ReadTablePages(database, "items").leaves) leaves.insert(leaf.page);
+    ASSERT_GT(leaves.size(), 300u);
+    const uint64_t holds = processcost::Allocated(database);
+
+    EngineLogCapture log;
+    IParserOwner owner;
+    size_t onLeaves = 0;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::Everything,
+                          [&](const AffinityCarver&, const CarvedRecord& record, int64_t) { onLeaves += leaves.count(record.nPage); });
+    ASSERT_TRUE(carver.OpenDatabase(database.string(), false));
+    processcost::CostWatch cost;
+    ASSERT_TRUE(carver.BuildLiveCellMap());
+    EXPECT_LT(cost.ReadBytes(), 4 * holds + processcost::kMiB) << "the file takes " << holds << " bytes";
+    ASSERT_TRUE(carver.ScanTable("items"));
+    EXPECT_EQ(onLeaves, 0u) << "rows of live leaves carved as deleted";
+    EXPECT_TRUE(log.Has("table shared_0: page ")) << testing::PrintToString(log.Lines());
+    const auto check = Check(database, dir.Path());
+    ASSERT_FALSE(check->copy.empty());
+    EXPECT_TRUE(RowsOf(check->copy, "items") == items);
+}
+
+namespace {
+
+constexpr int kFiles = 162;
+
+// Manifest.db of `kFiles` rows, with the indexes a backup's manifest has.
+void WriteManifest(const std::filesystem::path& db) {
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        db, {"CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB)",
+             "CREATE INDEX FilesDomainIdx ON Files(domain)", "CREATE INDEX FilesRelativePathIdx ON Files(relativePath)",
+             "CREATE INDEX FilesFlagsIdx ON Files(flags)",
+             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(kFiles) +
+                 ") INSERT INTO Files SELECT lower(hex(randomblob(20))), 'HomeDomain', 'Library/file' || x, 1, "
+                 "zeroblob(300) FROM c"}));
+}
+
+}  // namespace
+
+// A manifest whose Files tree is a diamond (every cell of its root, and of an interior page
+// under it, leads to one leaf) is read through the copy before SQLite walks it: each row once,
+// every row of the table (the leaves the diamond hides are found again), and the log says why.
+// Before, SQLite's walk of the original gave 150,000 rows (some 2.8 million in a manifest of
+// 80 KB) before the copy was made.
+TEST(PageOwner, AManifestWithADiamondIsReadThroughTheCopyBeforeSQLiteWalksIt) {
+    TempDir dir;
+    const auto manifest = dir / "Manifest.db";
+    ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest));
+    ASSERT_GE(ReadTablePages(manifest, "Files").leaves.size(), 10u);
+    const std::string logged = MakeDiamond(manifest, "Files", 100);
+
+    EngineLogCapture log;
+    ManifestDbReader reader;
+    ASSERT_TRUE(reader.Open(manifest.string()));
+    EXPECT_EQ(reader.CountRows(), kFiles);
+    size_t given = 0;
+    std::set<int64_t> rowids;
+    ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow& row) {
+        ++given;
+        rowids.insert(row.nRowid);
+        return given < 100000;  // the walk of the diamond would not end here otherwise
+    }));
+    EXPECT_EQ(rowids.size(), size_t(kFiles));
+    EXPECT_EQ(given, size_t(kFiles)) << "rows given, repeats counted";
+    EXPECT_TRUE(log.Has("Manifest.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
+}
+
+namespace {
+
+// The fileID index of the manifest becomes a diamond: its root and a new interior page under it
+// hold 70 entries each, every one of which leads to the index's first leaf.
+void FileIdIndexDiamond(const std::filesystem::path& db) {
+    const uint32_t size = PageSize(db), root = RootPage(db, "sqlite_autoindex_Files_1"), middle = PageCount(db) + 1;
+    const std::string rootBytes = PageBytes(db, root);
+    ASSERT_EQ(rootBytes[0], '\x02') << "the index's root is an interior page";
+    ByteReader r(std::span(reinterpret_cast<const uint8_t*>(rootBytes.data()), rootBytes.size()), 12);
+    ByteReader cell(std::span(reinterpret_cast<const uint8_t*>(rootBytes.data()), rootBytes.size()), r.U16().value_or(0));
+    const uint32_t leaf = cell.U32().value_or(0);
+    // The root's first entry, as an entry of the pages written: its payload's size and bytes.
+    const size_t at = cell.Position();
+    const uint64_t payload = cell.SqliteVarint().value_or(0);
+    const std::string entry = rootBytes.substr(at, cell.Position() - at + payload);
+    std::vector<std::string> toLeaf, toMiddle;
+    for (int i = 0; i < 70; ++i) {  // as many as a page holds
+        toLeaf.push_back(InteriorCell(leaf, 0).substr(0, 4) + entry);
+        toMiddle.push_back(InteriorCell(middle, 0).substr(0, 4) + entry);
+    }
+    WritePages(db, middle, {BtreePage(0x02, toLeaf, size, {}, leaf)});
+    WritePages(db, root, {BtreePage(0x02, toMiddle, size, {}, middle)});
+}
+
+}  // namespace
+
+// The rows of the manifest rebuilt from its indexes never come from an index whose b-tree two
+// links lead into: SQLite's scan of it would read its pages again and again. The table's rows
+// are read from the copy, once each. Before, the scan of the original's fileID index gave each
+// entry of its first leaf 4,900 times, and each became a missing row of its own.
+TEST(PageOwner, AManifestIndexThatTwoLinksLeadIntoIsNotReadForMissingRows) {
+    TempDir dir;
+    const auto manifest = dir / "Manifest.db";
+    ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest));
+    ASSERT_NO_FATAL_FAILURE(FileIdIndexDiamond(manifest));
+    EngineLogCapture log;
+    ManifestDbReader reader;
+    ASSERT_TRUE(reader.Open(manifest.string()));
+    std::vector<int64_t> rowids;
+    ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow& row) {
+        rowids.push_back(row.nRowid);
+        return true;
+    }));
+    EXPECT_EQ(rowids.size(), size_t(kFiles));
+    EXPECT_TRUE(reader.WalkShowedDamage());
+    // The first rows refused by the reader (misnamed, say): the indexes are asked for them.
+    const std::vector<int64_t> refused(rowids.begin(), rowids.begin() + 20);
+    size_t rebuilt = 0;
+    const IndexRowsResult fromIndexes = reader.ForEachRowFromIndexes([&](const ManifestDbRow&) { return ++rebuilt > 0; }, refused);
+    EXPECT_LE(fromIndexes.missing, refused.size());
+    EXPECT_EQ(rebuilt, 0u) << "no row is rebuilt without the fileID index";
+    EXPECT_EQ(fromIndexes.problem, "two links lead to one page of sqlite_autoindex_Files_1, which is not read");
+}

@@ -1,0 +1,166 @@
+// The messages and calls parsers over databases whose pages break the one-owner rule (each page
+// serves one b-tree): every live record is read live and every deleted one carved as deleted, as
+// from the undamaged file; of two versions of a lost leaf, the one not taken as live is carved.
+#include "BackupFileGroup.h"
+#include "CCallHistory.h"
+#include "CSMS.h"
+#include "CraftedPages.h"
+#include "EngineLogCapture.h"
+#include "FileDamage.h"
+#include "ParserScan.h"
+#include "PhoneDatabaseBuilder.h"
+#include "SqlHelpers.h"
+#include "TablePages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace {
+
+constexpr int kMessages = 600, kDeleted = 40;
+
+// The records a run gave (a message's text, a call's number and time), live and deleted.
+struct Records {
+    std::multiset<std::string> live, deleted;
+};
+
+Records RunMessages(ParserScan& scan) {
+    CSMS(&scan.Engine()).Run();
+    Records r;
+    for (const SmsThreadNode& t : scan.Engine().SmsList)
+        for (const SmsMessageNode& n : t.MessageList) (n.bDelete ? r.deleted : r.live).insert(n.sText);
+    return r;
+}
+
+Records RunCalls(ParserScan& scan) {
+    CCallHistory(&scan.Engine()).Run();
+    Records r;
+    for (const CallRecordNode& n : scan.Engine().CallHistoryList)
+        (n.bDelete ? r.deleted : r.live).insert(n.sPhone + " at " + std::to_string(n.lDataTime));
+    return r;
+}
+
+std::filesystem::path WriteMessages(ParserScan& scan) {
+    phonedb::SmsDatabase db;
+    db.handles = {{1, "+14155550100"}};
+    for (int i = 0; i < kMessages; ++i)
+        db.messages.push_back({"message " + std::to_string(i) + " about the plans for the weekend", kApple0 + i * 60,
+                               i % 2 == 0, 1, "", i % (kMessages / kDeleted) == 7});
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    EXPECT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    return file;
+}
+
+// CallHistory.storedata of 11 calls and 3 deleted ones: one leaf, page 2.
+std::filesystem::path WriteCalls(ParserScan& scan) {
+    phonedb::CallDatabase db;
+    for (int i = 0; i < 14; ++i)
+        db.calls.push_back({"+1 415 555 01" + std::to_string(10 + i), double(kApple0 + 100 * i), 30, i % 2 == 0, i % 5 == 1});
+    const auto file = scan.Place(kGroupCallHistory, phonedb::kCallHistoryStoreDb);
+    EXPECT_TRUE(phonedb::WriteCallDatabase(file, db));
+    return file;
+}
+
+
+// A crafted change of sms.db; it returns the texts that the run must give as deleted besides
+// those of the undamaged file (an older version's texts).
+using Craft = std::function<std::set<std::string>(const std::filesystem::path&)>;
+
+std::set<std::string> WideEntryFirst(const std::filesystem::path& db) {
+    std::string wide = "CREATE TABLE wide(";
+    for (int c = 0; c < 300; ++c) wide += (c ? ", c" : "c") + std::to_string(c);
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
+        db, {"PRAGMA writable_schema=ON", "UPDATE sqlite_master SET rowid = rowid + 1000",
+             "INSERT INTO sqlite_master(rowid, type, name, tbl_name, rootpage, sql) VALUES(1, 'table', 'wide', 'wide', " +
+                 std::to_string(crafted::RootPage(db, "message")) + ", '" + wide + ")')"}));
+    return {};
+}
+
+// The link to message's fourth leaf leads past the end; the leaf and an older copy of it (before
+// ten of its texts changed) lie where no b-tree reaches them, the older one first.
+std::set<std::string> TwinLeaves(const std::filesystem::path& db) {
+    const TablePages pages = ReadTablePages(db, "message");
+    const TableLeafPage leaf = pages.leaves.at(3);
+    const std::string older = crafted::PageBytes(db, leaf.page);
+    std::set<std::string> before;
+    {
+        SqliteDb sql = OpenReadOnlyDatabase(db.string(), WalLog::kIgnore);
+        SqliteStmt st = PrepareStatement(sql.get(), ("SELECT text FROM message WHERE ROWID BETWEEN " +
+                                                     std::to_string(leaf.firstRowid) + " AND " +
+                                                     std::to_string(leaf.firstRowid + 9))
+                                                        .c_str());
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW) before.insert(std::string(ColumnBytesView(st.get(), 0).value_or("")));
+    }
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(db, {"PRAGMA secure_delete=OFF",
+                                                 "UPDATE message SET text = 'changed ' || ROWID WHERE ROWID BETWEEN " +
+                                                     std::to_string(leaf.firstRowid) + " AND " +
+                                                     std::to_string(leaf.firstRowid + 9)}));
+    const std::string current = crafted::PageBytes(db, leaf.page);
+    const uint32_t end = crafted::PageCount(db) + 1;
+    crafted::WritePages(db, leaf.page, {older});
+    crafted::WritePages(db, end, {current});
+    SetRootChild(db, pages, 3, 0x00FFFFFF);
+    return before;
+}
+
+std::set<std::string> HalfPageCount(const std::filesystem::path& db) {
+    crafted::PutU32At(db, 28, crafted::PageCount(db) / 2);
+    return {};
+}
+
+// Header bytes 52-55 claim pointer-map pages; the calls' root (their one leaf) is page 2.
+std::set<std::string> LyingAutoVacuum(const std::filesystem::path& db) {
+    EXPECT_EQ(crafted::RootPage(db, "ZCALLRECORD"), 2u);
+    crafted::PutU32At(db, 52, 2);
+    return {};
+}
+
+struct ParserCase {
+    const char* what;
+    std::function<std::filesystem::path(ParserScan&)> write;
+    Craft craft;
+    std::function<Records(ParserScan&)> run;
+};
+
+}  // namespace
+
+// Each crafted shape gives the live and deleted records of the file as it was, and the older
+// version of twin leaves as deleted messages beside them. Before: with a 300-column entry named
+// first over message's root, no message was read live; with twin leaves, the older texts were
+// read live and the current ones were lost; with a short page count, the messages past it were
+// lost; with a header claiming pointer-map pages, no call was read live.
+TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
+    const ParserCase cases[] = {
+        {"an entry of 300 columns named first over message's root", WriteMessages, WideEntryFirst, RunMessages},
+        {"twin lost leaves, the older one first", WriteMessages, TwinLeaves, RunMessages},
+        {"a page count of half the file", WriteMessages, HalfPageCount, RunMessages},
+        {"a header that claims pointer-map pages over the calls' root", WriteCalls, LyingAutoVacuum, RunCalls},
+    };
+    for (const ParserCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan whole(10), crafted(10);
+        c.write(whole);
+        const std::set<std::string> older = c.craft(c.write(crafted));
+        const Records expected = c.run(whole);
+        ASSERT_GT(expected.live.size(), 10u);
+        ASSERT_GT(expected.deleted.size(), 2u);
+        EngineLogCapture log;
+        const Records got = c.run(crafted);
+        if (older.empty()) {
+            EXPECT_EQ(got.live, expected.live) << testing::PrintToString(log.Lines());
+            EXPECT_EQ(got.deleted, expected.deleted);
+            continue;
+        }
+        // The changed texts live, the ones before the change deleted, every other as before.
+        EXPECT_EQ(got.live.size(), expected.live.size()) << testing::PrintToString(log.Lines());
+        for (const std::string& text : older) {
+            EXPECT_EQ(got.live.count(text), 0u) << text;
+            EXPECT_EQ(got.deleted.count(text), 1u) << text;
+        }
+        for (const std::string& text : got.live) EXPECT_TRUE(expected.live.count(text) || text.rfind("changed ", 0) == 0) << text;
+        for (const std::string& text : expected.deleted) EXPECT_EQ(got.deleted.count(text), 1u) << text;
+    }
+}
