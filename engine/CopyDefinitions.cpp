@@ -514,3 +514,9 @@ bool DefinesVirtualTable(const SchemaEntry& table) {
     };
     return word(0) == "create" && word(1) == "virtual";
 }
+
+std::optional<std::string> ViewOrVirtualTableName(std::string_view sql) {
+    auto [defines, name] = DefinedObject(sql);
+    if (defines == Defines::kOther) return std::nullopt;
+    return std::move(name);
+}

@@ -103,3 +103,7 @@ std::optional<std::string> DeclaredVirtualTable(const SchemaEntry& table, std::s
 
 // Whether the definition of a table entry makes a virtual table (CREATE VIRTUAL TABLE).
 bool DefinesVirtualTable(const SchemaEntry& table);
+
+// The name that a definition of a view or a virtual table gives (CREATE [TEMP] VIEW | VIRTUAL
+// TABLE [IF NOT EXISTS] [schema.]name); nullopt for a definition of anything else.
+std::optional<std::string> ViewOrVirtualTableName(std::string_view sql);
