@@ -307,21 +307,24 @@ CopyDefinitions::CopyDefinitions(sqlite3* original, const std::vector<SchemaEntr
           original, "SELECT cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?1, 'main') ORDER BY seqno")) {
     for (const SchemaEntry& entry : schema) {
         const auto [defines, name] = DefinedObject(entry.sql);
-        if (defines != Defines::kView) continue;
-        m_views.insert(NameKey(entry.name));
-        m_views.insert(NameKey(name));
+        if (defines == Defines::kOther) continue;
+        auto& names = defines == Defines::kView ? m_views : m_virtualTables;
+        names.insert(NameKey(entry.name));
+        names.insert(NameKey(name));
     }
 }
 
 // A name SQLite reads as a table or a virtual table has column metadata (a view has none); a
 // statement prepared with SQLITE_PREPARE_NO_VTAB finds no virtual table, and finds it before
 // connecting the table to its module. So each entry's text is read as SQLite read it: an entry
-// SQLite passed over names nothing.
+// SQLite passed over names nothing. Only a name that some definition gives a virtual table can
+// be one; no other is asked.
 CopyDefinitions::Reads CopyDefinitions::ReadsByName(const std::string& name) const {
     if (name.find('\0') != std::string::npos ||
         sqlite3_table_column_metadata(m_original, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr) != SQLITE_OK)
         return Reads::kNothing;
+    if (!m_virtualTables.count(NameKey(name))) return Reads::kTable;
     const std::string sql = "SELECT 1 FROM main." + QuoteIdentifier(name);
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v3(m_original, sql.c_str(), int(sql.size()), SQLITE_PREPARE_NO_VTAB, &raw, nullptr);

@@ -94,7 +94,9 @@ private:
 
     sqlite3* m_original;
     SqliteStmt m_tableInfo, m_indexList, m_indexInfo;  // prepared once: each costs SQLite look-ups by name
-    std::unordered_set<std::string> m_views;  // names (NameKey) the definitions give, for the log
+    // Names (NameKey) the definitions give: to views, for the log; to virtual tables, the only
+    // names SQLite may read as one (asked of SQLite itself, rule D1).
+    std::unordered_set<std::string> m_views, m_virtualTables;
     std::unordered_map<std::string, IndexList> m_indexLists;   // by the table's NameKey
 };
 

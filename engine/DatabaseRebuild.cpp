@@ -283,6 +283,7 @@ private:
         }
         const int64_t before = LastSchemaRowid();
         const bool made = RunOne(m_copy, *sql, &why);
+        m_bounds.Changed();  // rule W7: the tables its module made for itself
         if (!made) Abort(sqlite3_errcode(m_copy));
         // The tables it made for itself, also those that a making that failed part-way left.
         std::vector<std::string> own;
@@ -372,7 +373,8 @@ private:
             rows = CopyBySql(table, *declared);
         else if (tree >= 0)
             rows = WriteRows(table, m_source.survey.Trees()[size_t(tree)], declared->absentBytes);
-        if (rows.over == RowWritten::kOverBound || (!Ended() && !m_bounds.TableWithinBound())) {
+        if (rows.over == RowWritten::kOverBound ||
+            (!Ended() && !m_bounds.TableWithinBound(m_indexesOn.count(NameKey(table.name)) > 0))) {
             LeaveOut(table.name, rows.pastTheCopysRoom);
             return;
         }
@@ -416,13 +418,13 @@ private:
             Note("index " + index.name + " is left out: the copy holds another object of its name");
             return;
         }
+        const auto sql = m_definitions.Index(index, &why);
         // Rule W7.
         if (const auto size = m_sizes.find(NameKey(index.table));
-            size != m_sizes.end() && !m_bounds.IndexFits(size->second.pages, size->second.rows)) {
+            sql && size != m_sizes.end() && !m_bounds.IndexFits(size->second.pages, size->second.rows)) {
             m_indexesLeftOut.push_back(index.name);
             return;
         }
-        const auto sql = m_definitions.Index(index, &why);
         if (sql && RunOne(m_copy, *sql, &why)) {
             m_schema.Made(index.name, CopySchema::Kind::kIndex);
             return;

@@ -27,7 +27,7 @@ bool DefinedWithoutRowid(const std::string& sql) {
 void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
     constexpr int kComputed = 2;
     SqliteStmt st = PrepareStatement(
-        db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (0, 2, 3)");
+        db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1, 'main') WHERE hidden <> 1");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
         if (entry.type != "table") continue;
