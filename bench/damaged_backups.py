@@ -1103,6 +1103,50 @@ HOSTILE = {
 }
 
 
+
+# ---- hostile definitions: rows a parser reads and what the copy holds ---------------------------
+
+def computed_text(t):
+    """message.text made a VIRTUAL generated column of 400 KB a row (its stored column renamed, so
+    that the records keep their shape)."""
+    if t != "message":
+        return []
+    made_up = "printf('%s %.*c', stored_text, 400000, 'x')"
+    return ["PRAGMA writable_schema=ON",
+            "UPDATE sqlite_master SET sql = replace(replace(sql, 'text TEXT,', 'stored_text TEXT,'), "
+            f"'is_sent INTEGER DEFAULT 0', 'is_sent INTEGER DEFAULT 0, text AS ({quoted(made_up)}) VIRTUAL') "
+            "WHERE name = 'message'"]
+
+
+def view_of_many_rows(t):
+    """message made a view of 300,000 rows whose text is 1 MB of zeros, which the parser sorts."""
+    if t != "message":
+        return []
+    return [f'DROP TABLE "{t}"',
+            f'CREATE VIEW "{t}" AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) '
+            "SELECT x AS ROWID, 'g' || x AS guid, zeroblob(1000000) AS text, 1 AS handle_id, x AS date, "
+            "0 AS is_from_me, x AS flags, 'a' AS address FROM c"]
+
+
+def added_columns_table(columns, rows):
+    """A join table of `rows` short rows written before `columns` columns were added with DEFAULT 0."""
+    return (["CREATE TABLE chat_message_join_x(chat_id INTEGER, message_id INTEGER)",
+             f"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {rows}) "
+             "INSERT INTO chat_message_join_x SELECT x % 7, x FROM c"]
+            + [f"ALTER TABLE chat_message_join_x ADD COLUMN added_{i} INTEGER DEFAULT 0" for i in range(columns)])
+
+
+HOSTILE.update({
+    "message a view of 300,000 rows of 1 MB, undamaged": (view_of_many_rows, False),
+    "message.text a generated column of 400 KB a row, undamaged": (computed_text, False),
+    "a table of a 3.9 MB constant default": (
+        lambda t: short_rows_table("c TEXT DEFAULT '" + "x" * 3_900_000 + "'"), True),
+    "a join table of 100,000 rows before 24 added columns": (lambda t: added_columns_table(24, 100000), True),
+    "a passed-over entry naming a real table": (
+        lambda t: entry("zz_x", "CREATE VIRTUAL TABLE " + ("handle" if t == "message" else "Properties")
+                        + " USING fts4(x)"), True),
+})
+
 def hostile_definitions(rng, folder, outside, files, number=0, prepare=False):
     """One of HOSTILE in sms.db (either layout) or in Manifest.db (every other round of the
     Manifest.db layout), whose table (message, Files) then has a middle leaf overwritten. The copy
@@ -1325,6 +1369,27 @@ KINDS = {
     "sparse 2 GiB database": sparse_database(2 << 30), "sparse 1 TiB database": sparse_database(1 << 40, 512),
     "many broken roots": many_broken_roots, "many schema entries": many_schema_entries,
 }
+def sparse_many_empty_indexes(rng, folder, outside, files):
+    """sms.db's message table grown by 3,000 rows with 500 indexes whose b-trees hold nothing (made
+    on an empty table of its columns, then named message's), one table whose root lies past the
+    end (so that the copy is made), the file made 1 TiB long: the copy would fill every index."""
+    path = sms_database(files)
+    grow_table(path, "message", 3000)
+    db = sqlite3.connect(path)
+    db.execute("CREATE TABLE spare AS SELECT * FROM message WHERE 0")
+    for i in range(500):
+        db.execute(f"CREATE INDEX empty_{i} ON spare(text, date)")
+    db.execute("PRAGMA writable_schema=ON")
+    db.execute("UPDATE sqlite_master SET tbl_name = 'message', sql = replace(sql, 'ON spare', 'ON message') "
+               "WHERE name LIKE 'empty_%'")
+    db.commit()
+    db.close()
+    crafted_table(path, "crafted_broken")
+    move_roots_past_end(path, "crafted_broken")
+    grow_sparse(path, 1 << 40)
+    return path
+
+
 KINDS.update({"freed leaves, free list lost": freed_leaves, "dropped table, free list lost": dropped_table,
               "child pointer onto another root": pointer_onto_root})
 KINDS.update({"big keyed archive in mmsetting.archive": big_settings_archive,
@@ -1342,6 +1407,8 @@ LIST_KINDS = {"big binary Info.plist"}
 # largest size its temporary folder (the rebuilt copy) reached.
 CRAFTED_KINDS = {"spilled header over a looping chain", "self-looping overflow page", "cells sharing one chain",
                  "sparse 2 GiB database", "sparse 1 TiB database", "many broken roots", "many schema entries"}
+KINDS["sparse 1 TiB database of 500 empty indexes"] = sparse_many_empty_indexes
+CRAFTED_KINDS.add("sparse 1 TiB database of 500 empty indexes")
 # Kinds that prepare the copy (and are given prepare=True) before the scan the damaged one is
 # counted against, and return (path, what was done, rows the damage took) after the damage.
 PREPARED_KINDS = {"damaged table page", "freed leaves, free list lost", "dropped table, free list lost",

@@ -61,7 +61,8 @@ void AffinityCarver::LoadLiveFingerprints() {
     sqlite3_stmt* raw = nullptr;
     // Without a rowid (WITHOUT ROWID tables) the rows are compared by their values alone.
     for (const std::string& sql : {"SELECT _rowid_, * FROM " + table, "SELECT 0, * FROM " + table}) {
-        if (pDb && sqlite3_prepare_v2(pDb.get(), sql.c_str(), -1, &raw, nullptr) == SQLITE_OK) break;
+        sqlite3* db = ReadingConnection(pDb.get(), sql);
+        if (db && sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) == SQLITE_OK) break;
         sqlite3_finalize(raw);
         raw = nullptr;
     }

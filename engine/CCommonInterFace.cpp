@@ -6,6 +6,7 @@
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLog.h"
+#include "LiveReadRoute.h"
 #include "SqlHelpers.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ void CCommonInterFace::Close() {
     m_lostTypes.clear();
     m_olderPages.Close();
     m_check.reset();
+    m_route.reset();
     m_reported.clear();
     m_liveRowids.clear();
 }
@@ -83,8 +85,8 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     }
     pDb = std::move(opened->database.db);
     m_check = std::move(opened->database.check);
+    m_route = std::move(opened->database.route);
     m_nothingTold = !opened->tablesReadable;
-    m_recoveredAtOpen = m_recovered;
     nPageSize = opened->header.pageSize;
     m_usableSize = opened->header.usableSize;
     m_encoding = opened->header.encoding;
@@ -129,23 +131,50 @@ std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const
     if (!check->copy.empty())
         if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop))
             db = std::move(copy);
-    return CheckedOpen{{std::move(db), std::move(check)}, *header, report.tablesReadable};
+    auto route = std::make_shared<LiveReadRoute>(LiveReadRoute::Source{
+        path, folder, db.get(), check, pOwner ? pOwner->CheckedDatabases() : nullptr, m_stop});
+    std::erase_if(m_routes, [](const std::weak_ptr<LiveReadRoute>& r) { return r.expired(); });
+    m_routes.push_back(route);
+    return CheckedOpen{{std::move(db), std::move(check), std::move(route)}, *header, report.tablesReadable};
+}
+
+LiveReadRoute* CCommonInterFace::RouteOf(sqlite3* db) const {
+    if (!db) return nullptr;
+    for (const std::weak_ptr<LiveReadRoute>& weak : m_routes)
+        if (const auto route = weak.lock(); route && route->Connection() == db) return route.get();
+    return nullptr;
+}
+
+sqlite3* CCommonInterFace::ReadingConnection(sqlite3* db, std::string_view sql) {
+    LiveReadRoute* route = RouteOf(db);
+    return route ? route->For(sql) : db;
+}
+
+void CCommonInterFace::TellReadFailed(sqlite3* db, const std::string& table, const std::string& reason, bool again) {
+    LiveReadRoute* route = RouteOf(db);
+    if (IsStopped() || (route && !route->Lists(table))) return;
+    LogDatabaseProblem(route ? route->Name() : szDbPath,
+                       "is read only in part: the read of table " + table + " fails (" + reason + ")" +
+                           (again ? "; it is read again from a copy rebuilt from every row that can be read" : ""));
 }
 
 void CCommonInterFace::NoteReadFailure() {
-    if (pDb && m_readFailure.empty()) m_readFailure = sqlite3_errmsg(pDb.get());
+    if (pDb) NoteReadFailure(sqlite3_errmsg(pDb.get()));
 }
 
+void CCommonInterFace::NoteReadFailure(const std::string& reason) {
+    if (m_readFailure.empty()) m_readFailure = reason;
+}
+
+// Told whatever the carver finds: deleted rows do not stand for the live ones that were lost.
 void CCommonInterFace::TellWhenNothingWasRead() {
-    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveReads.rows > 0 ||
-        m_recovered > m_recoveredAtOpen)
-        return;
+    if (m_nothingTold || m_readFailure.empty() || IsStopped() || m_liveReads.rows > 0) return;
     LogDatabaseProblem(szDbPath, "yields no rows: " + m_readFailure);
     m_nothingTold = true;
 }
 
 void CCommonInterFace::TellReadStopped(sqlite3_stmt* statement, uint64_t rows) {
-    NoteReadFailure();
+    NoteReadFailure(sqlite3_errmsg(sqlite3_db_handle(statement)));
     if (IsStopped()) return;
     const char* table = sqlite3_column_table_name(statement, 0);
     LogDatabaseProblem(szDbPath, std::string("is read only in part: the read of ") + (table ? "table " + std::string(table) : "a query") +
@@ -221,8 +250,9 @@ int32_t CCommonInterFace::TableRootpage(const std::string& table) {
 }
 
 int32_t CCommonInterFace::CountRows(const std::string& table, const std::string& condition) {
-    const auto count = TryCountRows(pDb.get(), table, condition);
-    if (!count) NoteReadFailure();
+    sqlite3* db = ReadingConnection(pDb.get(), QuoteIdentifier(table) + " " + condition);
+    const auto count = TryCountRows(db, table, condition);
+    if (!count) NoteReadFailure(db ? sqlite3_errmsg(db) : "it is read as empty");
     return count.value_or(0);
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 class ByteReader;
+class LiveReadRoute;
 struct CheckedTreePages;
 struct DatabaseCheckResult;
 
@@ -129,10 +130,22 @@ protected:
     struct CheckedDatabase {
         SqliteDb db;
         std::shared_ptr<const DatabaseCheckResult> check;
+        std::shared_ptr<LiveReadRoute> route;  // of the live reads on db (ReadingConnection)
         sqlite3* get() const { return db.get(); }
         explicit operator bool() const { return db != nullptr; }
     };
     CheckedDatabase OpenCheckedDatabase(const std::string& path);
+    // The connection a live read of this text on `db` (the parser's own connection, or one that
+    // OpenCheckedDatabase opened) runs on: `db`, or a copy of the rows its tables store when the
+    // text names an object whose rows SQLite would compute (LiveReadRoute); null: the read is to
+    // read nothing (told).
+    sqlite3* ReadingConnection(sqlite3* db, std::string_view sql);
+    // The route of such a connection; null for any other.
+    LiveReadRoute* RouteOf(sqlite3* db) const;
+    // A live read of `table` on `db` failed with SQLite's reason: told in the log, whatever the
+    // carver finds, unless the database lists no such table (a layout without it); `again`: it
+    // is read again from a copy.
+    void TellReadFailed(sqlite3* db, const std::string& table, const std::string& reason, bool again);
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records
@@ -140,6 +153,7 @@ protected:
     // of pDb that could not run.
     LiveReadTally* LiveReads() { return &m_liveReads; }
     void NoteReadFailure();
+    void NoteReadFailure(const std::string& reason);
 
     IParserOwner* pOwner = nullptr;
     SqliteDb pDb;
@@ -265,7 +279,6 @@ private:
     CellRanges m_liveAndHeaders;               // its live ranges and those headers
     std::vector<FreeBlock> m_freeBlocks;       // its free-block chain
     uint64_t m_recovered = 0;  // OnRecordRecovered calls, to see when a parser ran during a page
-    uint64_t m_recoveredAtOpen = 0;  // m_recovered when the database was opened
     LiveReadTally m_liveReads;       // live rows read from it
     std::string m_readFailure;       // SQLite's reason for its first read that failed
     bool m_nothingTold = false;      // the log said already that it yields nothing
@@ -273,6 +286,8 @@ private:
     std::vector<PageRun> m_dataRuns;  // of the open file
     OlderPageVersions m_olderPages;
     std::shared_ptr<const DatabaseCheckResult> m_check;  // of the database open
+    std::shared_ptr<LiveReadRoute> m_route;              // of its live reads
+    std::vector<std::weak_ptr<LiveReadRoute>> m_routes;  // of every connection opened for SQL
     bool m_readingOlder = false;  // while an older version is carved
     uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
     CellRanges m_olderLive;       // its live ranges

@@ -2,6 +2,7 @@
 
 #include "ColumnAffinity.h"
 #include "SqlHelpers.h"
+#include "SqlTokens.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ std::string Lower(std::string_view text) {
     std::string out(text);
     return AsciiToLower(out);
 }
-
-bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
 void BindText(sqlite3_stmt* st, int parameter, const std::string& text) {
     sqlite3_bind_text(st, parameter, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
@@ -145,6 +144,22 @@ bool IsConstant(std::string_view text) {
     return IsNumber(text) || IsTextLiteral(text);
 }
 
+// --- rule D8 ------------------------------------------------------------------------------------
+
+// The most bytes that a column's constant default (its text as SQLite lists it; none: NULL) can
+// take in a record: its value and its serial type. A number stays a number of 8 bytes at the
+// most unless the column's affinity makes it text.
+uint64_t DefaultRecordBytes(const std::optional<std::string>& value, ColumnAffinity affinity) {
+    constexpr uint64_t kSerialType = 9;
+    if (!value) return 1;
+    std::string_view text = *value;
+    while (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (IsNumber(text) && affinity != ColumnAffinity::Text) return kSerialType;
+    return 2 * text.size() + kSerialType;
+}
+
 // --- rule D4 ------------------------------------------------------------------------------------
 
 std::string CollateClause(const char* collation) {
@@ -155,54 +170,6 @@ std::string CollateClause(const char* collation) {
 }
 
 // --- rule D7: the text of a virtual table's definition, as tokens --------------------------------
-
-struct Token {
-    size_t start = 0, end = 0;
-    bool word = false;     // a bare word (keyword or name)
-    bool comment = false;  // "--" to the line's end, or "/* */"
-};
-
-// The text's first `most` tokens; nullopt when a quote or comment is not closed.
-std::optional<std::vector<Token>> Tokens(std::string_view sql, size_t most = SIZE_MAX) {
-    std::vector<Token> tokens;
-    size_t at = 0;
-    while (at < sql.size() && tokens.size() < most) {
-        const unsigned char c = static_cast<unsigned char>(sql[at]);
-        if (std::isspace(c)) {
-            ++at;
-            continue;
-        }
-        Token token{at, at + 1};
-        if (sql.compare(at, 2, "--") == 0) {
-            const size_t eol = sql.find('\n', at);
-            token = {at, eol == std::string_view::npos ? sql.size() : eol, false, true};
-        } else if (sql.compare(at, 2, "/*") == 0) {
-            const size_t close = sql.find("*/", at + 2);
-            if (close == std::string_view::npos) return std::nullopt;
-            token = {at, close + 2, false, true};
-        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const char close = c == '[' ? ']' : char(c);
-            size_t end = at + 1;
-            for (;;) {
-                end = sql.find(close, end);
-                if (end == std::string_view::npos) return std::nullopt;
-                if (close != ']' && end + 1 < sql.size() && sql[end + 1] == close) {
-                    end += 2;  // a doubled quote stands for itself
-                    continue;
-                }
-                break;
-            }
-            token.end = end + 1;
-        } else if (IsWordChar(c)) {
-            while (token.end < sql.size() && IsWordChar(static_cast<unsigned char>(sql[token.end])))
-                ++token.end;
-            token.word = !std::isdigit(c);
-        }
-        tokens.push_back(token);
-        at = token.end;
-    }
-    return tokens;
-}
 
 struct VirtualTableText {
     std::string module;
@@ -273,24 +240,6 @@ std::optional<VirtualTableText> ReadVirtualTableText(std::string_view sql, std::
 }
 
 // --- rule D1: what an entry's definition names -------------------------------------------------
-
-std::string_view TokenText(std::string_view sql, const Token& token) {
-    return sql.substr(token.start, token.end - token.start);
-}
-
-// A name as SQLite reads it from its token: quotes ("", '', ``) taken off with each doubled
-// quote inside halved, or the brackets of [name].
-std::string Unquoted(std::string_view token) {
-    if (token.size() >= 2 && token.front() == '[') return std::string(token.substr(1, token.size() - 2));
-    if (token.size() < 2 || (token.front() != '"' && token.front() != '\'' && token.front() != '`'))
-        return std::string(token);
-    std::string out;
-    for (size_t at = 1; at + 1 < token.size(); ++at) {
-        out.push_back(token[at]);
-        if (token[at] == token.front()) ++at;
-    }
-    return out;
-}
 
 // The words of a definition that SQLite looks at first; comments, which SQLite passes over,
 // are left out.
@@ -365,6 +314,26 @@ CopyDefinitions::CopyDefinitions(sqlite3* original, const std::vector<SchemaEntr
     }
 }
 
+// A name SQLite reads as a table or a virtual table has column metadata (a view has none); a
+// statement prepared with SQLITE_PREPARE_NO_VTAB finds no virtual table, and finds it before
+// connecting the table to its module. So each entry's text is read as SQLite read it: an entry
+// SQLite passed over names nothing. Only a name that some definition gives a virtual table can
+// be one; no other is asked.
+CopyDefinitions::Reads CopyDefinitions::ReadsByName(const std::string& name) const {
+    if (name.find('\0') != std::string::npos ||
+        sqlite3_table_column_metadata(m_original, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK)
+        return Reads::kNothing;
+    if (!m_virtualTables.count(NameKey(name))) return Reads::kTable;
+    const std::string sql = "SELECT 1 FROM main." + QuoteIdentifier(name);
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(m_original, sql.c_str(), int(sql.size()), SQLITE_PREPARE_NO_VTAB, &raw, nullptr);
+    sqlite3_finalize(raw);
+    return rc == SQLITE_OK ? Reads::kTable : Reads::kVirtualTable;
+}
+
+bool CopyDefinitions::ReadsVirtualTable(const std::string& name) const { return ReadsByName(name) == Reads::kVirtualTable; }
+
 const CopyDefinitions::IndexList& CopyDefinitions::IndexesOf(const std::string& table) {
     auto [it, added] = m_indexLists.try_emplace(NameKey(table));
     if (!added) return it->second;
@@ -400,16 +369,13 @@ CopyDefinitions::PrimaryKey CopyDefinitions::PrimaryKeyOf(const IndexList& index
 
 std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::string* why) {
     const std::string& name = entry.name;
-    // Rule D1: SQLite reads a table (or a virtual table) by the name, not a view.
-    if (m_virtualTables.count(NameKey(name))) {
-        *why = "its name is a virtual table's";
-        return std::nullopt;
-    }
-    if (name.find('\0') != std::string::npos ||
-        sqlite3_table_column_metadata(m_original, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK) {
-        *why = m_views.count(NameKey(name)) ? "SQLite reads its name as a view" : "SQLite reads no table of that name";
-        return std::nullopt;
+    // Rule D1: SQLite reads a table by the name, not a view and not a virtual table.
+    switch (ReadsByName(name)) {
+        case Reads::kNothing:
+            *why = m_views.count(NameKey(name)) ? "SQLite reads its name as a view" : "SQLite reads no table of that name";
+            return std::nullopt;
+        case Reads::kVirtualTable: *why = "its name is a virtual table's"; return std::nullopt;
+        case Reads::kTable: break;
     }
     const PrimaryKey primaryKey = PrimaryKeyOf(IndexesOf(name));
     const bool withoutRowid = !primaryKey.columns.empty() && !primaryKey.holdsRowid;
@@ -422,6 +388,8 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
     }
     std::string columns;
     std::vector<std::pair<int, std::string>> keys;  // (position in the key, column)
+    std::vector<uint64_t> storedDefaults;            // rule D8, of the stored columns in order
+    uint64_t computedDefaults = 0;                   // of the computed ones, never stored
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
         const std::string column = ColumnString(st.get(), 0);
         const int hidden = sqlite3_column_int(st.get(), 5);
@@ -429,10 +397,12 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
         std::string declaration = QuoteIdentifier(column) + (type.empty() ? "" : " " + CopyType(type));
         // Rule D3.
         bool notNull = sqlite3_column_int(st.get(), 2) != 0;
+        std::optional<std::string> kept;
         if (sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
             const std::string value = ColumnString(st.get(), 3);
             if (IsConstant(value)) {
                 declaration += " DEFAULT " + value;
+                kept = value;
             } else {
                 notNull = false;
                 table.notes.push_back("table " + name + ", column " + column +
@@ -446,11 +416,14 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
                                           nullptr, nullptr, nullptr) == SQLITE_OK)
             declaration += CollateClause(collation);
         // Rule D5.
-        if (hidden == 2)
+        if (hidden == 2) {
             table.notes.push_back("table " + name + ", column " + column +
                                   ": its values are computed and not kept");
-        else if (withoutRowid)
-            table.readColumns.push_back(column);
+            computedDefaults += DefaultRecordBytes(kept, AffinityOfDeclaredType(type));
+        } else {
+            storedDefaults.push_back(DefaultRecordBytes(kept, AffinityOfDeclaredType(type)));
+            if (withoutRowid) table.readColumns.push_back(column);
+        }
         if (const int key = sqlite3_column_int(st.get(), 4); key > 0)
             keys.emplace_back(key, QuoteIdentifier(column));
         columns += (columns.empty() ? "" : ", ") + declaration;
@@ -459,6 +432,8 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
         *why = "SQLite lists no column of it";
         return std::nullopt;
     }
+    table.absentBytes.assign(storedDefaults.size() + 1, computedDefaults);
+    for (size_t c = storedDefaults.size(); c-- > 0;) table.absentBytes[c] = table.absentBytes[c + 1] + storedDefaults[c];
     std::vector<std::string> key = primaryKey.columns;
     if (key.empty()) {  // an INTEGER PRIMARY KEY, or none
         std::sort(keys.begin(), keys.end());
@@ -541,4 +516,10 @@ bool DefinesVirtualTable(const SchemaEntry& table) {
         return Lower(sql.substr((*tokens)[k].start, (*tokens)[k].end - (*tokens)[k].start));
     };
     return word(0) == "create" && word(1) == "virtual";
+}
+
+std::optional<std::string> ViewOrVirtualTableName(std::string_view sql) {
+    auto [defines, name] = DefinedObject(sql);
+    if (defines == Defines::kOther) return std::nullopt;
+    return std::move(name);
 }

@@ -56,10 +56,12 @@ private:
 void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>& schema,
                 const std::vector<SurveyTree>& trees, const PageSurvey& survey, const RebuildReport& rebuilt) {
     DamageLog log(input.name);
+    // A copy a reader needed, of a database whose pages are whole, says why.
+    const std::string why = survey.Damaged() || input.reason.empty() ? " is damaged" : ": " + input.reason;
     if (rebuilt.made)
-        log.Line(" is damaged; its rows are read from a copy rebuilt from every row that can be read");
+        log.Line(why + "; its rows are read from a copy rebuilt from every row that can be read");
     else
-        log.Line(" is damaged; a copy of every row that can be read cannot be made (" + rebuilt.problem +
+        log.Line(why + "; a copy of every row that can be read cannot be made (" + rebuilt.problem +
                  "); it is read as far as SQLite reads it");
     for (size_t t = 0; t < trees.size(); ++t) {
         const SurveyedTree& tree = survey.Trees()[t];
@@ -160,4 +162,13 @@ std::shared_ptr<const DatabaseCheckResult> DatabaseChecks::Find(const std::strin
 
 void DatabaseChecks::Keep(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check) {
     m_checks[path] = std::move(check);
+}
+
+std::shared_ptr<const DatabaseCheckResult> DatabaseChecks::FindRebuilt(const std::string& path) const {
+    const auto it = m_rebuilt.find(path);
+    return it == m_rebuilt.end() ? nullptr : it->second;
+}
+
+void DatabaseChecks::KeepRebuilt(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check) {
+    m_rebuilt[path] = std::move(check);
 }

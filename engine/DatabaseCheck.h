@@ -48,6 +48,7 @@ struct DatabaseCheckInput {
     std::string name;                  // for the log: the database's file name
     std::filesystem::path workFolder;  // where a copy goes; empty: a private temporary folder
     const std::atomic<bool>* stop = nullptr;
+    std::string reason = {};  // why a copy is rebuilt though the pages are whole, for the log
 };
 
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
@@ -70,9 +71,13 @@ public:
 
     std::shared_ptr<const DatabaseCheckResult> Find(const std::string& path) const;
     void Keep(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check);
+    // The copy a reader of the database needed though its pages are whole (RebuildCheckedDatabase),
+    // by path, so that it is made once in a scan.
+    std::shared_ptr<const DatabaseCheckResult> FindRebuilt(const std::string& path) const;
+    void KeepRebuilt(const std::string& path, std::shared_ptr<const DatabaseCheckResult> check);
     std::filesystem::path WorkFolder() const { return m_workFolder ? m_workFolder() : std::filesystem::path(); }
 
 private:
     std::function<std::filesystem::path()> m_workFolder;
-    std::unordered_map<std::string, std::shared_ptr<const DatabaseCheckResult>> m_checks;
+    std::unordered_map<std::string, std::shared_ptr<const DatabaseCheckResult>> m_checks, m_rebuilt;
 };

@@ -3,6 +3,7 @@
 #include "BtreeCell.h"
 #include "ByteReader.h"
 #include "CHandles.h"
+#include "CopyBounds.h"
 #include "CopyDefinitions.h"
 #include "CopySchema.h"
 #include "DatabasePage.h"
@@ -21,9 +22,16 @@
 namespace {
 
 constexpr uint64_t kMaxRowBytes = 1'000'000'000;  // SQLite's own limit of a value's length
-// Rule W7: the copy holds at most this many pages for each page of the original, and a few more.
-constexpr uint64_t kCopyPagesPerPage = 2;
-constexpr uint64_t kCopySlackPages = 64;
+// Rule W7: the most a value of a record grows by in the copy: a number made text by its column's
+// affinity (24 characters, in UTF-16) and its longer serial type; and a cell's own bytes around
+// its record (its lengths, its pointer, its key in the interior pages above it).
+constexpr uint64_t kValueGrowth = 50;
+constexpr uint64_t kCellBytes = 40;
+// A cell's bytes around its record on a table leaf of the original: its lengths and its pointer.
+constexpr uint64_t kCellOwnBytes = 8;
+
+// What became of a row the copy was given.
+enum class RowWritten { kWritten, kNotWritten, kOverBound };
 
 bool Exec(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
     char* message = nullptr;
@@ -72,11 +80,13 @@ unsigned char BindEncoding(sqlitefmt::TextEncoding encoding) {
     }
 }
 
-// Writes the rows of one table (rules W1, W2): one INSERT per number of stored columns.
+// Writes the rows of one table (rules W1, W2): one INSERT per number of stored columns. Each
+// row is let in by the copy's bounds first (rule W7), its absent columns at their defaults.
 class TableWriter {
 public:
-    TableWriter(sqlite3* copy, const SchemaEntry& table, sqlitefmt::TextEncoding encoding)
-        : m_copy(copy), m_table(table), m_encoding(BindEncoding(encoding)) {
+    TableWriter(sqlite3* copy, const SchemaEntry& table, sqlitefmt::TextEncoding encoding, CopyBounds& bounds,
+                std::span<const uint64_t> absentBytes)
+        : m_copy(copy), m_table(table), m_encoding(BindEncoding(encoding)), m_bounds(bounds), m_absentBytes(absentBytes) {
         // A table without an INTEGER PRIMARY KEY is given its rowid by one of the names SQLite
         // keeps for it that no column has taken.
         if (table.rowidAlias < 0) {
@@ -90,31 +100,43 @@ public:
         }
     }
 
-    // The row as the record in `payload` holds it; true when it was written.
-    bool Write(int64_t rowid, std::span<const uint8_t> payload, const RecordShape& shape) {
+    // The row as the record in `payload` holds it.
+    RowWritten Write(int64_t rowid, std::span<const uint8_t> payload, const RecordShape& shape) {
         m_lastStep = SQLITE_DONE;
         const uint32_t columns = std::min<uint32_t>(shape.columns, uint32_t(m_table.columns.size()));
         sqlite3_stmt* st = StatementFor(columns);
-        if (!st) return false;
+        if (!st) return RowWritten::kNotWritten;
         int parameter = 1;
         if (!m_rowidName.empty()) sqlite3_bind_int64(st, parameter++, rowid);
         ByteReader header(payload.first(shape.headerSize));
         header.SqliteVarint();  // the header's length
         ByteReader body(payload, shape.headerSize);
+        uint64_t growth = 0;
         for (uint32_t c = 0; c < columns; ++c, ++parameter) {
             const sqlitefmt::SerialTypeAt type = sqlitefmt::ReadSerialType(payload.first(shape.headerSize), header.Position());
-            if (!type.info || !header.Skip(type.length)) return false;
+            if (!type.info || !header.Skip(type.length)) return RowWritten::kNotWritten;
             const auto bytes = body.Take(static_cast<size_t>(type.info->size));
-            if (!bytes) return false;
+            if (!bytes) return RowWritten::kNotWritten;
             Bind(st, parameter, type.info->kind, *bytes, int(c) == m_table.rowidAlias ? &rowid : nullptr);
+            growth += type.info->kind == sqlitefmt::kKindBlob || type.info->kind == sqlitefmt::kKindNull ? 0 : kValueGrowth;
+        }
+        const uint64_t absent = columns < m_absentBytes.size() ? m_absentBytes[columns] : 0;
+        const uint64_t own = payload.size() + absent + kCellOwnBytes;
+        if (const auto admitted = m_bounds.AdmitRow(payload.size() + absent + growth + kCellBytes, own);
+            admitted != CopyBounds::Admitted::kYes) {
+            m_pastTheCopysRoom = admitted == CopyBounds::Admitted::kCopyPastItsRoom;
+            sqlite3_clear_bindings(st);
+            return RowWritten::kOverBound;
         }
         m_lastStep = sqlite3_step(st);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        return m_lastStep == SQLITE_DONE && sqlite3_changes(m_copy) > 0;
+        return m_lastStep == SQLITE_DONE && sqlite3_changes(m_copy) > 0 ? RowWritten::kWritten : RowWritten::kNotWritten;
     }
     // What SQLite answered the last row written.
     int LastStep() const { return m_lastStep; }
+    // The last row was not let in by the copy's room (else by its table's own bound).
+    bool PastTheCopysRoom() const { return m_pastTheCopysRoom; }
 
 private:
     // Rule W2: the value as stored; the INTEGER PRIMARY KEY's NULL is the rowid.
@@ -157,9 +179,12 @@ private:
     sqlite3* m_copy;
     const SchemaEntry& m_table;
     unsigned char m_encoding;
+    CopyBounds& m_bounds;
+    std::span<const uint64_t> m_absentBytes;
     std::string m_rowidName;
     std::unordered_map<uint32_t, SqliteStmt> m_statements;
     int m_lastStep = SQLITE_DONE;
+    bool m_pastTheCopysRoom = false;
 };
 
 // A statement that SQLite's answer `code` stopped part-way through its writes (the copy's
@@ -181,8 +206,8 @@ bool IsVirtualTableEntry(const SchemaEntry& entry) { return entry.root == 0 && D
 
 class Rebuild {
 public:
-    Rebuild(const RebuildSource& source, sqlite3* copy, RebuildReport& report)
-        : m_source(source), m_copy(copy), m_report(report), m_pageSize(source.header.pageSize),
+    Rebuild(const RebuildSource& source, sqlite3* copy, CopyBounds& bounds, RebuildReport& report)
+        : m_source(source), m_copy(copy), m_bounds(bounds), m_report(report), m_pageSize(source.header.pageSize),
           m_usable(source.header.usableSize), m_chain(source.file, m_pageSize, m_usable, source.survey.Pages(), source.stop),
           m_definitions(source.original, source.schema), m_schema(copy), m_treeOf(source.schema.size(), -1) {
         for (size_t t = 0; t < source.entryOf.size(); ++t)
@@ -225,6 +250,7 @@ public:
             }
         }
         if (Ended()) return;
+        TellIndexesLeftOut();
         if (const int rc = m_schema.Restore(); rc != SQLITE_OK) Fail(rc);
     }
 
@@ -246,6 +272,10 @@ private:
             Note("virtual table " + table.name + " is left out: the copy holds another object of its name");
             return;
         }
+        if (!m_definitions.ReadsVirtualTable(table.name)) {
+            Note("virtual table " + table.name + " is left out: SQLite reads no virtual table of that name");
+            return;
+        }
         const auto sql = DeclaredVirtualTable(table, &why);
         if (!sql) {
             Note("virtual table " + table.name + " is left out: " + why);
@@ -253,6 +283,7 @@ private:
         }
         const int64_t before = LastSchemaRowid();
         const bool made = RunOne(m_copy, *sql, &why);
+        m_bounds.Changed();  // rule W7: the tables its module made for itself
         if (!made) Abort(sqlite3_errcode(m_copy));
         // The tables it made for itself, also those that a making that failed part-way left.
         std::vector<std::string> own;
@@ -306,11 +337,11 @@ private:
             std::string why;
             const auto declared = m_definitions.Table(m_source.schema[entries.mapped().front()], &why);
             for (size_t e : entries.mapped()) {
-                if (Ended()) return;
+                if (Ended() || m_leftOut.count(NameKey(name))) return;
                 CopyTable(m_source.schema[e], m_treeOf[e], declared, why);
             }
         }
-        MakeIndexesOn(name);
+        if (!m_leftOut.count(NameKey(name))) MakeIndexesOn(name);
     }
 
     void CopyTable(const SchemaEntry& table, int32_t tree, const std::optional<::CopyTable>& declared,
@@ -336,12 +367,37 @@ private:
             return;
         }
         if (table.root == 0) return;
-        uint64_t rows = 0;
+        m_bounds.BeginTable();
+        TableRows rows;
         if (declared->withoutRowid)
             rows = CopyBySql(table, *declared);
         else if (tree >= 0)
-            rows = WriteRows(table, m_source.survey.PagesOf(size_t(tree)));
-        m_report.tables.push_back({table.name, rows, tree});
+            rows = WriteRows(table, m_source.survey.PagesOf(size_t(tree)), declared->absentBytes);
+        if (rows.over == RowWritten::kOverBound ||
+            (!Ended() && !m_bounds.TableWithinBound(m_indexesOn.count(NameKey(table.name)) > 0))) {
+            LeaveOut(table.name, rows.pastTheCopysRoom);
+            return;
+        }
+        TableSize& size = m_sizes[NameKey(table.name)];
+        size.pages += m_bounds.TablePages();
+        size.rows += rows.written;
+        m_report.tables.push_back({table.name, rows.written, tree});
+    }
+
+    // Rule W7: a table over its bound, or one that would make the copy pass its own, is left out
+    // alone: dropped with what it holds; a virtual table's own table is emptied (its virtual
+    // table keeps its other tables).
+    void LeaveOut(const std::string& name, bool pastTheCopysRoom) {
+        m_leftOut.insert(NameKey(name));
+        const bool own = m_schema.Find(name) == CopySchema::Kind::kOwnTable;
+        std::string why;
+        if (!RunOne(m_copy, (own ? "DELETE FROM main." : "DROP TABLE IF EXISTS main.") + QuoteIdentifier(name), &why)) {
+            Fail(sqlite3_extended_errcode(m_copy));
+            return;
+        }
+        Note("table " + name + (own ? " (a virtual table's own)" : "") + " is left out: its rows would make " +
+             (pastTheCopysRoom ? "the copy pass " + std::to_string(kCopyPagesPerPage) + " times the data the original holds"
+                               : "it pass " + std::to_string(kCopyPagesPerPage) + " times the bytes they hold in the original"));
     }
 
     // Rule W4: the indexes on the table, once its rows are in.
@@ -363,6 +419,12 @@ private:
             return;
         }
         const auto sql = m_definitions.Index(index, &why);
+        // Rule W7.
+        if (const auto size = m_sizes.find(NameKey(index.table));
+            sql && size != m_sizes.end() && !m_bounds.IndexFits(size->second.pages, size->second.rows)) {
+            m_indexesLeftOut.push_back(index.name);
+            return;
+        }
         if (sql && RunOne(m_copy, *sql, &why)) {
             m_schema.Made(index.name, CopySchema::Kind::kIndex);
             return;
@@ -372,6 +434,18 @@ private:
     }
 
     void Note(std::string note) { m_report.notes.push_back(std::move(note)); }
+
+    // One note for every index the copy's room left out (rule W7), naming the first few.
+    void TellIndexesLeftOut() {
+        if (m_indexesLeftOut.empty()) return;
+        constexpr size_t kNamed = 5;
+        std::string names;
+        for (size_t i = 0; i < m_indexesLeftOut.size() && i < kNamed; ++i) names += (i ? ", " : "") + m_indexesLeftOut[i];
+        if (m_indexesLeftOut.size() > kNamed) names += " and " + std::to_string(m_indexesLeftOut.size() - kNamed) + " more";
+        Note(std::to_string(m_indexesLeftOut.size()) + (m_indexesLeftOut.size() == 1 ? " index is" : " indexes are") +
+             " left out: they would make the copy pass " + std::to_string(kCopyPagesPerPage) +
+             " times the data the original holds (" + names + ")");
+    }
     void Abort(int code) {
         if (StoppedPartWay(code)) m_abortedBy = code;
     }
@@ -385,18 +459,25 @@ private:
         return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
     }
 
+    // What the rows of a table came to.
+    struct TableRows {
+        uint64_t written = 0;
+        RowWritten over = RowWritten::kWritten;  // kOverBound: a bound of rule W7 ended them
+        bool pastTheCopysRoom = false;           // the copy's room, not the table's own bound
+    };
+
     // Rule W1 over the leaves of the tree.
-    uint64_t WriteRows(const SchemaEntry& table, const SurveyedTree& tree) {
-        TableWriter writer(m_copy, table, m_source.header.encoding);
-        uint64_t rows = 0;
-        for (const SurveyLeaf& leaf : tree.leaves) rows += WriteLeaf(leaf.page, leaf.passedOver, table, writer);
-        for (uint32_t page : tree.adoptedLeaves) rows += WriteLeaf(page, {}, table, writer);
+    TableRows WriteRows(const SchemaEntry& table, const SurveyedTree& tree, std::span<const uint64_t> absentBytes) {
+        TableWriter writer(m_copy, table, m_source.header.encoding, m_bounds, absentBytes);
+        TableRows rows;
+        for (const SurveyLeaf& leaf : tree.leaves) WriteLeaf(leaf.page, leaf.passedOver, table, writer, rows);
+        for (uint32_t page : tree.adoptedLeaves) WriteLeaf(page, {}, table, writer, rows);
         return rows;
     }
 
     // Rule W3: a table WITHOUT ROWID, by SQL from the table SQLite reads by its name in the
-    // original, its stored columns named.
-    uint64_t CopyBySql(const SchemaEntry& table, const ::CopyTable& declared) {
+    // original, its stored columns named; each row let in by rule W7 with the bytes SQLite read.
+    TableRows CopyBySql(const SchemaEntry& table, const ::CopyTable& declared) {
         const std::string columns = QuotedList(declared.readColumns);
         SqliteStmt read = PrepareStatement(
             m_source.original, ("SELECT " + columns + " FROM main." + QuoteIdentifier(table.name)).c_str());
@@ -405,15 +486,26 @@ private:
         SqliteStmt write = PrepareStatement(m_copy, ("INSERT OR IGNORE INTO main." + QuoteIdentifier(table.name) + "(" +
                                                      columns + ") VALUES(" + values + ")")
                                                         .c_str());
-        if (!read || !write) return 0;
+        TableRows rows;
+        if (!read || !write) return rows;
         const int count = int(declared.readColumns.size());
-        uint64_t rows = 0;
         int rc;
         while (!Aborted() && (rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            uint64_t own = kCellOwnBytes, growth = kCellBytes;
+            for (int c = 0; c < count; ++c) {
+                own += uint64_t(sqlite3_column_bytes(read.get(), c)) + 9;
+                const int type = sqlite3_column_type(read.get(), c);
+                growth += type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_TEXT ? kValueGrowth : 0;
+            }
+            if (const auto admitted = m_bounds.AdmitRow(own + growth, own); admitted != CopyBounds::Admitted::kYes) {
+                rows.over = RowWritten::kOverBound;
+                rows.pastTheCopysRoom = admitted == CopyBounds::Admitted::kCopyPastItsRoom;
+                return rows;
+            }
             for (int c = 0; c < count; ++c) sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
             const int written = sqlite3_step(write.get());
             if (written == SQLITE_DONE)
-                rows += uint64_t(sqlite3_changes(m_copy));
+                rows.written += uint64_t(sqlite3_changes(m_copy));
             else
                 Abort(written);
             sqlite3_reset(write.get());
@@ -424,14 +516,13 @@ private:
     }
 
     // The cells of the leaf that the survey read, none that it passed over (rising indexes).
-    uint64_t WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table,
-                       TableWriter& writer) {
-        if (Stopped() || Aborted()) return 0;
+    void WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table, TableWriter& writer,
+                   TableRows& rows) {
+        if (Stopped() || Aborted() || rows.over == RowWritten::kOverBound) return;
         m_page.resize(m_pageSize);
-        if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return 0;
-        if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return 0;
+        if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return;
+        if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return;
         const uint32_t count = CountBtreeCells(m_page, page, sqlitefmt::kLeafTable, m_usable).kept;
-        uint64_t rows = 0;
         uint32_t index = 0;
         auto passed = passedOver.begin();
         ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
@@ -452,17 +543,21 @@ private:
                              }
                              const auto shape = ReadRecordShape(payload, cell->payloadSize);
                              if (!shape || shape->columns > table.columns.size()) return true;
-                             if (writer.Write(cell->key, payload, *shape))
-                                 ++rows;
-                             else
-                                 Abort(writer.LastStep());
+                             switch (writer.Write(cell->key, payload, *shape)) {
+                                 case RowWritten::kWritten: ++rows.written; break;
+                                 case RowWritten::kNotWritten: Abort(writer.LastStep()); break;
+                                 case RowWritten::kOverBound:
+                                     rows.over = RowWritten::kOverBound;
+                                     rows.pastTheCopysRoom = writer.PastTheCopysRoom();
+                                     return false;
+                             }
                              return !Aborted();
                          });
-        return rows;
     }
 
     const RebuildSource& m_source;
     sqlite3* m_copy;
+    CopyBounds& m_bounds;
     RebuildReport& m_report;
     uint32_t m_pageSize;
     uint32_t m_usable;
@@ -474,19 +569,46 @@ private:
     // The entries (their indexes in the schema) not yet made, by NameKey: the tables of a name,
     // and the indexes on a table.
     std::unordered_map<std::string, std::vector<size_t>> m_tablesNamed, m_indexesOn;
+    // Rule W7: the pages and rows of each table in the copy (by NameKey), for its indexes; the
+    // tables left out (NameKey), and the indexes.
+    struct TableSize {
+        uint64_t pages = 0, rows = 0;
+    };
+    std::unordered_map<std::string, TableSize> m_sizes;
+    std::unordered_set<std::string> m_leftOut;
+    std::vector<std::string> m_indexesLeftOut;
     int m_abortedBy = SQLITE_OK;
 };
 
+// The pages the original holds in data (rule W7): not the holes of a sparse file.
+uint64_t DataPages(const RebuildSource& source) {
+    const uint32_t pageSize = source.header.pageSize;
+    return PagesIn(DatabaseDataRuns(source.file, pageSize, DatabasePageCount(source.file, pageSize)));
+}
+
+// What the copy's schema takes at the end: each definition about as the original holds it, in
+// its encoding (twice the bytes of UTF-8 in UTF-16 at the most), with its names and a cell
+// around it.
+uint64_t SchemaBytes(const RebuildSource& source) {
+    const uint64_t perByte = source.header.encoding == sqlitefmt::TextEncoding::Utf8 ? 1 : 2;
+    uint64_t bytes = 0;
+    for (const SchemaEntry& entry : source.schema)
+        bytes += perByte * (entry.sql.size() + entry.name.size() + entry.table.size()) + 64;
+    return bytes;
+}
+
 // The copy's connection: its own bounds (rule W7), the original's encoding and page size
 // (rule W5), no journal (a copy that is not finished is removed, never recovered).
-SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& target, std::string& problem) {
+SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& target, uint64_t dataPages,
+                    std::string& problem) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     SqliteDb copy(raw);
-    if (rc != SQLITE_OK || !GuardQueries(raw, {source.stop, source.file.Size(), target.filename().string()})) {
+    const uint64_t dataBytes = dataPages * source.header.pageSize;
+    if (rc != SQLITE_OK || !GuardQueries(raw, {source.stop, dataBytes, target.filename().string()})) {
         problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         return nullptr;
     }
@@ -494,12 +616,9 @@ SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& ta
     // runs a function that is not harmless.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-    const uint64_t pages = std::max<uint64_t>(source.file.Size() / source.header.pageSize, 1);
     const std::string setup = "PRAGMA encoding='" + std::string(EncodingName(source.header.encoding)) +
                               "'; PRAGMA page_size=" + std::to_string(source.header.pageSize) +
-                              "; PRAGMA auto_vacuum=NONE; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                              "PRAGMA max_page_count=" +
-                              std::to_string(kCopyPagesPerPage * pages + kCopySlackPages);
+                              "; PRAGMA auto_vacuum=NONE; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
     if (!Exec(copy.get(), setup, &problem)) return nullptr;
     return copy;
 }
@@ -508,7 +627,8 @@ SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& ta
 
 RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem::path& target) {
     RebuildReport report;
-    SqliteDb copy = CreateCopy(source, target, report.problem);
+    const uint64_t dataPages = DataPages(source);
+    SqliteDb copy = CreateCopy(source, target, dataPages, report.problem);
     auto fail = [&](std::string problem) {
         copy.reset();
         std::error_code ec;
@@ -517,16 +637,23 @@ RebuildReport RebuildDatabase(const RebuildSource& source, const std::filesystem
         report.made = false;
         return report;
     };
-    auto aborted = [&](const Rebuild& rebuild) {
-        return fail((rebuild.AbortedBy() & 0xff) == SQLITE_FULL
-                        ? "it would grow past " + std::to_string(kCopyPagesPerPage) + " times the original's size"
-                        : std::string(sqlite3_errstr(rebuild.AbortedBy())));
-    };
     if (!copy || !Exec(copy.get(), "BEGIN", &report.problem)) return fail("the copy cannot be made");
-    Rebuild rebuild(source, copy.get(), report);
-    rebuild.Run();
-    if (rebuild.Stopped()) return fail("the scan was stopped");
-    if (rebuild.Aborted()) return aborted(rebuild);
+    // The bounds and the making hold statements of the copy: they end before it is closed.
+    std::string ended;  // why the making ended without a copy
+    {
+        CopyBounds bounds(copy.get(), dataPages, source.header.usableSize, SchemaBytes(source));
+        if (!Exec(copy.get(), "PRAGMA max_page_count=" + std::to_string(bounds.MaxPages()), &report.problem))
+            return fail("the copy cannot be made");
+        Rebuild rebuild(source, copy.get(), bounds, report);
+        rebuild.Run();
+        if (rebuild.Stopped())
+            ended = "the scan was stopped";
+        else if (rebuild.Aborted())
+            ended = (rebuild.AbortedBy() & 0xff) == SQLITE_FULL
+                        ? "it would grow past " + std::to_string(kCopyPagesPerPage) + " times the data the original holds"
+                        : std::string(sqlite3_errstr(rebuild.AbortedBy()));
+    }
+    if (!ended.empty()) return fail(ended);
     if (!Exec(copy.get(), "COMMIT", &report.problem)) return fail("the copy cannot be written");
     if (sqlite3_close(copy.release()) != SQLITE_OK) return fail("the copy cannot be closed");
     report.made = true;

@@ -27,9 +27,12 @@
 //      bytes and r-tree nodes their size.
 //   W6 the definitions are outside input: no text of them is run (CopyDefinitions writes every
 //      statement), and nothing the copy holds runs a function that is not harmless.
-//   W7 the copy holds at most kCopyPagesPerPage pages for each page of the original, and every
-//      statement on it is bounded as those on the original are (QueryGuard); a copy that meets
-//      either bound, or a stop, is removed.
+//   W7 the copy is bounded by CopyBounds: as a whole by the bytes the original holds in data (a
+//      sparse file's holes count for nothing), each table's rows by the bytes they hold in the
+//      original, a row's absent columns counted at their declared defaults; a table past either
+//      is left out alone, and so is an index the copy has no room for (told). Every statement on
+//      it is bounded as those on the original are (QueryGuard), by the same bytes; a copy that
+//      meets SQLite's own page limit or the work budget, or a stop, is removed.
 //   W8 making an object costs the same however many were made before it: the copy's schema is
 //      kept by CopySchema in batches that SQLite forgets, and an object of a name the copy holds
 //      already is not made (told), as SQLite would refuse it.

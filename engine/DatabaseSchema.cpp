@@ -22,11 +22,12 @@ bool DefinedWithoutRowid(const std::string& sql) {
 }
 
 // The columns that each table's records hold (a stored generated column too, a virtual one
-// not), and its INTEGER PRIMARY KEY: the one key column declared exactly INTEGER of a rowid
-// table (SQLite's rule for a rowid alias).
+// not: pragma table_xinfo's hidden 2, which SQLite computes), and its INTEGER PRIMARY KEY: the
+// one key column declared exactly INTEGER of a rowid table (SQLite's rule for a rowid alias).
 void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
-    SqliteStmt st =
-        PrepareStatement(db, "SELECT name, type, pk FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (0, 3)");
+    constexpr int kComputed = 2;
+    SqliteStmt st = PrepareStatement(
+        db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1, 'main') WHERE hidden <> 1");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
         if (entry.type != "table") continue;
@@ -34,6 +35,10 @@ void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
         sqlite3_bind_text(st.get(), 1, entry.name.c_str(), int(entry.name.size()), SQLITE_TRANSIENT);
         int keyColumns = 0, alias = -1;
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            if (sqlite3_column_int(st.get(), 3) == kComputed) {
+                entry.computedColumns.push_back(ColumnString(st.get(), 0));
+                continue;
+            }
             if (sqlite3_column_int64(st.get(), 2) > 0) {
                 ++keyColumns;
                 if (Upper(ColumnString(st.get(), 1)) == "INTEGER") alias = int(entry.columns.size());

@@ -22,6 +22,7 @@ struct SchemaEntry {
     uint32_t root = 0;  // 0: no b-tree (views, triggers, virtual tables)
     bool withoutRowid = false;
     std::vector<std::string> columns;  // a table's that its records hold, in order; empty when SQLite cannot list them
+    std::vector<std::string> computedColumns;  // a table's generated columns that its records do not hold (VIRTUAL)
     int32_t rowidAlias = -1;           // a rowid table's INTEGER PRIMARY KEY column; -1: none
 };
 

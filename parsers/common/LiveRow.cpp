@@ -27,6 +27,10 @@ bool LiveRow::Step() {
         if (m_tally) ++m_tally->rows;
         return true;
     }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(sqlite3_db_handle(m_statement.get()));
+        m_failure = code != SQLITE_OK ? code : rc;
+    }
     if (rc != SQLITE_DONE && m_tally && m_tally->stopped && !m_stopTold) {
         m_stopTold = true;
         m_tally->stopped(m_statement.get(), m_rows);

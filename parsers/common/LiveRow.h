@@ -22,6 +22,10 @@ public:
 
     // Moves to the next row; false at the end or on an error (told to the tally once).
     bool Step();
+    // SQLite's extended code of the error that ended the rows; SQLITE_OK while none did.
+    int Failure() const { return m_failure; }
+    // The rows Step reached.
+    uint64_t Rows() const { return m_rows; }
 
     // Type of the column in the current row (SQLITE_INTEGER ...); 0 for a column not queried.
     int Type(std::string_view name) const;
@@ -45,6 +49,7 @@ private:
     LiveReadTally* m_tally = nullptr;
     uint64_t m_rows = 0;  // reached by this statement
     bool m_stopTold = false;
+    int m_failure = SQLITE_OK;
     std::vector<std::string> m_names;
 };
 

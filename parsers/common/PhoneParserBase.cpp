@@ -1,6 +1,7 @@
 #include "PhoneParserBase.h"
 
 #include "CScanManager.h"
+#include "LiveReadRoute.h"
 #include "SqlHelpers.h"
 
 PhoneParserBase::PhoneParserBase(CScanManager* engine, uint32_t category)
@@ -16,29 +17,79 @@ bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, 
 }
 
 std::optional<LiveRow> PhoneParserBase::PrepareLive(const std::string& sql) {
-    return LiveRow::Prepare(pDb.get(), sql, LiveReads());
+    return LiveRow::Prepare(ReadingConnection(pDb.get(), sql), sql, LiveReads());
 }
+
+namespace {
+
+// How one read of a table ended.
+struct TableRead {
+    bool prepared = true;     // false: the count held rows and no query prepared
+    int failure = SQLITE_OK;  // SQLite's code when the count, every query or a step failed
+    std::string reason;       // and its reason
+    bool stepping = false;    // the failure ended the rows of a query that prepared
+};
+
+}  // namespace
 
 bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,
                                     std::span<const std::string_view> queries, const RowFn& row) {
     if (Stopped()) return false;
-    const bool own = db && db == pDb.get();
-    const auto count = TryCountRows(db, table, condition);
-    if (!count && own) NoteReadFailure();
-    if (count.value_or(0) <= 0) return true;
-    nProgressPos = 0;
-    nProgressTotal = *count;
-    for (size_t q = 0; q < queries.size(); ++q) {
-        auto statement = LiveRow::Prepare(db, TableSql(queries[q], table), own ? LiveReads() : nullptr);
-        if (!statement) continue;
-        while (!IsStopped() && statement->Step()) {
-            StepProgress(2);
-            row(*statement, q);
-        }
-        return true;
+    if (!db) return true;  // a database that did not open (told where it was opened)
+    const bool own = db == pDb.get();
+    std::vector<std::string> texts;
+    std::string all = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
+    for (std::string_view query : queries) {
+        texts.push_back(TableSql(query, table));
+        all += "; " + texts.back();
     }
-    if (own) NoteReadFailure();
-    return false;
+    // The rows delivered so far: a read again from the copy passes over as many, which come in
+    // the same order (the same query, the copy's indexes made from the same rows).
+    uint64_t delivered = 0;
+    auto read = [&](sqlite3* on) {
+        TableRead out;
+        auto failed = [&] {
+            out.failure = on ? sqlite3_extended_errcode(on) : SQLITE_ERROR;
+            out.reason = on ? sqlite3_errmsg(on) : "it is read as empty";
+            return out;
+        };
+        const auto count = TryCountRows(on, table, condition);
+        if (!count) return failed();
+        if (*count <= 0) return out;
+        nProgressPos = 0;
+        nProgressTotal = *count;
+        for (size_t q = 0; q < texts.size(); ++q) {
+            auto statement = LiveRow::Prepare(on, texts[q], own ? LiveReads() : nullptr);
+            if (!statement) continue;
+            uint64_t reached = 0;
+            while (!IsStopped() && statement->Step()) {
+                if (reached++ < delivered) continue;
+                StepProgress(2);
+                row(*statement, q);
+                ++delivered;
+            }
+            if (statement->Failure() != SQLITE_OK) {
+                out.failure = statement->Failure();
+                out.reason = sqlite3_errmsg(on);
+                out.stepping = true;
+            }
+            return out;
+        }
+        out.prepared = false;
+        return failed();
+    };
+    sqlite3* on = ReadingConnection(db, all);
+    TableRead outcome = read(on);
+    if (outcome.failure != SQLITE_OK && !IsStopped()) {
+        LiveReadRoute* route = on && on == db ? RouteOf(db) : nullptr;
+        sqlite3* again = route ? route->AfterFailure(outcome.failure) : nullptr;
+        // A read of the parser's own database that stops part-way is told by its tally, and one
+        // that was to read nothing by its route.
+        if (on && (!(own && outcome.stepping) || again)) TellReadFailed(db, table, outcome.reason, again != nullptr);
+        if (own) NoteReadFailure(outcome.reason);
+        if (again) outcome = read(again);
+    }
+    return outcome.prepared;
 }
 
 bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,

@@ -649,10 +649,11 @@ TEST(DatabaseCheck, ACopyMadeInBatchesHoldsEachObjectOnce) {
     }
 }
 
-// A copy is never more than twice the size of its original: a constant default of 60 KB that
-// forty rows stored without its column would each take in the copy (2.4 MB from some 100 KB)
-// stops the copy, which is removed, and the log says why; the damaged database is then read as
-// far as SQLite reads it. Before, the copy grew with every such row.
+// A copy is never more than twice the size of its original, and a table that would make it
+// larger is left out alone: a constant default of 60 KB that forty rows stored without its
+// column would each take in the copy (2.4 MB from some 100 KB) leaves that table out, told, and
+// the copy holds every other table. Before, the copy grew with every such row; then the whole
+// copy was removed for that one table.
 TEST(DatabaseCheck, ACopyThatWouldOutgrowItsOriginalIsNotKept) {
     TempDir dir;
     const auto database = dir / "items.db";
@@ -661,15 +662,18 @@ TEST(DatabaseCheck, ACopyThatWouldOutgrowItsOriginalIsNotKept) {
     ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
         database, {SetDefinition("t", "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT, d TEXT DEFAULT '" +
                                           std::string(60000, 'x') + "')")}));
-    OverwritePage(database, pages, pages.leaves[pages.leaves.size() / 2].page);
+    const TableLeafPage& damaged = pages.leaves[pages.leaves.size() / 2];
+    OverwritePage(database, pages, damaged.page);
     EngineLogCapture log;
     const auto check = Check(database, dir.Path());
-    EXPECT_TRUE(check->copy.empty());
-    EXPECT_TRUE(log.Has("items.db is damaged; a copy of every row that can be read cannot be made (it would grow past 2 "
-                        "times the original's size)"))
+    ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+    EXPECT_LE(std::filesystem::file_size(check->copy), 2 * std::filesystem::file_size(database) + 64 * 4096);
+    EXPECT_EQ(ReadRows(check->copy, "items").size(), size_t(kHostileItems - damaged.cells));
+    SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+    EXPECT_FALSE(TryCountRows(copy.get(), "t", "")) << "table t is left out";
+    EXPECT_TRUE(log.Has("items.db: the copy's table t is left out: its rows would make the copy pass 2 times the data "
+                        "the original holds"))
         << testing::PrintToString(log.Lines());
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-        EXPECT_EQ(e.path().filename(), "items.db") << "nothing of the copy is left";
 }
 
 // A definition of tens of megabytes (a table whose default is a text of 20 MB) is longer than

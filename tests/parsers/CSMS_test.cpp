@@ -388,9 +388,10 @@ TEST(CSMS, ADatabaseLinkedFromOutsideTheBackupIsNotRead) {
 }
 
 // A message database of the backup, undamaged, whose message table is a view over a query
-// that never ends: each read of it is cut by the work its bytes call for, told once in the log,
-// and the parser ends as it ends on a table it cannot read. Before, the scan hung there and a
-// stop could not end it.
+// that never ends: the view is never run (a parser reads only the rows a table stores; the
+// copy of those holds no message table), the log says so, and the parser ends as it ends on a
+// table it cannot read. Before, the scan hung there and a stop could not end it; then each read
+// of the view was cut by the work its bytes call for.
 TEST(CSMS, AMessageTableThatNeverEndsIsCutAndTheParserEnds) {
     ParserScan scan(10);
     phonedb::SmsDatabase db;
@@ -407,7 +408,9 @@ TEST(CSMS, AMessageTableThatNeverEndsIsCutAndTheParserEnds) {
     Watchdog watchdog([&engine] { engine.Stop(); });
     CSMS(&engine).Run();
     EXPECT_FALSE(watchdog.Finish()) << "the scan ran until the watchdog stopped it";
-    EXPECT_TRUE(log.Has("\"message\"") && log.Has("is cut")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Has(file.filename().string() + ": the view message is not read as SQLite would compute it"))
+        << testing::PrintToString(log.Lines());
+    EXPECT_FALSE(log.Has("is cut")) << testing::PrintToString(log.Lines());
     EXPECT_EQ(engine.SmsList.nCount(), 0);
 }
 
