@@ -130,15 +130,16 @@ bool FoldCopy(const std::filesystem::path& database, OlderPages older, const Wal
     std::error_code ec;
     // A backed-up file may be read-only; the private copy must take the checkpoint.
     fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    sqlite3* raw = nullptr;
     const fs::path wal(database.string() + "-wal");
-    int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(raw);
-    // Its statements are bounded as every statement on a backup's database is.
     const uint64_t logBytes = fs::file_size(wal, ec);
-    if (rc == SQLITE_OK &&
-        !GuardQueries(raw, {nullptr, OpenedDatabaseBytes(raw) + (ec ? 0 : logBytes), database.filename().string()}))
-        rc = SQLITE_ERROR;
+    // Its statements are bounded as every statement on a backup's database is.
+    SqliteDb db = OpenBoundedDatabase(
+        database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr,
+        [&](sqlite3* raw) {
+            return QueryBounds{nullptr, OpenedDatabaseBytes(raw) + (ec ? 0 : logBytes), database.filename().string()};
+        },
+        nullptr);
+    const int rc = db ? SQLITE_OK : SQLITE_ERROR;
     // Kept even when SQLite cannot open the copy: the versions are then owned by no known table.
     const bool keep = older == OlderPages::Keep &&
                       KeepOlderPageVersions(database, wal, rc == SQLITE_OK ? TableRoots(db.get()) : std::vector<uint32_t>{},
