@@ -1118,16 +1118,6 @@ def computed_text(t):
             "WHERE name = 'message'"]
 
 
-def view_of_many_rows(t):
-    """message made a view of 300,000 rows whose text is 1 MB of zeros, which the parser sorts."""
-    if t != "message":
-        return []
-    return [f'DROP TABLE "{t}"',
-            f'CREATE VIEW "{t}" AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) '
-            "SELECT x AS ROWID, 'g' || x AS guid, zeroblob(1000000) AS text, 1 AS handle_id, x AS date, "
-            "0 AS is_from_me, x AS flags, 'a' AS address FROM c"]
-
-
 def added_columns_table(columns, rows):
     """A join table of `rows` short rows written before `columns` columns were added with DEFAULT 0."""
     return (["CREATE TABLE chat_message_join_x(chat_id INTEGER, message_id INTEGER)",
@@ -1137,7 +1127,6 @@ def added_columns_table(columns, rows):
 
 
 HOSTILE.update({
-    "message a view of 300,000 rows of 1 MB, undamaged": (view_of_many_rows, False),
     "message.text a generated column of 400 KB a row, undamaged": (computed_text, False),
     "a table of a 3.9 MB constant default": (
         lambda t: short_rows_table("c TEXT DEFAULT '" + "x" * 3_900_000 + "'"), True),
@@ -1146,6 +1135,113 @@ HOSTILE.update({
         lambda t: entry("zz_x", "CREATE VIRTUAL TABLE " + ("handle" if t == "message" else "Properties")
                         + " USING fts4(x)"), True),
 })
+
+
+# The bounds of every query on a backup's database (time, preparation, temporary disk, unknown
+# collations), each in message (sms.db) or Files (Manifest.db), undamaged so that the live read
+# meets it: the column the reader reads as its text, a column of each row, the columns it reads.
+QUERY_TEXT = {"message": "text", "Files": "relativePath"}
+QUERY_KEY = {"message": "guid", "Files": "fileID"}
+QUERY_READ = {"message": ["handle_id", "date", "is_from_me", "text"],
+              "Files": ["fileID", "domain", "relativePath", "flags", "file", "rowid"]}
+
+
+def megabyte(t):
+    """A text of 1 MB of one letter, made anew for each row."""
+    return f"printf('%.*c', 1000000 + 0 * length({QUERY_KEY[t]}), 'a')"
+
+
+def slow_like(t):
+    return megabyte(t) + " LIKE '%' || printf('%.*c', 49998, 'a') || 'b'"
+
+
+def generated_text(t, expression):
+    """The reader's text column made a VIRTUAL generated column of the expression."""
+    return ["PRAGMA writable_schema=ON",
+            f"UPDATE sqlite_master SET sql = replace(sql, '{QUERY_TEXT[t]} TEXT', "
+            f"'{QUERY_TEXT[t]} AS ({quoted(quoted(expression))}) VIRTUAL') WHERE name = '{t}'"]
+
+
+def view_over_table(t, replaced=None, source="stored"):
+    """The table renamed "stored" and read through a view of its name (the columns in `replaced`
+    computed)."""
+    replaced = replaced or {}
+    columns = ", ".join(f"{replaced.get(c, 'stored.' + c)} AS {c}" for c in QUERY_READ[t])
+    return [f'ALTER TABLE "{t}" RENAME TO stored', f'CREATE VIEW "{t}" AS SELECT {columns} FROM {source}']
+
+
+def nested_views(depth, columns, source):
+    """Views n0 ... n<depth> of `columns` columns, each naming the one below twice; n0 reads c0,
+    c1 ... from `source` (its first columns, then constants)."""
+    out = []
+    for d in range(depth + 1):
+        if d == 0:
+            out.append(f"CREATE VIEW n0 AS SELECT {source[1]}, "
+                       + ", ".join(f"{i} AS c{i}" for i in range(len(source[1].split(", ")), columns))
+                       + f" FROM {source[0]}")
+        else:
+            out.append(f"CREATE VIEW n{d} AS SELECT " + ", ".join(f"a.c{i} AS c{i}" for i in range(columns))
+                       + f" FROM n{d - 1} a, n{d - 1} b")
+    return out
+
+
+def nested_over_table(t, depth=14, columns=100):
+    read = QUERY_READ[t]
+    mapped = ", ".join(f"{c} AS c{i}" for i, c in enumerate(read))
+    top = ", ".join(f"c{i} AS {c}" for i, c in enumerate(read))
+    return ([f'ALTER TABLE "{t}" RENAME TO stored'] + nested_views(depth, columns, ("stored", mapped))
+            + [f'CREATE VIEW "{t}" AS SELECT {top} FROM n{depth}'])
+
+
+def rows_of(t, count, value):
+    """The table replaced by a view of `count` made-up rows whose text is `value`."""
+    row = {"handle_id": "1", "date": "x", "is_from_me": "0", "fileID": "printf('%040d', x)", "domain": "'HomeDomain'",
+           "flags": "1", "file": "NULL", "rowid": "x", QUERY_TEXT[t]: value}
+    return [f'DROP TABLE "{t}"', f'CREATE VIEW "{t}" AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c '
+            f'WHERE x < {count}) SELECT ' + ", ".join(f"{row[c]} AS {c}" for c in QUERY_READ[t]) + " FROM c"]
+
+
+def unknown_collations(t):
+    text, key = QUERY_TEXT[t], {"message": "handle_id INTEGER", "Files": "domain TEXT"}[t]
+    return [f'CREATE INDEX byText ON "{t}"({text} COLLATE nocase)', "PRAGMA writable_schema=ON",
+            "UPDATE sqlite_master SET sql = replace(sql, 'nocase', 'madeup') WHERE name = 'byText'",
+            f"UPDATE sqlite_master SET sql = replace(sql, '{key}', '{key} COLLATE madeup') WHERE name = '{t}'"]
+
+
+def ctes_over_table(t, depth=17):
+    sql = f'CREATE VIEW "{t}" AS WITH c0 AS (SELECT * FROM stored)'
+    for d in range(1, depth + 1):
+        sql += f", c{d} AS (SELECT p.* FROM c{d - 1} p, c{d - 1} q)"
+    return [f'ALTER TABLE "{t}" RENAME TO stored', sql + f" SELECT * FROM c{depth}"]
+
+
+def generated_chain(t, depth=30):
+    columns = ", ".join(f"g{d} AS ({'length(' + QUERY_KEY[t] + ')' if d == 0 else f'g{d - 1} + g{d - 1}'}) VIRTUAL"
+                        for d in range(depth))
+    return ["PRAGMA writable_schema=ON",
+            f"UPDATE sqlite_master SET sql = replace(sql, '{QUERY_TEXT[t]} TEXT', "
+            f"'{QUERY_TEXT[t]} AS (g{depth - 1}) VIRTUAL, {quoted(columns)}') WHERE name = '{t}'"]
+
+
+QUERY_BOUND_CASES = {
+    "text a generated column of a slow LIKE, undamaged": (lambda t: generated_text(t, slow_like(t)), False),
+    "a view of a slow LIKE over the table, undamaged": (lambda t: view_over_table(t, {QUERY_TEXT[t]: slow_like(t)}), False),
+    "the table views nested 14 deep of 100 columns, undamaged": (nested_over_table, False),
+    "a table entry of views nested 14 deep, undamaged": (
+        lambda t: nested_views(14, 100, (t, "1 AS c0")) + entry("zz", "CREATE VIEW zz AS SELECT * FROM n14"), False),
+    "the table a view of 300,000 rows of 1 MB, undamaged": (lambda t: rows_of(t, 300000, "zeroblob(1000000)"), False),
+    "unknown collations on an index and a column, undamaged": (unknown_collations, False),
+    # Further cases against the same bounds.
+    "a view of a slow instr over the table, undamaged": (
+        lambda t: view_over_table(t, {QUERY_TEXT[t]: f"instr({megabyte(t)}, printf('%.*c', 500000, 'a') || 'b') || ''"}),
+        False),
+    "text a chain of 30 generated columns, undamaged": (generated_chain, False),
+    "the table a view of CTEs nested 17 deep, undamaged": (ctes_over_table, False),
+    "the table joined to itself four times, undamaged": (
+        lambda t: view_over_table(t, source="stored, stored AS b, stored AS c, stored AS d"), False),
+}
+HOSTILE.update(QUERY_BOUND_CASES)
+
 
 def hostile_definitions(rng, folder, outside, files, number=0, prepare=False):
     """One of HOSTILE in sms.db (either layout) or in Manifest.db (every other round of the

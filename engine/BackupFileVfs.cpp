@@ -2,6 +2,7 @@
 
 #include "BackupFileAccess.h"
 #include "RawFile.h"
+#include "VfsForwarding.h"
 
 #include <sqlite3.h>
 
@@ -118,52 +119,16 @@ int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     return SQLITE_OK;
 }
 
-// Everything else is the default VFS's, called with its own object (it keeps its state there).
-int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    return DefaultVfs()->xDelete(DefaultVfs(), name, syncDir);
-}
-int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
-    return DefaultVfs()->xAccess(DefaultVfs(), name, flags, result);
-}
-void* DlOpen(sqlite3_vfs*, const char* name) { return DefaultVfs()->xDlOpen(DefaultVfs(), name); }
-void DlError(sqlite3_vfs*, int size, char* out) { DefaultVfs()->xDlError(DefaultVfs(), size, out); }
-void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))() {
-    return DefaultVfs()->xDlSym(DefaultVfs(), handle, symbol);
-}
-void DlClose(sqlite3_vfs*, void* handle) { DefaultVfs()->xDlClose(DefaultVfs(), handle); }
-int Randomness(sqlite3_vfs*, int size, char* out) {
-    return DefaultVfs()->xRandomness(DefaultVfs(), size, out);
-}
-int Sleep(sqlite3_vfs*, int microseconds) { return DefaultVfs()->xSleep(DefaultVfs(), microseconds); }
-int CurrentTime(sqlite3_vfs*, double* now) { return DefaultVfs()->xCurrentTime(DefaultVfs(), now); }
-int GetLastError(sqlite3_vfs*, int size, char* out) {
-    return DefaultVfs()->xGetLastError(DefaultVfs(), size, out);
-}
-int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
-    return DefaultVfs()->xCurrentTimeInt64(DefaultVfs(), now);
-}
-
 const char* Register() {
-    sqlite3_vfs* base = DefaultVfs();
-    if (!base || base->iVersion < 2) return nullptr;
+    static VfsBase base{DefaultVfs()};
+    if (!base.base || base.base->iVersion < 2) return nullptr;
     static sqlite3_vfs vfs{};
-    vfs.iVersion = 2;
-    vfs.szOsFile = std::max(base->szOsFile, int(sizeof(BackupDbFile)));
-    vfs.mxPathname = base->mxPathname;
+    // Everything but opening the database and naming it is the default VFS's.
+    ForwardToBase(vfs, base);
+    vfs.szOsFile = std::max(base.base->szOsFile, int(sizeof(BackupDbFile)));
     vfs.zName = kName;
     vfs.xOpen = Open;
-    vfs.xDelete = Delete;
-    vfs.xAccess = Access;
     vfs.xFullPathname = FullPathname;
-    vfs.xDlOpen = DlOpen;
-    vfs.xDlError = DlError;
-    vfs.xDlSym = DlSym;
-    vfs.xDlClose = DlClose;
-    vfs.xRandomness = Randomness;
-    vfs.xSleep = Sleep;
-    vfs.xCurrentTime = CurrentTime;
-    vfs.xGetLastError = GetLastError;
-    vfs.xCurrentTimeInt64 = CurrentTimeInt64;
     return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kName : nullptr;
 }
 

@@ -274,7 +274,7 @@ std::string CScanManager::OpenDatabasePathAt(std::string_view key, std::string_v
     std::optional<std::string> copy;
     if (!folder.empty()) {
         const WalDatabaseFiles files{
-            database, wal, shmLocation.empty() ? std::string() : BackupFilePath(shmLocation), sBackupRoot};
+            database, wal, shmLocation.empty() ? std::string() : BackupFilePath(shmLocation), sBackupRoot, &bStop};
         // The parsers carve the copy: the page versions the fold overwrites are kept for them.
         copy = CopyDatabaseWithWal(files, folder, "db-" + std::to_string(m_databaseCopies.size() + 1) + ".sqlite",
                                    OlderPages::Keep);

@@ -603,15 +603,11 @@ SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& ta
                     std::string& problem) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    SqliteDb copy(raw);
-    const uint64_t dataBytes = dataPages * source.header.pageSize;
-    if (rc != SQLITE_OK || !GuardQueries(raw, {source.stop, dataBytes, target.filename().string()})) {
-        problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        return nullptr;
-    }
+    SqliteDb copy = OpenBoundedDatabase(
+        target.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr,
+        [&](sqlite3*) { return QueryBounds{source.stop, dataPages * source.header.pageSize, target.filename().string()}; }, &problem);
+    if (!copy) return nullptr;
+    sqlite3* raw = copy.get();
     // Rule W6: a full-text table's tokenizer pointer cannot be set, and nothing the copy holds
     // runs a function that is not harmless.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

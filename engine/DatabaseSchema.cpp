@@ -24,13 +24,18 @@ bool DefinedWithoutRowid(const std::string& sql) {
 // The columns that each table's records hold (a stored generated column too, a virtual one
 // not: pragma table_xinfo's hidden 2, which SQLite computes), and its INTEGER PRIMARY KEY: the
 // one key column declared exactly INTEGER of a rowid table (SQLite's rule for a rowid alias).
+// Only of the names SQLite reads as tables.
 void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
     constexpr int kComputed = 2;
     SqliteStmt st = PrepareStatement(
         db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1, 'main') WHERE hidden <> 1");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
-        if (entry.type != "table") continue;
+        // A name SQLite reads as a view holds no records; asking for its columns would have
+        // SQLite expand its query, which a crafted one makes cost minutes and gigabytes.
+        if (entry.type != "table" || sqlite3_table_column_metadata(db, "main", entry.name.c_str(), nullptr, nullptr,
+                                                                    nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
         sqlite3_reset(st.get());
         sqlite3_bind_text(st.get(), 1, entry.name.c_str(), int(entry.name.size()), SQLITE_TRANSIENT);
         int keyColumns = 0, alias = -1;

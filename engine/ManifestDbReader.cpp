@@ -66,7 +66,7 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     const fs::path& folder = m_copyFolder->Path();
     const bool withShm = fs::exists(shm, ec) && MayReadBackupFile(shm, backup);
     const auto copy = folder.empty() ? std::nullopt
-                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path(), backup}, folder,
+                                     : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path(), backup, m_stop}, folder,
                                                            "Manifest.db");
     if (copy) {
         m_path = *copy;

@@ -1,91 +1,292 @@
 #include "QueryGuard.h"
 
 #include "EngineLog.h"
+#include "QueryWatcher.h"
 #include "RawFile.h"
+#include "SqlHelpers.h"
+#include "TempFileVfs.h"
+#include "ViewExpansion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
-// The name of the function that holds a connection's bounds (see GuardQueries).
+// The name of the function that holds a connection's bounds (see Install).
 constexpr const char* kHolder = "recory_query_bounds";
 constexpr size_t kLoggedQueryChars = 160;
+constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kDefaultCacheBytes = 2000 * 1024;  // SQLite's
+constexpr uint64_t kCentury = 100ull * 365 * 24 * 3600;  // seconds
+
+uint64_t SaturatingSum(uint64_t base, uint64_t perByte, uint64_t bytes) {
+    return bytes > (kMax - base) / std::max<uint64_t>(perByte, 1) ? kMax : base + perByte * bytes;
+}
+
+// The progress handler looks every kStepsPerCheck steps. After a row it is set to look at the
+// first chance (kArmed), so that the step that follows is seen from its start, and then back
+// (kSettling: the look that SQLite still makes at the old pace).
+enum class Look { kPaced, kArmed, kSettling };
 
 struct GuardState {
     sqlite3* db = nullptr;
     const std::atomic<bool>* stop = nullptr;
-    uint64_t checksLeft = 0;  // rule G1
-    uint64_t steps = 0;       // the budget, for the log
     uint64_t bytes = 0;
     std::string name;
-    bool spent = false;
+    // Rule G1.
+    uint64_t steps = 0;    // the budget
+    uint64_t checks = 0;   // the paced looks so far: kStepsPerCheck steps each
+    uint64_t counted = 0;  // the steps the statements counted themselves, at rows and ends
+    bool stepsSpent = false;
+    Look look = Look::kPaced;
+    // Rule G6.
+    QueryWatcher::Connection watched;
+    std::shared_ptr<QueryWatcher> watcher;
+    // Rule G8.
+    std::unique_ptr<TempFileVfs> vfs;
+    uint64_t tempBound = 0;
+    // What the log was told.
+    bool stepsTold = false, timeTold = false;
+    std::set<std::string> collationsTold;
 };
 
-// The text of the query that runs now on the connection (its newest busy statement), one line
-// of at most kLoggedQueryChars characters.
+// The text of a query on one line of at most kLoggedQueryChars characters.
+std::string OneLine(const char* sql) {
+    std::string text = sql ? std::string(sql).substr(0, kLoggedQueryChars) : std::string("a query");
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The text of the query that runs now on the connection (its newest busy statement).
 std::string RunningQuery(sqlite3* db) {
-    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
-        if (!sqlite3_stmt_busy(st)) continue;
-        const char* sql = sqlite3_sql(st);
-        std::string text = sql ? std::string(sql).substr(0, kLoggedQueryChars) : std::string();
-        std::replace_if(
-            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    }
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st)) return OneLine(sqlite3_sql(st));
     return "a query";
 }
 
+bool Stopped(const GuardState& s) { return s.stop && s.stop->load(std::memory_order_relaxed); }
+
+// Rules G1 and G6, told once each with the query that was cut.
+void TellSpent(GuardState& s, const std::string& query) {
+    if (s.stepsSpent && !s.stepsTold) {
+        s.stepsTold = true;
+        EngineLog(s.name + ": the query " + query + " is cut: the queries on this database ran past " +
+                  std::to_string(s.steps) + " steps, the work its " + std::to_string(s.bytes) +
+                  " bytes call for; every later query on it is cut at its first look");
+    }
+    if (s.watched.spent.load(std::memory_order_relaxed) && !s.timeTold) {
+        s.timeTold = true;
+        EngineLog(s.name + ": the query " + query + " is cut: the queries on this database ran for more than " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(QueryWatcher::Budget(s.watched)).count()) +
+                  " s, the time its " + std::to_string(s.bytes) + " bytes and " +
+                  std::to_string(s.watched.steps.load(std::memory_order_relaxed)) +
+                  " steps call for; every later query on it is cut at its first look");
+    }
+}
+
+bool Spent(const GuardState& s) { return s.stepsSpent || s.watched.spent.load(std::memory_order_relaxed); }
+
+// Rule G1: the steps seen so far, by the paced looks or by the statements' own counts, whichever
+// tells more (each tells no more than were run).
+void CheckSteps(GuardState& s) {
+    const uint64_t seen = std::max(s.checks > kMax / kStepsPerCheck ? kMax : s.checks * kStepsPerCheck, s.counted);
+    s.watched.steps.store(seen, std::memory_order_relaxed);
+    if (seen > s.steps) s.stepsSpent = true;
+}
+
 int OnProgress(void* self) {
-    auto& state = *static_cast<GuardState*>(self);
-    if (state.stop && state.stop->load(std::memory_order_relaxed)) return 1;  // rule G3
-    if (state.checksLeft > 0) {
-        --state.checksLeft;
-        return 0;
+    auto& s = *static_cast<GuardState*>(self);
+    switch (s.look) {
+        case Look::kArmed:
+            s.look = Look::kSettling;
+            sqlite3_progress_handler(s.db, kStepsPerCheck, OnProgress, self);
+            break;
+        case Look::kSettling:
+            s.look = Look::kPaced;
+            break;
+        case Look::kPaced:
+            ++s.checks;
+            CheckSteps(s);
+            break;
     }
-    if (!state.spent) {
-        state.spent = true;
-        EngineLog(state.name + ": the query " + RunningQuery(state.db) +
-                  " is cut: the queries on this database ran past " + std::to_string(state.steps) +
-                  " steps, the work its " + std::to_string(state.bytes) +
-                  " bytes call for; every later query on it stops after " + std::to_string(kStepsPerCheck) +
-                  " steps");
-    }
+    s.watched.inside.store(true, std::memory_order_relaxed);
+    if (Stopped(s)) return 1;  // rule G3
+    if (!Spent(s)) return 0;
+    TellSpent(s, RunningQuery(s.db));
     return 1;
 }
 
+// A statement's steps since it last told them (rule G1).
+void CountSteps(GuardState& s, sqlite3_stmt* statement) {
+    const uint64_t steps = uint64_t(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 1));
+    s.counted = std::min(kMax - steps, s.counted) + steps;
+    CheckSteps(s);
+}
+
+// The connection's thread leaves the step: the time stops, and the next step is looked at from
+// its start.
+void LeaveStep(GuardState& s, sqlite3_stmt* statement) {
+    CountSteps(s, statement);
+    s.watched.inside.store(false, std::memory_order_relaxed);
+    if (s.look != Look::kArmed) {
+        s.look = Look::kArmed;
+        sqlite3_progress_handler(s.db, 1, OnProgress, &s);
+    }
+}
+
+int OnTrace(unsigned type, void* self, void* p, void*) {
+    auto& s = *static_cast<GuardState*>(self);
+    auto* statement = static_cast<sqlite3_stmt*>(p);
+    switch (type) {
+        case SQLITE_TRACE_STMT:  // a statement's first step begins
+            s.watched.inside.store(true, std::memory_order_relaxed);
+            break;
+        case SQLITE_TRACE_ROW:
+            LeaveStep(s, statement);
+            break;
+        case SQLITE_TRACE_PROFILE:  // a statement ends (also when it was cut)
+            LeaveStep(s, statement);
+            if (Spent(s)) TellSpent(s, OneLine(sqlite3_sql(statement)));
+            break;
+    }
+    return 0;
+}
+
+// Rule G3: a preparation looks at the columns of the views and common table expressions it
+// expands all through (the engine's own statements of neither are short, and cut at their first
+// look).
+int OnAuthorize(void* self, int, const char*, const char*, const char*, const char* view) {
+    return view && Stopped(*static_cast<const GuardState*>(self)) ? SQLITE_DENY : SQLITE_OK;
+}
+
+// Rule G11.
+int ByteOrder(void*, int size1, const void* text1, int size2, const void* text2) {
+    const int c = std::memcmp(text1, text2, size_t(std::min(size1, size2)));
+    return c != 0 ? c : (size1 > size2) - (size1 < size2);
+}
+
+void OnCollationNeeded(void* self, sqlite3* db, int encoding, const char* name) {
+    auto& s = *static_cast<GuardState*>(self);
+    if (!name || sqlite3_create_collation_v2(db, name, encoding, nullptr, ByteOrder, nullptr) != SQLITE_OK) return;
+    if (s.collationsTold.insert(name).second)
+        EngineLog(s.name + ": the collation " + OneLine(name) +
+                  " is unknown to SQLite; text it orders is read in plain byte order");
+}
+
+// Rule G8, told on the connection's thread from inside the write that was refused.
+void TellTempRefused(GuardState& s) {
+    EngineLog(s.name + ": the query " + RunningQuery(s.db) + " is cut: its temporary files would hold more than " +
+              std::to_string(s.tempBound) + " bytes, the room its " + std::to_string(s.bytes) + " bytes call for");
+}
+
 void NoValue(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
-void Release(void* state) { delete static_cast<GuardState*>(state); }
+
+void Release(void* state) {
+    std::unique_ptr<GuardState> s(static_cast<GuardState*>(state));
+    if (s->watcher) s->watcher->Unwatch(&s->watched);
+}
+
+// Sets a limit of SQLite's to `value` unless it is lower already.
+void Lower(sqlite3* db, int limit, int64_t value) {
+    const int current = sqlite3_limit(db, limit, -1);
+    sqlite3_limit(db, limit, int(std::min<int64_t>(value, current)));
+}
+
+// Installs the bounds on the connection, opened through `vfs`; false when SQLite did not take
+// them (the connection is then not to be used, and `vfs` must outlive it).
+bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs) {
+    auto state = std::make_unique<GuardState>();
+    GuardState& s = *state;
+    s.db = db;
+    s.stop = bounds.stop;
+    s.bytes = bounds.bytes;
+    s.name = std::move(bounds.name);
+    s.steps = SaturatingSum(kBaseSteps, kStepsPerByte, bounds.bytes);
+    // The state lives as long as the connection: it is held by a function of the connection,
+    // which SQLite ends (with the state) when the connection closes, after its files. The
+    // function returns NULL and can be called by no schema, view or trigger.
+    if (sqlite3_create_function_v2(db, kHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, state.release(), NoValue, nullptr,
+                                   nullptr, Release) != SQLITE_OK)
+        return false;  // SQLite has ended the state
+    sqlite3_progress_handler(db, kStepsPerCheck, OnProgress, &s);
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, &s);
+    sqlite3_set_authorizer(db, OnAuthorize, &s);
+    sqlite3_collation_needed(db, &s, OnCollationNeeded);
+    // Rules G2, G4 and G7.
+    Lower(db, SQLITE_LIMIT_LENGTH, int64_t(std::min<uint64_t>(SaturatingSum(kLengthSlack, 1, bounds.bytes), INT32_MAX)));
+    Lower(db, SQLITE_LIMIT_SQL_LENGTH, kStatementBytes);
+    Lower(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePattern);
+    Lower(db, SQLITE_LIMIT_VDBE_OP, kProgramOps);
+    Lower(db, SQLITE_LIMIT_COMPOUND_SELECT, kCompoundTerms);
+    Lower(db, SQLITE_LIMIT_ATTACHED, 0);
+    Lower(db, SQLITE_LIMIT_WORKER_THREADS, 0);
+    // Rule G8; the files go only after the connection (Release).
+    s.tempBound = SaturatingSum(kBaseTemp, kTempPerByte, bounds.bytes);
+    vfs->Bound(s.tempBound, [&s] { TellTempRefused(s); });
+    s.vfs = std::move(vfs);
+    // Rule G6 (a budget past a century is none).
+    const uint64_t seconds = std::min<uint64_t>(uint64_t(kBaseTime.count()) + bounds.bytes / kBytesPerSecond, kCentury);
+    s.watched.db = db;
+    s.watched.stop = bounds.stop;
+    s.watched.budget = bounds.time.count() > 0 ? std::chrono::nanoseconds(bounds.time)
+                                               : std::chrono::nanoseconds(std::chrono::seconds(seconds));
+    s.watched.perStep = kTimePerStep;
+    s.watcher = QueryWatcher::Shared();
+    s.watcher->Watch(&s.watched);
+    return true;
+}
 
 }  // namespace
 
-bool GuardQueries(sqlite3* db, QueryBounds bounds) {
-    if (!db) return false;
-    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-    auto state = std::make_unique<GuardState>();
-    state->db = db;
-    state->stop = bounds.stop;
-    state->bytes = bounds.bytes;
-    state->steps =
-        bounds.bytes > (kMax - kBaseSteps) / kStepsPerByte ? kMax : kBaseSteps + kStepsPerByte * bounds.bytes;
-    state->checksLeft = state->steps / kStepsPerCheck;
-    state->name = std::move(bounds.name);
-    // The state lives as long as the connection: it is held by a function of the connection,
-    // which SQLite ends (with the state) when the connection closes. The function returns NULL
-    // and can be called by no schema, view or trigger.
-    GuardState* raw = state.release();
-    if (sqlite3_create_function_v2(db, kHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, raw, NoValue, nullptr,
-                                   nullptr, Release) != SQLITE_OK)
-        return false;  // SQLite has ended the state
-    sqlite3_progress_handler(db, kStepsPerCheck, OnProgress, raw);
-    // Rule G2.
-    const uint64_t length = bounds.bytes > kMax - kLengthSlack ? kMax : bounds.bytes + kLengthSlack;
-    const int current = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(std::min<uint64_t>(length, uint64_t(current))));
-    // Rule G4.
-    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, std::min(kStatementBytes, sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)));
-    return true;
+SqliteDb OpenBoundedDatabase(const std::string& target, int flags, const char* vfs,
+                             const std::function<QueryBounds(sqlite3*)>& bounds, std::string* problem) {
+    std::unique_ptr<TempFileVfs> own = TempFileVfs::Register(vfs);
+    auto fail = [&](std::string why) {
+        if (problem) *problem = std::move(why);
+        return SqliteDb();
+    };
+    if (!own) return fail("SQLite did not take the bounds of its queries");
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, own->Name());
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) return fail(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    if (!Install(raw, bounds(raw), own)) return fail("SQLite did not take the bounds of its queries");
+    return db;
+}
+
+void BoundSchemaUse(sqlite3* db, const QueryBounds& bounds) {
+    // Rule G9: SQLite's cache size is pages, or KiB when negative (a 32-bit number).
+    const auto number = [db](const char* sql) {
+        SqliteStmt st = PrepareStatement(db, sql);
+        return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+    };
+    const int64_t cache = number("PRAGMA main.cache_size");
+    const uint64_t cacheBytes = cache < 0 ? uint64_t(-cache) * 1024 : uint64_t(cache) * uint64_t(number("PRAGMA main.page_size"));
+    const uint64_t most = std::max<uint64_t>(kDefaultCacheBytes, bounds.bytes);
+    if (cacheBytes > most) {
+        const std::string set = "PRAGMA main.cache_size=-" + std::to_string(most / 1024);
+        sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
+    }
+    // Rule G10: every definition of the schema, whatever its type says; one longer than any
+    // statement is none SQLite read.
+    std::vector<std::string> definitions;
+    SqliteStmt st = PrepareStatement(db, "SELECT sql FROM main.sqlite_master WHERE length(sql) <= ?1");
+    if (!st) return;
+    sqlite3_bind_int(st.get(), 1, sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1));
+    while (sqlite3_step(st.get()) == SQLITE_ROW) definitions.push_back(ColumnString(st.get(), 0));
+    st.reset();
+    const ViewExpansion costliest = CostliestView(definitions);
+    if (costliest.tokens <= kViewTokens) return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    EngineLog(bounds.name + ": its view " + OneLine(costliest.view.c_str()) + " expands to " +
+              (costliest.tokens >= kSaturated ? std::string("more tokens of queries than can be counted")
+                                              : std::to_string(costliest.tokens) + " tokens of queries") +
+              ", more than the " + std::to_string(kViewTokens) + " any real view does; no view of it is read");
 }
 
 uint64_t OpenedDatabaseBytes(sqlite3* db) {

@@ -35,12 +35,9 @@ std::string PercentEncoded(std::string_view text, std::string_view extra) {
 // file: URI of a path.
 std::string FileUri(const std::string& path) { return "file:" + PercentEncoded(path, ""); }
 
-// The URI parameters that open a file of a backup folder through BackupFileVfs; empty when that
-// VFS is not there (the open then fails rather than read the file unchecked).
-std::optional<std::string> BackupFileParameters(const std::filesystem::path& folder) {
-    const char* vfs = BackupFileVfsName();
-    if (!vfs) return std::nullopt;
-    return std::string("&vfs=") + vfs + "&folder=" + PercentEncoded(folder.string(), "&=");
+// The URI parameter that tells BackupFileVfs the backup folder of the file it opens.
+std::string BackupFolderParameter(const std::filesystem::path& folder) {
+    return "&folder=" + PercentEncoded(folder.string(), "&=");
 }
 
 // SQLite opens its files itself (databases, journals, logs, its random source); every such open
@@ -158,33 +155,37 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
         !folder.empty() || BackupFileId::LooksLikeFileId(std::filesystem::path(path).filename().string());
     const bool hasWal = log == WalLog::kApply && !backupFile && std::filesystem::exists(path + "-wal", ec);
     std::string uri = FileUri(path) + (hasWal ? "?mode=ro" : "?mode=ro&immutable=1");
+    const char* vfs = nullptr;
     if (!folder.empty()) {
-        const auto parameters = BackupFileParameters(folder);
-        if (!parameters) {
+        vfs = BackupFileVfsName();
+        if (!vfs) {
             if (report) report->problem = "SQLite did not take the reader of backup files";
             return nullptr;
         }
-        uri += *parameters;
+        uri += BackupFolderParameter(folder);
     }
-    sqlite3* raw = nullptr;
-    // A parser's connection is used on the scan worker only, so it needs no mutex of its own.
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(raw);
-    DatabaseOpenReport read;
     // The bounds come before the schema is read, which runs a statement too. The bytes are those
     // of the file SQLite opened, and of the log it applies.
     std::error_code sizeError;
     const uint64_t logBytes = hasWal ? std::filesystem::file_size(path + "-wal", sizeError) : 0;
-    if (rc != SQLITE_OK) {
-        read.problem = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        db.reset();
-    } else if (!GuardQueries(raw, {stop, OpenedDatabaseBytes(raw) + (sizeError ? 0 : logBytes),
-                                   std::filesystem::path(path).filename().string()})) {
-        read.problem = "SQLite did not take the bounds of its queries";
-        db.reset();
-    } else {
-        read = ReadSchema(raw);
+    QueryBounds bounds;
+    DatabaseOpenReport read;
+    // A parser's connection is used on the scan worker only, so it needs no mutex of its own.
+    SqliteDb db = OpenBoundedDatabase(
+        uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs,
+        [&](sqlite3* raw) {
+            bounds = {stop, OpenedDatabaseBytes(raw) + (sizeError ? 0 : logBytes),
+                      std::filesystem::path(path).filename().string()};
+            return bounds;
+        },
+        &read.problem);
+    if (db) {
+        read = ReadSchema(db.get());
+        // A stop of the scan cuts the read, and is no problem of the database's.
+        if (stop && stop->load(std::memory_order_relaxed))
+            read.problem.clear();
+        else if (read.tablesReadable)
+            BoundSchemaUse(db.get(), bounds);
     }
     if (report) *report = std::move(read);
     return db;

@@ -115,8 +115,14 @@ std::vector<uint32_t> TableRoots(sqlite3* db) {
     return roots;
 }
 
-// The checkpoint itself; false when SQLite could not complete it.
-bool Fold(sqlite3* db) {
+// The checkpoint itself; false when SQLite could not complete it, or the scan was stopped (a
+// stop during the checkpoint interrupts it: QueryGuard), in which case closing the connection
+// folds nothing either.
+bool Fold(sqlite3* db, const std::atomic<bool>* stop) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return false;
+    }
     int logFrames = -1, copiedFrames = -1;
     if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) != SQLITE_OK)
         return false;
@@ -126,25 +132,27 @@ bool Fold(sqlite3* db) {
 }
 
 // CheckpointDatabaseCopy, with the copy's log as it was read while copied when given.
-bool FoldCopy(const std::filesystem::path& database, OlderPages older, const WalLog* read) {
+bool FoldCopy(const std::filesystem::path& database, OlderPages older, const WalLog* read,
+              const std::atomic<bool>* stop) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A backed-up file may be read-only; the private copy must take the checkpoint.
     fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    sqlite3* raw = nullptr;
     const fs::path wal(database.string() + "-wal");
-    int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(raw);
-    // Its statements are bounded as every statement on a backup's database is.
     const uint64_t logBytes = fs::file_size(wal, ec);
-    if (rc == SQLITE_OK &&
-        !GuardQueries(raw, {nullptr, OpenedDatabaseBytes(raw) + (ec ? 0 : logBytes), database.filename().string()}))
-        rc = SQLITE_ERROR;
+    // Its statements are bounded as every statement on a backup's database is.
+    SqliteDb db = OpenBoundedDatabase(
+        database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr,
+        [&](sqlite3* raw) {
+            return QueryBounds{stop, OpenedDatabaseBytes(raw) + (ec ? 0 : logBytes), database.filename().string()};
+        },
+        nullptr);
+    const int rc = db ? SQLITE_OK : SQLITE_ERROR;
     // Kept even when SQLite cannot open the copy: the versions are then owned by no known table.
     const bool keep = older == OlderPages::Keep &&
                       KeepOlderPageVersions(database, wal, rc == SQLITE_OK ? TableRoots(db.get()) : std::vector<uint32_t>{},
                                             read) > 0;
-    const bool folded = rc == SQLITE_OK && Fold(db.get());
+    const bool folded = rc == SQLITE_OK && Fold(db.get(), stop);
     db.reset();
     // Bound to the copy as the carver will read it: folded, or as it is when the fold failed.
     if (keep && !BindOlderPageVersions(OlderPagesPath(database), database)) fs::remove(OlderPagesPath(database), ec);
@@ -153,8 +161,8 @@ bool FoldCopy(const std::filesystem::path& database, OlderPages older, const Wal
 
 }  // namespace
 
-bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older) {
-    return FoldCopy(database, older, nullptr);
+bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older, const std::atomic<bool>* stop) {
+    return FoldCopy(database, older, nullptr, stop);
 }
 
 std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, const std::filesystem::path& folder,
@@ -181,7 +189,7 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
         }
         fs::permissions(targets[i], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     }
-    if (!files.wal.empty() && !FoldCopy(target, older, &read)) {
+    if (!files.wal.empty() && !FoldCopy(target, older, &read, files.stop)) {
         EngineLog("a database's log could not be folded into its private copy; the copy is read with its log");
     }
     return target.string();

@@ -10,6 +10,7 @@
 // any thread, one folder per caller.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct WalDatabaseFiles {
     // The backup folder the three lie in: each is checked once open (BackupFileAccess) and
     // copied from that descriptor. Empty: files read as they are named.
     std::filesystem::path backupFolder{};
+    // The scan's stop flag: once it is set the log is not folded in (a fold under way is
+    // interrupted). Null: none.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Whether the page versions that the fold overwrites are kept beside the copy.
@@ -35,6 +39,7 @@ std::optional<std::string> CopyDatabaseWithWal(const WalDatabaseFiles& files, co
 // Folds the write-ahead log beside a private database copy into it and leaves the copy in
 // rollback-journal mode without a log; with OlderPages::Keep it first keeps the page versions
 // the fold overwrites ("<database>-older-pages", bound to the copy as the fold leaves it). Never
-// call it on a file of the backup. False when SQLite could not complete the fold (the files are
-// left as they are).
-bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older = OlderPages::Drop);
+// call it on a file of the backup. False when SQLite could not complete the fold, or `stop` was
+// set (the files are left as they are).
+bool CheckpointDatabaseCopy(const std::filesystem::path& database, OlderPages older = OlderPages::Drop,
+                            const std::atomic<bool>* stop = nullptr);

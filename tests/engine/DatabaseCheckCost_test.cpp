@@ -349,10 +349,15 @@ std::vector<std::string> AViewThatFailsLate() {
     return sql;
 }
 
-std::string IntegrityOf(sqlite3* db) {
-    SqliteStmt st = PrepareStatement(db, "PRAGMA integrity_check");
+// SQLite's own check of the file, on a plain connection: its program grows with the schema, past
+// what the engine's connections let a statement hold.
+std::string IntegrityOf(const std::filesystem::path& database) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteDb db(raw);
+    SqliteStmt st = PrepareStatement(db.get(), "PRAGMA integrity_check");
     return st && sqlite3_step(st.get()) == SQLITE_ROW ? std::string(ColumnBytesView(st.get(), 0).value_or(""))
-                                                       : sqlite3_errmsg(db);
+                                                       : sqlite3_errmsg(db.get());
 }
 
 }  // namespace
@@ -399,7 +404,7 @@ TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
         EXPECT_LT(pages, kPagesPerEntry * entries) << "pages looked at for " << entries << " entries";
 
         SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
-        EXPECT_EQ(IntegrityOf(copy.get()), "ok");
+        EXPECT_EQ(IntegrityOf(check->copy), "ok");
         SqliteStmt objects = PrepareStatement(
             copy.get(), "SELECT count(*) FILTER (WHERE type = 'table'), count(*) FILTER (WHERE type = 'index') "
                         "FROM sqlite_master WHERE name LIKE 'crafted!_%' ESCAPE '!'");

@@ -53,7 +53,7 @@ std::vector<std::string> FirstEntry(const std::string& type, const std::string& 
 // else from the file), whether a copy is made, and a line of the log.
 struct Expected {
     std::map<std::string, Rows> tables;
-    std::optional<bool> copied = true;  // nullopt: either
+    bool copied = true;
     std::string logged;
 };
 
@@ -103,8 +103,9 @@ Expected SecondEntry(const std::filesystem::path& db, bool wideFirst) {
     return {{{"items", items}, {"same", items}}, true, "table items: " + named + "is named by table same too"};
 }
 
-// 2,000 entries of items' columns named before items over its root: each is read with its rows,
-// from the copy or, when the copy of that many would grow too large, from the file.
+// 2,000 entries of items' columns named before items over its root: the pages are walked once and
+// held once, and each entry is read with its rows until the copy is full; the rest are left out
+// of it, told (SQLite would read items' rows 2,001 times).
 Expected ManyEntries(const std::filesystem::path& db) {
     const Rows items = RowsOf(db, "items");
     const uint32_t root = RootPage(db, "items");
@@ -115,9 +116,7 @@ Expected ManyEntries(const std::filesystem::path& db) {
                       ", 'CREATE TABLE same_" + std::to_string(e) + "(id INTEGER PRIMARY KEY, name TEXT, n INTEGER, data BLOB)')");
     sql.push_back("COMMIT");
     EXPECT_TRUE(PhoneDatabaseBuilder::Apply(db, sql));
-    return {{{"items", items}, {"same_0", items}, {"same_1999", items}},
-            std::nullopt,
-            "table same_1: its root, page " + std::to_string(root) + ", is named by table same_0 too"};
+    return {{{"same_0", items}}, true, "table same_1999 is left out: its rows would make the copy pass"};
 }
 
 // Header bytes 52-55 claim pointer-map pages the file does not have; items' root is page 2, where
@@ -202,9 +201,7 @@ TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
         const Expected expected = c.craft(database);
         EngineLogCapture log;
         const auto check = Check(database, dir.Path());
-        if (expected.copied) {
-            EXPECT_EQ(!check->copy.empty(), *expected.copied) << testing::PrintToString(log.Lines());
-        }
+        EXPECT_EQ(!check->copy.empty(), expected.copied) << testing::PrintToString(log.Lines());
         const auto& read = check->copy.empty() ? database : check->copy;
         for (const auto& [table, rows] : expected.tables) {
             const Rows got = RowsOf(read, table);

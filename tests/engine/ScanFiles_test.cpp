@@ -47,28 +47,37 @@ std::set<fs::path> FilesBelow(const fs::path& folder) {
 
 // A row committed only to the write-ahead log is read through the engine's database path, and
 // the backup folder is never written.
+namespace {
+
+// A backup of sms.db with its log (one row in the database, one only in the log), and of the
+// same database without its log as AddressBook.sqlitedb; `live` is the database itself.
+void WriteBackupWithLog(const fs::path& live, const fs::path& backup) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &raw), SQLITE_OK);
+    SqliteDb db(raw);
+    Exec(raw, "PRAGMA journal_mode=WAL");
+    Exec(raw, "PRAGMA wal_autocheckpoint=0");
+    Exec(raw, "create table t(id integer primary key, name text)");
+    Exec(raw, "insert into t(name) values('in the database')");
+    Exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+    Exec(raw, "insert into t(name) values('only in the log')");
+    // Copied while the connection is open: closing would fold the log into the database.
+    const std::string log = live.string() + "-wal";
+    ASSERT_TRUE(fs::exists(log));
+    BackupBuilder builder;
+    builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db", live);
+    builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-wal", log);
+    builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-shm", live.string() + "-shm");
+    builder.AddFileFromDisk("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", live);
+    ASSERT_TRUE(builder.WriteManifestDbBackup(backup));
+}
+
+}  // namespace
+
 TEST(ScanFiles, DatabaseWithItsLogIsReadFromAPrivateCopy) {
     TempDir source, backup, cache;
     const fs::path live = source / "sms.db";
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(live.c_str(), &raw), SQLITE_OK);
-        SqliteDb db(raw);
-        Exec(raw, "PRAGMA journal_mode=WAL");
-        Exec(raw, "PRAGMA wal_autocheckpoint=0");
-        Exec(raw, "create table t(id integer primary key, name text)");
-        Exec(raw, "insert into t(name) values('in the database')");
-        Exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
-        Exec(raw, "insert into t(name) values('only in the log')");
-        // Copied while the connection is open: closing would fold the log into the database.
-        ASSERT_TRUE(fs::exists(source / "sms.db-wal"));
-        BackupBuilder builder;
-        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db", live);
-        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-wal", source / "sms.db-wal");
-        builder.AddFileFromDisk("HomeDomain", "Library/SMS/sms.db-shm", source / "sms.db-shm");
-        builder.AddFileFromDisk("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", live);
-        ASSERT_TRUE(builder.WriteManifestDbBackup(backup.Path()));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteBackupWithLog(live, backup.Path()));
     EXPECT_EQ(Names(live.string()), (std::vector<std::string>{"in the database", "only in the log"}));
 
     CMbdbFileParser manifest;
@@ -99,6 +108,21 @@ TEST(ScanFiles, DatabaseWithItsLogIsReadFromAPrivateCopy) {
     }
     EXPECT_FALSE(fs::exists(work));  // removed with the engine
     EXPECT_EQ(FilesBelow(backup.Path()), backupBefore);
+}
+
+// The fold of a log into its private copy honours the scan's stop: once the scan is stopped the
+// log is left beside the copy, not folded in (a fold under way is interrupted). Before, the fold
+// ran whatever the stop, to the end of a log of up to a gigabyte.
+TEST(ScanFiles, AStoppedScanFoldsNoLogIntoACopy) {
+    TempDir source, backup, cache;
+    ASSERT_NO_FATAL_FAILURE(WriteBackupWithLog(source / "sms.db", backup.Path()));
+    CMbdbFileParser manifest;
+    ASSERT_TRUE(manifest.Load((backup / "Manifest.db").string(), backup.Path().string(), 10));
+    CScanManager engine(0x1, backup.Path().string(), cache.Path(), 10, nullptr, &manifest);
+    engine.Stop();
+    const std::string copy = engine.OpenDatabasePath(kGroupMessages, "/var/mobile/Library/SMS/sms.db");
+    ASSERT_EQ(fs::path(copy).parent_path(), engine.WorkFolder());
+    EXPECT_TRUE(fs::exists(copy + "-wal")) << "the log is folded in";
 }
 
 TEST(ScanFiles, WorkFolderIsNeverInsideTheBackupAndMayBeKept) {

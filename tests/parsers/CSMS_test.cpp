@@ -414,6 +414,47 @@ TEST(CSMS, AMessageTableThatNeverEndsIsCutAndTheParserEnds) {
     EXPECT_EQ(engine.SmsList.nCount(), 0);
 }
 
+// A message table whose index or column is declared with a collation SQLite does not know is
+// read as any other: the collation compares as plain bytes, and every live message stays live
+// (told once in the log). Before, the count and the ordered read of the table failed: the live
+// messages were lost, and those the carver found in the table's pages came back as deleted.
+TEST(CSMS, AnUnknownCollationKeepsEveryLiveMessageLive) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> statements;
+    };
+    const Case cases[] = {
+        {"an index on the text",
+         {"CREATE INDEX byText ON message(text COLLATE nocase)", "PRAGMA writable_schema=ON",
+          "UPDATE sqlite_master SET sql = replace(sql, 'nocase', 'madeup') WHERE name = 'byText'"}},
+        {"the column it is ordered by",
+         {"PRAGMA writable_schema=ON", "UPDATE sqlite_master SET sql = replace(sql, 'handle_id INTEGER DEFAULT 0', "
+                                       "'handle_id INTEGER DEFAULT 0 COLLATE madeup') WHERE name = 'message'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan scan(10);
+        phonedb::SmsDatabase db;
+        db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}, {2, "+1 (415) 555-0100", "SMS", "us", false}};
+        db.messages = {{"first live", kApple0 + 100, false, 1, "", false},
+                       {"second live", kApple0 + 200, true, 2, "", false},
+                       {"third live", kApple0 + 300, false, 1, "", false},
+                       {"gone", kApple0 + 250, false, 2, "", true}};
+        const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+        ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+        ASSERT_TRUE(PhoneDatabaseBuilder::Apply(file, c.statements));
+        EngineLogCapture log;
+        CScanManager& engine = scan.Engine();
+        CSMS(&engine).Run();
+        std::set<std::string> live, deleted;
+        for (const Thread& t : Threads(engine))
+            for (const Message& m : t.messages) (m.deleted ? deleted : live).insert(m.text);
+        EXPECT_EQ(live, (std::set<std::string>{"first live", "second live", "third live"}));
+        EXPECT_EQ(deleted.count("first live") + deleted.count("second live") + deleted.count("third live"), 0u);
+        EXPECT_EQ(log.Count("the collation madeup is unknown to SQLite"), 1u) << testing::PrintToString(log.Lines());
+    }
+}
+
 TEST(CSMS, StopBeforeRunPublishesNothing) {
     ParserScan scan(10);
     phonedb::SmsDatabase db;
