@@ -68,7 +68,7 @@ uint64_t JpegWorking(const JpegScans::Walk& walk, QSize declared) {
 
 uint64_t GifWorking(QSize screen) { return Pixels(screen, kPictureBytes); }
 
-uint64_t WebPWorking(QSize size) { return Pixels(size, kPictureBytes); }
+uint64_t WebPWorking(QSize size, bool animated) { return Pixels(size, kPictureBytes) * (animated ? 2 : 1); }
 
 uint64_t Heif(QSize canvas, int bitsPerSample, bool alpha, uint64_t fileBytes, QSize wanted) {
     const uint64_t sample = bitsPerSample > 8 ? 2 : 1;

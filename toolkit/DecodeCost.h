@@ -13,7 +13,8 @@
 //                  | the smallest of 1 to 8 that is no smaller than wanted
 //   GIF            | decoded: the logical screen (its frames are drawn on it), and a copy of it
 //                  | (what a restoring frame puts back)
-//   WebP           | the lossless decoder's pixels: 4 x W x H
+//   WebP           | the lossless decoder's pixels: 4 x W x H; an animated one's canvas (its
+//                  | frames are drawn on it): 4 x W x H more
 //   PNG, BMP       | nothing more
 //   HEIF (libheif) | always decoded whole (at its grid or overlay canvas when larger): the file's
 //                  | bytes + W x H x the larger of 4s + s for alpha + 4 (decoding: the planes at
@@ -37,7 +38,7 @@ QSize JpegDecoded(QSize declared, QSize wanted);
 // A JPEG's own working memory, from its walk; its declared size stands in for a frame not read.
 uint64_t JpegWorking(const JpegScans::Walk& walk, QSize declared);
 uint64_t GifWorking(QSize screen);
-uint64_t WebPWorking(QSize size);
+uint64_t WebPWorking(QSize size, bool animated);
 
 // A HEIF picture decoded whole at `canvas`, from a file of `fileBytes`, then scaled to `wanted`.
 uint64_t Heif(QSize canvas, int bitsPerSample, bool alpha, uint64_t fileBytes, QSize wanted);

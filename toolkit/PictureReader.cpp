@@ -28,6 +28,14 @@
 //   offset | bytes         | read for the estimate
 //   6      | width, height | GIF: the logical screen (2 + 2, little-endian)
 //   24     | bit depth     | PNG: bits a sample (IHDR's, 1)
+// A WebP's canvas is read from its first chunk (WebPCanvas), never by Qt's reader, whose look at
+// an animated one allocates its whole canvas before the budget is asked:
+//   offset | bytes                                         | chunk
+//   12     | "VP8X"; 20: flags (0x02 animated); 24, 27:    | extended (canvas)
+//          | width - 1, height - 1 (LE 3 each)             |
+//   12     | "VP8L"; 20: 0x2F; 21: LE 4 of which bits 0-13 | lossless
+//          | are width - 1, bits 14-27 height - 1          |
+//   12     | "VP8 "; 23: 9D 01 2A; 26, 28: width, height   | lossy (LE 2 each, low 14 bits)
 
 namespace PictureReader {
 
@@ -61,6 +69,30 @@ bool BmpHeader(const QByteArray& head) {
     return false;
 }
 
+struct WebPHeader {
+    QSize canvas;          // invalid: no chunk read here
+    bool animated = false;
+};
+
+WebPHeader WebPCanvas(const QByteArray& head) {
+    const auto le = [&](int at, int count) {
+        quint32 value = 0;
+        for (int i = count - 1; i >= 0; --i) value = value << 8 | uchar(head[at + i]);
+        return value;
+    };
+    if (head.size() < 30) return {};
+    const QByteArray chunk = head.mid(12, 4);
+    if (chunk == "VP8X")
+        return {QSize(int(le(24, 3)) + 1, int(le(27, 3)) + 1), (uchar(head[20]) & 0x02) != 0};
+    if (chunk == "VP8L" && uchar(head[20]) == 0x2F) {
+        const quint32 bits = le(21, 4);
+        return {QSize(int(bits & 0x3FFF) + 1, int(bits >> 14 & 0x3FFF) + 1)};
+    }
+    if (chunk == "VP8 " && head.mid(23, 3) == "\x9D\x01\x2A")
+        return {QSize(int(le(26, 2) & 0x3FFF), int(le(28, 2) & 0x3FFF))};
+    return {};
+}
+
 // A reader of the device by the format of its bytes alone, within the budget (rule P2); the
 // format is empty when there is none.
 void Prepare(QImageReader& reader, QIODevice& device) {
@@ -71,9 +103,14 @@ void Prepare(QImageReader& reader, QIODevice& device) {
     reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)));
 }
 
-// The declared size as shown, and whether the reader turns it a quarter (rule P3).
-QSize ShownSize(QImageReader& reader, bool* turned) {
+// The declared size as shown, and whether the reader turns it a quarter (rule P3). A WebP's is its
+// own header's (Qt's reader neither turns nor mirrors one).
+QSize ShownSize(QImageReader& reader, const QByteArray& head, bool* turned) {
     if (reader.format().isEmpty()) return {};
+    if (FormatOf(head) == Format::WebP) {
+        const QSize canvas = WebPCanvas(head).canvas;
+        return WithinBudget(canvas) ? canvas : QSize();
+    }
     QSize size = reader.size();
     if (!WithinBudget(size)) return {};
     *turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -103,7 +140,8 @@ uint64_t DecodeBytes(Format format, const QByteArray& head, const JpegScans::Wal
         const bool wide = head.size() > kPngDepthAt && uchar(head[kPngDepthAt]) == 16;
         return DecodeCost::Pictures(stored, wanted, transformed, wide ? 8 : 4);
     }
-    case Format::WebP: return DecodeCost::WebPWorking(stored) + DecodeCost::Pictures(stored, wanted, transformed);
+    case Format::WebP:
+        return DecodeCost::WebPWorking(stored, WebPCanvas(head).animated) + DecodeCost::Pictures(stored, wanted, transformed);
     case Format::Bmp:
     case Format::Heif:
     case Format::None: break;
@@ -132,7 +170,7 @@ QSize Size(QIODevice& device) {
     QImageReader reader;
     Prepare(reader, device);
     bool turned = false;
-    return ShownSize(reader, &turned);
+    return ShownSize(reader, device.peek(kHeadBytes), &turned);
 }
 
 QImage Read(QIODevice& device, const Target& target) {
@@ -147,7 +185,7 @@ QImage Read(QIODevice& device, const Target& target) {
     QImageReader reader;
     Prepare(reader, device);
     bool turned = false;
-    const QSize shown = ShownSize(reader, &turned);
+    const QSize shown = ShownSize(reader, head, &turned);
     if (!shown.isValid()) return {};
     const QSize wanted = target ? target(shown).expandedTo({1, 1}) : shown;
     const QSize stored = turned ? shown.transposed() : shown, storedWanted = turned ? wanted.transposed() : wanted;

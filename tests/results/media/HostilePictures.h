@@ -68,6 +68,24 @@ inline QByteArray GifScreen(QSize screen) {
     return gif + QByteArray::fromHex("800000" "000000ffffff" "2c00000000010001000002024c0100" "3b");
 }
 
+// An animated WebP of 90 bytes whose canvas is `canvas` (its one frame 1 x 1): "RIFF", the size
+// that follows (LE 4), "WEBP"; a "VP8X" chunk (flags 0x12: animation, alpha; canvas width - 1 and
+// height - 1, LE 3 each); an "ANIM" chunk (background colour, loop count); an "ANMF" chunk
+// (offset, frame size - 1, duration, flags, 3 + 3 + 3 + 3 + 3 + 1 bytes) holding a lossless frame
+// of 1 x 1.
+inline QByteArray WebPAnimated(QSize canvas) {
+    const auto le = [](quint32 value, int count) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i) out += char(value >> (8 * i) & 0xFF);
+        return out;
+    };
+    const QByteArray frame = QByteArray::fromHex("5650384c0f0000002f000000000710fd8ffe0722a2ff0100");
+    const QByteArray body = "WEBP" + QByteArray("VP8X") + le(10, 4) + le(0x12, 4) + le(quint32(canvas.width() - 1), 3) +
+                            le(quint32(canvas.height() - 1), 3) + "ANIM" + le(6, 4) + QByteArray(6, '\0') + "ANMF" +
+                            le(quint32(16 + frame.size()), 4) + QByteArray(12, '\0') + le(100, 3) + QByteArray(1, '\0') + frame;
+    return "RIFF" + le(quint32(body.size()), 4) + body;
+}
+
 namespace Bytes {
 inline QByteArray Be(quint64 value, int count) {
     QByteArray out;

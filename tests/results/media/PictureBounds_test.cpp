@@ -273,6 +273,8 @@ void PictureBoundsTest::thumbnailsShareOneDecodeBudget_data() {
     QTest::newRow("HEIF grids of 8192 x 8192 made of one shared tile")
         << HostilePictures::HeifGrid({512, 16, 16, {8192, 8192}, {8192, 8192}, false}) << true;
     QTest::newRow("GIFs of 35 bytes declaring a 16384 x 4096 screen") << HostilePictures::GifScreen({16384, 4096}) << false;
+    QTest::newRow("animated WebPs of 90 bytes declaring a 16384 x 4096 canvas")
+        << HostilePictures::WebPAnimated({16384, 4096}) << false;
 }
 
 // Four crafted pictures of a few kilobytes whose decoders need hundreds of megabytes each, their
