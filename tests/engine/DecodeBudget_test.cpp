@@ -63,8 +63,9 @@ TEST(DecodeBudget, AReservationMovesAndGivesItsBytesBackOnce) {
     EXPECT_EQ(budget.Held(), 0u);
 }
 
-// Held 60 of 100, a reservation of 80 waits; one of 10 asked after it would fit at once, but
-// waits its turn: once the 60 go back both are served, the 80 first.
+// Held 60 of 100, a reservation of 80 waits; one of 30 asked after it would fit at once, but
+// waits its turn: once the 60 go back both are served, the 80 first (the 30 do not fit beside
+// it, so that they are served only once the 80 are told and given back).
 TEST(DecodeBudget, WaitersAreServedInTheOrderAsked) {
     DecodeBudget budget(100);
     std::mutex mutex;
@@ -77,13 +78,13 @@ TEST(DecodeBudget, WaitersAreServedInTheOrderAsked) {
     };
     std::thread large(reserve, 80);
     ASSERT_TRUE(WaitForWaiting(budget, 1));
-    std::thread small(reserve, 10);
+    std::thread small(reserve, 30);
     const bool bothWait = WaitForWaiting(budget, 2);
     held = {};
     large.join();
     small.join();
     ASSERT_TRUE(bothWait) << "the small reservation was served before the large one asked earlier";
-    EXPECT_EQ(served, (std::vector<uint64_t>{80, 10}));
+    EXPECT_EQ(served, (std::vector<uint64_t>{80, 30}));
     EXPECT_EQ(budget.Held(), 0u);
 }
 
