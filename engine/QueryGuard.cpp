@@ -41,6 +41,7 @@ struct GuardState {
     uint64_t steps = 0;    // the budget
     uint64_t checks = 0;   // the paced looks so far: kStepsPerCheck steps each
     uint64_t counted = 0;  // the steps the statements counted themselves, at rows and ends
+    uint32_t rows = 0;     // rows given since the last count at a row
     bool stepsSpent = false;
     Look look = Look::kPaced;
     // Rule G6.
@@ -129,9 +130,15 @@ void CountSteps(GuardState& s, sqlite3_stmt* statement) {
 }
 
 // The connection's thread leaves the step: the time stops, and the next step is looked at from
-// its start.
-void LeaveStep(GuardState& s, sqlite3_stmt* statement) {
-    CountSteps(s, statement);
+// its start. A statement's steps are counted at its end and at every kRowsPerCount-th row of the
+// connection (a statement's count holds what was not told yet, so that none is lost).
+constexpr uint32_t kRowsPerCount = 16;
+
+void LeaveStep(GuardState& s, sqlite3_stmt* statement, bool end) {
+    if (end || ++s.rows == kRowsPerCount) {
+        s.rows = 0;
+        CountSteps(s, statement);
+    }
     s.watched.inside.store(false, std::memory_order_relaxed);
     if (s.look != Look::kArmed) {
         s.look = Look::kArmed;
@@ -147,10 +154,10 @@ int OnTrace(unsigned type, void* self, void* p, void*) {
             s.watched.inside.store(true, std::memory_order_relaxed);
             break;
         case SQLITE_TRACE_ROW:
-            LeaveStep(s, statement);
+            LeaveStep(s, statement, false);
             break;
         case SQLITE_TRACE_PROFILE:  // a statement ends (also when it was cut)
-            LeaveStep(s, statement);
+            LeaveStep(s, statement, true);
             if (Spent(s)) TellSpent(s, OneLine(sqlite3_sql(statement)));
             break;
     }
