@@ -204,6 +204,7 @@ std::filesystem::path CCommonInterFace::BackupFolderOf(const std::string& path) 
 int32_t CCommonInterFace::ReadColumns(const std::string& table) {
     if (!pDb) return -1;
     lstColumns.clear();
+    if (!ReadsAsTable(pDb.get(), table, nullptr)) return 0;  // a view: no records, and its columns are never asked
     auto st = Prepare(pDb.get(), "SELECT name, type, pk FROM pragma_table_info(?1)");
     if (!st) return -1;
     sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);

@@ -31,11 +31,7 @@ void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
         db, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1, 'main') WHERE hidden <> 1");
     if (!st) return;
     for (SchemaEntry& entry : schema) {
-        // A name SQLite reads as a view holds no records; asking for its columns would have
-        // SQLite expand its query, which a crafted one makes cost minutes and gigabytes.
-        if (entry.type != "table" || sqlite3_table_column_metadata(db, "main", entry.name.c_str(), nullptr, nullptr,
-                                                                    nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
-            continue;
+        if (entry.type != "table" || !ReadsAsTable(db, entry.name)) continue;  // a view holds no records
         sqlite3_reset(st.get());
         sqlite3_bind_text(st.get(), 1, entry.name.c_str(), int(entry.name.size()), SQLITE_TRANSIENT);
         int keyColumns = 0, alias = -1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "BackupFileAccess.h"
+#include "ComputedObjects.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLog.h"
@@ -82,7 +83,13 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
 
 bool ManifestDbReader::ReadCheckedPages() {
     if (!m_db) return false;
-    const auto check = CheckPages(false);
+    // Files as a view, a virtual table or a table of computed columns is read as its table
+    // stores it, never computed: from the copy, where a view is none and a computed column empty.
+    const auto computed = ComputedObjects(ReadSchemaEntries(m_db.get())).Named("Files");
+    if (computed)
+        EngineLog("Manifest.db: " + *computed + " is not read as SQLite would compute it; its rows are read from a copy of "
+                  "what the tables store");
+    const auto check = CheckPages(computed.has_value());
     if (check && !check->copy.empty()) {
         m_copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop);
         if (m_copy) m_rebuilt = check;

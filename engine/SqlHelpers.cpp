@@ -191,6 +191,11 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
     return db;
 }
 
+bool ReadsAsTable(sqlite3* db, const std::string& name, const char* schema) {
+    return sqlite3_table_column_metadata(db, schema, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK;
+}
+
 bool IsSqliteOwnTable(std::string_view name) {
     constexpr std::string_view kPrefix = "sqlite_";
     if (name.size() < kPrefix.size()) return false;

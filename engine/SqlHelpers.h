@@ -21,6 +21,11 @@ std::string QuoteIdentifier(std::string_view name);
 // "sqlite_" prefix in any case), which hold no data of the program that wrote the database.
 bool IsSqliteOwnTable(std::string_view name);
 
+// Whether SQLite reads the name as a table of that schema ("main"; null: any, as a query does),
+// not a view nor a name it does not know. Asked before a table's columns: asking a view's would
+// have SQLite expand its query, which a crafted one makes cost minutes and gigabytes.
+bool ReadsAsTable(sqlite3* db, const std::string& name, const char* schema = "main");
+
 // The statement prepared from fixed SQL text; null when it does not prepare.
 SqliteStmt PrepareStatement(sqlite3* db, const char* sql);
 

@@ -366,3 +366,42 @@ TEST(PageOwner, AManifestIndexThatTwoLinksLeadIntoIsNotReadForMissingRows) {
     EXPECT_EQ(rebuilt, 0u) << "no row is rebuilt without the fileID index";
     EXPECT_EQ(fromIndexes.problem, "two links lead to one page of sqlite_autoindex_Files_1, which is not read");
 }
+
+// The manifest's Files read as its table stores it, never as SQLite would compute it: as a view
+// (of the rows of the table it renames, its paths made up) it is none, and a path that is a
+// computed column is empty, each read from the copy and told. Before, the reader was given
+// the made-up paths (and a view that computes slowly took the scan its whole time budget).
+TEST(PageOwner, AManifestsFilesIsReadAsItsTableStoresIt) {
+    const struct {
+        const char* what;
+        std::vector<std::string> sql;
+        size_t rows;
+    } cases[] = {
+        {"a view", {"ALTER TABLE Files RENAME TO stored", "CREATE VIEW Files AS SELECT fileID, domain, "
+                    "'made up ' || fileID AS relativePath, flags, file FROM stored"}, 0},
+        {"a computed path",
+         {"PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(replace(sql, 'relativePath TEXT', "
+          "'relativePath AS (''made up '' || fileID) VIRTUAL'), 'file BLOB', 'file BLOB, stored_path TEXT') "
+          "WHERE name = 'Files'"},
+         size_t(kFiles)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto manifest = dir / "Manifest.db";
+        ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest));
+        ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, c.sql));
+        EngineLogCapture log;
+        ManifestDbReader reader;
+        ASSERT_TRUE(reader.Open(manifest.string()));
+        size_t given = 0, madeUp = 0;
+        reader.ForEachRow([&](const ManifestDbRow& row) {
+            ++given;
+            madeUp += row.sRelativePath.starts_with("made up");
+            return true;
+        });
+        EXPECT_EQ(given, c.rows);
+        EXPECT_EQ(madeUp, 0u);
+        EXPECT_TRUE(log.Has("is not read as SQLite would compute it")) << testing::PrintToString(log.Lines());
+    }
+}

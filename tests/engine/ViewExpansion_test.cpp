@@ -1,6 +1,11 @@
 #include "ViewExpansion.h"
 
+#include "AffinityCarver.h"
+#include "PhoneDatabaseBuilder.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -79,4 +84,24 @@ TEST(ViewExpansion, AViewCostsItsTokensAndThoseOfWhatItNames) {
         EXPECT_GE(costliest.tokens, c.least);
         EXPECT_LE(costliest.tokens, c.most);
     }
+}
+
+// The carver never asks a view for its columns: a "table" it is asked to scan that SQLite reads
+// as a view of expressions nested 15 deep holds no records, and costs nothing. Before, asking its
+// columns had SQLite expand the view (15 deep: 60 MB; 17 deep in a scan of sms.db: 1.4 GB and
+// 7.6 s).
+TEST(ViewExpansion, TheCarverNeverAsksAViewForItsColumns) {
+    TempDir dir;
+    const auto database = dir / "sms.db";
+    std::string view = NestedCtes(15);
+    view.replace(view.find("deep"), 4, "message");
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {"CREATE TABLE t(a, b)", "INSERT INTO t VALUES(1, 2)", view}));
+    IParserOwner owner;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::Everything, [](const AffinityCarver&, const CarvedRecord&, int64_t) {});
+    ASSERT_TRUE(carver.OpenDatabase(database.string(), false));
+    sqlite3_memory_highwater(1);
+    const int64_t before = sqlite3_memory_used();
+    carver.ScanTable("message");
+    EXPECT_EQ(carver.ReadColumns("message"), 0);
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, 16 << 20);
 }
