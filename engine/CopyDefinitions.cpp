@@ -320,10 +320,7 @@ CopyDefinitions::CopyDefinitions(sqlite3* original, const std::vector<SchemaEntr
 // SQLite passed over names nothing. Only a name that some definition gives a virtual table can
 // be one; no other is asked.
 CopyDefinitions::Reads CopyDefinitions::ReadsByName(const std::string& name) const {
-    if (name.find('\0') != std::string::npos ||
-        sqlite3_table_column_metadata(m_original, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK)
-        return Reads::kNothing;
+    if (!ReadsAsTable(m_original, name)) return Reads::kNothing;
     if (!m_virtualTables.count(NameKey(name))) return Reads::kTable;
     const std::string sql = "SELECT 1 FROM main." + QuoteIdentifier(name);
     sqlite3_stmt* raw = nullptr;

@@ -8,7 +8,7 @@
 // Rules:
 //   G1 the queries of a connection may run kBaseSteps plus kStepsPerByte for every byte of the
 //      database altogether, in SQLite's virtual-machine steps: counted every kStepsPerCheck steps
-//      of a step, and at each row and each end of a statement by the statement's own count.
+//      of a step, and at every 16th row and each end of a statement by the statement's own count.
 //   G2 a value or row may hold at most the database's bytes plus kLengthSlack (SQLite's own
 //      limit when that is lower).
 //   G3 a stop ends the statement that runs and every later one, without a log line (the scan says

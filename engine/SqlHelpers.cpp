@@ -192,7 +192,8 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
 }
 
 bool ReadsAsTable(sqlite3* db, const std::string& name, const char* schema) {
-    return sqlite3_table_column_metadata(db, schema, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+    return name.find('\0') == std::string::npos &&  // SQLite would read the name up to it
+           sqlite3_table_column_metadata(db, schema, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr) == SQLITE_OK;
 }
 

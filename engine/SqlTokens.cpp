@@ -22,9 +22,8 @@ std::optional<std::vector<Token>> Tokens(std::string_view sql, size_t most) {
             const size_t eol = sql.find('\n', at);
             token = {at, eol == std::string_view::npos ? sql.size() : eol, false, true};
         } else if (sql.compare(at, 2, "/*") == 0) {
-            const size_t close = sql.find("*/", at + 2);
-            if (close == std::string_view::npos) return std::nullopt;
-            token = {at, close + 2, false, true};
+            const size_t close = sql.find("*/", at + 2);  // SQLite ends one not closed at the text's end
+            token = {at, close == std::string_view::npos ? sql.size() : close + 2, false, true};
         } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             const char close = c == '[' ? ']' : char(c);
             size_t end = at + 1;

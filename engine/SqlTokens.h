@@ -16,7 +16,8 @@ struct Token {
     bool comment = false;  // "--" to the line's end, or "/* */"
 };
 
-// The text's first `most` tokens; nullopt when a quote or comment is not closed.
+// The text's first `most` tokens; nullopt when a quote is not closed (a comment not closed runs
+// to the text's end, as SQLite reads it).
 std::optional<std::vector<Token>> Tokens(std::string_view sql, size_t most = SIZE_MAX);
 
 std::string_view TokenText(std::string_view sql, const Token& token);

@@ -1,5 +1,8 @@
 #include "ViewExpansion.h"
 
+#include "SqlTokens.h"
+#include "TextHelpers.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -11,101 +14,53 @@ namespace {
 
 enum class Kind { Name, Literal, Punct };
 
-struct Token {
+// A token of SqlTokens, as the costing reads it.
+struct Lexeme {
     Kind kind;
     bool quoted = false;  // a Name written in quotes (never a keyword)
     char punct = 0;       // a Punct's character
     std::string key;      // a Name's text, unquoted, ASCII lower case
 };
 
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? true : c == '_' || c >= 0x80; }
-bool IsNamePart(unsigned char c) { return IsNameStart(c) || IsDigit(c) || c == '$'; }
-
 std::string Lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    return AsciiToLower(out);
+}
+
+// The definition's tokens without its comments; nullopt when SQLite could not read it (a quote
+// not closed).
+std::optional<std::vector<Lexeme>> Lexemes(std::string_view sql) {
+    const auto tokens = Tokens(sql);
+    if (!tokens) return std::nullopt;
+    std::vector<Lexeme> out;
+    out.reserve(tokens->size());
+    for (size_t i = 0; i < tokens->size(); ++i) {
+        const Token& token = (*tokens)[i];
+        if (token.comment) continue;
+        const std::string_view text = TokenText(sql, token);
+        const char first = text.front();
+        const bool blobLiteral = token.word && (text == "x" || text == "X") && i + 1 < tokens->size() &&
+                                 (*tokens)[i + 1].start == token.end && sql[token.end] == '\'';
+        if (blobLiteral) {
+            ++i;  // x'...'
+            out.push_back({Kind::Literal, false, 0, {}});
+        } else if (first == '\'') {
+            out.push_back({Kind::Literal, false, 0, {}});
+        } else if (first == '"' || first == '`' || first == '[') {
+            out.push_back({Kind::Name, true, 0, Lower(Unquoted(text))});
+        } else if (token.word) {
+            out.push_back({Kind::Name, false, 0, Lower(text)});
+        } else if (text.size() > 1 || (first >= '0' && first <= '9')) {
+            out.push_back({Kind::Literal, false, 0, {}});  // a number
+        } else {
+            out.push_back({Kind::Punct, false, first, {}});
+        }
+    }
     return out;
 }
 
-// Reads the tokens of a statement one at a time.
-class Scanner {
-public:
-    explicit Scanner(std::string_view text) : m_text(text) {}
-
-    std::optional<Token> Next() {
-        SkipBlanks();
-        if (m_at >= m_text.size()) return std::nullopt;
-        const unsigned char c = static_cast<unsigned char>(m_text[m_at]);
-        const unsigned char next = m_at + 1 < m_text.size() ? static_cast<unsigned char>(m_text[m_at + 1]) : 0;
-        if (c == '\'') return Literal(Quoted('\''));
-        if (c == '"' || c == '`') return QuotedName(Quoted(char(c)));
-        if (c == '[') return QuotedName(Quoted(']'));
-        if ((c == 'x' || c == 'X') && next == '\'') {  // a blob literal
-            ++m_at;
-            return Literal(Quoted('\''));
-        }
-        if (IsNameStart(c)) {
-            const size_t from = m_at;
-            while (m_at < m_text.size() && IsNamePart(static_cast<unsigned char>(m_text[m_at]))) ++m_at;
-            return Token{Kind::Name, false, 0, Lower(m_text.substr(from, m_at - from))};
-        }
-        if (IsDigit(c) || (c == '.' && IsDigit(next)) || c == '?' || c == ':' || c == '@' || c == '$' || c == '#') {
-            ++m_at;
-            while (m_at < m_text.size() &&
-                   (IsNamePart(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '.'))
-                ++m_at;
-            return Token{Kind::Literal, false, 0, {}};
-        }
-        ++m_at;
-        return Token{Kind::Punct, false, char(c), {}};
-    }
-
-private:
-    void SkipBlanks() {
-        while (m_at < m_text.size()) {
-            if (IsSpace(static_cast<unsigned char>(m_text[m_at]))) {
-                ++m_at;
-            } else if (m_text.compare(m_at, 2, "--") == 0) {
-                const size_t end = m_text.find('\n', m_at);
-                m_at = end == std::string_view::npos ? m_text.size() : end + 1;
-            } else if (m_text.compare(m_at, 2, "/*") == 0) {
-                const size_t end = m_text.find("*/", m_at + 2);
-                m_at = end == std::string_view::npos ? m_text.size() : end + 2;
-            } else {
-                return;
-            }
-        }
-    }
-    // The text after the opening quote (at m_at) up to `close`, a doubled `close` standing for
-    // one (not ']'); to the end when it is not closed.
-    std::string Quoted(char close) {
-        std::string out;
-        ++m_at;
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
-            if (c != close) {
-                out.push_back(c);
-            } else if (close != ']' && m_at < m_text.size() && m_text[m_at] == close) {
-                out.push_back(c);
-                ++m_at;
-            } else {
-                break;
-            }
-        }
-        return out;
-    }
-    static Token Literal(const std::string&) { return Token{Kind::Literal, false, 0, {}}; }
-    static Token QuotedName(const std::string& text) { return Token{Kind::Name, true, 0, Lower(text)}; }
-
-    std::string_view m_text;
-    size_t m_at = 0;
-};
-
-bool IsWord(const Token& t, std::string_view word) { return t.kind == Kind::Name && !t.quoted && t.key == word; }
-bool IsPunct(const Token& t, char c) { return t.kind == Kind::Punct && t.punct == c; }
+bool IsWord(const Lexeme& t, std::string_view word) { return t.kind == Kind::Name && !t.quoted && t.key == word; }
+bool IsPunct(const Lexeme& t, char c) { return t.kind == Kind::Punct && t.punct == c; }
 
 // --- the head of a view's definition (rule V1) ------------------------------------------
 
@@ -114,10 +69,11 @@ struct ViewHead {
 };
 
 // Reads "CREATE [TEMP|TEMPORARY] VIEW [IF NOT EXISTS] [schema.]name [(columns)] AS" from the
-// tokens, taking them from `next` as needed; nullopt when the text makes no view.
-template <typename Next>
-std::optional<ViewHead> ReadHead(Next&& next) {
-    std::optional<Token> t = next();
+// tokens; nullopt when the text makes no view. `*query` is where its query begins.
+std::optional<ViewHead> ReadHead(const std::vector<Lexeme>& tokens, size_t* query) {
+    size_t at = 0;
+    const auto next = [&]() -> const Lexeme* { return at < tokens.size() ? &tokens[at++] : nullptr; };
+    const Lexeme* t = next();
     if (!t || !IsWord(*t, "create")) return std::nullopt;
     t = next();
     if (t && (IsWord(*t, "temp") || IsWord(*t, "temporary"))) t = next();
@@ -148,6 +104,7 @@ std::optional<ViewHead> ReadHead(Next&& next) {
         t = next();
     }
     if (!t || !IsWord(*t, "as")) return std::nullopt;
+    *query = at;
     return head;
 }
 
@@ -155,9 +112,9 @@ std::optional<ViewHead> ReadHead(Next&& next) {
 
 // Rule V2: a "*" that stands for columns (after SELECT, DISTINCT, ALL, "," or "."), not for a
 // product.
-bool IsWildcard(const std::vector<Token>& tokens, size_t i) {
+bool IsWildcard(const std::vector<Lexeme>& tokens, size_t i) {
     if (!IsPunct(tokens[i], '*') || i == 0) return false;
-    const Token& before = tokens[i - 1];
+    const Lexeme& before = tokens[i - 1];
     return IsPunct(before, ',') || IsPunct(before, '.') || IsWord(before, "select") || IsWord(before, "distinct") ||
            IsWord(before, "all");
 }
@@ -182,18 +139,16 @@ struct Cte {
 
 class Costing {
 public:
-    // Pass 1: a view's name, read from definition `definition`: a node of its own.
-    void AddView(const std::string& key, size_t definition) {
+    // Pass 1: a view's name: a node of its own.
+    void AddView(const std::string& key) {
         m_views[key].push_back(uint32_t(m_nodes.size()));
         m_nodes.emplace_back();
-        m_viewDefinition.push_back(definition);
         m_viewName.push_back(key);
     }
     size_t Views() const { return m_viewName.size(); }
-    size_t ViewDefinition(uint32_t view) const { return m_viewDefinition[view]; }
 
     // Pass 2: the query of view `view` (a node of pass 1), as tokens.
-    void AddQuery(uint32_t view, const std::vector<Token>& tokens);
+    void AddQuery(uint32_t view, const std::vector<Lexeme>& tokens);
 
     // The costliest view.
     ViewExpansion Costliest();
@@ -201,13 +156,12 @@ public:
 private:
     std::vector<Node> m_nodes;  // the views first (in the order of pass 1), then the CTEs
     std::unordered_map<std::string, std::vector<uint32_t>> m_views;  // a name may be defined twice
-    std::vector<size_t> m_viewDefinition;
     std::vector<std::string> m_viewName;
 };
 
 // The common table expressions of the tokens: WITH [RECURSIVE] name [(columns)] AS [NOT]
 // [MATERIALIZED] (query), ...; `match` gives each '(' its ')'.
-std::vector<Cte> FindCtes(const std::vector<Token>& tokens, const std::vector<size_t>& match) {
+std::vector<Cte> FindCtes(const std::vector<Lexeme>& tokens, const std::vector<size_t>& match) {
     std::vector<Cte> ctes;
     const size_t n = tokens.size();
     for (size_t w = 0; w < n; ++w) {
@@ -238,7 +192,7 @@ std::vector<Cte> FindCtes(const std::vector<Token>& tokens, const std::vector<si
     return ctes;
 }
 
-void Costing::AddQuery(uint32_t view, const std::vector<Token>& tokens) {
+void Costing::AddQuery(uint32_t view, const std::vector<Lexeme>& tokens) {
     const size_t n = tokens.size();
     // Each '(' its ')' (n when it is not closed).
     std::vector<size_t> match(n, n), open;
@@ -269,7 +223,7 @@ void Costing::AddQuery(uint32_t view, const std::vector<Token>& tokens) {
             ++nextCte;
         }
         Node& owner = m_nodes[around.empty() ? view : ctes[around.back()].node];
-        const Token& t = tokens[i];
+        const Lexeme& t = tokens[i];
         owner.own += IsWildcard(tokens, i) ? kWildcardTokens : 1;
         if (t.kind != Kind::Name || definesName[i] || (i + 1 < n && IsPunct(tokens[i + 1], '.'))) continue;
         const auto named = ctesNamed.find(t.key);
@@ -326,17 +280,19 @@ ViewExpansion Costing::Costliest() {
 }  // namespace
 
 ViewExpansion CostliestView(const std::vector<std::string>& definitions) {
+    // Pass 1 names every view, so that pass 2 finds the names of views defined after the one it
+    // reads.
     Costing costing;
+    std::vector<std::vector<Lexeme>> queries;
     for (size_t d = 0; d < definitions.size(); ++d) {
-        Scanner scanner(definitions[d]);
-        if (const auto head = ReadHead([&] { return scanner.Next(); })) costing.AddView(head->name, d);
+        auto tokens = Lexemes(definitions[d]);
+        size_t query = 0;
+        const auto head = tokens ? ReadHead(*tokens, &query) : std::nullopt;
+        if (!head) continue;
+        costing.AddView(head->name);
+        tokens->erase(tokens->begin(), tokens->begin() + std::ptrdiff_t(query));
+        queries.push_back(std::move(*tokens));
     }
-    for (uint32_t v = 0; v < costing.Views(); ++v) {
-        Scanner scanner(definitions[costing.ViewDefinition(v)]);
-        if (!ReadHead([&] { return scanner.Next(); })) continue;
-        std::vector<Token> query;
-        while (auto t = scanner.Next()) query.push_back(std::move(*t));
-        costing.AddQuery(v, query);
-    }
+    for (uint32_t v = 0; v < costing.Views(); ++v) costing.AddQuery(v, queries[v]);
     return costing.Costliest();
 }
