@@ -100,7 +100,7 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
 // The pages of each b-tree of the schema (the schema table's own are none of the carver's).
 void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& survey, DatabaseCheckResult& result) {
     for (size_t t = 1; t < trees.size(); ++t) {
-        const SurveyedTree& tree = survey.Trees()[t];
+        const SurveyedTree& tree = survey.PagesOf(t);
         CheckedTreePages& pages = result.treePages[trees[t].root];
         if (!pages.interior.empty() || !pages.leaves.empty()) continue;  // entries that name one root share it
         pages.interior = tree.interiorPages;

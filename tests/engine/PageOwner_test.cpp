@@ -371,7 +371,7 @@ TEST(PageOwner, AManifestIndexThatTwoLinksLeadIntoIsNotReadForMissingRows) {
 // (of the rows of the table it renames, its paths made up) it is none, and a path that is a
 // computed column is empty, each read from the copy and told. Before, the reader was given
 // the made-up paths (and a view that computes slowly took the scan its whole time budget).
-TEST(PageOwner, AManifestsFilesIsReadAsItsTableStoresIt) {
+TEST(StoredRows, AManifestsFilesIsReadAsItsTableStoresIt) {
     const struct {
         const char* what;
         std::vector<std::string> sql;
