@@ -115,8 +115,8 @@ void Alert::Build(QWidget* parent) {
     }
     // Plain text, both lines: a message may quote a name or a path of a backup.
     m_box->setTextFormat(Qt::PlainText);
-    m_box->setText(m_message);
-    m_box->setInformativeText(m_informative);
+    m_box->setText(PlainText::Shown(m_message));
+    m_box->setInformativeText(PlainText::Shown(m_informative));
     PlainText::Keep(InformativeLabel());
     if (!m_wholeValues.isEmpty()) ShowWholeValues();
     QStringList titles = m_titles;
@@ -141,7 +141,7 @@ void Alert::ShowWholeValues() {
     if (!label) return;  // no informative text
     // Rich text built from the text and values escaped (InformativeHtml).
     label->setTextFormat(Qt::RichText);
-    label->setText(InformativeHtml(m_informative, m_wholeValues, label->fontMetrics()));
+    label->setText(InformativeHtml(PlainText::Shown(m_informative), m_wholeValues, label->fontMetrics()));
 }
 
 int Alert::Result() const {

@@ -2,8 +2,8 @@
 // returns 1000, the second 1001, the third 1002 (kAlertFirstButtonReturn + index). open() shows the
 // box as a sheet of a window (window-modal) and calls the handler when it ends; runModal() blocks.
 // The box belongs to its window (or to this object without one); a sheet keeps the Alert alive
-// until its handler has run or the window went away. Its texts show as plain text (PlainText):
-// an alert may quote a name or a path of a backup.
+// until its handler has run or the window went away. Its texts show as plain text, cut to the
+// length widgets are given (PlainText): an alert may quote a name or a path of a backup.
 // Main thread only.
 #pragma once
 

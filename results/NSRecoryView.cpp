@@ -141,11 +141,11 @@ void NSRecoryView::StartScan(std::shared_ptr<const DeviceInfo> info, const Selec
     m_pDeviceInfo = info;
     const DeviceInfo empty;
     const DeviceInfo& device = info ? *info : empty;
-    m_pNSRecoryNull->SetDeviceInfo(QString::fromStdString(device.getDeviceName()),
-                                   QString::fromStdString(device.getProductType()),
-                                   QString::fromStdString(device.getSysVersion()),
-                                   QString::fromStdString(device.getSerialNumber()));
-    m_DeviceNameButton->setText(PlainText::ButtonTitle(QString::fromStdString(device.getDeviceName())));
+    m_pNSRecoryNull->SetDeviceInfo(PlainText::ShownUtf8(device.getDeviceName()),
+                                   PlainText::ShownUtf8(device.getProductType()),
+                                   PlainText::ShownUtf8(device.getSysVersion()),
+                                   PlainText::ShownUtf8(device.getSerialNumber()));
+    m_DeviceNameButton->setText(PlainText::ButtonTitle(PlainText::ShownUtf8(device.getDeviceName())));
     m_DeviceNameButton->setChecked(false);
 
     for (auto& v : m_views) v->StartUpdateUI();

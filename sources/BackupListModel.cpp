@@ -31,9 +31,9 @@ QVariant BackupListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     QString text;
     switch (index.column()) {
-    case Name: text = QString::fromStdString(info.getDeviceName()); break;
-    case Date: text = QString::fromStdString(info.BackUpTime); break;
-    case Serial: text = QString::fromStdString(info.getSerialNumber()); break;
+    case Name: text = PlainText::ShownUtf8(info.getDeviceName()); break;
+    case Date: text = PlainText::ShownUtf8(info.BackUpTime); break;
+    case Serial: text = PlainText::ShownUtf8(info.getSerialNumber()); break;
     default: return {};
     }
     return role == Qt::ToolTipRole ? PlainText::ToolTip(text) : text;

@@ -147,7 +147,8 @@ void MediaCellDelegate::PaintItem(QPainter* p, const QStyleOptionViewItem& optio
         break;
     }
     }
-    const QString name = m_look == Look::Photo ? MyExtensions::thumb17(file->Name()) : MyExtensions::thumb13(file->Name());
+    const QString shown = file->ShownName();
+    const QString name = m_look == Look::Photo ? MyExtensions::thumb17(shown) : MyExtensions::thumb13(shown);
     PaintName(p, NameRect(item, rtl), name, index.data(MediaDayModel::TickedRole).toBool(), rtl, light);
 }
 
@@ -176,7 +177,7 @@ void MediaCellDelegate::PaintIcon(QPainter* p, const QRect& image, const NSFileD
         return;
     }
     static QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(file.Name(), QMimeDatabase::MatchExtension);
+    const QMimeType type = mimes.mimeTypeForFile(file.ShownName(), QMimeDatabase::MatchExtension);
     const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
     const QPixmap pixmap = icon.isNull() ? NSImageNamed(QStringLiteral("file_item")) : icon.pixmap(image.size());
     if (!pixmap.isNull()) p->drawPixmap(image, pixmap);

@@ -56,7 +56,7 @@ QVariant MediaDayModel::data(const QModelIndex& index, int role) const {
     const NSFileData* file = File(index);
     if (!file) return {};
     switch (role) {
-    case Qt::DisplayRole: return file->Name();
+    case Qt::DisplayRole: return file->ShownName();
     case FileRole: return QVariant::fromValue(static_cast<const void*>(file));
     case DayKeyRole: return file->DayKey;
     case TickedRole: return isTicked(file);

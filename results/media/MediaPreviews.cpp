@@ -24,7 +24,7 @@ bool HoldsOnlySound(const BackupFilePath& file) {
 
 namespace MediaPreviews {
 
-void OpenPicture(const NSFileData& file) { OpenPictureFile(PathOf(file), file.Name()); }
+void OpenPicture(const NSFileData& file) { OpenPictureFile(PathOf(file), file.ShownName()); }
 
 void OpenPictureFile(const BackupFilePath& file, const QString& title) {
     PhotoPreView& preview = PhotoPreView::shareInstance();
@@ -33,7 +33,7 @@ void OpenPictureFile(const BackupFilePath& file, const QString& title) {
     preview.ShowPhotoFilePreview(file);
 }
 
-void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.Name()); }
+void OpenVideo(const NSFileData& file) { OpenVideoFile(PathOf(file), file.ShownName()); }
 
 void OpenVideoFile(const BackupFilePath& file, const QString& title, const QString& soundTitle) {
     const QString audioTitle = soundTitle.isEmpty() ? title : soundTitle;
@@ -50,11 +50,11 @@ void OpenVideoFile(const BackupFilePath& file, const QString& title, const QStri
 void OpenText(const NSFileData& file) {
     TxtPreView& preview = TxtPreView::shareInstance();
     preview.showWindow();
-    preview.SetTitle(file.Name());
+    preview.SetTitle(file.ShownName());
     preview.ShowTxtPreview(PathOf(file));
 }
 
-void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.Name(), file.isVoiceSuffix()); }
+void OpenAudio(const NSFileData& file) { OpenAudioFile(PathOf(file), file.ShownName(), file.isVoiceSuffix()); }
 
 void OpenAudioFile(const BackupFilePath& file, const QString& title, bool voiceFile) {
     AudioPreView& preview = AudioPreView::shareInstance();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BackupFileResolver.h"
+#include "PlainText.h"
 
 std::shared_ptr<const NSFileData> NSFileData::From(const NSDeletedFile& file, std::shared_ptr<BackupFileResolver> resolver) {
     auto data = std::make_shared<NSFileData>();
@@ -19,6 +20,8 @@ std::shared_ptr<const NSFileData> NSFileData::From(const NSDeletedFile& file, st
     data->DayKey = getTimeKey(file.mtime);
     return data;
 }
+
+QString NSFileData::ShownName() const { return PlainText::ShownUtf8(FileName); }
 
 std::vector<std::shared_ptr<const NSFileData>> NSFileData::FromAll(const std::vector<std::shared_ptr<NSDeletedFile>>& files) {
     std::vector<std::shared_ptr<const NSFileData>> out;

@@ -40,7 +40,9 @@ struct NSFileData {
     std::optional<BackupFilePath> StoredFile() const;
     // Key of the stored file across records (thumbnail cache).
     QString StoreKey() const { return QString::fromStdString(BackUpPath + SHA1); }
+    // The whole name (saving); the name as widgets show it (PlainText::Shown).
     QString Name() const { return QString::fromStdString(FileName); }
+    QString ShownName() const;
     // True for the WeChat voice suffixes "*.aud;" and "*.AUD;".
     bool isVoiceSuffix() const { return Suffix == "*.aud;" || Suffix == "*.AUD;"; }
 };

@@ -3,6 +3,7 @@
 #include <QScreen>
 
 #include "Appearance.h"
+#include "PlainText.h"
 
 PreviewWindow::PreviewWindow(const char* className, QSize contentSize, QObject* parent)
     : ShellWindowController(className, contentSize + QSize(0, ShellWindow::kTitleBarHeight), parent) {}
@@ -11,7 +12,7 @@ void PreviewWindow::windowDidLoad() {
     ShellWindowController::windowDidLoad();
     ShellWindow* shell = Window();
     shell->KeepOnlyCloseButton();
-    m_title = new QLabel(shell);
+    m_title = PlainText::Label(shell);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = m_title->font();
@@ -36,8 +37,9 @@ QString PreviewWindow::Title() const { return m_title ? m_title->text() : QStrin
 
 void PreviewWindow::SetTitle(const QString& title) {
     window();
-    Window()->setWindowTitle(title);
-    m_title->setText(title);
+    const QString shown = PlainText::Shown(title);  // a name or a time of the backup
+    Window()->setWindowTitle(shown);
+    m_title->setText(shown);
 }
 
 void PreviewWindow::SetContentSize(QSize size) {

@@ -1,7 +1,8 @@
 // PreviewWindow: what the preview windows share: a frameless window with only its close button,
-// its title shown centred in the title strip, and a content area below the strip that the
-// preview fills. The content size can change per item (the window stays centred on its screen).
-// Owned by its preview controller; main thread only.
+// its title (a name or a time of the backup, shown as PlainText shows such text) centred in the
+// title strip, and a content area below the strip that the preview fills. The content size can
+// change per item (the window stays centred on its screen). Owned by its preview controller; main
+// thread only.
 #pragma once
 
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NSLanguage.h"
+#include "PlainText.h"
 
 namespace {
 // What a tick changes in a row (the tick column sorts by its tick).
@@ -16,7 +17,8 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == kSelectColumn ? QVariant() : QVariant(Text(row, index.column()));
+        if (index.column() == kSelectColumn) return {};
+        return PlainText::Shown(Text(row, index.column()));
     case Qt::CheckStateRole:
         if (index.column() != kSelectColumn) return {};
         return isTicked(row) ? Qt::Checked : Qt::Unchecked;

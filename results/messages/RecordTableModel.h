@@ -1,8 +1,9 @@
 // RecordTableModel: the model behind every record table of the result views: one row per record
-// of the delivered list (in delivery order), text in DisplayRole, the raw value in SortRole, the
-// deleted mark in DeletedRole, and the tick of each row. The ticks are kept here in ticking
-// order, so the table, the header box and the save all read one selection. The records are owned
-// by the concrete model (RecordTableModelOf); this base knows rows only. Main thread only.
+// of the delivered list (in delivery order), text in DisplayRole (cut to the length widgets are
+// given, PlainText::Shown), the raw value in SortRole, the deleted mark in DeletedRole, and the
+// tick of each row. The ticks are kept here in ticking order, so the table, the header box and
+// the save all read one selection. The records are owned by the concrete model
+// (RecordTableModelOf); this base knows rows only. Main thread only.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -3,7 +3,7 @@
 //     using Record = NSCallLogData;
 //     enum Column { SelectCell, Name, ..., ColumnCount };      // SelectCell is column 0
 //     static QString TitleKey(int column);                     // localised header key
-//     static QString Text(const Record&, int column);          // DisplayRole
+//     static QString Text(const Record&, int column);          // DisplayRole (PlainText::ShownUtf8)
 //     static QVariant SortValue(const Record&, int column);    // SortRole (raw value)
 //     static bool Matches(const Record&, const QByteArray& lowerKey);   // search fields
 //   optional:

@@ -1,6 +1,7 @@
 #include "SmsConversationColumns.h"
 
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "RecordTableModel.h"
 #include "SearchText.h"
 
@@ -20,8 +21,8 @@ QString SmsConversationColumns::TitleKey(int column) {
 
 QString SmsConversationColumns::Text(const Record& conversation, int column) {
     switch (column) {
-    case Phone: return conversation.Phone.empty() ? Localized("Unknown") : Utf8(conversation.Phone);
-    case Name: return conversation.Name.empty() ? Localized("Unknown") : Utf8(conversation.Name);
+    case Phone: return PlainText::ShownUtf8(conversation.Phone, Localized("Unknown"));
+    case Name: return PlainText::ShownUtf8(conversation.Name, Localized("Unknown"));
     default: return {};
     }
 }
@@ -49,7 +50,7 @@ bool SmsConversationColumns::Matches(const Record& conversation, const QByteArra
 }
 
 QString SmsMessageColumns::Text(const Record& message, int column) {
-    return column == Content ? Utf8(message.Content) : QString();
+    return column == Content ? PlainText::ShownUtf8(message.Content) : QString();
 }
 
 QVariant SmsMessageColumns::SortValue(const Record& message, int column) {

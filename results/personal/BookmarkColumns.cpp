@@ -1,6 +1,7 @@
 #include "BookmarkColumns.h"
 
 #include "CsvFile.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString BookmarkColumns::TitleKey(int column) {
@@ -13,8 +14,8 @@ QString BookmarkColumns::TitleKey(int column) {
 
 QString BookmarkColumns::Text(const Record& bookmark, int column) {
     switch (column) {
-    case Bookmarks: return CsvFile::Text(bookmark.BookMarks);
-    case Address: return CsvFile::Text(bookmark.Address);
+    case Bookmarks: return PlainText::ShownUtf8(bookmark.BookMarks);
+    case Address: return PlainText::ShownUtf8(bookmark.Address);
     default: return {};
     }
 }
@@ -26,5 +27,6 @@ bool BookmarkColumns::Matches(const Record& bookmark, const QByteArray& lowerKey
 QString BookmarkColumns::TickKey(const Record& bookmark) { return CsvFile::Text(bookmark.BookMarks); }
 
 QStringList BookmarkColumns::Row(const Record& bookmark) {
-    return {Text(bookmark, Bookmarks), Text(bookmark, Address), CsvFile::DeletedText(bookmark.bDelete)};
+    return {CsvFile::Text(bookmark.BookMarks), CsvFile::Text(bookmark.Address),
+            CsvFile::DeletedText(bookmark.bDelete)};
 }

@@ -2,12 +2,16 @@
 
 #include "CsvFile.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 namespace {
 const QString kMinutes = QStringLiteral("yyyy-MM-dd HH:mm");
 
 QString Location(const NSCalendarData& event) { return CsvFile::Text(event.addres, Localized("Unknown")); }
+QString ShownLocation(const NSCalendarData& event) {
+    return PlainText::ShownUtf8(event.addres, Localized("Unknown"));
+}
 }  // namespace
 
 QString CalendarColumns::TitleKey(int column) {
@@ -22,8 +26,8 @@ QString CalendarColumns::TitleKey(int column) {
 
 QString CalendarColumns::Text(const Record& event, int column) {
     switch (column) {
-    case Title: return CsvFile::Text(event.Title);
-    case Addres: return Location(event);
+    case Title: return PlainText::ShownUtf8(event.Title);
+    case Addres: return ShownLocation(event);
     case BeginTime: return CsvFile::TimeText(event.lStartTime, kMinutes);
     case EndTime: return CsvFile::TimeText(event.lEndTime, kMinutes);
     default: return {};

@@ -2,6 +2,7 @@
 
 #include "CsvFile.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 namespace {
@@ -29,8 +30,8 @@ QString CallLogColumns::TypeText(int nType) { return nType == 0 ? Localized("Typ
 
 QString CallLogColumns::Text(const Record& call, int column) {
     switch (column) {
-    case Name: return CsvFile::Text(call.Name, Localized("Unknown"));
-    case Phone: return CsvFile::Text(call.Phone);
+    case Name: return PlainText::ShownUtf8(call.Name, Localized("Unknown"));
+    case Phone: return PlainText::ShownUtf8(call.Phone);
     case Time: return CsvFile::TimeText(call.lDataTime);
     case Type: return TypeText(call.nType);
     case Length: return DurationText(call.lDuration);
@@ -54,6 +55,6 @@ bool CallLogColumns::Matches(const Record& call, const QByteArray& lowerKey) {
 }
 
 QStringList CallLogColumns::Row(const Record& call) {
-    return {Text(call, Name), Text(call, Phone), Text(call, Time), Text(call, Type), Text(call, Length),
-            CsvFile::DeletedText(call.bDelete)};
+    return {CsvFile::Text(call.Name, Localized("Unknown")), CsvFile::Text(call.Phone), Text(call, Time),
+            Text(call, Type), Text(call, Length), CsvFile::DeletedText(call.bDelete)};
 }

@@ -2,12 +2,13 @@
 
 #include "CsvFile.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString ContactColumns::TitleKey(int column) { return column == Name ? QStringLiteral("SurnameCell") : QString(); }
 
 QString ContactColumns::Text(const Record& contact, int column) {
-    return column == Name ? CsvFile::Text(contact.Name, Localized("Unknown")) : QString();
+    return column == Name ? PlainText::ShownUtf8(contact.Name, Localized("Unknown")) : QString();
 }
 
 QVariant ContactColumns::SortValue(const Record& contact, int column) {
@@ -19,6 +20,6 @@ bool ContactColumns::Matches(const Record& contact, const QByteArray& lowerKey) 
 }
 
 QStringList ContactColumns::Row(const Record& contact, const QString& pictureName) {
-    return {Text(contact, Name), CsvFile::Text(contact.Phone), CsvFile::Text(contact.Email), pictureName,
-            CsvFile::DeletedText(contact.bDelete)};
+    return {CsvFile::Text(contact.Name, Localized("Unknown")), CsvFile::Text(contact.Phone),
+            CsvFile::Text(contact.Email), pictureName, CsvFile::DeletedText(contact.bDelete)};
 }

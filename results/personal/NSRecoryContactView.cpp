@@ -6,6 +6,7 @@
 #include "CsvFile.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "PlainTextLabel.h"
 #include "RecoryDataType.h"
 
@@ -72,9 +73,9 @@ void NSRecoryContactView::ShowContactInfo(const NSContactData* contact) {
         m_InfoView->hide();
         return;
     }
-    m_ContactName->setText(CsvFile::Text(contact->Name));
-    m_ContactPhone->setText(CsvFile::Text(contact->Phone));
-    m_ContactEmail->setText(CsvFile::Text(contact->Email));
+    m_ContactName->setText(PlainText::ShownUtf8(contact->Name));
+    m_ContactPhone->setText(PlainText::ShownUtf8(contact->Phone));
+    m_ContactEmail->setText(PlainText::ShownUtf8(contact->Email));
     m_ShowInfoEmailTitle->setVisible(!m_ContactEmail->text().isEmpty());
     // The stand-in until the picture, decoded off this thread, arrives for this same contact.
     m_picture = {};

@@ -1,6 +1,7 @@
 #include "NoteColumns.h"
 
 #include "CsvFile.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString NoteColumns::TitleKey(int column) {
@@ -13,7 +14,7 @@ QString NoteColumns::TitleKey(int column) {
 
 QString NoteColumns::Text(const Record& note, int column) {
     switch (column) {
-    case Title: return CsvFile::Text(note.Title);
+    case Title: return PlainText::ShownUtf8(note.Title);
     case Time: return CsvFile::TimeText(note.lDataTime, QStringLiteral("yyyy-MM-dd HH:mm"));
     default: return {};
     }

@@ -2,6 +2,7 @@
 
 #include "CsvFile.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString ReminderColumns::TitleKey(int column) {
@@ -21,9 +22,9 @@ QString ReminderColumns::StateText(bool complete) {
 
 QString ReminderColumns::Text(const Record& reminder, int column) {
     switch (column) {
-    case Title: return CsvFile::Text(reminder.Title);
-    case List: return CsvFile::Text(reminder.Type);
-    case Location: return CsvFile::Text(reminder.Location);
+    case Title: return PlainText::ShownUtf8(reminder.Title);
+    case List: return PlainText::ShownUtf8(reminder.Type);
+    case Location: return PlainText::ShownUtf8(reminder.Location);
     case State: return StateText(reminder.bComplete);
     case Date: return CsvFile::TimeText(reminder.lDataTime);
     default: return {};
@@ -43,7 +44,7 @@ bool ReminderColumns::Matches(const Record& reminder, const QByteArray& lowerKey
 }
 
 QStringList ReminderColumns::Row(const Record& reminder) {
-    return {Text(reminder, Title), Text(reminder, List),         Text(reminder, Location),
-            Text(reminder, State), Text(reminder, Date),         CsvFile::Text(reminder.Content),
+    return {CsvFile::Text(reminder.Title), CsvFile::Text(reminder.Type), CsvFile::Text(reminder.Location),
+            Text(reminder, State),         Text(reminder, Date),         CsvFile::Text(reminder.Content),
             CsvFile::DeletedText(reminder.bDelete)};
 }

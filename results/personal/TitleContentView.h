@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "CsvFile.h"
+#include "PlainText.h"
 #include "RecordListView.h"
 #include "TitleContentPane.h"
 
@@ -32,7 +32,7 @@ protected:
             return;
         }
         const auto& record = *this->Records()->RecordAt(row);
-        m_InfoView->ShowInfo(CsvFile::Text(record.Title), CsvFile::Text(record.Content));
+        m_InfoView->ShowInfo(PlainText::ShownUtf8(record.Title), PlainText::ShownUtf8(record.Content));
     }
     void UpdateTexts() override {
         if (m_InfoView) m_InfoView->UpdateTexts(QStringLiteral("TitleCell"), QStringLiteral("ContentCell"));

@@ -10,6 +10,7 @@
 #include "NSLanguage.h"
 #include "NSWXAddressBookCell.h"
 #include "NSWXAddressBookInfoCell.h"
+#include "PlainText.h"
 #include "RecoryDataType.h"
 #include "RemoteImageLoader.h"
 #include "SearchText.h"
@@ -168,7 +169,7 @@ void NSRecoryWXAddressBookView::FillAccounts() {
     m_AccountBox->clear();
     if (m_accounts)
         for (const auto& account : *m_accounts) {
-            const QString nick = account ? CsvFile::Text(account->WxNicek) : QString();
+            const QString nick = account ? PlainText::ShownUtf8(account->WxNicek) : QString();
             m_AccountBox->addItem(nick.isEmpty() ? Localized(QStringLiteral("未知昵称")) : nick);
         }
     m_AccountBox->setCurrentIndex(m_account);

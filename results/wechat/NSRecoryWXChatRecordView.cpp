@@ -8,6 +8,7 @@
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 #include "NSWXChatRecordContentCell.h"
+#include "PlainText.h"
 #include "RecoryDataType.h"
 #include "RemoteImageLoader.h"
 #include "WxChatExport.h"
@@ -106,7 +107,7 @@ void NSRecoryWXChatRecordView::FillAccounts() {
     m_Account->clear();
     if (m_accounts)
         for (const auto& account : *m_accounts) {
-            const QString nick = account ? CsvFile::Text(account->sWxNicek) : QString();
+            const QString nick = account ? PlainText::ShownUtf8(account->sWxNicek) : QString();
             m_Account->addItem(nick.isEmpty() ? Localized(QStringLiteral("未知昵称")) : nick);
         }
     m_Account->setCurrentIndex(m_account);

@@ -11,6 +11,7 @@
 #include "CsvFile.h"
 #include "MyExtensions.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "RemoteImageLoader.h"
 #include "WritingDirection.h"
 #include "WxChatImages.h"
@@ -36,11 +37,12 @@ const ChatRowMetrics kMetrics = [] {
     return m;
 }();
 
-QString Text(const std::string& s) { return CsvFile::Text(s); }
+// A text of the message as the cell shows it.
+QString Text(const std::string& s) { return PlainText::ShownUtf8(s); }
 
 // A remote picture from the loader's cache, else the bundle image; the address is wanted.
 QImage Remote(const std::string& address, const QString& bundle, QStringList* wanted) {
-    const QString url = Text(address);
+    const QString url = CsvFile::Text(address);
     if (!url.isEmpty()) {
         const QImage cached = RemoteImageLoader::shared().Cached(url);
         if (!cached.isNull()) return cached;
@@ -161,7 +163,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
                           const std::string& thumb) {
             card.upper = Text(description);
             card.lower = Text(title);
-            card.imageUrl = Text(thumb);
+            card.imageUrl = CsvFile::Text(thumb);
         });
         AddCard(scene, c, card, bubbleColor, wanted);
         break;
@@ -171,7 +173,7 @@ ChatCellScene NSWXChatRecordContentCell::Scene(const NSWxChatModel& m, double W,
         m.AnalysisBcard([&](const std::string& nickname, const std::string& idLine, const std::string& head) {
             card.upper = Text(idLine);
             card.lower = Text(nickname);
-            card.imageUrl = Text(head);
+            card.imageUrl = CsvFile::Text(head);
         });
         AddCard(scene, c, card, bubbleColor, wanted);
         break;

@@ -1,9 +1,9 @@
 #include "WxChatImages.h"
 
 #include "ChatImages.h"
-#include "CsvFile.h"
 #include "MyExtensions.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "WxMessageKind.h"
 
 namespace {
@@ -53,7 +53,7 @@ float CellShowHeight(const NSWxChatModel& m) {
     case kCard: return 180;
     case kRedPacket: return float(ChatImages::BundleImageSize(RedPacketImageName()).height()) + 60;
     case kFile: return 124;
-    default: return MyExtensions::FontPixelHight(CsvFile::Text(m.AnalysisTXT()), 14, 250) + 60;
+    default: return MyExtensions::FontPixelHight(PlainText::ShownUtf8(m.AnalysisTXT()), 14, 250) + 60;
     }
 }
 

@@ -1,12 +1,13 @@
 #include "WxContactColumns.h"
 
 #include "CsvFile.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString WxContactColumns::TitleKey(int column) { return column == NickName ? QStringLiteral("NameCell") : QString(); }
 
 QString WxContactColumns::Text(const Record& contact, int column) {
-    return column == NickName ? QString::fromUtf8(contact.ShownName()) : QString();
+    return column == NickName ? PlainText::ShownUtf8(contact.ShownName()) : QString();
 }
 
 QVariant WxContactColumns::SortValue(const Record& contact, int column) {

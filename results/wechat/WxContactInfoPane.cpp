@@ -1,7 +1,6 @@
 #include "WxContactInfoPane.h"
 
 #include "Appearance.h"
-#include "CsvFile.h"
 #include "NSLanguage.h"
 #include "NSWxChatAddressBookModel.h"
 #include "PlainText.h"
@@ -62,7 +61,7 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
     m_NameView->setVisible(contact != nullptr);
     m_InfoView->setVisible(contact != nullptr);
     if (!contact) return;
-    const QString name = QString::fromUtf8(contact->ShownName());
+    const QString name = PlainText::ShownUtf8(contact->ShownName());
     m_HeadName->setText(name);
     m_HeadName->setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const std::string* fields[LineCount] = {&contact->NickName, &contact->RemarkName, &contact->WxId,
@@ -70,12 +69,13 @@ void WxContactInfoPane::ShowWxAddressInfo(const NSWxChatAddressBookModel* contac
                                             &contact->Signature};
     for (int i = 0; i < LineCount; ++i) {
         QLabel* v = m_values[size_t(i)];
-        const QString text = CsvFile::Text(*fields[i]);
+        const QString text = PlainText::ShownUtf8(*fields[i]);
         v->setText(QString(text).replace(u'\n', u' '));
         // Each value in its own direction ("Shanghai/Huangpu/" keeps its slash at the end in a
         // right-to-left pane); the alignment stays on the pane's reading side.
         v->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        v->setToolTip(PlainText::ToolTip(text));  // a long value is cut at the pane's edge; the tip shows it whole
+        // A long value is cut at the pane's edge; the tip shows all it holds.
+        v->setToolTip(PlainText::ToolTip(text));
     }
 }
 

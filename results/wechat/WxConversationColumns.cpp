@@ -1,6 +1,6 @@
 #include "WxConversationColumns.h"
 
-#include "CsvFile.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString WxConversationColumns::TitleKey(int column) {
@@ -14,8 +14,8 @@ QString WxConversationColumns::TitleKey(int column) {
 
 QString WxConversationColumns::Text(const Record& conversation, int column) {
     switch (column) {
-    case Friends: return CsvFile::Text(conversation.FrinedWxNicek);
-    case Date: return CsvFile::Text(conversation.Time);
+    case Friends: return PlainText::ShownUtf8(conversation.FrinedWxNicek);
+    case Date: return PlainText::ShownUtf8(conversation.Time);
     case AllNum: return QString::number(conversation.WxSMSList.size());
     default: return {};
     }

@@ -2,6 +2,7 @@
 
 #include "CsvFile.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 
 namespace {
 const QList<int> kTickRoles = {Qt::CheckStateRole, RecordTableModel::TickedRole};
@@ -103,7 +104,7 @@ QVariant WxGroupTreeModel::data(const QModelIndex& index, int role) const {
     const Group& g = *GroupAt(index);
     const bool top = !index.parent().isValid();
     switch (role) {
-    case Qt::DisplayRole: return top ? Localized(TypeNameKey(g.WXType)) : CsvFile::Text(g.AddressBookName);
+    case Qt::DisplayRole: return top ? Localized(TypeNameKey(g.WXType)) : PlainText::ShownUtf8(g.AddressBookName);
     case Qt::CheckStateRole: return isGroupTicked(g) ? Qt::Checked : Qt::Unchecked;
     case TickedRole: return isGroupTicked(g);
     case DeletedRole: return g.bDelete;

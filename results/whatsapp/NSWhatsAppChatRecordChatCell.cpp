@@ -12,6 +12,7 @@
 #include "CsvFile.h"
 #include "MyExtensions.h"
 #include "NSLanguage.h"
+#include "PlainText.h"
 #include "WhatsAppChatImages.h"
 #include "WhatsAppMessageType.h"
 #include "WritingDirection.h"
@@ -38,7 +39,8 @@ const ChatRowMetrics kMetrics = [] {
     return m;
 }();
 
-QString Text(const std::string& s) { return CsvFile::Text(s); }
+// A text of the message as the cell shows it.
+QString Text(const std::string& s) { return PlainText::ShownUtf8(s); }
 
 // The content size of a message of the given width, and its text width limit.
 QSizeF ContentSize(const NSWhatsAppChatModel& m, double width, bool onLeft) {
@@ -161,7 +163,7 @@ ChatCellScene NSWhatsAppChatRecordChatCell::Scene(const NSWhatsAppChatModel& m, 
 }
 
 NSWhatsAppChatRecordChatCell::OpenAction NSWhatsAppChatRecordChatCell::Action(const NSWhatsAppChatModel& m) {
-    const QString extension = QFileInfo(Text(m.sFile)).suffix();
+    const QString extension = QFileInfo(CsvFile::Text(m.sFile)).suffix();
     if (m.sFile.empty() || extension.isEmpty()) return OpenAction::NotFound;
     if (extension == u"jpg" || extension == u"png" || extension == u"webp" || extension == u"thumb")
         return OpenAction::Picture;

@@ -1,8 +1,8 @@
 #include "WhatsAppChatImages.h"
 
 #include "ChatImages.h"
-#include "CsvFile.h"
 #include "MyExtensions.h"
+#include "PlainText.h"
 #include "WhatsAppMessageType.h"
 
 namespace {
@@ -48,7 +48,7 @@ float ShowCellHeight(const NSWhatsAppChatModel& m) {
     case kNotice: return 20;
     case kSticker: return float(ShownThumbSize(ChatExpThumSize(m)).height());
     case kCall: return 20;
-    default: return MyExtensions::FontPixelHight(CsvFile::Text(m.sMsg), 14, 250);
+    default: return MyExtensions::FontPixelHight(PlainText::ShownUtf8(m.sMsg), 14, 250);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "WhatsAppConversationColumns.h"
 
-#include "CsvFile.h"
+#include "PlainText.h"
 #include "SearchText.h"
 
 QString WhatsAppConversationColumns::TitleKey(int column) {
@@ -14,8 +14,8 @@ QString WhatsAppConversationColumns::TitleKey(int column) {
 
 QString WhatsAppConversationColumns::Text(const Record& conversation, int column) {
     switch (column) {
-    case Friends: return CsvFile::Text(conversation.sNickname);
-    case Time: return CsvFile::Text(conversation.DateTime);
+    case Friends: return PlainText::ShownUtf8(conversation.sNickname);
+    case Time: return PlainText::ShownUtf8(conversation.DateTime);
     case Num: return QString::number(conversation.ChatModelList.size());
     default: return {};
     }

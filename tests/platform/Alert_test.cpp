@@ -1,6 +1,7 @@
 // Alerts answer 1000 + the index of the clicked button, modal and as a window-modal sheet, show
 // the paths of their texts whole, and show their texts as the characters they hold (never read
-// as markup, which would load the files its tags name).
+// as markup, which would load the files its tags name), of a long text its beginning as widgets
+// are given it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 #include "Alert.h"
 #include "AlertTestSupport.h"
+#include "PlainText.h"
 #include "QtTestMain.h"
 
 namespace {
@@ -181,6 +183,7 @@ void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
 
 void AlertTest::textsShowAsTheirCharacters() {
     const QString markup = QStringLiteral("<b>Anna</b> &amp; <i>Leo</i>");
+    const QString tail = QStringLiteral(" word").repeated(PlainText::kShownLength);  // more than widgets are given
     const struct {
         const char* what;
         QString message, informative;
@@ -190,6 +193,8 @@ void AlertTest::textsShowAsTheirCharacters() {
         {"in the informative text", QString(), QStringLiteral("Saved as %1.").arg(markup), {}},
         {"in a path shown whole", QString(), QStringLiteral("Saved to:\n/home/%1").arg(markup),
          {QStringLiteral("/home/") + markup}},
+        {"a long message", markup + tail, QStringLiteral("Saved."), {}},
+        {"a long informative text", QString(), markup + tail, {}},
     };
     for (const auto& c : cases) {
         QWidget window;
@@ -204,8 +209,9 @@ void AlertTest::textsShowAsTheirCharacters() {
         Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
         QMessageBox* box = alive->box();
         QTRY_VERIFY(box->isVisible());
-        QVERIFY2(ShownLabelText(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) == c.message, c.what);
-        QVERIFY2(ShownInformativeText(box).remove(u'\n') == QString(c.informative).remove(u'\n'),
+        const QLabel* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY2(ShownLabelText(message) == PlainText::Shown(c.message), c.what);
+        QVERIFY2(ShownInformativeText(box).remove(u'\n') == PlainText::Shown(c.informative).remove(u'\n'),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), ShownInformativeText(box))));
         box->reject();
         QTRY_VERIFY(alive.isNull());

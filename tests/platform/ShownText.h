@@ -1,6 +1,6 @@
-// What a person sees of a text Qt shows: a label's characters (its text, or what its text reads
-// as when the label takes it as rich text), the tooltip shown now, and a button's title without
-// the marks of its shortcut key. For the interface tests of every layer; main thread only.
+// What a person sees of a text Qt shows: a label's or a tooltip's characters (its text, or what its
+// text reads as when Qt takes it as rich text), the tooltip shown now, and a button's title
+// without the marks of its shortcut key. For the interface tests of every layer; main thread only.
 #pragma once
 
 #include <QAbstractButton>
@@ -8,13 +8,16 @@
 #include <QLabel>
 #include <QTextDocument>
 
-inline QString ShownLabelText(const QLabel* label) {
-    if (!label) return {};
-    const Qt::TextFormat format = label->textFormat();
-    if (format == Qt::PlainText || (format != Qt::RichText && !Qt::mightBeRichText(label->text()))) return label->text();
+// The characters Qt shows of `text` in a widget that takes it as `format` (a tooltip: AutoText).
+inline QString ShownCharacters(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::PlainText || (format != Qt::RichText && !Qt::mightBeRichText(text))) return text;
     QTextDocument document;
-    document.setHtml(label->text());
+    document.setHtml(text);
     return document.toPlainText();
+}
+
+inline QString ShownLabelText(const QLabel* label) {
+    return label ? ShownCharacters(label->text(), label->textFormat()) : QString();
 }
 
 // The label of the tooltip shown now; null when none is shown.

@@ -7,11 +7,15 @@
 // watchdog releases a waiting reader and marks the test failed) and nothing reads /dev/zero
 // without end: the test's address space is capped, so such a read ends in a failed allocation
 // instead of taking the machine's memory. Every label that shows the text shows it as plain text,
-// and the device's check box shows its "&" (no shortcut key made of it).
+// and the device's check box shows its "&" (no shortcut key made of it). The markup is followed
+// by more text than widgets are given: no label, button, tooltip, item of a list or of a box to
+// choose from, nor window title, holds more than that (PlainText::kShownLength).
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <sys/resource.h>
 
@@ -34,6 +38,7 @@
 #include "NSiTunesView.h"
 #include "OpenWatch.h"
 #include "PipeWatchdog.h"
+#include "PlainText.h"
 #include "QtTestMain.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
@@ -48,6 +53,11 @@ namespace {
 constexpr int kWait = 60000;
 // Room the test may take beyond what it holds when the cap is set: far more than it needs, far
 // less than an endless read would take.
+// What the planted markup is followed by: more than widgets are given of a text.
+const QString kLongTail = QStringLiteral(" long").repeated(PlainText::kShownLength / 4);
+// The most a shown text may hold: one value as widgets are given it, with a caption or the short
+// values joined to it.
+constexpr qsizetype kMostShown = PlainText::kShownLength + 64;
 constexpr rlim_t kAddressSpaceRoom = rlim_t(2) << 30;
 
 // Caps the process's address space at what it holds now plus kAddressSpaceRoom while it lives.
@@ -112,9 +122,12 @@ private:
     void Inspect(const QString& place, QWidget* area);
     void Hover(const QString& place, QWidget* target, QPoint at);
 
+    // Checks that `text`, shown at `place` by `what`, is no longer than a shown text may be.
+    void VerifyShownLength(const QString& place, const QString& what, const QString& text);
+
     QTemporaryDir m_scratch;
     QTemporaryDir m_outside;
-    QString m_text;
+    QString m_text;  // the planted markup; the fields hold it followed by kLongTail
     std::unique_ptr<PipeWatchdog> m_pipe;
     std::unique_ptr<OpenWatch> m_opened;
     std::unique_ptr<ManagerRig> m_manager;
@@ -139,7 +152,7 @@ void BackupTextIsPlainTest::initTestCase() {
                  .arg(MarkupPath(seen), MarkupPath(pipe), MarkupPath(QStringLiteral("/dev/zero")));
 
     const QString data = m_scratch.filePath(QStringLiteral("data"));
-    const std::string text = m_text.toStdString();
+    const std::string text = (m_text + kLongTail).toStdString();
     const FixtureResult written = WriteTextFieldsBackup(
         std::filesystem::path(data.toStdString()) / "MobileSync" / "Backup" / TextFieldsDevice(text).sUniqueDeviceId,
         text);
@@ -164,14 +177,30 @@ void BackupTextIsPlainTest::Hover(const QString& place, QWidget* target, QPoint 
     const QLabel* tip = ShownToolTip();
     if (!tip || !tip->text().contains(QStringLiteral("planted"))) return;
     QVERIFY2(ShownLabelText(tip).contains(m_text),
-             qPrintable(place + QStringLiteral(": a tooltip reads the text as markup: ") + tip->text()));
+             qPrintable(place + QStringLiteral(": a tooltip reads the text as markup: ") + tip->text().left(200)));
+    VerifyShownLength(place, QStringLiteral("a tooltip"), ShownLabelText(tip));
     m_shownAt.insert(place + QStringLiteral(" (tooltip)"));
     HideToolTip();
+}
+
+void BackupTextIsPlainTest::VerifyShownLength(const QString& place, const QString& what, const QString& text) {
+    QVERIFY2(text.size() <= kMostShown,
+             qPrintable(QStringLiteral("%1: %2 holds %3 characters").arg(place, what).arg(text.size())));
 }
 
 void BackupTextIsPlainTest::Inspect(const QString& place, QWidget* area) {
     QVERIFY2(area, qPrintable(place));
     m_place = place;
+    // What the widgets hold, before they lay it out and paint it.
+    VerifyShownLength(place, QStringLiteral("the window's title"), area->window()->windowTitle());
+    for (QLabel* label : area->findChildren<QLabel*>())
+        VerifyShownLength(place, QStringLiteral("a label"), label->text());
+    for (QAbstractButton* button : area->findChildren<QAbstractButton*>())
+        VerifyShownLength(place, QStringLiteral("a button"), button->text());
+    for (QComboBox* box : area->findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            VerifyShownLength(place, QStringLiteral("a box's item"), box->itemText(i));
+    if (QTest::currentTestFailed()) return;
     area->window()->show();
     QCoreApplication::processEvents();
     area->window()->grab();  // every shown label painted
@@ -198,6 +227,9 @@ void BackupTextIsPlainTest::Inspect(const QString& place, QWidget* area) {
         std::vector<QModelIndex> shown;
         ShownIndexes(view, {}, shown);
         for (const QModelIndex& index : shown) {
+            VerifyShownLength(place, QStringLiteral("an item"), index.data().toString());
+            VerifyShownLength(place, QStringLiteral("an item's tooltip"),
+                              ShownCharacters(index.data(Qt::ToolTipRole).toString()));
             if (index.data().toString().contains(m_text)) m_shownAt.insert(place + QStringLiteral(" (list)"));
             Hover(place, view->viewport(), view->visualRect(index).center());
             if (QTest::currentTestFailed()) return;
@@ -257,6 +289,9 @@ void BackupTextIsPlainTest::Walk(AppDelegate& delegate) {
             ClickItem(table->Table(), table->Table()->model()->index(0, 1));
         }
         Inspect(place, page.view());
+        // A detail pane's texts (a note's body, an event's notes) hold what widgets are given too.
+        for (const QPlainTextEdit* text : page.view()->findChildren<QPlainTextEdit*>())
+            VerifyShownLength(place, QStringLiteral("a text pane"), text->toPlainText());
         if (QTest::currentTestFailed()) return;
         if (!dynamic_cast<NSRecoryMediaView*>(view)) m_listed.insert(place + QStringLiteral(" (list)"));
         if (auto* media = dynamic_cast<NSRecoryMediaView*>(view)) {

@@ -2,6 +2,8 @@
 // by day and in full with what the view reports, the search on the file name, the two tabs of
 // the attachment view, clicks on the grid, thumbnails made only for what is on screen, and the
 // save read back byte for byte (voice converted or kept by what it really is; failures counted).
+// A name of markup longer than widgets are given shows its beginning, as its characters, in the
+// grid and in the preview's title.
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 
 #include "AudPlay.h"
 #include "MediaExport.h"
+#include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
 #include "NSRecoryAttachmentView.h"
@@ -17,7 +20,9 @@
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "PaintedInk.h"
+#include "PhotoPreView.h"
 #include "PictureDecoder.h"
+#include "PlainText.h"
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
 #include "RecoryDataType.h"
@@ -78,6 +83,7 @@ private slots:
     void thumbnailsOnlyForWhatIsShown();
     void saveReadsBackByteForByte();
     void weChatVoiceSavedAsMp3();
+    void longMarkupNameShowsItsBeginning();
 
 private:
     QTemporaryDir m_defaults;
@@ -454,6 +460,36 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     const QByteArray bytes = ReadAll(mp3);
     QVERIFY(bytes.size() > 1000);
     QVERIFY(bytes.startsWith("ID3") || (uchar(bytes[0]) == 0xFF && (uchar(bytes[1]) & 0xE0) == 0xE0));
+}
+
+// A photo named with markup and more characters than widgets are given: its item in the grid holds
+// the name's beginning and the mark, the grid paints, and the preview's title (its label and the
+// window's title) shows the characters of that beginning, the markup as it stands.
+void MediaViewsTest::longMarkupNameShowsItsBeginning() {
+    MediaBackup backup;
+    const std::string name = "<b>IMG</b>" + std::string(size_t(PlainText::kShownLength), 'x') + ".png";
+    Shown<NSRecoryPhotoView> view;
+    view.view()->resize(600, 400);
+    view.StartUpdateUI();
+    view.AddRecoryFile(Files({backup.Store(name, MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18")}));
+    view.Refresh();
+    view.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    const QString shown = PlainText::ShownUtf8(name);
+    QVERIFY(shown.startsWith(QStringLiteral("<b>IMG</b>xxx")) && shown.size() == PlainText::kShownLength);
+    const QModelIndex item = view.Model()->index(0, 0, view.Model()->index(0, 0));
+    QCOMPARE(item.data().toString(), shown);
+    QVERIFY(!view.Grid()->viewport()->grab().isNull());
+
+    QVERIFY(MediaPreviews::OpenPhotoItem(*view.Model()->File(item)));
+    PhotoPreView& preview = PhotoPreView::shareInstance();
+    QCOMPARE(preview.Title(), shown);
+    QCOMPARE(preview.Window()->windowTitle(), shown);
+    int titles = 0;
+    for (const QLabel* label : preview.Window()->findChildren<QLabel*>())
+        if (label->text() == shown) titles += label->textFormat() == Qt::PlainText ? 1 : 100;
+    QCOMPARE(titles, 1);  // one title label, and it reads no markup
+    MediaPreviews::CloseAll();
 }
 
 RECORY_QTEST_MAIN(MediaViewsTest)

@@ -2,7 +2,9 @@
 // per conversation, search by address, name and text (with the message pane showing all or
 // only the matching messages), ticks and the header box, the container's select-all, and the
 // export (one CSV per conversation, whole conversations, notes left out) read back field by
-// field; the bubble side of received and sent messages in both writing directions.
+// field; the bubble side of received and sent messages in both writing directions. A message of
+// 8 MiB reaches the pane only as far as widgets show it and paints as a bubble with its text,
+// while the search and the export read it whole.
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include "NSRecorySMSView.h"
 #include "NSSMSListCell.h"
 #include "NSUserDefaults.h"
+#include "PlainText.h"
 #include "QtTestMain.h"
 #include "ViewTestSupport.h"
 
@@ -85,6 +88,7 @@ private slots:
     void search();
     void ticksAndSelectAll();
     void exportsConversations();
+    void longMessageIsCutForThePaneNotForTheExport();
 
 private:
     QTemporaryDir m_defaults;
@@ -276,6 +280,51 @@ void SmsViewTest::exportsConversations() {
                                        {"+14155550100", "Stone， BobJr", "2020/01/05 10:00:30", received, live, "Later"}}));
     QCOMPARE(ReadCsv(second + "/+8613812345678.csv").size(), size_t(2));
     QCOMPARE(FilesIn(folder), QStringList{"Unknown_1.csv"});  // the first save is left as it was
+}
+
+// A received message of 8 MiB of words: the pane's row holds the message's beginning and the mark
+// that it goes on, and its bubble paints with the text in it (a row of the whole message is too
+// tall to paint: the pane stayed blank); a search finds the word at its end, and the export writes
+// it whole.
+void SmsViewTest::longMessageIsCutForThePaneNotForTheExport() {
+    const std::string text = QByteArray("word ").repeated((8 << 20) / 5).toStdString() + "needle";
+    auto map = std::make_shared<SmsDictionary>();
+    (*map)["+8613812345678"] = Conversation("+8613812345678", "Anna Lee", false,
+                                            {Message(false, 0, "2020/01/05 10:00:10", text)});
+    ShownNow<NSRecorySMSView> view;
+    view.view()->resize(800, 500);
+    view.view()->show();
+    view.StartUpdateUI();
+    view.AddRecoryFile(DeliveredSms(map));
+    view.Refresh();
+    view.SelectClickEvent(0);
+    const QString shown = PlainText::ShownUtf8(text);
+    QCOMPARE(shown.size(), PlainText::kShownLength);
+    QCOMPARE(PaneTexts(view), QStringList{shown});
+
+    // The top of the row: the bubble's grey and the text's black, beside the list's background.
+    QListView* pane = view.SMSContentList();
+    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QCoreApplication::processEvents();
+    const QImage painted = pane->viewport()->grab().toImage();
+    int bubble = 0, ink = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QColor c = painted.pixelColor(x, y);
+            bubble += c == NSSMSListCell::kReceivedColor;
+            ink += c.lightness() < 80;
+        }
+    QVERIFY2(bubble > 1000 && ink > 100, qPrintable(QStringLiteral("bubble %1, ink %2").arg(bubble).arg(ink)));
+
+    view.SearchKey("NEEDLE");
+    QCOMPARE(ShownKeys(view), QStringList{"+8613812345678"});
+
+    view.AllSelect();
+    QTemporaryDir out;
+    QCOMPARE(RunExport(*view.SaveSnapshot(), out.path()), 0);
+    const std::vector<QStringList> rows = ReadCsv(out.filePath(Localized("SMS") + "/+8613812345678.csv"));
+    QCOMPARE(rows.size(), size_t(2));
+    QVERIFY(rows[1].back() == QString::fromStdString(text));
 }
 
 RECORY_QTEST_MAIN(SmsViewTest)

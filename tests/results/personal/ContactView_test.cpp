@@ -2,7 +2,8 @@
 // hidden by a click beside the rows, by filtering and searching; captions; the stand-in
 // picture; plain text), the right-to-left layout, and the export: a folder with the CSV and
 // the pictures copied unchanged under the extension of their real format, never overwriting,
-// and no part of a picture that could not be written.
+// and no part of a picture that could not be written. A name of 8 MiB reaches the table and the
+// pane only as far as widgets show it, while the search and the export read it whole.
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include "NSUserDefaults.h"
 #include "NamingFiles.h"
 #include "OpenWatch.h"
+#include "PlainText.h"
 #include "PipeWatchdog.h"
 #include "QtTestMain.h"
 #include "ViewTestSupport.h"
@@ -42,6 +44,7 @@ private slots:
     void rightToLeftLayout();
     void exportsFolderCsvAndPictures();
     void pictureNamingAnotherFileOpensNothing();
+    void longNameIsCutForTheWidgetsNotForTheExport();
 
 private:
     Delivered<NSContactData> Contacts();
@@ -257,6 +260,40 @@ void ContactViewTest::pictureNamingAnotherFileOpensNothing() {
     const std::vector<std::string> names = opened.Opened();
     QVERIFY2(names.empty(), names.empty() ? "" : names.front().c_str());
     QVERIFY2(!watchdog.Finish(), "the contact picture's reader waited on the named pipe");
+}
+
+// A contact whose name is 8 MiB of words: the table's cell and the pane's label hold the name's
+// beginning and the mark that it goes on, the page paints, a search finds the word at the name's
+// end, and the export writes the whole name.
+void ContactViewTest::longNameIsCutForTheWidgetsNotForTheExport() {
+    const std::string name = QByteArray("name ").repeated((8 << 20) / 5).toStdString() + "tail";
+    const Delivered<NSContactData> contacts = DeliverRecords<NSContactData>(
+        {{false, 0, name, "+8613812345678", "anna@example.com", ""}, {false, 0, "Bob", "555", "", ""}});
+    ShownNow<NSRecoryContactView> view;
+    view.view()->resize(800, 500);
+    view.StartUpdateUI();
+    view.AddRecoryFile(contacts);
+    view.Refresh();
+    view.SelectClickEvent(0);
+    const QString shown = PlainText::ShownUtf8(name);
+    QCOMPARE(shown.size(), PlainText::kShownLength);
+    QCOMPARE(view.Proxy()->index(0, ContactColumns::Name).data().toString(), shown);
+    QCOMPARE(view.ContactName()->text(), shown);
+    QCOMPARE(view.ContactPhone()->text(), QStringLiteral("+8613812345678"));
+    QVERIFY(!view.view()->grab().isNull());
+
+    view.SearchKey("TAIL");
+    QCOMPARE(view.Proxy()->rowCount(), 1);
+    QCOMPARE(view.Proxy()->index(0, ContactColumns::Name).data().toString(), shown);
+
+    ContactExport exported(std::vector<std::shared_ptr<const NSContactData>>(contacts->begin(), contacts->end()),
+                           [] { return kNow; });
+    QTemporaryDir out;
+    QCOMPARE(RunExport(exported, out.path()), 0);
+    const std::vector<QStringList> rows =
+        ReadCsv(out.filePath(Localized("联系人") + "/" + Localized("联系人") + ".csv"));
+    QCOMPARE(rows.size(), size_t(3));
+    QVERIFY(rows[1][0] == QString::fromStdString(name));
 }
 
 RECORY_QTEST_MAIN(ContactViewTest)

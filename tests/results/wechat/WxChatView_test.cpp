@@ -5,7 +5,8 @@
 // the header box, and the save read back field by field and file by file (same-nick accounts,
 // same-named conversations, a name with "/" and ",", media named apart within a millisecond, a
 // missing picture reported, a SILK voice message as MP3, everything with show-deleted on), and
-// media files the backup must not give (a link out of it, a named pipe) read by nothing.
+// media files the backup must not give (a link out of it, a named pipe) read by nothing. Texts of
+// 1 MiB reach a row only as far as widgets show them.
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "PlainText.h"
 #include "AudPlay.h"
 #include "AudioPreView.h"
 #include "PhotoPreView.h"
@@ -93,6 +95,7 @@ class WxChatViewTest : public QObject {
 private slots:
     void initTestCase();
     void everyKindDrawn();
+    void longTextsAreCutForTheRows();
     void rowsTakeTheReadingSides();
     void nameLineKeepsEachValueInItsDirection();
     void rowTextsReadWhereTheyStand();
@@ -209,6 +212,36 @@ void WxChatViewTest::everyKindDrawn() {
     const std::string recall = "<sysmsg type=\"revokemsg\"><revokemsg><replacemsg><![CDATA[\"Leo\" recalled a "
                                "message]]></replacemsg></revokemsg></sysmsg>";
     QCOMPARE(Cell::Scene(*s.Message(10002, false, recall), kW).Part("content")->text, sys + " \"Leo\" recalled a message");
+}
+
+// Every text a row shows (a message, a system line, a location, a link's title and description, a
+// card's names, the sender's nick) of 1 MiB: each part of the row holds at most what widgets are
+// given, the row is no taller than a list row can be, and it paints.
+void WxChatViewTest::longTextsAreCutForTheRows() {
+    Sample s;
+    const std::string words = QByteArray("word ").repeated((1 << 20) / 5).toStdString();
+    const std::pair<int64_t, std::string> messages[] = {
+        {1, words},
+        {10000, words},
+        {48, words},
+        {49, "http://a^^" + words + "^" + words},
+        {42, words + "^" + words + "^"},
+    };
+    QImage canvas(int(kW), 400, QImage::Format_ARGB32);
+    for (const auto& [kind, content] : messages) {
+        auto m = s.Message(kind, false, content);
+        m->csNicek = words;
+        const QByteArray what = QByteArray::number(qlonglong(kind));
+        const int height = Cell::RowHeight(*m);
+        QVERIFY2(height < 32768, what + " " + QByteArray::number(height));
+        const ChatCellScene scene = Cell::Scene(*m, kW);
+        for (const ChatCellPart& part : scene.parts)
+            // One shown value, with the short ones joined to it (a time, isolating marks).
+            QVERIFY2(part.text.size() <= PlainText::kShownLength + 64, what + " " + part.role.toUtf8());
+        QVERIFY2(scene.Part("content") || scene.Part("upper"), what);
+        QPainter p(&canvas);
+        PaintScene(&p, QRectF(0, 0, kW, height), scene);
+    }
 }
 
 // The partner's messages stand on the reading side, the account's on the other: right to left

@@ -3,7 +3,8 @@
 // the detail pane; group and contact ticks and what they report; the show-deleted filter and the
 // regrouping search; avatars through the remote loader (a local server); the layout for both
 // writing directions; and the save read back field by field (everything in one file, a partial
-// selection per account nickname, a nickname with "/" and ",", a stop between files).
+// selection per account nickname, a nickname with "/" and ",", a stop between files). Names and
+// values of 1 MiB reach the box, the groups, the table and the pane only as far as widgets show them.
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWXAddressBookView.h"
 #include "NSUserDefaults.h"
+#include "PlainText.h"
 #include "QtTestMain.h"
 #include "RemoteImageLoader.h"
 #include "ViewTestSupport.h"
@@ -153,6 +155,7 @@ private slots:
     void layoutBothDirections();
     void exportReadBack();
     void exportStopsBetweenFiles();
+    void longNamesAreCutForTheWidgets();
 
 private:
     QTemporaryDir m_defaults;
@@ -621,6 +624,35 @@ void WxContactsViewTest::exportStopsBetweenFiles() {
     QCOMPARE(FilesIn(out.path()), QStringList{Localized("WXAddressBook") + "(a_b,c).csv"});
     QCOMPARE(ReadCsv(out.filePath(FilesIn(out.path()).front())).size(), size_t(2));
     QCOMPARE(d.progress.size(), size_t(1));
+}
+
+// An account, a chat room and a contact whose names and values are 1 MiB of words: the accounts'
+// box, the room's row, the contact's row and every label and tooltip of the pane hold at most
+// what widgets are given, and the view paints.
+void WxContactsViewTest::longNamesAreCutForTheWidgets() {
+    const std::string words = QByteArray("word ").repeated((1 << 20) / 5).toStdString();
+    auto contact = MakeContact(words, words, false, words, words, words);
+    contact->Phone = contact->Address = words;
+    auto account = std::make_shared<Account>();
+    account->WxNicek = words;
+    auto chats = MakeGroup(2, "Group chats", "Group_ico", {});
+    chats->NextModel = {MakeGroup(2, words, "Group_ico", {contact})};
+    account->AddressBookList = {chats};
+    ShownView view;
+    view.StartUpdateUI();
+    view.AddRecoryFile(Deliver<Account>({account}));
+    view.SelectOutlineViewCell(GroupIndex(*view.Groups(), 0, 0));
+    QCOMPARE(view.SelectAddressBookModel(), contact.get());
+    const QString shown = PlainText::ShownUtf8(words);
+    QCOMPARE(view.AccountBox()->itemText(0), shown);
+    QCOMPARE(GroupIndex(*view.Groups(), 0, 0).data().toString(), shown);
+    QCOMPARE(view.Proxy()->index(0, WxContactColumns::NickName).data().toString(), shown);
+    for (const QLabel* label : view.RightView()->findChildren<QLabel*>()) {
+        QVERIFY2(label->text().size() <= PlainText::kShownLength, qPrintable(label->text().left(40)));
+        QVERIFY2(label->toolTip().size() <= PlainText::kShownLength, qPrintable(label->text().left(40)));
+    }
+    QCOMPARE(view.RightView()->HeadName()->text(), shown);
+    QVERIFY(!view.view()->grab().isNull());
 }
 
 RECORY_QTEST_MAIN(WxContactsViewTest)

@@ -2,7 +2,8 @@
 // sides, system lines, empty texts, deleted colours), the open button's action per file kind,
 // the first store only, the message count, the name and message searches, ticks, and the save
 // read back field by field and file by file (same-named conversations, a name with "/" and
-// ",", media copied, a missing file reported, a second save into the same folder).
+// ",", media copied, a missing file reported, a second save into the same folder). Texts of 1 MiB
+// reach a row only as far as widgets show them.
 #include <QAbstractItemModelTester>
 #include <QPainter>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryWhatsAppChatRecordView.h"
 #include "NSUserDefaults.h"
+#include "PlainText.h"
 #include "NSWhatsAppChatRecordChatCell.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
@@ -96,6 +98,7 @@ class WhatsAppChatViewTest : public QObject {
 private slots:
     void initTestCase();
     void everyKindDrawn();
+    void longTextsAreCutForTheRows();
     void rowsTakeTheReadingSides();
     void rowTextsReadWhereTheyStand();
     void deletedConversationsReadInTheList();
@@ -187,6 +190,29 @@ void WhatsAppChatViewTest::everyKindDrawn() {
 
 // The partner's messages stand on the reading side, the owner's on the other: right to left the
 // rows are mirrored (picture, bubble, tail and name line), as the messages view's bubbles are.
+// Every text a row shows (a message, a system line, a location, a card's name, the sender's name
+// and the time) of 1 MiB: each part of the row holds at most what widgets are given, the row is
+// no taller than a list row can be, and it paints.
+void WhatsAppChatViewTest::longTextsAreCutForTheRows() {
+    Sample s;
+    const std::string words = QByteArray("word ").repeated((1 << 20) / 5).toStdString();
+    QImage canvas(int(kW), 400, QImage::Format_ARGB32);
+    for (const int64_t type : {0, 6, 5, 4}) {
+        auto m = s.Message(type, false, words);
+        m->sLocation = m->sBCardNickname = m->sNickname = m->DateTime = words;
+        const QByteArray what = QByteArray::number(qlonglong(type));
+        const int height = Cell::RowHeight(*m);
+        QVERIFY2(height < 32768, what + " " + QByteArray::number(height));
+        const ChatCellScene scene = Cell::Scene(*m, kW, height, false);
+        for (const ChatCellPart& part : scene.parts)
+            // One shown value, with the short ones joined to it (a time, isolating marks).
+            QVERIFY2(part.text.size() <= PlainText::kShownLength + 64, what + " " + part.role.toUtf8());
+        QVERIFY2(scene.Part("content") || scene.Part("system"), what);
+        QPainter p(&canvas);
+        PaintScene(&p, QRectF(0, 0, kW, height), scene);
+    }
+}
+
 void WhatsAppChatViewTest::rowsTakeTheReadingSides() {
     Sample s;
     for (const ReadingCase& c : kReadingCases) {
