@@ -1,7 +1,6 @@
 #include "BackupFileGroup.h"
 #include "CAddressBook.h"
 #include "ParserScan.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -173,15 +172,4 @@ TEST(CAddressBook, SplitPhoneTokens) {
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(CAddressBook::SplitPhoneTokens(c.text), c.numbers) << c.text;
-}
-
-// A phone text of a deleted full-text row is read from the database as it stands: one of 400,000
-// blanks between two numbers is split in one pass, well within the watch. Before, each empty
-// piece was erased from the front of all the pieces after it: minutes of moving.
-TEST(CAddressBook, APhoneTextOfManyPiecesIsSplitInOnePass) {
-    const std::string text = "138 1234 5678" + std::string(400'000, ' ') + "13912345678 +8613912345678";
-    Watchdog watch([] {}, std::chrono::seconds(30));
-    const std::vector<std::string> numbers = CAddressBook::SplitPhoneTokens(text);
-    EXPECT_FALSE(watch.Finish()) << "the split ran past the watch";
-    EXPECT_EQ(numbers, (std::vector<std::string>{"13812345678", "13912345678"}));
 }

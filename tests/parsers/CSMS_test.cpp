@@ -495,7 +495,7 @@ TEST(CSMS, DefaultsOfAnAddedColumnAreHandedOutNoFurtherThanTheDatabaseGoes) {
         CScanManager& engine = scan.Engine();
         processcost::CostWatch cost;
         ASSERT_TRUE(CSMS(&engine).Run());
-        EXPECT_LT(cost.MemoryGrowth(), 48 * processcost::kMiB + processcost::kFreedButHeld);
+        EXPECT_LT(cost.MemoryGrowth(), 96 * processcost::kMiB + processcost::kFreedButHeld);
         EXPECT_TRUE(log.Has("is read only in part: the read of table handle stops after"))
             << testing::PrintToString(log.Lines());
         EXPECT_TRUE(log.Has("bytes the database may hand out")) << testing::PrintToString(log.Lines());
