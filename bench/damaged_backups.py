@@ -1334,13 +1334,6 @@ def big_info_plist(rng, folder, outside, files):
 
 def note_document_gzip(text_head, run):
     """A note body (gzip of the note document) whose text is `text_head` and `run` bytes "x"."""
-    def varint(n):
-        out = bytearray()
-        while n >= 0x80:
-            out.append(n & 0x7F | 0x80)
-            n >>= 7
-        out.append(n)
-        return bytes(out)
     text = len(text_head) + run
     tail = b"\x1A\x02\x08\x01"
     string = 1 + len(varint(text)) + text + len(tail)
@@ -1519,6 +1512,202 @@ KINDS.update({"diamond under an interior page": diamond_under_interior, "roots o
 CRAFTED_KINDS.update({"diamond under an interior page", "roots over one shared tree", "lying auto-vacuum field",
                       "two entries naming one root", "twin lost leaves", "short page count"})
 PREPARED_KINDS.update({"diamond under an interior page", "twin lost leaves", "short page count"})
+
+
+# ---- one budget per scan, text work in proportion to the text --------------------------------------
+# Each kind below is crafted to cost what the scan's one budget allows, however many databases or
+# items it holds; each copy's scan is told with its time, peak memory and records kept.
+
+def varint(n):
+    """A protocol-buffer varint."""
+    out = bytearray()
+    while n >= 0x80:
+        out.append(n & 0x7F | 0x80)
+        n >>= 7
+    out.append(n)
+    return bytes(out)
+
+
+def mbdb_string(s):
+    data = s.encode()
+    return struct.pack(">H", len(data)) + data
+
+
+def add_backup_file(folder, domain, rel, data):
+    """Adds a file to the backup and to its manifest (a Files row whose blob is sms.db's, or a
+    Manifest.mbdb record of the file's size); its path in the backup."""
+    fid = hashlib.sha1(f"{domain}-{rel}".encode()).hexdigest()
+    manifest = os.path.join(folder, "Manifest.db")
+    if os.path.exists(manifest):
+        path = os.path.join(folder, fid[:2], fid)
+        db = sqlite3.connect(manifest)
+        blob, = db.execute("SELECT file FROM Files WHERE relativePath = 'Library/SMS/sms.db'").fetchone()
+        db.execute("INSERT INTO Files VALUES (?, ?, ?, 1, ?)", (fid, domain, rel, blob))
+        db.commit()
+        db.close()
+    else:
+        path = os.path.join(folder, fid)
+        record = (mbdb_string(domain) + mbdb_string(rel) + b"\xff\xff" * 3 +
+                  struct.pack(">HQIIIIIQBB", 0o100644, 1, 501, 501, 1500000000, 1500000000, 1500000000, len(data), 0, 0))
+        with open(os.path.join(folder, "Manifest.mbdb"), "ab") as f:
+            f.write(record)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def sqlite_bytes(statements):
+    """The bytes of a database made by the statements."""
+    with tempfile.TemporaryDirectory() as temp:
+        path = os.path.join(temp, "made.sqlite")
+        db = sqlite3.connect(path)
+        for sql in statements:
+            db.execute(sql)
+        db.commit()
+        db.close()
+        return open(path, "rb").read()
+
+
+def stores_of_slow_comparisons(rng, folder, outside, files):
+    """Four more reminder stores, each of 25,000 rows of its entity table stored before the name
+    column was added, with a default of 1 MB of blanks compared in RTRIM order: the parser's look-up
+    of its entities by name trims it at every row. The sample's own store is read after them."""
+    data = sqlite_bytes([
+        "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME0 VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 25000) "
+        "INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_SUPER, Z_MAX) SELECT i, 0, i FROM c",
+        "ALTER TABLE Z_PRIMARYKEY ADD COLUMN Z_NAME TEXT COLLATE RTRIM DEFAULT '" + " " * 1_000_000 + "'"])
+    for i in range(4):
+        path = add_backup_file(folder, "HomeDomain", f"Library/Reminders/Container_v1/Stores/Data-0000000{i}.sqlite", data)
+    return path
+
+
+def default_of_an_added_column(rng, folder, outside, files):
+    """sms.db's handle table holds 20,000 more rows stored before its id column was added with a
+    default of 64 KiB: SQLite hands the default out for each of them."""
+    path = sms_database(files)
+    db = sqlite3.connect(path)
+    columns = [r[1] for r in db.execute("PRAGMA table_info(handle)") if r[1] != "id"]
+    listed = ", ".join(columns)
+    db.execute("CREATE TABLE kept AS SELECT * FROM handle")
+    db.execute("DROP TABLE handle")
+    db.execute(f"CREATE TABLE handle ({', '.join(c + (' INTEGER PRIMARY KEY' if c == 'ROWID' else '') for c in columns)})")
+    db.execute("INSERT INTO handle (ROWID) SELECT 100000 + value FROM (WITH RECURSIVE c(value) AS (SELECT 1 UNION ALL "
+               "SELECT value + 1 FROM c WHERE value < 20000) SELECT value FROM c)")
+    db.execute("ALTER TABLE handle ADD COLUMN id TEXT DEFAULT '" + "5" * 65536 + "'")
+    db.execute(f"INSERT INTO handle ({listed}, id) SELECT {listed}, id FROM kept")
+    db.execute("DROP TABLE kept")
+    db.commit()
+    db.close()
+    return path
+
+
+def note_store(files):
+    return next(p for name, p in files.items() if name.endswith("/NoteStore.sqlite"))
+
+
+def add_note_row(db, key, data, title, body):
+    """One note of NoteStore.sqlite and its body, with every column the carver looks at."""
+    db.execute("INSERT INTO ZICNOTEDATA (Z_PK, Z_ENT, Z_OPT, ZNOTE, ZDATA) VALUES (?, 9, 2, ?, ?)", (data, key, body))
+    db.execute("INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, Z_ENT, Z_OPT, ZMARKEDFORDELETION, ZNOTEDATA, ZFOLDER, "
+               "ZCREATIONDATE1, ZMODIFICATIONDATE1, ZIDENTIFIER, ZTITLE1, ZSNIPPET) VALUES (?, 11, 3, 0, ?, 1, ?, ?, ?, ?, ?)",
+               (key, data, 600000000.5 + key, 600000000.5 + key, f"{key:08X}-0000-4000-8000-000000000000", title, "crafted"))
+
+
+def deleted_notes(path, notes):
+    """Adds the notes (title, ZDATA bytes) to NoteStore.sqlite and deletes them, their bytes kept."""
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA secure_delete=OFF")
+    first = db.execute("SELECT max(Z_PK) FROM ZICCLOUDSYNCINGOBJECT").fetchone()[0] or 0
+    data = db.execute("SELECT max(Z_PK) FROM ZICNOTEDATA").fetchone()[0] or 0
+    for i, (title, body) in enumerate(notes):
+        add_note_row(db, first + 1 + i, data + 1 + i, title, body)
+    db.commit()
+    db.execute("DELETE FROM ZICNOTEDATA WHERE Z_PK > ?", (data,))
+    db.execute("DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE Z_PK > ?", (first,))
+    db.commit()
+    db.close()
+
+
+def note_document(text):
+    """A note body: the note document holding the text, gzip-compressed."""
+    return note_document_gzip(text.encode(), 0)
+
+
+def random_note_bodies(rng, folder, outside, files):
+    """NoteStore.sqlite gains 2,500 deleted notes whose bodies are 4 KB of random text of 64 kinds
+    of letters (10 MB in all), each holding its note's title: the index that joins them."""
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    path = note_store(files)
+    notes = []
+    for i in range(2500):
+        title = f"Random {100000 + i}:"
+        notes.append((title, note_document(title + "".join(rng.choices(letters, k=4000 - len(title))))))
+    deleted_notes(path, notes)
+    return path
+
+
+def locked_notes_against_carved_bodies(rng, folder, outside, files):
+    """NoteStore.sqlite gains 48 deleted notes whose bodies are 1 MiB each (a run of one letter)
+    and 200 locked notes (no body they can be read from) whose title every body holds in parts
+    but none whole: each locked note looks for its title among the deleted bodies."""
+    path = note_store(files)
+    deleted_notes(path, [(f"Gone {i}", note_document_gzip(f"xxxxyxxxx{1000 + i}xxxx".encode(), 1 << 20))
+                         for i in range(48)])
+    db = sqlite3.connect(path)
+    first = db.execute("SELECT max(Z_PK) FROM ZICCLOUDSYNCINGOBJECT").fetchone()[0] or 0
+    data = db.execute("SELECT max(Z_PK) FROM ZICNOTEDATA").fetchone()[0] or 0
+    for i in range(200):
+        add_note_row(db, first + 1 + i, data + 1 + i, "xxxyxxxy", b"\x01\x02 locked " + os.urandom(64))
+    db.commit()
+    db.close()
+    return path
+
+
+def long_older_note(rng, folder, outside, files):
+    """A Manifest.mbdb copy becomes a backup of iOS 8 (its Manifest.plist says so) and gains
+    notes.sqlite, the older store, with one note of 16 MiB of lines in divisions, line breaks and
+    blanks; a Manifest.db copy is left as it is."""
+    manifest = os.path.join(folder, "Manifest.plist")
+    if os.path.exists(os.path.join(folder, "Manifest.db")):
+        return os.path.join(folder, "Manifest.db")
+    with open(manifest, "rb") as f:
+        info = plistlib.load(f)
+    info.setdefault("Lockdown", {})["ProductVersion"] = "8.4.1"
+    with open(manifest, "wb") as f:
+        plistlib.dump(info, f)
+    line = "<div>line&nbsp;of a long note<br></div>"
+    html = "Long note" + line * ((16 << 20) // len(line))
+    data = sqlite_bytes([
+        "CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZBODY INTEGER, ZSTORE INTEGER, "
+        "ZCREATIONDATE TIMESTAMP, ZMODIFICATIONDATE TIMESTAMP, ZTITLE VARCHAR, ZSUMMARY VARCHAR, ZGUID VARCHAR)",
+        "CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZOWNER INTEGER, ZCONTENT VARCHAR)",
+        "INSERT INTO ZNOTE VALUES (1, 3, 2, 1001, 1, 600000000.5, 600000000.5, 'Long note', '', 'G1')",
+        "INSERT INTO ZNOTEBODY VALUES (1001, 2, 1, 1, '" + html + "')"])
+    return add_backup_file(folder, "HomeDomain", "Library/Notes/notes.sqlite", data)
+
+
+def long_member_list(rng, folder, outside, files):
+    """WCDB_Contact.sqlite's Friend table gains a group whose member list is "x;" over 4 MB."""
+    path = next(p for name, p in files.items() if name.endswith("/WCDB_Contact.sqlite"))
+    names = b"x;" * (2 << 20)
+    db = sqlite3.connect(path)
+    db.execute("INSERT INTO Friend (userName, type, dbContactChatRoom) VALUES ('88880000@chatroom', 2, ?)",
+               (b"\x0a" + varint(len(names)) + names,))
+    db.commit()
+    db.close()
+    return path
+
+
+BUDGET_KINDS = {"stores of slow comparisons": stores_of_slow_comparisons,
+                "default of an added column": default_of_an_added_column,
+                "deleted note bodies of random text": random_note_bodies,
+                "locked notes against carved bodies": locked_notes_against_carved_bodies,
+                "long note of the older layout": long_older_note,
+                "long member list": long_member_list}
+KINDS.update(BUDGET_KINDS)
+LARGE_ITEM_KINDS.update(BUDGET_KINDS)
 
 
 # ---- the run ------------------------------------------------------------------------------------

@@ -37,7 +37,9 @@ std::string ColumnText(sqlite3_stmt* st, int col) {
 
 CCommonInterFace::CCommonInterFace(IParserOwner* owner, uint32_t category)
     : pOwner(owner), nCategory(category), m_stop(owner ? owner->StopFlag() : nullptr) {
-    m_liveReads.stopped = [this](sqlite3_stmt* statement, uint64_t rows) { TellReadStopped(statement, rows); };
+    m_liveReads.stopped = [this](sqlite3_stmt* statement, uint64_t rows, const std::string& reason) {
+        TellReadStopped(statement, rows, reason);
+    };
 }
 
 CCommonInterFace::~CCommonInterFace() { Close(); }
@@ -107,7 +109,8 @@ std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const
     // A database of the backup folder is checked on the opened file, by SQLite and the raw reader.
     const std::filesystem::path folder = BackupFolderOf(path);
     DatabaseOpenReport report;
-    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report, m_stop);
+    const std::shared_ptr<ScanLedger> ledger = pOwner ? pOwner->Ledger() : nullptr;
+    SqliteDb db = OpenReadOnlyDatabase(path, WalLog::kApply, folder, &report, m_stop, ledger);
     if (!db) {
         LogDatabaseProblem(path, "is not read: " + report.problem);
         return std::nullopt;
@@ -129,10 +132,10 @@ std::optional<CCommonInterFace::CheckedOpen> CCommonInterFace::OpenChecked(const
     // carver goes on reading the original's pages.
     auto check = CheckDatabaseOnce(path, file, db.get(), *header);
     if (!check->copy.empty())
-        if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop))
+        if (SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore, {}, nullptr, m_stop, ledger))
             db = std::move(copy);
     auto route = std::make_shared<LiveReadRoute>(LiveReadRoute::Source{
-        path, folder, db.get(), check, pOwner ? pOwner->CheckedDatabases() : nullptr, m_stop});
+        path, folder, db.get(), check, pOwner ? pOwner->CheckedDatabases() : nullptr, m_stop, ledger});
     std::erase_if(m_routes, [](const std::weak_ptr<LiveReadRoute>& r) { return r.expired(); });
     m_routes.push_back(route);
     return CheckedOpen{{std::move(db), std::move(check), std::move(route)}, *header, report.tablesReadable};
@@ -173,14 +176,13 @@ void CCommonInterFace::TellWhenNothingWasRead() {
     m_nothingTold = true;
 }
 
-void CCommonInterFace::TellReadStopped(sqlite3_stmt* statement, uint64_t rows) {
-    NoteReadFailure(sqlite3_errmsg(sqlite3_db_handle(statement)));
+void CCommonInterFace::TellReadStopped(sqlite3_stmt* statement, uint64_t rows, const std::string& reason) {
+    NoteReadFailure(reason);
     if (IsStopped()) return;
     const char* table = sqlite3_column_table_name(statement, 0);
     LogDatabaseProblem(szDbPath, std::string("is read only in part: the read of ") + (table ? "table " + std::string(table) : "a query") +
-                                     " stops after " + std::to_string(rows) + " rows (" +
-                                     sqlite3_errmsg(sqlite3_db_handle(statement)) + "); the " + std::to_string(rows) +
-                                     " rows read are kept");
+                                     " stops after " + std::to_string(rows) + " rows (" + reason + "); the " +
+                                     std::to_string(rows) + " rows read are kept");
 }
 
 std::shared_ptr<const DatabaseCheckResult> CCommonInterFace::CheckDatabaseOnce(const std::string& path, const RawFile& file,

@@ -182,8 +182,8 @@ protected:
 private:
     // The log line of a database that gave no row while a read of it failed; once per database.
     void TellWhenNothingWasRead();
-    // The log line of a live read that stopped on an error after `rows` rows.
-    void TellReadStopped(sqlite3_stmt* statement, uint64_t rows);
+    // The log line of a live read that stopped after `rows` rows, for the reason given.
+    void TellReadStopped(sqlite3_stmt* statement, uint64_t rows, const std::string& reason);
     void ScanPages(const std::unordered_set<uint64_t>& keptOut);
     // The pages the parser keeps the carver out of (lstTables).
     std::unordered_set<uint64_t> KeptOutPages() const;

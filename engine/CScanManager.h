@@ -23,6 +23,7 @@
 #include "IResourceLookup.h"
 #include "IScanProgress.h"
 #include "ParserRegistry.h"
+#include "ScanLedger.h"
 #include "ScanNodes.h"
 #include "ScanWorkFolder.h"
 #include "SuffixSet.h"
@@ -44,6 +45,9 @@ public:
     void SetParsers(ParserRegistry parsers);
     // Keep the work folder after the engine is destroyed (for inspection); removed by default.
     void SetKeepWorkFolder(bool keep) { m_workFolder.SetKeep(keep); }
+    // The scan's ledger of work and time; by default one of ScanLedger's common part (tests give
+    // a smaller one).
+    void SetLedger(std::shared_ptr<ScanLedger> ledger) { m_ledger = std::move(ledger); }
 
     // ---- the run ----
     // The whole scan; returns when it is over. Nothing at all is reported without a manifest reader.
@@ -65,6 +69,7 @@ public:
     void AddFinishedSteps(int32_t count) override { nFinishedSteps += count; }
     std::filesystem::path BackupFolder() const override { return sBackupRoot; }
     DatabaseChecks* CheckedDatabases() override { return &m_checkedDatabases; }
+    std::shared_ptr<ScanLedger> Ledger() const override { return m_ledger; }
 
     uint32_t CategoryMask() const { return nCategoryMask; }
     const std::string& BackupRoot() const { return sBackupRoot; }  // ends with "/"
@@ -160,6 +165,8 @@ private:
     ParserRegistry m_parsers;
     int32_t nFinishedSteps = 0;
     int32_t nStepCount = 1;
+    // The scan's one budget of work and time, shared by its connections and text readers.
+    std::shared_ptr<ScanLedger> m_ledger = std::make_shared<ScanLedger>();
     std::shared_ptr<BackupFileResolver> m_resolver;
     ScanWorkFolder m_workFolder;
     // Each database's check, with the copy SQL reads of a damaged one (in the work folder).

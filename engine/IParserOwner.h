@@ -1,5 +1,6 @@
 // IParserOwner: what a database parser (CCommonInterFace) needs of the engine that runs it: the
-// stop flag, the progress relay with its step counters, and the backup folder. Every operation
+// stop flag, the progress relay with its step counters, the backup folder and the scan's ledger
+// of work and time. Every operation
 // has an empty default, so a plain IParserOwner is an owner that never stops, reports nothing
 // and reads no backup. The stop flag may be set from any thread; everything else is called on
 // the scan worker.
@@ -8,8 +9,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 class DatabaseChecks;
+class ScanLedger;
 
 class IParserOwner {
 public:
@@ -28,4 +31,7 @@ public:
     // The checks of the databases opened so far (DatabaseCheck), kept so that each database is
     // checked, and a damaged one rebuilt, once per scan; null: every open checks afresh.
     virtual DatabaseChecks* CheckedDatabases() { return nullptr; }
+    // The scan's one budget of work and time (ScanLedger), which every connection the parsers
+    // open and every text reader takes its share of; null: each has bounds of its own.
+    virtual std::shared_ptr<ScanLedger> Ledger() const { return nullptr; }
 };

@@ -67,6 +67,7 @@ sqlite3* LiveReadRoute::Copy(const std::string& why) {
             m_source.checks->KeepRebuilt(m_source.path, m_rebuilt);
     }
     if (!m_rebuilt->copy.empty())
-        m_copy = OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore, {}, nullptr, m_source.stop);
+        m_copy = OpenReadOnlyDatabase(m_rebuilt->copy.string(), WalLog::kIgnore, {}, nullptr, m_source.stop,
+                                      m_source.ledger);
     return m_copy.get();
 }

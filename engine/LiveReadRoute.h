@@ -22,6 +22,8 @@
 #include <string_view>
 #include <unordered_set>
 
+class ScanLedger;
+
 class LiveReadRoute {
 public:
     struct Source {
@@ -31,6 +33,7 @@ public:
         std::shared_ptr<const DatabaseCheckResult> check;  // of the database
         DatabaseChecks* checks = nullptr;     // the scan's, to share the copy; null: none
         const std::atomic<bool>* stop = nullptr;
+        std::shared_ptr<ScanLedger> ledger = nullptr;  // the scan's, which the copy's reads share
     };
     explicit LiveReadRoute(Source source);
 

@@ -3,15 +3,19 @@
 #include "EngineLog.h"
 #include "QueryWatcher.h"
 #include "RawFile.h"
+#include "ScanLedger.h"
 #include "SqlHelpers.h"
 #include "TempFileVfs.h"
 #include "ViewExpansion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,10 +54,19 @@ struct GuardState {
     // Rule G8.
     std::unique_ptr<TempFileVfs> vfs;
     uint64_t tempBound = 0;
+    // Rule G12: the share of the scan's ledger that G1 and G6 spend; null: bounds of its own.
+    std::shared_ptr<ScanLedger> ledger;
+    ScanLedger::Amount share;
+    HandOut handOut;  // rule G13
     // What the log was told.
     bool stepsTold = false, timeTold = false;
     std::set<std::string> collationsTold;
 };
+
+// Rule G13: the bounds of each open connection, found by the connection (the engine's reads look
+// theirs up once per statement).
+std::mutex g_openMutex;
+std::unordered_map<sqlite3*, GuardState*> g_open;
 
 // The text of a query on one line of at most kLoggedQueryChars characters.
 std::string OneLine(const char* sql) {
@@ -72,21 +85,29 @@ std::string RunningQuery(sqlite3* db) {
 
 bool Stopped(const GuardState& s) { return s.stop && s.stop->load(std::memory_order_relaxed); }
 
+// Seconds to a hundredth, for the log.
+std::string Seconds(std::chrono::nanoseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(time).count());
+    return text;
+}
+
 // Rules G1 and G6, told once each with the query that was cut.
 void TellSpent(GuardState& s, const std::string& query) {
+    // Rule G12: a share of the scan's budget.
+    const std::string whose = s.ledger ? " and a part of the scan's common budget" : "";
     if (s.stepsSpent && !s.stepsTold) {
         s.stepsTold = true;
         EngineLog(s.name + ": the query " + query + " is cut: the queries on this database ran past " +
-                  std::to_string(s.steps) + " steps, the work its " + std::to_string(s.bytes) +
-                  " bytes call for; every later query on it is cut at its first look");
+                  std::to_string(s.steps) + " steps, the work its " + std::to_string(s.bytes) + " bytes call for" +
+                  whose + "; every later query on it is cut at its first look");
     }
     if (s.watched.spent.load(std::memory_order_relaxed) && !s.timeTold) {
         s.timeTold = true;
         EngineLog(s.name + ": the query " + query + " is cut: the queries on this database ran for more than " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(QueryWatcher::Budget(s.watched)).count()) +
-                  " s, the time its " + std::to_string(s.bytes) + " bytes and " +
-                  std::to_string(s.watched.steps.load(std::memory_order_relaxed)) +
-                  " steps call for; every later query on it is cut at its first look");
+                  Seconds(QueryWatcher::Budget(s.watched)) + ", the time its " + std::to_string(s.bytes) + " bytes and " +
+                  std::to_string(s.watched.steps.load(std::memory_order_relaxed)) + " steps call for" + whose +
+                  "; every later query on it is cut at its first look");
     }
 }
 
@@ -195,7 +216,13 @@ void NoValue(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_nu
 
 void Release(void* state) {
     std::unique_ptr<GuardState> s(static_cast<GuardState*>(state));
+    {
+        std::lock_guard lock(g_openMutex);
+        if (const auto it = g_open.find(s->db); it != g_open.end() && it->second == s.get()) g_open.erase(it);
+    }
     if (s->watcher) s->watcher->Unwatch(&s->watched);
+    // Rule G12; the watcher no longer touches what it saw.
+    if (s->ledger) s->ledger->GiveBack(s->share, {s->watched.steps.load(std::memory_order_relaxed), s->watched.seen});
 }
 
 // Sets a limit of SQLite's to `value` unless it is lower already.
@@ -214,12 +241,23 @@ bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs)
     s.bytes = bounds.bytes;
     s.name = std::move(bounds.name);
     s.steps = SaturatingSum(kBaseSteps, kStepsPerByte, bounds.bytes);
+    // Rule G12 (taken before the state is handed over, given back by Release).
+    if (bounds.ledger) {
+        s.ledger = std::move(bounds.ledger);
+        s.share = s.ledger->Take(bounds.bytes);
+        s.steps = s.share.steps;
+    }
     // The state lives as long as the connection: it is held by a function of the connection,
     // which SQLite ends (with the state) when the connection closes, after its files. The
     // function returns NULL and can be called by no schema, view or trigger.
     if (sqlite3_create_function_v2(db, kHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, state.release(), NoValue, nullptr,
                                    nullptr, Release) != SQLITE_OK)
         return false;  // SQLite has ended the state
+    {
+        std::lock_guard lock(g_openMutex);
+        g_open[db] = &s;
+    }
+    s.handOut.bound = SaturatingSum(kLengthSlack, kHandOutPerByte, bounds.bytes);  // rule G13
     sqlite3_progress_handler(db, kStepsPerCheck, OnProgress, &s);
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, &s);
     sqlite3_set_authorizer(db, OnAuthorize, &s);
@@ -236,12 +274,13 @@ bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs)
     s.tempBound = SaturatingSum(kBaseTemp, kTempPerByte, bounds.bytes);
     vfs->Bound(s.tempBound, [&s] { TellTempRefused(s); });
     s.vfs = std::move(vfs);
-    // Rule G6 (a budget past a century is none).
+    // Rule G6 (a budget past a century is none), or G12.
     const uint64_t seconds = std::min<uint64_t>(uint64_t(kBaseTime.count()) + bounds.bytes / kBytesPerSecond, kCentury);
     s.watched.db = db;
     s.watched.stop = bounds.stop;
     s.watched.budget = bounds.time.count() > 0 ? std::chrono::nanoseconds(bounds.time)
-                                               : std::chrono::nanoseconds(std::chrono::seconds(seconds));
+                       : s.ledger            ? s.share.time
+                                             : std::chrono::nanoseconds(std::chrono::seconds(seconds));
     s.watched.perStep = kTimePerStep;
     s.watcher = QueryWatcher::Shared();
     s.watcher->Watch(&s.watched);
@@ -264,6 +303,12 @@ SqliteDb OpenBoundedDatabase(const std::string& target, int flags, const char* v
     if (rc != SQLITE_OK) return fail(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     if (!Install(raw, bounds(raw), own)) return fail("SQLite did not take the bounds of its queries");
     return db;
+}
+
+HandOut* HandOutOf(sqlite3* db) {
+    std::lock_guard lock(g_openMutex);
+    const auto it = g_open.find(db);
+    return it == g_open.end() ? nullptr : &it->second->handOut;
 }
 
 void BoundSchemaUse(sqlite3* db, const QueryBounds& bounds) {

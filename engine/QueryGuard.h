@@ -38,6 +38,16 @@
 //      view of the database is read: a query that names one fails at once.
 //   G11 a collation that SQLite does not know compares as plain bytes, as BINARY does (told once
 //      per name), so that a table or index declared with it is still read.
+//   G12 on a connection of a scan, the work of G1 and the time of G6 are not the connection's
+//      own but its share of the scan's ledger (ScanLedger): what its bytes call for and a part of
+//      the scan's common base, taken when it opens; what it did not spend goes back when it
+//      closes.
+//   G13 the values the engine reads out of the rows of a connection's queries (LiveRow: each
+//      row's texts and blobs) may hold kHandOutPerByte times the database's bytes plus
+//      kLengthSlack altogether, whatever SQLite makes of what no row stores (the default of a
+//      column added after a row was stored is handed out for that row, and a default of
+//      megabytes for every one of thousands of rows): the read that passes it ends before that
+//      row, told, and every later row of the connection is refused.
 #pragma once
 
 #include "CHandles.h"
@@ -48,13 +58,17 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+class ScanLedger;
 
 struct QueryBounds {
     const std::atomic<bool>* stop = nullptr;  // the scan's stop flag; null: none
     uint64_t bytes = 0;                       // what the database holds
     std::string name;                         // for the log: the database's file name
     std::chrono::milliseconds time{0};        // rule G6's base; zero: the one the bytes call for
+    std::shared_ptr<ScanLedger> ledger = {};  // the scan's (rule G12); null: bounds of its own
 };
 
 inline constexpr int kStepsPerCheck = 1000;
@@ -78,12 +92,27 @@ inline constexpr uint64_t kTempPerByte = 4;
 // Rule G10: a real view, with the views it names, is a few thousand tokens; SQLite prepares
 // one of this many in a fraction of a second.
 inline constexpr uint64_t kViewTokens = 50'000;
+// Rule G13: a parser reads each value a database stores once at the most (a text of a database
+// in UTF-16 grows by half as UTF-8).
+inline constexpr uint64_t kHandOutPerByte = 2;
+
+// Rule G13: what the engine has read out of a connection's rows, against what it may.
+struct HandOut {
+    uint64_t bound = 0;
+    uint64_t taken = 0;
+    bool passed = false;  // a row passed the bound: every later one is refused
+};
 
 // Opens `target` (SQLite's sqlite3_open_v2 with `flags`) through a VFS of the connection's own
 // over `vfs` (null: SQLite's default; rule G8), and installs the bounds that `bounds` gives once
 // it is open. Null, with the reason in *problem, when it cannot be opened or bounded.
 SqliteDb OpenBoundedDatabase(const std::string& target, int flags, const char* vfs,
                              const std::function<QueryBounds(sqlite3*)>& bounds, std::string* problem);
+
+// Rule G13: the account of what the engine reads out of the rows of a connection of
+// OpenBoundedDatabase, which lives as long as the connection; null for any other connection.
+// The connection's thread.
+HandOut* HandOutOf(sqlite3* db);
 
 // Rules G9 and G10, on a connection of OpenBoundedDatabase once its schema is read.
 void BoundSchemaUse(sqlite3* db, const QueryBounds& bounds);

@@ -144,7 +144,8 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out) {
 }
 
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::filesystem::path& folder,
-                              DatabaseOpenReport* report, const std::atomic<bool>* stop) {
+                              DatabaseOpenReport* report, const std::atomic<bool>* stop,
+                              std::shared_ptr<ScanLedger> ledger) {
     // Immutable (no locks, no journal look-up) unless a write-ahead log lies beside the file,
     // which SQLite must then apply to show the committed rows. A file named by a file ID is a
     // file of a backup, which keeps a database's log under the log's own ID: a log beside it is
@@ -175,7 +176,7 @@ SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log, const std::fi
         uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs,
         [&](sqlite3* raw) {
             bounds = {stop, OpenedDatabaseBytes(raw) + (sizeError ? 0 : logBytes),
-                      std::filesystem::path(path).filename().string()};
+                      std::filesystem::path(path).filename().string(), {}, std::move(ledger)};
             return bounds;
         },
         &read.problem);

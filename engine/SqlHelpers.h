@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class ScanLedger;
 
 // "name" with every double quote doubled: safe as an identifier in any SQL text.
 std::string QuoteIdentifier(std::string_view name);
@@ -58,7 +61,8 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // passed over (its writable-schema mode), so that the intact tables are still read. *report,
 // when given, tells why the database did not open or its schema was not read whole. Every
 // statement on the connection is bounded by QueryGuard: `stop` (the scan's flag, when given)
-// ends it, and so does the work budget of the bytes the opened file holds.
+// ends it, and so does the work budget of the bytes the opened file holds, a share of the
+// scan's `ledger` when given.
 enum class WalLog { kApply, kIgnore };
 struct DatabaseOpenReport {
     std::string problem;          // SQLite's reason; empty: opened, and its schema read whole
@@ -66,4 +70,4 @@ struct DatabaseOpenReport {
 };
 SqliteDb OpenReadOnlyDatabase(const std::string& path, WalLog log = WalLog::kApply,
                               const std::filesystem::path& folder = {}, DatabaseOpenReport* report = nullptr,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr, std::shared_ptr<ScanLedger> ledger = nullptr);

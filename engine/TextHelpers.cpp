@@ -142,10 +142,21 @@ std::string& AsciiToLower(std::string& s) {
     return s;
 }
 
+// The text is written anew in one forward pass: a replacement in place would move the whole
+// tail at each occurrence, which costs the text's length times the occurrences.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    size_t at = text.find(from);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    out.append(text, done);
+    text = std::move(out);
 }
 
 std::vector<std::string> SplitByDelimiters(std::string_view text, std::string_view delimiters) {

@@ -66,7 +66,8 @@ std::string& AsciiToLower(std::string& s);
 // steps back over the continuation bytes at it.
 size_t Utf8CutLength(std::string_view text, size_t max);
 // Replaces, left to right, every occurrence of a non-empty `from` by `to`; inserted text is
-// never searched again. An empty `from` changes nothing.
+// never searched again. An empty `from` changes nothing. Costs the text's length, however many
+// occurrences it holds.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 // The pieces of text between bytes of the delimiter set, empty pieces included; the rest after
 // the last delimiter is always the last piece. An empty text or delimiter set gives the whole

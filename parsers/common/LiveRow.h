@@ -1,12 +1,15 @@
 // LiveRow: one prepared query over a phone database and its current row, read column by name
 // and SQLite type: each accessor gives a value only when the column is in the query and holds
-// that type, so a parser drops a row whose column breaks its rule with one test. Owns its
+// that type, so a parser drops a row whose column breaks its rule with one test. Every row's
+// texts and blobs are counted against what the connection may hand out (rule G13 of
+// QueryGuard) before the row is given: the read that passes it ends there. Owns its
 // statement; the connection and the tally are borrowed and must outlive it. The thread
 // of the connection.
 #pragma once
 
 #include "CHandles.h"
 #include "LiveReadTally.h"
+#include "QueryGuard.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,8 +25,11 @@ public:
 
     // Moves to the next row; false at the end or on an error (told to the tally once).
     bool Step();
-    // SQLite's extended code of the error that ended the rows; SQLITE_OK while none did.
+    // SQLite's extended code of the error that ended the rows (SQLITE_TOOBIG for rule G13);
+    // SQLITE_OK while none did.
     int Failure() const { return m_failure; }
+    // Why the rows ended: SQLite's message, or the bound that cut them.
+    const std::string& Reason() const { return m_reason; }
     // The rows Step reached.
     uint64_t Rows() const { return m_rows; }
 
@@ -44,12 +50,16 @@ public:
 private:
     LiveRow(SqliteStmt statement, LiveReadTally* tally);
     int Column(std::string_view name) const;
+    // Rule G13: counts the row's texts and blobs; false when they pass what may be handed out.
+    bool TakeRow();
 
     SqliteStmt m_statement;
     LiveReadTally* m_tally = nullptr;
+    HandOut* m_handOut = nullptr;  // of the connection; null: none counted
     uint64_t m_rows = 0;  // reached by this statement
     bool m_stopTold = false;
     int m_failure = SQLITE_OK;
+    std::string m_reason;
     std::vector<std::string> m_names;
 };
 

@@ -70,7 +70,7 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
             }
             if (statement->Failure() != SQLITE_OK) {
                 out.failure = statement->Failure();
-                out.reason = sqlite3_errmsg(on);
+                out.reason = statement->Reason();
                 out.stepping = true;
             }
             return out;

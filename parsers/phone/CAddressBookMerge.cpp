@@ -38,35 +38,24 @@ bool RepeatsNumber(std::string_view kept, std::string_view next) {
 
 }  // namespace
 
+// One forward pass over the blank-separated pieces: a number is made from its piece and the
+// fragments after it, and the later forms of it that follow are passed over.
 std::vector<std::string> CAddressBook::SplitPhoneTokens(std::string_view phoneText) {
-    std::vector<std::string> tokens = SplitByDelimiters(phoneText, " ");
-    size_t i = 0;
-    while (i < tokens.size()) {
-        std::string& token = tokens[i];
-        token = NormalizePhoneNumber(token);
-        if (token.empty()) {
-            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (token.size() < 8) {
-            if (IsServiceCode(token)) {
-                ++i;
-                continue;
-            }
-            if (i + 1 < tokens.size()) {
-                const std::string& next = tokens[i + 1];
-                if (next.find('+') == std::string::npos && token.size() + next.size() <= 12) {
-                    token += next;  // a fragment of the same number: join, then look again
-                    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1));
-                    continue;
-                }
-            }
-        }
-        while (i + 1 < tokens.size() && RepeatsNumber(tokens[i], tokens[i + 1]))
-            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1));
-        ++i;
+    std::vector<std::string> pieces = SplitByDelimiters(phoneText, " ");
+    std::vector<std::string> numbers;
+    size_t next = 0;  // the first piece not taken yet
+    while (next < pieces.size()) {
+        std::string number = NormalizePhoneNumber(pieces[next++]);
+        // A fragment of the same number: joined, then looked at again.
+        while (!number.empty() && number.size() < 8 && !IsServiceCode(number) && next < pieces.size() &&
+               pieces[next].find('+') == std::string::npos && number.size() + pieces[next].size() <= 12)
+            number = NormalizePhoneNumber(number + pieces[next++]);
+        if (number.empty()) continue;
+        if (number.size() >= 8 || !IsServiceCode(number))
+            while (next < pieces.size() && RepeatsNumber(number, pieces[next])) ++next;
+        numbers.push_back(std::move(number));
     }
-    return tokens;
+    return numbers;
 }
 
 void CAddressBook::MergeContacts() {

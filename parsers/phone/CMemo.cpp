@@ -35,9 +35,9 @@ bool CMemo::Run() {
     if (Stopped() || !Engine()->FileParser()) return false;
     m_storeLayout = Engine()->IosMajor() >= kFirstStoreLayoutIos;
     if (!OpenPhoneDatabase(kGroupNotes, StoreLayout() ? kNoteStorePath : kNotesPath, true)) return false;
-    uint64_t held = 0;  // the bytes the database holds (not the holes of a sparse file)
-    for (const FileStretch& stretch : pFile.DataStretches()) held += stretch.end - stretch.begin;
-    m_budget = NoteTextBudget(held);
+    m_heldBytes = 0;  // the bytes the database holds (not the holes of a sparse file)
+    for (const FileStretch& stretch : pFile.DataStretches()) m_heldBytes += stretch.end - stretch.begin;
+    m_budget = NoteTextBudget(m_heldBytes);
     SetStepCount(5);
     ReadLive();
     RecoverDeleted();

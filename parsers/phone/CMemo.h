@@ -6,7 +6,9 @@
 // store is NoteStore.sqlite (gzip + protocol-buffer bodies), before it notes.sqlite (HTML).
 // The bodies' text is held to a budget for the whole database (NoteTextBudget), and each text
 // once: a note takes its body's text, a second note a copy within the budget; the duplicate
-// tests look texts up where they lie instead of keeping copies of them.
+// tests look texts up where they lie instead of keeping copies of them. Matching titles to
+// bodies is paid from a share of the scan's work (ScanLedger): the notes it did not reach keep
+// their title and summary, told in the log.
 // Made, run once and destroyed by the scan engine's notes step; scan worker only.
 #pragma once
 
@@ -87,6 +89,7 @@ private:
     SeenKeys m_noteKeys;
     std::unordered_multimap<size_t, size_t> m_bodyPlaces;  // BodyHash -> index in m_bodies
     NoteTextBudget m_budget;
+    uint64_t m_heldBytes = 0;  // what the database holds, for the share of the scan's work
     std::vector<Role> m_roles;
     int32_t nOwnerIndex = -1, nBodyIndex = -1, nAltTitleIndex = -1, nKeyIndex = -1, nTitleIndex = -1,
             nTimeIndex = -1, nSummaryIndex = -1;

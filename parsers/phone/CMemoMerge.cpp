@@ -2,6 +2,7 @@
 #include "CMemo.h"
 
 #include "CScanManager.h"
+#include "EngineLog.h"
 #include "ResultOrder.h"
 #include "SubstringIndex.h"
 
@@ -30,10 +31,13 @@ struct TimedTextHash {
 
 // Each note takes the first body, in body order, that either is live with the note's body key
 // (and contains the title) or is deleted and contains the title. Live bodies come before carved
-// ones, so a live body with the key, when there is one, decides.
+// ones, so a live body with the key, when there is one, decides. The searches are paid from a
+// share of the scan's work: once it is spent, the notes left take no body (they keep their
+// title and summary), told in the log.
 std::vector<CMemo::Join> CMemo::ChooseBodies() {
+    ScanLedger::WorkShare work(Engine()->Ledger(), m_heldBytes);
     std::unordered_map<int32_t, size_t> liveByKey;
-    SubstringIndex deletedTexts;
+    SubstringIndex deletedTexts(work);
     std::vector<size_t> deletedBodies;
     for (size_t i = 0; i < m_bodies.size(); ++i) {
         const NoteBody& b = m_bodies[i];
@@ -49,6 +53,7 @@ std::vector<CMemo::Join> CMemo::ChooseBodies() {
     nProgressTotal = static_cast<int32_t>(m_notes.size());
     std::vector<Join> joins;
     joins.reserve(m_notes.size());
+    size_t unmatched = 0;  // notes the share did not reach
     for (NoteRow& note : m_notes) {
         if (IsStopped()) break;
         StepProgress(3);
@@ -59,15 +64,27 @@ std::vector<CMemo::Join> CMemo::ChooseBodies() {
         }
         const auto live = liveByKey.find(note.nBodyKey);
         const size_t liveAt = live != liveByKey.end() ? live->second : m_bodies.size();
-        if (liveAt < firstDeleted) {
+        if (work.Spent()) {
+            ++unmatched;
+        } else if (liveAt < firstDeleted) {
             // Bodies are listed live first, so the live body of the key comes first.
-            if (m_bodies[liveAt].sText.find(note.sTitle) != std::string::npos) join.body = liveAt;
-        } else if (const auto found = deletedTexts.FirstContaining(note.sTitle)) {
+            const auto holds = SubstringIndex::Holds(m_bodies[liveAt].sText, note.sTitle, work);
+            unmatched += !holds;
+            if (holds && *holds) join.body = liveAt;
+        } else {
             // A title must not be empty to match (an empty one is in every text).
-            join.body = deletedBodies[*found];
+            const SubstringIndex::Answer found = deletedTexts.FirstContaining(note.sTitle);
+            unmatched += found.unanswered;
+            if (found.text) join.body = deletedBodies[*found.text];
         }
         joins.push_back(join);
     }
+    if (unmatched > 0)
+        EngineLog(std::string(StoreLayout() ? "NoteStore.sqlite" : "notes.sqlite") +
+                  ": matching the titles of notes to their bodies ran past its share of the scan's work (" +
+                  std::to_string(work.Steps()) + " steps, the work the database's " + std::to_string(m_heldBytes) +
+                  " bytes call for and a part of the scan's common budget); the " + std::to_string(unmatched) +
+                  " notes it did not reach keep their title and summary");
     return joins;
 }
 

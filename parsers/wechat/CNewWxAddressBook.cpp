@@ -43,6 +43,7 @@ bool CNewWxAddressBook::Run() {
         CarveChatRecordFile(Engine()->BackupFilePath(location));
         AddFinishedSteps(1);
     }
+    TellCutMemberLists();
     return true;
 }
 
@@ -77,13 +78,13 @@ void CNewWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendI
     const bool atHead = node->bDelete && node->sUserName.find(kOpenImMarker) == std::string::npos;
     WxContactNode* contact = atHead ? contacts.PushFront(std::move(node)) : contacts.PushBack(std::move(node));
     if (record.eType != 2) return;
-    for (const WxMemberName& name : record.MemberNames) {
+    for (const std::string_view name : record.MemberNames.Names()) {
         WxContactNode* member = nullptr;
-        if (const WxFriendRecord* known = index.FindFriend(name.sUserName)) {
-            member = engine.FindWxContact(name.sUserName, nAccountIndex);
+        if (const WxFriendRecord* known = index.FindFriend(name)) {
+            member = engine.FindWxContact(name, nAccountIndex);
             if (!member) member = contacts.PushFront(NewContactFromFriend(*known, nAccountIndex));
         } else {
-            member = engine.AddWxContact(3, name.sUserName, nAccountIndex);
+            member = engine.AddWxContact(3, name, nAccountIndex);
         }
         if (!member) continue;
         contact->MemberList.EmplaceBack()->pMember = member;
@@ -128,7 +129,10 @@ void CNewWxAddressBook::FileCarvedContact(ChatRecordContact& found) {
                                  ? contacts.PushBack(std::move(node))
                                  : contacts.PushFront(std::move(node));
     if (contact->eType != 2 || found.sMembers.empty()) return;
-    for (const std::string& name : SplitByDelimiters(found.sMembers, ";")) {
+    WxMemberList members;
+    members.Add(found.sMembers);
+    CountCutMembers(members);
+    for (const std::string_view name : members.Names()) {
         WxContactNode* member = engine.FindWxContact(name, nAccountIndex);
         if (!member) member = engine.AddWxContact(3, name, nAccountIndex);
         if (member) contact->MemberList.EmplaceBack()->pMember = member;

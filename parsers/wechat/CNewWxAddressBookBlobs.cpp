@@ -167,7 +167,7 @@ bool CNewWxAddressBook::ParseMarkedMemberList(std::span<const uint8_t> blob, WxF
     if (ByteAt(blob, at) != 0x0A || at >= blob.size()) return false;
     const auto field = ReadLengthField(blob, at);
     if (!field || field->payload.empty()) return false;
-    record.AddMemberNames(field->Text());
+    record.MemberNames.Add(field->Text());
     return true;
 }
 
@@ -187,6 +187,6 @@ bool CNewWxAddressBook::ParsePlainMemberList(std::span<const uint8_t> blob, WxFr
     const auto members = ReadByteTagField(blob, pos);
     if (!members) return false;
     const std::string_view names(reinterpret_cast<const char*>(members->payload.data()), members->payload.size());
-    if (!names.empty()) record.AddMemberNames(names);
+    record.MemberNames.Add(names);
     return true;
 }

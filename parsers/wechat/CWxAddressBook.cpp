@@ -33,6 +33,7 @@ bool CWxAddressBook::Run() {
     CarveFriends();
     SetStepCount(3);
     PublishFriends();
+    TellCutMemberLists();
     return true;
 }
 
@@ -86,7 +87,7 @@ void CWxAddressBook::ReadMmFriendExt() {
         }
         if (auto remark = row.Text("ConRemark")) record->sRemarkName = std::move(*remark);
         if (auto xml = row.Text("ConStrRes2"); xml && !xml->empty()) ParseExtInfo(*xml, *record);
-        if (auto members = row.Text("ConChatRoomMem"); members && !members->empty()) record->AddMemberNames(*members);
+        if (auto members = row.Text("ConChatRoomMem"); members && !members->empty()) record->MemberNames.Add(*members);
     });
 }
 
@@ -124,13 +125,12 @@ void CWxAddressBook::CopyFriend(const WxFriendRecord& record, const WxFriendInde
     auto node = NewContactFromFriend(record, nAccountIndex);
     WxContactNode* contact = node->bDelete ? contacts.PushFront(std::move(node)) : contacts.PushBack(std::move(node));
     if (record.eType != 2) return;
-    for (const WxMemberName& name : record.MemberNames) {
-        if (name.sUserName.empty()) continue;
+    for (const std::string_view name : record.MemberNames.Names()) {
         WxContactNode* member = nullptr;
-        if (const WxFriendRecord* known = index.FindFriend(name.sUserName)) {
+        if (const WxFriendRecord* known = index.FindFriend(name)) {
             // A member's own copy, outside the contact list: the engine's member list keeps it.
             member = engine.WxMemberContactList.PushBack(NewContactFromFriend(*known, nAccountIndex));
-        } else if ((member = engine.AddWxContact(3, name.sUserName, nAccountIndex))) {
+        } else if ((member = engine.AddWxContact(3, name, nAccountIndex))) {
             member->bDelete = record.bDelete;
         }
         if (member) contact->MemberList.EmplaceBack()->pMember = member;

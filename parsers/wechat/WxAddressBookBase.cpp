@@ -1,6 +1,7 @@
 #include "WxAddressBookBase.h"
 
 #include "CScanManager.h"
+#include "EngineLog.h"
 #include "ScanCategory.h"
 #include "WxAccountRecord.h"
 #include "WxDatabasePath.h"
@@ -36,6 +37,7 @@ void WxAddressBookBase::PublishFriends() {
         for (const WxFriendRecord& record : lstFriends) {
             if (IsStopped()) break;
             StepProgress(3);
+            if (record.eType == 2) CountCutMembers(record.MemberNames);
             CopyFriend(record, index);
         }
     }
@@ -46,4 +48,12 @@ void WxAddressBookBase::PublishFriends() {
         lstFriends.Unlink(lstFriends.pHead());
     }
     AddFinishedSteps(1);
+}
+
+void WxAddressBookBase::TellCutMemberLists() const {
+    if (m_cutMemberLists == 0) return;
+    EngineLog("WeChat account " + std::to_string(nAccountIndex) + ": " + std::to_string(m_cutMemberLists) +
+              " group member lists name more than " + std::to_string(WxMemberList::kMaxMembers) +
+              " members, more than any group holds; the first " + std::to_string(WxMemberList::kMaxMembers) +
+              " names of each are kept");
 }

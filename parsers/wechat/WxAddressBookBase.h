@@ -41,6 +41,14 @@ protected:
         return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
     }
 
+    // A group made from a member list cut to WxMemberList's room: counted for one log line,
+    // which TellCutMemberLists writes at the end of the reader's run.
+    void CountCutMembers(const WxMemberList& members) { m_cutMemberLists += members.Cut() ? 1 : 0; }
+    void TellCutMemberLists() const;
+
     WxFriendList lstFriends;
     int32_t nAccountIndex;
+
+private:
+    size_t m_cutMemberLists = 0;
 };

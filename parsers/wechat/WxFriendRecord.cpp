@@ -1,17 +1,8 @@
 #include "WxFriendRecord.h"
 
 #include "CScanManager.h"
-#include "TextHelpers.h"
 #include "WxAccountRecord.h"
 #include "WxMessageContent.h"
-
-void WxFriendRecord::AddMemberNames(std::string_view list) {
-    for (std::string& name : SplitByDelimiters(list, ";")) {
-        auto member = std::make_unique<WxMemberName>();
-        member->sUserName = std::move(name);
-        MemberNames.PushBack(std::move(member));
-    }
-}
 
 int32_t WxUserNameKind(std::string_view userName, int32_t otherwise) {
     const int32_t kind = WxContactKindOfName(userName);

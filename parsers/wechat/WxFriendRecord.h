@@ -8,6 +8,7 @@
 
 #include "ScanNodeList.h"
 #include "ScanNodes.h"
+#include "WxMemberList.h"
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,6 @@
 
 class CScanManager;
 struct WxAccountRecord;
-
-struct WxMemberName : ScanNodeLinks<WxMemberName> {
-    std::string sUserName;
-};
 
 struct WxFriendRecord : ScanNodeLinks<WxFriendRecord> {
     uint8_t bDelete = 0;
@@ -33,10 +30,7 @@ struct WxFriendRecord : ScanNodeLinks<WxFriendRecord> {
     std::string sHeadImageUrl;
     std::string sPhone;
     int32_t eType = 0;  // 0 friend, 1 official account, 2 group, 3 other person
-    ScanNodeList<WxMemberName> MemberNames;
-
-    // Appends the ";"-separated names of a member list (empty pieces included).
-    void AddMemberNames(std::string_view list);
+    WxMemberList MemberNames;  // of a group
 };
 
 using WxFriendList = ScanNodeList<WxFriendRecord>;

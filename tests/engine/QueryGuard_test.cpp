@@ -196,9 +196,9 @@ TEST(QueryGuard, SlowFunctionsInAGeneratedColumnOrAViewEndInBoundedTime) {
          "LIKE or GLOB pattern too complex"},
         {"a view of a LIKE of a long pattern", with(view, like), SQLITE_ERROR, "LIKE or GLOB pattern too complex"},
         {"a generated column of a slow replace", with(generated, replace), SQLITE_INTERRUPT,
-         "guarded.db: the query SELECT g FROM g is cut: the queries on this database ran for more than 1 s"},
+         "guarded.db: the query SELECT g FROM g is cut: the queries on this database ran for more than 1.00 s"},
         {"a view of a slow instr", with(view, instr), SQLITE_INTERRUPT,
-         "guarded.db: the query SELECT g FROM g is cut: the queries on this database ran for more than 1 s"},
+         "guarded.db: the query SELECT g FROM g is cut: the queries on this database ran for more than 1.00 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

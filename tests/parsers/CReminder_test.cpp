@@ -2,10 +2,16 @@
 #include "CReminder.h"
 #include "CReminderEx.h"
 #include "CalendarDatabases.h"
+#include "EngineLogCapture.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
+#include "QueryGuard.h"
+#include "ScanLedger.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace {
 
@@ -165,4 +171,59 @@ TEST(CReminderEx, ReadsTheStoreWithItsLog) {
     EXPECT_EQ(Reminders(engine), (std::vector<Reminder>{{false, "Before the log", "", "", "", false, kUnix0 + 10},
                                                         {false, "Only in the log", "", "", "", false, kUnix0 + 20}}));
     EXPECT_EQ(FileDigestsBelow(scan.Backup()), before);
+}
+
+namespace {
+
+// A reminder store whose entity table holds `rows` rows stored before its Z_NAME column was added,
+// with a default of `spaces` blanks compared in RTRIM order: the parser's look-up of its entities
+// by name trims that default at every row, a tenth of a millisecond each.
+std::vector<std::string> SlowEntityTable(int rows, size_t spaces) {
+    return {"CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_SUPER INTEGER, Z_MAX INTEGER)",
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
+                ") INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_SUPER, Z_MAX) SELECT i, 0, i FROM c",
+            "ALTER TABLE Z_PRIMARYKEY ADD COLUMN Z_NAME TEXT COLLATE RTRIM DEFAULT '" + std::string(spaces, ' ') + "'"};
+}
+
+}  // namespace
+
+// Four stores whose every live read is slow share the scan's one budget of time: each query that
+// is cut is told with the time it was given, and together those are the scan's common part once
+// and what the stores' bytes call for (and their steps), not the common part four times over; a
+// fifth, honest store after them is still read whole. Before, each store's connection had a
+// budget of its own, the common part included: four stores of a megabyte took 128 s.
+TEST(CReminderEx, StoresOfSlowReadsShareTheScansOneBudget) {
+    constexpr auto kCommon = std::chrono::seconds(2);
+    ParserScan scan(14);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(scan.PlaceReminderStoreFile("Data-" + std::to_string(i) + ".sqlite"),
+                                                SlowEntityTable(25'000, 100'000)));
+    phonedb::ReminderStore honest;
+    honest.reminders = {{"Honest one", "", kApple0 + 10.5, 0, 0, 0, false, "", "", false},
+                        {"Honest two", "", kApple0 + 20.5, 0, 0, 0, false, "", "", false}};
+    ASSERT_TRUE(phonedb::WriteReminderStore(scan.PlaceReminderStoreFile("Data-5.sqlite"), honest));
+    CScanManager& engine = scan.Engine();
+    engine.SetLedger(std::make_shared<ScanLedger>(ScanLedger::Amount{kBaseSteps, kCommon}));
+    EngineLogCapture log;
+    Watchdog watch([&engine] { engine.Stop(); }, std::chrono::seconds(120));
+    CReminderEx(&engine).Run();
+    EXPECT_FALSE(watch.Finish()) << "the stores were still being read when the watch ran out";
+
+    // "... ran for more than <s> s, the time its <bytes> bytes and <steps> steps call for and a
+    // part of the scan's common budget".
+    const std::regex told(R"(ran for more than ([0-9.]+) s, the time its ([0-9]+) bytes and ([0-9]+) steps call for and a part of the scan's common budget)");
+    double given = 0, bound = std::chrono::duration<double>(kCommon).count();
+    int cut = 0;
+    for (const std::string& line : log.Lines()) {
+        std::smatch m;
+        if (!std::regex_search(line, m, told)) continue;
+        ++cut;
+        given += std::stod(m[1]);
+        bound += std::stod(m[2]) / double(kBytesPerSecond) + std::stod(m[3]) * 1e-6 * double(kTimePerStep.count()) + 0.01;
+    }
+    EXPECT_EQ(cut, 4) << testing::PrintToString(log.Lines());
+    EXPECT_LE(given, bound) << testing::PrintToString(log.Lines());
+    const auto reminders = Reminders(engine);
+    EXPECT_EQ(reminders, (std::vector<Reminder>{{false, "Honest one", "", "", "", false, kUnix0 + 10},
+                                                {false, "Honest two", "", "", "", false, kUnix0 + 20}}));
 }

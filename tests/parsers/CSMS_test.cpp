@@ -5,6 +5,7 @@
 #include "FileDamage.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
+#include "ProcessCost.h"
 #include "Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +453,61 @@ TEST(CSMS, AnUnknownCollationKeepsEveryLiveMessageLive) {
         EXPECT_EQ(live, (std::set<std::string>{"first live", "second live", "third live"}));
         EXPECT_EQ(deleted.count("first live") + deleted.count("second live") + deleted.count("third live"), 0u);
         EXPECT_EQ(log.Count("the collation madeup is unknown to SQLite"), 1u) << testing::PrintToString(log.Lines());
+    }
+}
+
+// A handle table of thousands of short rows stored before its id column was added with a long
+// default: SQLite hands the default out for every one of them, and what a read hands out is held
+// to what the database could give (rule G13 of QueryGuard), so the read is cut where it passes
+// that, told, the handles before kept; the messages are all read, and the parser's memory stays
+// small. Before, each handle kept its own copy of the default: 64 KiB for each of 4,000 rows took
+// 263 MB (20,000 of them, 1.27 GB and 11.5 s), and a default of 1 MiB for 400 rows 278 MB.
+TEST(CSMS, DefaultsOfAnAddedColumnAreHandedOutNoFurtherThanTheDatabaseGoes) {
+    struct Case {
+        const char* what;
+        int rows;
+        size_t defaultBytes;
+    };
+    const Case cases[] = {
+        {"4,000 handles under a default of 64 KiB", 4000, size_t(64) << 10},
+        {"400 handles under a default of 1 MiB", 400, size_t(1) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan scan(10);
+        phonedb::SmsDatabase db;
+        db.handles = {{1, "+86 138-1234-5678", "SMS", "cn", false}};
+        db.messages = {{"first", kApple0 + 100, false, 1, "", false}, {"second", kApple0 + 200, true, 1, "", false},
+                       {"to a crafted handle", kApple0 + 300, false, 5, "", false}};
+        const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+        ASSERT_TRUE(phonedb::WriteSmsDatabase(file, db));
+        // The rows from rowid 2 on are stored before the id column is added; rowid 1 holds its id.
+        ASSERT_TRUE(PhoneDatabaseBuilder::Apply(
+            file, {"CREATE TABLE kept AS SELECT * FROM handle", "DROP TABLE handle",
+                   "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, country TEXT, service TEXT NOT NULL, "
+                   "uncanonicalized_id TEXT)",
+                   "WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c WHERE i <= " + std::to_string(c.rows) +
+                       ") INSERT INTO handle (ROWID, country, service) SELECT i, 'us', 'SMS' FROM c",
+                   "ALTER TABLE handle ADD COLUMN id TEXT DEFAULT '" + std::string(c.defaultBytes, '5') + "'",
+                   "INSERT INTO handle (ROWID, id, country, service) SELECT ROWID, id, country, service FROM kept",
+                   "DROP TABLE kept"}));
+        EngineLogCapture log;
+        CScanManager& engine = scan.Engine();
+        processcost::CostWatch cost;
+        ASSERT_TRUE(CSMS(&engine).Run());
+        EXPECT_LT(cost.MemoryGrowth(), 96 * processcost::kMiB + processcost::kFreedButHeld);
+        EXPECT_TRUE(log.Has("is read only in part: the read of table handle stops after"))
+            << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(log.Has("bytes the database may hand out")) << testing::PrintToString(log.Lines());
+        std::set<std::string> texts;
+        std::string numberOfFirst;
+        for (const Thread& t : Threads(engine))
+            for (const Message& m : t.messages) {
+                texts.insert(m.text);
+                if (m.text == "first") numberOfFirst = t.address;
+            }
+        EXPECT_EQ(texts, (std::set<std::string>{"first", "second", "to a crafted handle"}));
+        EXPECT_EQ(numberOfFirst, "13812345678");
     }
 }
 
