@@ -9,8 +9,10 @@
 #include "CWxSession.h"
 #include "ScanNodes.h"
 #include "WxMessageBuilder.h"
+#include "WxChatMessageIndex.h"
 #include "WxSessionRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -33,9 +35,6 @@ class WxChatMerge {
 public:
     WxChatMerge(CScanManager& engine, int32_t nAccountIndex);
 
-    // Builds the record's message; unless a conversation of its partner holds it already, appends
-    // it to the last conversation of that partner, or to a new one at the head of the list.
-    void MergeSessionMessage(const WxSessionRecord& record);
     // For each conversation whose partner is a placeholder, in list order: moves its messages
     // into the first conversation with a known partner that holds a matching message. A moved
     // received message takes that conversation's partner as sender (in a group: the member it
@@ -48,8 +47,14 @@ public:
     ScanNodeList<WxChatNode>& Chats() const;
 
 private:
+    struct SessionTargets;
     struct TargetIndex;
+    // Builds the record's message; unless a conversation of its partner holds it already, appends
+    // it to the last conversation of that partner, or to a new one at the head of the list.
+    void MergeSessionMessage(const WxSessionRecord& record, SessionTargets& targets);
     void MergeUnknownChat(WxChatNode& unknown, TargetIndex& index);
+    // Logs how many lookups compared only part of the messages of their time.
+    void TellCutLookups(size_t cut) const;
 
     CScanManager& m_engine;
     int32_t m_accountIndex;

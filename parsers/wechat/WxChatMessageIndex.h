@@ -1,0 +1,54 @@
+// WxChatMessageIndex: one conversation's messages by time, built in one pass and kept up to date
+// as a merge files messages through it, so that the duplicate test compares only messages of the
+// same time and placement by time needs no walk of the list. Borrows the conversation (which
+// must change only through the index while it is used). Scan worker only.
+#pragma once
+
+#include "ScanNodes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class WxChatMessageIndex {
+public:
+    // Messages of one time compared per lookup at most: a conversation holds a handful per
+    // second; past this the message counts as new (kept) and CutLookups() says so.
+    static constexpr size_t kMaxSameTimeCompared = 512;
+
+    explicit WxChatMessageIndex(WxChatNode& chat);
+
+    WxChatNode& Chat() const { return m_chat; }
+    // The message of the conversation that makes m a duplicate (IsSameWxMessage), the first in
+    // list order, or null.
+    WxMessageNode* FindDuplicate(const WxMessageNode& m);
+    // Appends m at the tail.
+    void PushBack(std::unique_ptr<WxMessageNode> m);
+    // Inserts m after the messages of an earlier time (before those of its own time), as
+    // InsertBeforeSameTime does.
+    void InsertBeforeSameTime(std::unique_ptr<WxMessageNode> m);
+    // Lookups that stopped at kMaxSameTimeCompared.
+    size_t CutLookups() const { return m_cutLookups; }
+    // Messages compared by all lookups so far.
+    size_t Compared() const { return m_compared; }
+
+private:
+    // The messages of one time in list order: `front` holds those placed before the others,
+    // newest first; `back` the rest.
+    struct SameTime {
+        std::vector<WxMessageNode*> front;
+        std::vector<WxMessageNode*> back;
+    };
+    void NoteSuffixMinimum(WxMessageNode& n);
+
+    WxChatNode& m_chat;
+    std::unordered_map<int64_t, SameTime> m_byTime;
+    // Messages whose time is below every later one's, by time: the last of them below t is where
+    // the walk from the tail for t stops.
+    std::map<int64_t, WxMessageNode*> m_suffixMinima;
+    size_t m_cutLookups = 0;
+    size_t m_compared = 0;
+};
