@@ -73,20 +73,13 @@ bool CWxFtsChat::Remember(const Entry& e) {
     return m_seen.insert(RowKey().Add(e.lTime).Add(e.nUserId).Add(e.nMesLocalID).Take()).second;
 }
 
-const std::vector<const WxMessageNode*>& CWxFtsChat::MessagesAt(const WxChatNode& chat, int64_t time) {
-    static const std::vector<const WxMessageNode*> kNone;
-    auto [it, made] = m_times.try_emplace(&chat);
-    if (made)
-        for (const WxMessageNode& m : chat.MessageList) it->second[m.lTime].push_back(&m);
-    const auto at = it->second.find(time);
-    return at == it->second.end() ? kNone : at->second;
+WxChatMessageIndex& CWxFtsChat::MessagesOf(WxChatNode& chat) {
+    auto& index = m_indexes[&chat];
+    if (!index) index = std::make_unique<WxChatMessageIndex>(chat);
+    return *index;
 }
 
-void CWxFtsChat::Insert(WxChatNode& chat, std::unique_ptr<WxMessageNode> m) {
-    const WxMessageNode* placed = m.get();
-    InsertBeforeSameTime(chat, std::move(m));
-    if (const auto it = m_times.find(&chat); it != m_times.end()) it->second[placed->lTime].push_back(placed);
-}
+void CWxFtsChat::Insert(WxChatNode& chat, std::unique_ptr<WxMessageNode> m) { MessagesOf(chat).InsertBeforeSameTime(std::move(m)); }
 
 WxChatNode* CWxFtsChat::FirstChatOf(const WxContactNode* partner) {
     const auto& chats = ChatsOf(partner);
@@ -156,7 +149,7 @@ void CWxFtsChat::ReadIndexTables() {
             bool add = false;
             if (user && user->nId == e.nUserId) {
                 e.pContact = user->pContact;
-                add = madeHere || listedDeleted || MessagesAt(*chat, e.lTime).empty();
+                add = madeHere || listedDeleted || !MessagesOf(*chat).HasAt(e.lTime);
             } else {
                 WxIndexUser* u = m_users ? m_users->FindOrAddUser(e.nUserId) : nullptr;
                 if (!u || !u->pContact) continue;
@@ -173,7 +166,7 @@ void CWxFtsChat::ReadIndexTables() {
                 chat = FirstChatOf(e.pContact);
                 madeHere = chat == nullptr;
                 if (!chat) chat = &NewChatAtHead(e.pContact);
-                add = madeHere || listedDeleted || MessagesAt(*chat, e.lTime).empty();
+                add = madeHere || listedDeleted || !MessagesOf(*chat).HasAt(e.lTime);
             }
             Remember(e);
             if (!add) continue;
@@ -267,19 +260,13 @@ bool CWxFtsChat::OnRecordRecovered(CarvedRecord& record, int64_t) {
 void CWxFtsChat::AddCarvedIndexMessage(const Entry& e) {
     const size_t comma = e.sText.find(',');
     auto repeats = [&](WxChatNode& chat) {
-        for (const WxMessageNode* found : MessagesAt(chat, e.lTime)) {
-            const WxMessageNode& m = *found;
-            if (e.eType == wxkind::kRedPacket) {
-                if (m.eType == wxkind::kRedPacket) return true;
-                continue;
-            }
+        return MessagesOf(chat).FirstAt(e.lTime, [&](const WxMessageNode& m) {
+            if (e.eType == wxkind::kRedPacket) return m.eType == wxkind::kRedPacket;
             if (m.eType == wxkind::kLink && LooseStringEqual(m.sContent, e.sText, 3)) return true;
-            if (m.eType == wxkind::kText &&
-                (LooseStringEqual(m.sContent, e.sText, 3) ||
-                 (comma != std::string::npos && std::string_view(m.sContent).starts_with(std::string_view(e.sText).substr(0, comma)))))
-                return true;
-        }
-        return false;
+            return m.eType == wxkind::kText &&
+                   (LooseStringEqual(m.sContent, e.sText, 3) ||
+                    (comma != std::string::npos && std::string_view(m.sContent).starts_with(std::string_view(e.sText).substr(0, comma))));
+        }) != nullptr;
     };
     // A placeholder partner may be anyone: every conversation is looked at.
     if (e.pContact->eType == wxcontact::kUnknown) {

@@ -9,8 +9,10 @@
 
 #include "CWxSession.h"
 #include "PhoneParserBase.h"
+#include "WxChatMessageIndex.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -50,9 +52,9 @@ private:
     void AddIndexMessage(const Entry& entry, WxChatNode& chat);
     void AddCarvedIndexMessage(const Entry& entry);
     std::unique_ptr<WxMessageNode> BuildIndexMessage(const Entry& entry) const;
-    // The conversation's messages of that time (an index of the conversation made on first use
-    // and kept up to date with what this reader inserts: rows are many, conversations long).
-    const std::vector<const WxMessageNode*>& MessagesAt(const WxChatNode& chat, int64_t time);
+    // The conversation's messages by time (an index of the conversation made on first use, and
+    // every message this reader places goes through it: rows are many, conversations long).
+    WxChatMessageIndex& MessagesOf(WxChatNode& chat);
     void Insert(WxChatNode& chat, std::unique_ptr<WxMessageNode> m);
     // The account's conversations of a partner in list order (made on first use, kept up to date).
     const std::vector<WxChatNode*>& ChatsOf(const WxContactNode* partner);
@@ -66,7 +68,7 @@ private:
     std::string m_ownerName;
     std::set<std::pair<int32_t, int32_t>> m_deleted;  // (user id, local id)
     std::unordered_set<std::string> m_seen;           // (time, user id, local id) of rows looked at
-    std::unordered_map<const WxChatNode*, std::unordered_map<int64_t, std::vector<const WxMessageNode*>>> m_times;
+    std::unordered_map<const WxChatNode*, std::unique_ptr<WxChatMessageIndex>> m_indexes;
     std::unordered_map<const WxContactNode*, std::vector<WxChatNode*>> m_chatsOf;
     bool m_chatsIndexed = false;
     std::vector<Column> m_roles;

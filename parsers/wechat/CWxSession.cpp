@@ -17,10 +17,13 @@
 #include "BackupFileAccess.h"
 #include "ByteReader.h"
 #include "CScanManager.h"
+#include "EngineLog.h"
 #include "FieldReaders.h"
 #include "ScanCategory.h"
 #include "TextHelpers.h"
 #include "WxMessageContent.h"
+
+#include <algorithm>
 
 
 namespace {
@@ -413,9 +416,17 @@ template <typename Match>
 WxSessionRecord* CWxSession::FindAt(int64_t time, Match match) const {
     const auto it = m_byTime.find(time);
     if (it == m_byTime.end()) return nullptr;
-    for (size_t i : it->second) {
-        WxSessionRecord* r = m_records[i].get();
+    const std::vector<size_t>& same = it->second;
+    const size_t n = std::min(same.size(), kMaxSameTimeCompared);
+    for (size_t k = 0; k < n; ++k) {
+        WxSessionRecord* r = m_records[same[k]].get();
         if (r && match(*r)) return r;
+    }
+    if (n < same.size() && !m_toldCut) {
+        m_toldCut = true;
+        EngineLog("WeChat account " + std::to_string(m_accountIndex) + ": more than " + std::to_string(kMaxSameTimeCompared) +
+                  " session files end at one second; a message is compared with the first " +
+                  std::to_string(kMaxSameTimeCompared) + " of them only");
     }
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "PhoneParserBase.h"
 #include "WxSessionRecord.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     WxContactNode* ParseContactBlock(ByteReader& cursor, Layout layout);
     // The message block at the cursor, or nothing.
     std::unique_ptr<WxSessionRecord> ParseLastMessage(WxContactNode* sessionContact, ByteReader& cursor);
+
+    // Records of one time a lookup compares at most: a handful of conversations end in one second;
+    // past this a lookup finds nothing, and the log says so once.
+    static constexpr size_t kMaxSameTimeCompared = 512;
 
     // The first record of that time whose text matches: loosely equal (a third of the length),
     // or holding the text's message key (title, sticker md5, aes keys, buffer id, call time,
@@ -78,4 +83,5 @@ private:
     int32_t m_accountIndex;
     std::vector<std::unique_ptr<WxSessionRecord>> m_records;
     std::unordered_map<int64_t, std::vector<size_t>> m_byTime;  // time -> record indexes, in file order
+    mutable bool m_toldCut = false;
 };

@@ -6,33 +6,25 @@
 
 WxChatMessageIndex::WxChatMessageIndex(WxChatNode& chat) : m_chat(chat) {
     for (WxMessageNode& n : chat.MessageList) m_byTime[n.lTime].back.push_back(&n);
-    for (WxMessageNode* n = chat.MessageList.pTail(); n; n = n->pPrev()) {
+}
+
+void WxChatMessageIndex::FindSuffixMinima() {
+    if (m_suffixMinimaFound) return;
+    m_suffixMinimaFound = true;
+    for (WxMessageNode* n = m_chat.MessageList.pTail(); n; n = n->pPrev()) {
         if (m_suffixMinima.empty() || n->lTime < m_suffixMinima.begin()->first) m_suffixMinima.emplace_hint(m_suffixMinima.begin(), n->lTime, n);
     }
 }
 
 WxMessageNode* WxChatMessageIndex::FindDuplicate(const WxMessageNode& m) {
-    const auto it = m_byTime.find(m.lTime);
-    if (it == m_byTime.end()) return nullptr;
-    const SameTime& same = it->second;
-    size_t left = kMaxSameTimeCompared;
-    auto compare = [&](WxMessageNode* s) {
-        --left;
-        ++m_compared;
-        return IsSameWxMessage(m, *s);
-    };
-    for (auto s = same.front.rbegin(); s != same.front.rend() && left > 0; ++s)
-        if (compare(*s)) return *s;
-    for (auto s = same.back.begin(); s != same.back.end() && left > 0; ++s)
-        if (compare(*s)) return *s;
-    if (left == 0 && same.front.size() + same.back.size() > kMaxSameTimeCompared) ++m_cutLookups;
-    return nullptr;
+    return FirstAt(m.lTime, [&](WxMessageNode& s) { return IsSameWxMessage(m, s); });
 }
 
 void WxChatMessageIndex::PushBack(std::unique_ptr<WxMessageNode> m) {
     WxMessageNode* n = m_chat.MessageList.PushBack(std::move(m));
     if (!n) return;
     m_byTime[n->lTime].back.push_back(n);
+    if (!m_suffixMinimaFound) return;
     // Every earlier message of this time or later is no longer below all that follow it.
     m_suffixMinima.erase(m_suffixMinima.lower_bound(n->lTime), m_suffixMinima.end());
     m_suffixMinima.emplace(n->lTime, n);
@@ -40,6 +32,7 @@ void WxChatMessageIndex::PushBack(std::unique_ptr<WxMessageNode> m) {
 
 void WxChatMessageIndex::InsertBeforeSameTime(std::unique_ptr<WxMessageNode> m) {
     if (!m) return;
+    FindSuffixMinima();
     const int64_t time = m->lTime;
     // The walk from the tail stops at the last message of an earlier time: the last suffix
     // minimum below `time` (none: the list holds no earlier message, m goes to the head).

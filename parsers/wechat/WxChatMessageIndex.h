@@ -25,6 +25,11 @@ public:
     // The message of the conversation that makes m a duplicate (IsSameWxMessage), the first in
     // list order, or null.
     WxMessageNode* FindDuplicate(const WxMessageNode& m);
+    // The first message of that time (in list order) for which match(message) holds, or null.
+    template <typename Match>
+    WxMessageNode* FirstAt(int64_t time, Match match);
+    // Whether the conversation holds a message of that time.
+    bool HasAt(int64_t time) const { return m_byTime.count(time) > 0; }
     // Appends m at the tail.
     void PushBack(std::unique_ptr<WxMessageNode> m);
     // Inserts m after the messages of an earlier time (before those of its own time), as
@@ -42,13 +47,34 @@ private:
         std::vector<WxMessageNode*> front;
         std::vector<WxMessageNode*> back;
     };
-    void NoteSuffixMinimum(WxMessageNode& n);
+    // Lists the suffix minima on first use (only placement by time needs them).
+    void FindSuffixMinima();
 
     WxChatNode& m_chat;
     std::unordered_map<int64_t, SameTime> m_byTime;
     // Messages whose time is below every later one's, by time: the last of them below t is where
     // the walk from the tail for t stops.
     std::map<int64_t, WxMessageNode*> m_suffixMinima;
+    bool m_suffixMinimaFound = false;
     size_t m_cutLookups = 0;
     size_t m_compared = 0;
 };
+
+template <typename Match>
+WxMessageNode* WxChatMessageIndex::FirstAt(int64_t time, Match match) {
+    const auto it = m_byTime.find(time);
+    if (it == m_byTime.end()) return nullptr;
+    const SameTime& same = it->second;
+    size_t left = kMaxSameTimeCompared;
+    auto compare = [&](WxMessageNode* s) {
+        --left;
+        ++m_compared;
+        return match(*s);
+    };
+    for (auto s = same.front.rbegin(); s != same.front.rend() && left > 0; ++s)
+        if (compare(*s)) return *s;
+    for (auto s = same.back.begin(); s != same.back.end() && left > 0; ++s)
+        if (compare(*s)) return *s;
+    if (left == 0 && same.front.size() + same.back.size() > kMaxSameTimeCompared) ++m_cutLookups;
+    return nullptr;
+}

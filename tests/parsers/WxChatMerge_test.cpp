@@ -7,13 +7,16 @@
 #include "EngineLogCapture.h"
 #include "TempDir.h"
 #include "Watchdog.h"
+#include "WeChatStores.h"
 #include "WxChatMerge.h"
 #include "WxChatMessageIndex.h"
+#include "WxScan.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,47 @@ TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
     EXPECT_EQ(known.MessageList.NodeAt(static_cast<int32_t>(kMessages) - 1)->sContent, Distinct(1 + kMessages, " unknown side"));
     EXPECT_EQ(known.MessageList.NodeAt(static_cast<int32_t>(kMessages))->sContent, "shared message");
     EXPECT_EQ(known.MessageList.pTail()->sContent, "later");
+}
+
+// A full-text index of 150,000 rows of one second, each listed as deleted and of its own text,
+// beside 600 session files of the same partner and second: every row joins the partner's
+// conversation before the messages of its second, and every session file after them. Before,
+// each row walked back over the rows placed before it and through every session file of its
+// second: over a minute.
+TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
+    constexpr int32_t kRows = 150000;
+    constexpr int32_t kSessions = 600;
+    constexpr int64_t kTime = 1600000000;
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
+                                        {{"wxid_anna", {{201, 1, kTime - 5, 1, 1, "before them all"}}}}));
+    std::vector<wxdb::IndexRow> rows;
+    std::vector<std::pair<int32_t, int32_t>> listed;
+    for (int32_t i = 0; i < kRows; ++i) {
+        rows.push_back({0, 7, 1000 + i, kTime, Distinct(size_t(i), " indexed")});
+        listed.emplace_back(7, 1000 + i);
+    }
+    ASSERT_TRUE(wxdb::WriteIndexStore(scan.Place("fts/fts_message.db", &scan.account->sFtsDb), wxdb::IndexLayout::First,
+                                      {{7, "wxid_anna"}}, rows, listed));
+    for (int32_t i = 0; i < kSessions; ++i) {
+        std::string location;
+        const wxdb::SessionMessage last{kTime, "wxid_anna", Distinct(size_t(kRows + i), " session")};
+        std::ofstream(scan.Place("session/data/" + std::to_string(i), &location), std::ios::binary)
+            << wxdb::SessionFileA({"wxid_anna", "Anna", "anna", "", "", "", {}, ""}, &last);
+        scan.account->lstSessionFiles.push_back(location);
+    }
+    Watchdog watch([] {}, std::chrono::seconds(30));
+    scan.Run();
+    EXPECT_FALSE(watch.Finish()) << "the index and the sessions were still being merged when the watch ran out";
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->messages.size(), size_t(1 + kRows + kSessions));
+    EXPECT_EQ(anna->messages[0].content, "before them all");
+    EXPECT_EQ(anna->messages[1].content, Distinct(size_t(kRows - 1), " indexed"));
+    EXPECT_EQ(anna->messages[kRows].content, Distinct(0, " indexed"));
+    EXPECT_EQ(anna->messages[kRows + 1].content, Distinct(size_t(kRows), " session"));
+    EXPECT_EQ(anna->messages.back().content, Distinct(size_t(kRows + kSessions - 1), " session"));
 }
 
 }  // namespace
