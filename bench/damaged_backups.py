@@ -1710,6 +1710,67 @@ KINDS.update(BUDGET_KINDS)
 LARGE_ITEM_KINDS.update(BUDGET_KINDS)
 
 
+# ---- many WeChat messages of one second ----------------------------------------------------------
+
+def wechat_messages_of_one_second(rng, folder, outside, files):
+    """The older-store WeChat account gains, all at one second: 2,000 session files of its first
+    partner, each of its own text; a conversation of no known partner of 20,000 messages that
+    shares one with the partner's, which gains 20,000 more; and a full-text index of 50,000 rows
+    of the partner, each listed as deleted. Every merge of these once compared each message with
+    all the others of its second."""
+    second = 1748460000
+    account = next(name for name in files if name.endswith("/DB/MM.sqlite") and "/Documents/" in name
+                   and any(n.startswith(name[:-len("DB/MM.sqlite")] + "session/data/") for n in files))
+    base = account[:-len("DB/MM.sqlite")]
+    domain, rel = base.split("/", 1)
+    sample_session = next(p for name, p in files.items() if name.startswith(base + "session/data/"))
+    with open(sample_session, "rb") as f:
+        one = f.read()
+    contact = one[:2 + one[1]]  # the contact block of the sample's first partner
+    partner = b"wxid_liwei88"
+
+    def text(kind, i):
+        return hashlib.md5(f"{kind}{i}".encode()).hexdigest()[:12] + f" {kind} text"
+
+    def field(tag, data):
+        return bytes([tag]) + varint(len(data)) + data
+
+    for i in range(2000):
+        block = b"\x38" + varint(second) + field(0x42, partner) + field(0x4A, b"x") + field(0x5A, text("session", i).encode())
+        add_backup_file(folder, domain, f"{rel}session/data/{i % 256:02x}/crafted{i}", contact + field(0x12, block))
+    db = sqlite3.connect(files[account])
+    table = "Chat_" + hashlib.md5(b"crafted nobody").hexdigest()
+    db.execute(f"CREATE TABLE {table}(TableVer integer default 1, MesLocalID integer primary key autoincrement, "
+               "MesSvrID integer default 0, CreateTime integer default 0, Message text, Status integer default 0, "
+               "ImgStatus integer default 0, Type integer, Des integer)")
+    known = "Chat_" + hashlib.md5(partner).hexdigest()
+    for name, side, des in ((table, "unknown", 1), (known, "known", 0)):
+        db.executemany(f"INSERT INTO {name} (MesSvrID, CreateTime, Message, Status, ImgStatus, Type, Des) "
+                       f"VALUES (?, ?, ?, 2, 1, 1, {des})",
+                       [(7000000000000000000 + 100000 * des + i, second, "shared message" if i == 0 else text(side, i))
+                        for i in range(20000)])
+    db.commit()
+    db.close()
+    index = sqlite_bytes(
+        ["CREATE TABLE fts_username_id(usernameid INTEGER PRIMARY KEY, UsrName TEXT, validfalg INTEGER, "
+         "preCursorMesId INTEGER, tableid INTEGER, nextCursorMesId INTEGER)",
+         "CREATE TABLE fts_msg_delete_table(userNameId INTEGER, localId INTEGER)",
+         "INSERT INTO fts_username_id VALUES(1, 'wxid_liwei88', 1, 0, 0, 0)"] +
+        [f"CREATE TABLE fts_message_table_{i}_content(docid INTEGER PRIMARY KEY, c0usernameid INTEGER, "
+         "c1MesLocalID INTEGER, c2CreateTime INTEGER, c3Message TEXT, c4reserved INTEGER)" for i in range(10)] +
+        ["WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
+         f"INSERT INTO fts_message_table_0_content SELECT i + 1, 1, 5000 + i, {second}, "
+         "hex(randomblob(6)) || ' indexed text', 0 FROM n",
+         "INSERT INTO fts_msg_delete_table SELECT 1, c1MesLocalID FROM fts_message_table_0_content"])
+    add_backup_file(folder, domain, f"{rel}fts/fts_message.db", index)
+    return files[account]
+
+
+ONE_SECOND_KINDS = {"many WeChat messages of one second": wechat_messages_of_one_second}
+KINDS.update(ONE_SECOND_KINDS)
+LARGE_ITEM_KINDS.update(ONE_SECOND_KINDS)
+
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):
