@@ -128,6 +128,7 @@ ScanNodeList<WxContactNode>* CWxSession::Contacts() const {
 }
 
 void CWxSession::AppendRecord(std::unique_ptr<WxSessionRecord> record) {
+    m_recordBytes += record->sMessage.size();
     m_byTime[record->lTime].push_back(m_records.size());
     m_records.push_back(std::move(record));
 }
@@ -413,14 +414,16 @@ std::unique_ptr<WxSessionRecord> CWxSession::ParseLastMessage(WxContactNode* ses
 }
 
 template <typename Match>
-WxSessionRecord* CWxSession::FindAt(int64_t time, Match match) const {
+WxSessionRecord* CWxSession::FindAt(int64_t time, size_t textBytes, Match match) const {
     const auto it = m_byTime.find(time);
     if (it == m_byTime.end()) return nullptr;
     const std::vector<size_t>& same = it->second;
     const size_t n = std::min(same.size(), kMaxSameTimeCompared);
     for (size_t k = 0; k < n; ++k) {
         WxSessionRecord* r = m_records[same[k]].get();
-        if (r && match(*r)) return r;
+        if (!r) continue;
+        if (!ChargeCompare(r->sMessage.size(), textBytes)) return nullptr;
+        if (match(*r)) return r;
     }
     if (n < same.size() && !m_toldCut) {
         m_toldCut = true;
@@ -431,9 +434,22 @@ WxSessionRecord* CWxSession::FindAt(int64_t time, Match match) const {
     return nullptr;
 }
 
+bool CWxSession::ChargeCompare(size_t recordBytes, size_t textBytes) const {
+    const uint64_t budget = kCompareBase + kComparePerByte * m_recordBytes;
+    if (m_compared > budget) return false;
+    m_compared += recordBytes + textBytes + kCompareVisit;
+    if (m_compared <= budget) return true;
+    if (!m_toldBudget) {
+        m_toldBudget = true;
+        EngineLog("WeChat account " + std::to_string(m_accountIndex) + ": the look-ups of messages among the session files "
+                  "compared " + std::to_string(budget >> 20) + " MiB of text, their budget; the rest find nothing");
+    }
+    return false;
+}
+
 WxSessionRecord* CWxSession::FindSessionByContent(int64_t time, std::string_view text) const {
     const std::optional<std::string> key = ExtractWxMessageKey(text);
-    return FindAt(time, [&](const WxSessionRecord& r) {
+    return FindAt(time, text.size(), [&](const WxSessionRecord& r) {
         if (LooseStringEqual(r.sMessage, text, 3)) return true;
         return key && r.sMessage.find(*key) != std::string::npos;
     });
@@ -441,7 +457,7 @@ WxSessionRecord* CWxSession::FindSessionByContent(int64_t time, std::string_view
 
 WxSessionRecord* CWxSession::FindSessionByIndexText(int64_t time, std::string_view text) const {
     const size_t comma = text.find(',');
-    return FindAt(time, [&](const WxSessionRecord& r) {
+    return FindAt(time, text.size(), [&](const WxSessionRecord& r) {
         switch (GuessWxMessageType(r.sMessage)) {
             case wxkind::kText:
                 if (LooseStringEqual(r.sMessage, text, 3)) return true;

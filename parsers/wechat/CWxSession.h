@@ -17,6 +17,7 @@
 #include "WxSessionRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,12 @@ public:
     // Records of one time a lookup compares at most: a handful of conversations end in one second;
     // past this a lookup finds nothing, and the log says so once.
     static constexpr size_t kMaxSameTimeCompared = 512;
+    // Text the lookups may compare in all: each record looked at costs its text, the looked-up
+    // text and kCompareVisit; the budget is kCompareBase and kComparePerByte times the records'
+    // texts. Past it a lookup finds nothing, and the log says so once.
+    static constexpr uint64_t kCompareBase = uint64_t(64) << 20;
+    static constexpr uint64_t kComparePerByte = 16;
+    static constexpr uint64_t kCompareVisit = 64;
 
     // The first record of that time whose text matches: loosely equal (a third of the length),
     // or holding the text's message key (title, sticker md5, aes keys, buffer id, call time,
@@ -78,10 +85,15 @@ private:
     // The account's contact list; null for an account the engine has no list for.
     ScanNodeList<WxContactNode>* Contacts() const;
     template <typename Match>
-    WxSessionRecord* FindAt(int64_t time, Match match) const;
+    WxSessionRecord* FindAt(int64_t time, size_t textBytes, Match match) const;
+    // Charges a look at a record; false once the budget is spent.
+    bool ChargeCompare(size_t recordBytes, size_t textBytes) const;
 
     int32_t m_accountIndex;
     std::vector<std::unique_ptr<WxSessionRecord>> m_records;
     std::unordered_map<int64_t, std::vector<size_t>> m_byTime;  // time -> record indexes, in file order
     mutable bool m_toldCut = false;
+    uint64_t m_recordBytes = 0;       // the records' texts
+    mutable uint64_t m_compared = 0;  // charged by the lookups
+    mutable bool m_toldBudget = false;
 };

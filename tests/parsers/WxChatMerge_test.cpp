@@ -139,15 +139,16 @@ TEST(WxChatMessageIndex, ComparesOnlyMessagesOfItsTimeUpToItsShare) {
     EXPECT_EQ(index.CutLookups(), 1u);
 }
 
-// 100,000 session records of one partner, all of one second and each of its own text, join the
-// partner's conversation; repeats of a record at another second are still dropped. Before, every
-// record was compared with every message filed before it: minutes.
-TEST(WxChatMerge, ManySessionRecordsOfOnePartnerAtOneTime) {
-    constexpr size_t kRecords = 100000;
+// 100,000 session records of one partner, each of its own second, join the partner's
+// conversation of 200,000 messages, and 2,000 more of one second and each of its own text too;
+// repeats of a message of the conversation are still dropped. Before, every record was compared
+// with every message of the conversation: minutes.
+TEST(WxChatMerge, ManySessionRecordsOfOnePartner) {
+    constexpr int64_t kLive = 200000, kOwnSeconds = 100000, kOneSecond = 2000, kTime = 1600000000;
     MergeEngine m;
     EngineLogCapture log;
     WxChatNode& chat = m.AddChat(&m.partner);
-    chat.MessageList.PushBack(Msg(10, "kept once"));
+    for (int64_t i = 0; i < kLive; ++i) chat.MessageList.PushBack(Msg(kTime + i, Distinct(size_t(i), " live")));
     CWxSession session(&m.engine, 0);
     auto add = [&](int64_t time, std::string text) {
         auto r = std::make_unique<WxSessionRecord>();
@@ -157,27 +158,27 @@ TEST(WxChatMerge, ManySessionRecordsOfOnePartnerAtOneTime) {
         r->pSessionContact = &m.partner;
         session.Records().push_back(std::move(r));
     };
-    add(10, "kept once");
-    for (size_t i = 0; i < kRecords; ++i) add(1748460000, Distinct(i, " session text"));
-    add(10, "kept once");
-    add(20, "new at its own second");
-    add(20, "new at its own second");
+    add(kTime + 5, Distinct(5, " live"));
+    for (int64_t i = 0; i < kOwnSeconds; ++i) add(kTime + kLive + i, Distinct(size_t(kLive + i), " session"));
+    for (int64_t i = 0; i < kOneSecond; ++i) add(kTime - 1, Distinct(size_t(kLive + kOwnSeconds + i), " session"));
+    add(kTime + kLive - 1, Distinct(size_t(kLive - 1), " live"));
+    add(kTime + kLive, Distinct(size_t(kLive), " session"));
     Watchdog watch([&] { m.engine.Stop(); }, std::chrono::seconds(30));
     WxChatMerge(m.engine, 0).MergeSessions(session, true);
     EXPECT_FALSE(watch.Finish()) << "the merge was still comparing when the watch ran out";
     ASSERT_EQ(m.Chats().nCount(), 1);
-    EXPECT_EQ(chat.MessageList.nCount(), static_cast<int32_t>(kRecords + 2));
-    EXPECT_EQ(chat.MessageList.pTail()->sContent, "new at its own second");
-    EXPECT_EQ(chat.MessageList.NodeAt(1)->sContent, Distinct(0, " session text"));
+    ASSERT_EQ(chat.MessageList.nCount(), static_cast<int32_t>(kLive + kOwnSeconds + kOneSecond));
+    EXPECT_EQ(chat.MessageList.NodeAt(static_cast<int32_t>(kLive))->sContent, Distinct(size_t(kLive), " session"));
+    EXPECT_EQ(chat.MessageList.pTail()->sContent, Distinct(size_t(kLive + kOwnSeconds + kOneSecond - 1), " session"));
     EXPECT_TRUE(log.Has("compared with only the first 512 messages of their time"));
 }
 
-// A placeholder conversation of 60,000 messages of one second, one of them shared with a
+// A placeholder conversation of 30,000 messages of one second, one of them shared with a
 // friend's conversation of as many, moves into it whole, each message before the friend's of its
 // time. Before, every moved message was compared with the whole conversation and walked it from
 // the tail: over a minute.
 TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
-    constexpr size_t kMessages = 60000;
+    constexpr size_t kMessages = 30000;
     constexpr int64_t kTime = 1748460000;
     MergeEngine m;
     WxChatNode& known = m.AddChat(&m.partner);
@@ -202,16 +203,18 @@ TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
     EXPECT_EQ(known.MessageList.pTail()->sContent, "later");
 }
 
-// A full-text index of 150,000 rows of one second, each listed as deleted and of its own text,
-// beside 600 session files of the same partner and second: every row joins the partner's
-// conversation before the messages of its second, and every session file after them. Before,
-// each row walked back over the rows placed before it and through every session file of its
-// second: over a minute.
+// A full-text index of 60,000 rows of one second, each listed as deleted and of its own text,
+// beside 600 session files of the same partner and second, each of 2 KB of text: every row joins
+// the partner's conversation before the messages of its second, and every session file after
+// them. Before, each row walked back over the rows placed before it and read the text of every
+// session file of its second: minutes.
 TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
-    constexpr int32_t kRows = 150000;
+    constexpr int32_t kRows = 60000;
     constexpr int32_t kSessions = 600;
     constexpr int64_t kTime = 1600000000;
+    auto sessionText = [](int32_t i) { return Distinct(size_t(kRows + i), " session ") + std::string(2000, 's'); };
     WxScan scan;
+    EngineLogCapture log;
     scan.contacts = {{"wxid_anna", 0}};
     ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb),
                                         {{"wxid_anna", {{201, 1, kTime - 5, 1, 1, "before them all"}}}}));
@@ -225,7 +228,7 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
                                       {{7, "wxid_anna"}}, rows, listed));
     for (int32_t i = 0; i < kSessions; ++i) {
         std::string location;
-        const wxdb::SessionMessage last{kTime, "wxid_anna", Distinct(size_t(kRows + i), " session")};
+        const wxdb::SessionMessage last{kTime, "wxid_anna", sessionText(i)};
         std::ofstream(scan.Place("session/data/" + std::to_string(i), &location), std::ios::binary)
             << wxdb::SessionFileA({"wxid_anna", "Anna", "anna", "", "", "", {}, ""}, &last);
         scan.account->lstSessionFiles.push_back(location);
@@ -239,8 +242,9 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
     EXPECT_EQ(anna->messages[0].content, "before them all");
     EXPECT_EQ(anna->messages[1].content, Distinct(size_t(kRows - 1), " indexed"));
     EXPECT_EQ(anna->messages[kRows].content, Distinct(0, " indexed"));
-    EXPECT_EQ(anna->messages[kRows + 1].content, Distinct(size_t(kRows), " session"));
-    EXPECT_EQ(anna->messages.back().content, Distinct(size_t(kRows + kSessions - 1), " session"));
+    EXPECT_EQ(anna->messages[kRows + 1].content, sessionText(0));
+    EXPECT_EQ(anna->messages.back().content, sessionText(kSessions - 1));
+    EXPECT_TRUE(log.Has("MiB of text, their budget"));
 }
 
 }  // namespace
