@@ -204,7 +204,7 @@ TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
 }
 
 // A full-text index of 60,000 rows of one second, each listed as deleted and of its own text,
-// beside 600 session files of the same partner and second, each of 2 KB of text: every row joins
+// beside 600 session files of the same partner and second, each of 8 KB of text: every row joins
 // the partner's conversation before the messages of its second, and every session file after
 // them. Before, each row walked back over the rows placed before it and read the text of every
 // session file of its second: minutes.
@@ -212,7 +212,7 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
     constexpr int32_t kRows = 60000;
     constexpr int32_t kSessions = 600;
     constexpr int64_t kTime = 1600000000;
-    auto sessionText = [](int32_t i) { return Distinct(size_t(kRows + i), " session ") + std::string(2000, 's'); };
+    auto sessionText = [](int32_t i) { return Distinct(size_t(kRows + i), " session ") + std::string(8000, 's'); };
     WxScan scan;
     EngineLogCapture log;
     scan.contacts = {{"wxid_anna", 0}};
