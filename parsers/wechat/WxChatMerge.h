@@ -8,8 +8,8 @@
 
 #include "CWxSession.h"
 #include "ScanNodes.h"
-#include "WxMessageBuilder.h"
 #include "WxChatMessageIndex.h"
+#include "WxMessageBuilder.h"
 #include "WxSessionRecord.h"
 
 #include <cstddef>

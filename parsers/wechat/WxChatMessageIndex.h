@@ -23,7 +23,8 @@ public:
 
     WxChatNode& Chat() const { return m_chat; }
     // The message of the conversation that makes m a duplicate (IsSameWxMessage), the first in
-    // list order, or null.
+    // list order, or null. (A message placed before its time's others counts as their first,
+    // which it is in a conversation in time order.)
     WxMessageNode* FindDuplicate(const WxMessageNode& m);
     // The first message of that time (in list order) for which match(message) holds, or null.
     template <typename Match>
