@@ -79,6 +79,7 @@ public:
 
     // ---- the save ----
     void RecroyAllDataEvent();
+    // Starts the save into the folder at `path`, opened once here; false while a save runs.
     bool SaveRecoveryFile(const QString& path);
     void CloseSaveFileInfoWindow();
     void StopRecoveryButton() { CloseSaveFileInfoWindow(); }
@@ -163,7 +164,7 @@ private:
     void SetGroupChecked(qint64 head, bool on);
     void SendToGroup(qint64 head, bool all);
     void SetSaveLock(bool locked);
-    void RecoryData(const QString& folder, std::vector<SaveRow> rows, int generation);  // save thread
+    void RecoryData(const SaveFolder& folder, std::vector<SaveRow> rows, int generation);  // save thread
     void UpdateSaveProgress();
     void UpdateSaveBar();
     void FinishSave(const SaveResult& result);

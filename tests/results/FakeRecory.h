@@ -46,10 +46,10 @@ public:
             std::lock_guard lock(m_probe->mutex);
             m_probe->order.push_back(m_kind);
         }
-        QString folder = run.Folder();
+        SaveFolder folder = run.Folder();
         if (!m_subfolder.isEmpty()) {
             folder = run.MakeFolder(folder, m_subfolder);
-            if (folder.isEmpty()) {
+            if (!folder.IsOpen()) {
                 for (int i = 1; i < m_names.size(); ++i) run.CountFailure(m_subfolder);  // one per item
                 return;
             }
