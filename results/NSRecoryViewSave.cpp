@@ -1,8 +1,10 @@
 // NSRecoryView: saving what the user ticked. The chosen folder is opened once, on the main
-// thread. The ticked records of every view are frozen when the save starts; one save thread owned by the page
+// thread, and refused when it lies inside the backup being read or the scan's work folder. The
+// ticked records of every view are frozen when the save starts; one save thread owned by the page
 // runs the frozen exports in sidebar order into the opened folder, with a cooperative stop and
 // every write failure counted for the final alert.
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
 
 #include "Alert.h"
@@ -68,6 +70,10 @@ void NSRecoryView::RecroyAllDataEvent() {
 bool NSRecoryView::SaveRecoveryFile(const QString& path) {
     if (isSaving()) return false;
     SaveFolder chosen = SaveFolder::OpenChosen(path);
+    if (IsReadFolder(chosen)) {
+        Alert::beginSheetModalForWindow(MakeRefusedFolderAlert(path), view()->window(), [](int) {});
+        return false;
+    }
     if (m_SaveFileThread) m_SaveFileThread->wait();  // a finished thread: collect it
     m_SaveFileThread.reset();
 
@@ -118,6 +124,12 @@ bool NSRecoryView::SaveRecoveryFile(const QString& path) {
     connect(m_SaveFileThread.get(), &QThread::finished, this, [this] { SetSaveLock(false); });
     m_SaveFileThread->start();
     return true;
+}
+
+bool NSRecoryView::IsReadFolder(const SaveFolder& folder) const {
+    const QString backup = m_pDeviceInfo ? QFile::decodeName(m_pDeviceInfo->BackUpPath.c_str()) : QString();
+    const QString work = QFile::decodeName(m_engine.WorkFolderOfScan().c_str());
+    return folder.LiesInside(backup) || folder.LiesInside(work);
 }
 
 void NSRecoryView::RecoryData(const SaveFolder& folder, std::vector<SaveRow> rows, int generation) {
@@ -188,6 +200,16 @@ std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, const
     // The work is done: the second button only closes the alert (nothing is undone).
     alert->addButtonWithTitle(Localized("open"));
     alert->addButtonWithTitle(Localized("关闭"));
+    return alert;
+}
+
+std::unique_ptr<Alert> NSRecoryView::MakeRefusedFolderAlert(const QString& folder) {
+    auto alert = std::make_unique<Alert>();
+    alert->setAlertStyle(Alert::Style::Warning);
+    alert->setMessageText(QString());
+    alert->setInformativeText(FormatText(Localized("RecorySaveInBackup"), {folder}));
+    alert->setWholeValues({folder});
+    alert->addButtonWithTitle(Localized("ok"));
     return alert;
 }
 

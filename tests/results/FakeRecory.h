@@ -196,6 +196,8 @@ public:
     }
     bool isScan() const override { return forcedFlags ? forcedFlags->first : m_scan.load(); }
     bool isScanStop() const override { return forcedFlags ? forcedFlags->second : m_active.load(); }
+    std::filesystem::path WorkFolderOfScan() const override { return workFolder; }
+    std::filesystem::path workFolder;  // what the page is told the scan's work folder is
 
     // ---- for scripts (worker thread) ----
     void Post(std::function<void(ScanFileDelegate&)> message) {
