@@ -24,7 +24,10 @@ public:
 };
 
 namespace {
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A folder is held only as the base of the entries made in it (and to be told by device and
+// inode): O_PATH needs no right to list it, so a folder the user may write but not read, or a
+// parent that may only be passed through, is held as well.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // More parents than any real path has (PATH_MAX / 2): a walk up ends by this at the latest.
 constexpr int kMaxDepth = 2048;
 
