@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const int ticked = view.Records()->TickedCount();
     const double selectAll = bench::Timed([&] { view.AllSelect(); });
     const double save = bench::Timed([&] {
-        SaveRun run(scratch.path(), nullptr);
+        SaveRun run(SaveFolder::OpenChosen(scratch.path()), nullptr);
         view.SaveSnapshot()->RecoryData(run);
     });
 

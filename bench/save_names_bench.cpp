@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int items = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8000;
     QTemporaryDir out;
-    SaveRun run(out.path(), nullptr);
+    SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
     bench::ResetPeakRss();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < items; ++i)
-        if (auto file = run.CreateFile(out.path(), QStringLiteral("Anna.csv"))) file->Write("header\n");
+        if (auto file = run.CreateFile(run.Folder(), QStringLiteral("Anna.csv"))) file->Write("header\n");
     const double seconds = bench::SecondsSince(start);
     std::printf("%d files of one name: %.2f s, %.0f files/s, %lld names tried, %d failed, peak %ld MiB\n",
                 items, seconds, items / seconds, static_cast<long long>(run.NameTries()), run.Failures(),

@@ -7,6 +7,8 @@
 #include "SilkStream.h"
 #include "VoiceConverter.h"
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +68,10 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < count; ++i) {
             const auto mp3 = folder / "out" / (std::to_string(i) + ".mp3");
             const auto voice = BackupFilePath::OwnFile(folder / "in" / (std::to_string(i) + ".aud"));
-            if (!converter.SaveMp3(voice, mp3)) {
+            const int out = ::open(mp3.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const bool saved = converter.SaveMp3(voice, out);
+            if (out >= 0) ::close(out);
+            if (!saved) {
                 ++failed;
                 continue;
             }

@@ -92,6 +92,8 @@ public:
                                    std::string_view shmLocation);
     // The scan's private work folder (mode 0700), made on first call; empty when it cannot be made.
     std::filesystem::path WorkFolder() { return m_workFolder.Path(); }
+    // The same when it has been made, without making it; any thread.
+    std::filesystem::path MadeWorkFolder() const { return m_workFolder.MadePath(); }
 
     // Name of the first contact of ContactList whose sPhone equals the address byte for byte;
     // nullopt for an empty address or when none does.

@@ -198,6 +198,11 @@ void DeviceScanManager::OnScanResult(uint32_t nCategory, ScanResultList result) 
     }
 }
 
+std::filesystem::path DeviceScanManager::WorkFolderOfScan() const {
+    std::lock_guard lock(m_engineMutex);
+    return m_engine ? m_engine->MadeWorkFolder() : std::filesystem::path();
+}
+
 std::string DeviceScanManager::SearchWXAccountHeadImageUrl(std::string_view nickName) const {
     std::lock_guard lock(m_accountInfoMutex);
     for (const auto& [nick, url] : WxAccountInfoList)

@@ -83,6 +83,9 @@ public:
     // Head-image URL of the first WeChat account of the last scan whose nickname equals the
     // text; empty when none does. Any thread.
     std::string SearchWXAccountHeadImageUrl(std::string_view nickName) const;
+    // The work folder of the last scan's engine (kept until the next scan) when it has been
+    // made; empty otherwise. Any thread.
+    std::filesystem::path WorkFolderOfScan() const;
 
 private:
     void DeliverMedia(uint32_t code, const ScanNodeList<MediaFileNode>* list);
@@ -99,7 +102,7 @@ private:
     ParserRegistry m_parsers;
     std::filesystem::path m_workParent;
 
-    std::mutex m_engineMutex;  // guards m_engine against Stop from other threads
+    mutable std::mutex m_engineMutex;  // guards m_engine against Stop and queries from other threads
     std::unique_ptr<CScanManager> m_engine;
 
     std::mutex m_progressMutex;  // guards the three progress values and m_progressSteps

@@ -77,6 +77,8 @@ public:
     std::string SearchWXAccountHeadImageUrl(std::string_view nickName) const {
         return m_driver.SearchWXAccountHeadImageUrl(nickName);
     }
+    // The last scan's work folder, when made (a save is never written into it).
+    std::filesystem::path WorkFolderOfScan() const { return m_driver.WorkFolderOfScan(); }
 
     // True when version a is higher than version b, compared number by number.
     static bool isVersionBiggerThanVersion(std::string_view a, std::string_view b);

@@ -92,7 +92,13 @@ ScanWorkFolder::~ScanWorkFolder() {
     if (m_hold >= 0) ::close(m_hold);
 }
 
+std::filesystem::path ScanWorkFolder::MadePath() const {
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
 const std::filesystem::path& ScanWorkFolder::Path() {
+    std::lock_guard lock(m_mutex);
     if (m_tried) return m_path;
     m_tried = true;
     // Without a cache or temporary folder there is none: a relative name would put the folder

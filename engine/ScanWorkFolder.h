@@ -4,10 +4,12 @@
 // everything in it when the owner goes, unless kept. While it lives the folder is held (an
 // exclusive lock on it), so that a folder nobody holds is one that an ended program left
 // behind (killed, crashed): those are removed when a new one is made beside them, and by
-// RemoveEnded at start. Owned by the scan engine; scan worker only.
+// RemoveEnded at start. Owned by the scan engine; Path and MadePath may be called from any
+// thread.
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 
 class ScanWorkFolder {
 public:
@@ -20,6 +22,8 @@ public:
 
     // The folder, made on the first call; empty when it cannot be made.
     const std::filesystem::path& Path();
+    // The folder when it has been made; empty otherwise (it is not made by this).
+    std::filesystem::path MadePath() const;
     // Kept after the owner goes, until a later program removes it as left behind.
     void SetKeep(bool keep) { m_keep = keep; }
 
@@ -29,6 +33,7 @@ public:
 
 private:
     std::filesystem::path m_parent;
+    mutable std::mutex m_mutex;  // guards the making of the folder: m_path, m_hold, m_tried
     std::filesystem::path m_path;
     int m_hold = -1;  // the descriptor that holds the folder's lock
     bool m_tried = false;

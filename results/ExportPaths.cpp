@@ -1,7 +1,5 @@
 #include "ExportPaths.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -61,11 +59,6 @@ QString FitName(const QString& stem, const QString& tail) {
     return CutToBytes(stem, ExportPaths::kMaxNameBytes - tailBytes) + tail;
 }
 
-bool Taken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // Dots, blanks and reordering marks, which a name may neither begin nor end with.
 bool IsEdgeJunk(QChar c) { return c == u'.' || c.isSpace() || IsBidiControl(c.unicode()); }
 
@@ -117,25 +110,6 @@ QString NumberedName(const QString& safeName, int n) {
     if (n <= 1) return safeName;
     const auto [stem, ext] = SplitExtension(safeName);
     return FitName(stem, QStringLiteral(" (%1)").arg(n) + ext);
-}
-
-QString CreateNewFile(const QString& folder, const QString& name, QFile& file, NameNumbering* numbering) {
-    NameNumbering once;
-    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [&file](const QString& path) {
-        file.setFileName(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return NameNumbering::Attempt::kMade;
-        // Not a name clash: the folder cannot take the file.
-        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
-    });
-}
-
-QString CreateNewFolder(const QString& folder, const QString& name, NameNumbering* numbering) {
-    NameNumbering once;
-    return (numbering ? *numbering : once).Make(folder, SafeFileName(name), [](const QString& path) {
-        if (Taken(path)) return NameNumbering::Attempt::kTaken;
-        if (QDir().mkdir(path)) return NameNumbering::Attempt::kMade;
-        return Taken(path) ? NameNumbering::Attempt::kTaken : NameNumbering::Attempt::kFailed;
-    });
 }
 
 }  // namespace ExportPaths

@@ -79,6 +79,9 @@ public:
 
     // ---- the save ----
     void RecroyAllDataEvent();
+    // Starts the save into the folder at `path`, opened once here; false while a save runs, and
+    // false with an alert when the folder lies inside the backup being read or the scan's work
+    // folder (nothing is written then).
     bool SaveRecoveryFile(const QString& path);
     void CloseSaveFileInfoWindow();
     void StopRecoveryButton() { CloseSaveFileInfoWindow(); }
@@ -88,6 +91,8 @@ public:
     // screenshot tool shows them too.
     static QFileDialog* MakeSaveFolderPanel(QWidget* window);
     static std::unique_ptr<Alert> MakeSavedAlert(const QString& folder, const SaveRun::Counts& unsaved);
+    // The alert that refuses a folder inside the backup being read or the scan's work folder.
+    static std::unique_ptr<Alert> MakeRefusedFolderAlert(const QString& folder);
 
     // ---- texts and layout ----
     // Texts, colours and images for the language and appearance in use; then RefreshUI.
@@ -163,7 +168,9 @@ private:
     void SetGroupChecked(qint64 head, bool on);
     void SendToGroup(qint64 head, bool all);
     void SetSaveLock(bool locked);
-    void RecoryData(const QString& folder, std::vector<SaveRow> rows, int generation);  // save thread
+    // Whether the opened folder lies inside the backup being read or the scan's work folder.
+    bool IsReadFolder(const SaveFolder& folder) const;
+    void RecoryData(const SaveFolder& folder, std::vector<SaveRow> rows, int generation);  // save thread
     void UpdateSaveProgress();
     void UpdateSaveBar();
     void FinishSave(const SaveResult& result);

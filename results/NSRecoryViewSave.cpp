@@ -1,7 +1,10 @@
-// NSRecoryView: saving what the user ticked. The ticked records of every view are frozen on the
-// main thread when the save starts; one save thread owned by the page runs the frozen exports in
-// sidebar order, with a cooperative stop and every write failure counted for the final alert.
+// NSRecoryView: saving what the user ticked. The chosen folder is opened once, on the main
+// thread, and refused when it lies inside the backup being read or the scan's work folder. The
+// ticked records of every view are frozen when the save starts; one save thread owned by the page
+// runs the frozen exports in sidebar order into the opened folder, with a cooperative stop and
+// every write failure counted for the final alert.
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
 
 #include "Alert.h"
@@ -10,6 +13,7 @@
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
 #include "RecoryDataType.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 #include "ViewAlpha.h"
 
@@ -65,6 +69,11 @@ void NSRecoryView::RecroyAllDataEvent() {
 
 bool NSRecoryView::SaveRecoveryFile(const QString& path) {
     if (isSaving()) return false;
+    SaveFolder chosen = SaveFolder::OpenChosen(path);
+    if (IsReadFolder(chosen)) {
+        Alert::beginSheetModalForWindow(MakeRefusedFolderAlert(path), view()->window(), [](int) {});
+        return false;
+    }
     if (m_SaveFileThread) m_SaveFileThread->wait();  // a finished thread: collect it
     m_SaveFileThread.reset();
 
@@ -109,15 +118,21 @@ bool NSRecoryView::SaveRecoveryFile(const QString& path) {
 
     const int generation = ++m_saveGeneration;
     auto shared = std::make_shared<std::vector<SaveRow>>(std::move(rows));
-    m_SaveFileThread.reset(QThread::create([this, path, shared, generation] {
-        RecoryData(path, std::move(*shared), generation);
+    m_SaveFileThread.reset(QThread::create([this, chosen, shared, generation] {
+        RecoryData(chosen, std::move(*shared), generation);
     }));
     connect(m_SaveFileThread.get(), &QThread::finished, this, [this] { SetSaveLock(false); });
     m_SaveFileThread->start();
     return true;
 }
 
-void NSRecoryView::RecoryData(const QString& folder, std::vector<SaveRow> rows, int generation) {
+bool NSRecoryView::IsReadFolder(const SaveFolder& folder) const {
+    const QString backup = m_pDeviceInfo ? QFile::decodeName(m_pDeviceInfo->BackUpPath.c_str()) : QString();
+    const QString work = QFile::decodeName(m_engine.WorkFolderOfScan().c_str());
+    return folder.LiesInside(backup) || folder.LiesInside(work);
+}
+
+void NSRecoryView::RecoryData(const SaveFolder& folder, std::vector<SaveRow> rows, int generation) {
     m_SaveFileProgressNum = 0;
     SaveRun run(folder, this);
     for (SaveRow& row : rows) {
@@ -132,7 +147,7 @@ void NSRecoryView::RecoryData(const QString& folder, std::vector<SaveRow> rows, 
         if (m_isStopSave) return;  // stopped: no progress and no final alert
         QMetaObject::invokeMethod(this, [this] { UpdateSaveProgress(); }, Qt::QueuedConnection);
     }
-    SaveResult result{generation, folder, run.Unsaved()};
+    SaveResult result{generation, folder.Path(), run.Unsaved()};
     QMetaObject::invokeMethod(this, [this, result] { FinishSave(result); }, Qt::QueuedConnection);
 }
 
@@ -185,6 +200,16 @@ std::unique_ptr<Alert> NSRecoryView::MakeSavedAlert(const QString& folder, const
     // The work is done: the second button only closes the alert (nothing is undone).
     alert->addButtonWithTitle(Localized("open"));
     alert->addButtonWithTitle(Localized("关闭"));
+    return alert;
+}
+
+std::unique_ptr<Alert> NSRecoryView::MakeRefusedFolderAlert(const QString& folder) {
+    auto alert = std::make_unique<Alert>();
+    alert->setAlertStyle(Alert::Style::Warning);
+    alert->setMessageText(QString());
+    alert->setInformativeText(FormatText(Localized("RecorySaveInBackup"), {folder}));
+    alert->setWholeValues({folder});
+    alert->addButtonWithTitle(Localized("ok"));
     return alert;
 }
 

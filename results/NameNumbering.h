@@ -17,12 +17,12 @@ class NameNumbering {
 public:
     enum class Attempt { kMade, kTaken, kFailed };
 
-    // Calls make(path) with the full path of each name to try, in order, until it answers kMade
-    // (the path is answered) or kFailed (empty: the folder cannot take the item). Gives up
-    // (empty) after kMaxTakenInARow names found taken in one call; a later call goes on from
-    // there.
+    // Calls make(name) with each name to try inside the folder known as `folder`, in order, until
+    // it answers kMade (that name is answered) or kFailed (empty: the folder cannot take the
+    // item). Gives up (empty) after kMaxTakenInARow names found taken in one call; a later call
+    // goes on from there.
     QString Make(const QString& folder, const QString& safeName,
-                 const std::function<Attempt(const QString& path)>& make);
+                 const std::function<Attempt(const QString& name)>& make);
     // Every name tried so far.
     qint64 Tries() const { return m_tries; }
 

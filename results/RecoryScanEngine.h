@@ -1,9 +1,10 @@
 // RecoryScanEngine: what the results page needs of the scan: start one, pause and resume it,
-// stop it, read its two state flags, and name the receiver of its results. The application's
+// stop it, read its two state flags and its work folder, and name the receiver of its results. The application's
 // DeviceManage satisfies it through RecoryScanEngineOf; tests give a fake. Main thread (the two
 // flags may be read from any thread).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "DeviceInfo.h"
@@ -24,6 +25,8 @@ public:
     virtual bool isScan() const = 0;
     // The scan has not been stopped (true from a start until StopScan).
     virtual bool isScanStop() const = 0;
+    // The last scan's private work folder, when it was made (a save never writes into it).
+    virtual std::filesystem::path WorkFolderOfScan() const = 0;
 };
 
 // The engine interface over any object with the same operations (DeviceManage, ScanHandOver).
@@ -39,6 +42,7 @@ public:
     void StopScan() override { m_engine.StopScan(); }
     bool isScan() const override { return m_engine.isScan(); }
     bool isScanStop() const override { return m_engine.isScanStop(); }
+    std::filesystem::path WorkFolderOfScan() const override { return m_engine.WorkFolderOfScan(); }
 
 private:
     Engine& m_engine;

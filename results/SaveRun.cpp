@@ -1,29 +1,15 @@
 #include "SaveRun.h"
 
-#include <sys/statvfs.h>
-
-#include <QDir>
-#include <QFile>
-
 #include "BackupFileAccess.h"
 #include "ExportPaths.h"
 #include "HoleKeepingCopy.h"
 #include "NSRecoryDataUpdateDelegate.h"
 #include "RawFile.h"
 
-namespace {
-// The room the file system gives an unprivileged writer in the folder's volume.
-std::optional<quint64> VolumeRoomLeft(const QString& folder) {
-    struct statvfs volume {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0) return std::nullopt;
-    return quint64(volume.f_bavail) * quint64(volume.f_frsize);
-}
-}  // namespace
-
-SaveRun::SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft)
+SaveRun::SaveRun(SaveFolder folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft)
     : m_folder(std::move(folder)),
       m_delegate(delegate),
-      m_roomLeft(roomLeft ? std::move(roomLeft) : VolumeRoomLeft) {}
+      m_roomLeft(roomLeft ? std::move(roomLeft) : [](const SaveFolder& in) { return in.RoomLeft(); }) {}
 
 bool SaveRun::isStopSave() const { return m_delegate ? m_delegate->isStopSave() : false; }
 
@@ -31,30 +17,30 @@ void SaveRun::SaveDataProgress(int total, int done) {
     if (m_delegate) m_delegate->SaveDataProgress(total, done);
 }
 
-QString SaveRun::MakeFolder(const QString& parent, const QString& name) {
-    const QString made = ExportPaths::CreateNewFolder(parent, name, &m_numbering);
-    if (made.isEmpty()) CountFailure(QDir(parent).filePath(ExportPaths::SafeFileName(name)));
+SaveFolder SaveRun::MakeFolder(const SaveFolder& parent, const QString& name) {
+    SaveFolder made = parent.MakeFolder(name, m_numbering);
+    if (!made.IsOpen()) CountFailure(parent.PathOf(ExportPaths::SafeFileName(name)));
     return made;
 }
 
-std::unique_ptr<ExportFile> SaveRun::CreateFile(const QString& folder, const QString& name) {
+std::unique_ptr<ExportFile> SaveRun::CreateFile(const SaveFolder& folder, const QString& name) {
     auto file = std::make_unique<ExportFile>(*this);
     if (!file->Create(folder, name, m_numbering)) {
-        CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+        CountFailure(folder.PathOf(ExportPaths::SafeFileName(name)));
         return nullptr;
     }
     return file;
 }
 
-bool SaveRun::CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
+bool SaveRun::CopyFile(const BackupFilePath& source, const SaveFolder& folder, const QString& name,
                        const QByteArray& prefix) {
     return !CopyNewFile(source, folder, name, prefix).isEmpty();
 }
 
-QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
+QString SaveRun::CopyNewFile(const BackupFilePath& source, const SaveFolder& folder, const QString& name,
                              const QByteArray& prefix) {
     if (isStopSave()) return {};
-    const QString planned = QDir(folder).filePath(ExportPaths::SafeFileName(name));
+    const QString planned = folder.PathOf(ExportPaths::SafeFileName(name));
     RawFile in;
     if (OpenBackupFile(in, source)) {
         CountFailure(planned);
@@ -83,7 +69,7 @@ QString SaveRun::CopyNewFile(const BackupFilePath& source, const QString& folder
     return {};
 }
 
-bool SaveRun::HasRoomFor(const QString& folder, quint64 bytes) const {
+bool SaveRun::HasRoomFor(const SaveFolder& folder, quint64 bytes) const {
     const std::optional<quint64> room = m_roomLeft(folder);
     return !room || bytes <= *room;
 }

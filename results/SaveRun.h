@@ -1,6 +1,7 @@
-// SaveRun: one save of the results page as seen from the save thread: the chosen folder, the
-// stop flag and progress of the container, and the file helpers every export writes through
-// (names sanitised and numbered, never overwriting, every failure counted with its path; a copy
+// SaveRun: one save of the results page as seen from the save thread: the chosen folder (held
+// open since it was chosen), the stop flag and progress of the container, and the file helpers
+// every export writes through (entries made relative to the folders the save holds, names
+// sanitised and numbered, never overwriting, every failure counted with its path; a copy
 // keeps the holes of its source, looks at the stop flag between chunks, is refused when the
 // folder's volume has not the room for its length, and leaves no partial file). Made by the
 // container for each save and used by the save thread only; the counts are read by the main
@@ -17,6 +18,7 @@
 #include "BackupFilePath.h"
 #include "ExportFile.h"
 #include "NameNumbering.h"
+#include "SaveFolder.h"
 
 class NSRecoryDataUpdateDelegate;
 
@@ -31,32 +33,33 @@ public:
     };
 
     // The bytes a folder's volume can still take; nullopt when unknown.
-    using RoomLeft = std::function<std::optional<quint64>(const QString& folder)>;
+    using RoomLeft = std::function<std::optional<quint64>(const SaveFolder& folder)>;
 
-    // `delegate` answers isStopSave and receives SaveDataProgress; it outlives the run.
-    // `roomLeft` measures a volume's free room (default: what the file system tells).
-    SaveRun(QString folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft = {});
+    // `folder`: the chosen folder, opened once (SaveFolder::OpenChosen). `delegate` answers
+    // isStopSave and receives SaveDataProgress; it outlives the run. `roomLeft` measures a
+    // volume's free room (default: what the file system tells).
+    SaveRun(SaveFolder folder, NSRecoryDataUpdateDelegate* delegate, RoomLeft roomLeft = {});
 
-    const QString& Folder() const { return m_folder; }
+    const SaveFolder& Folder() const { return m_folder; }
     bool isStopSave() const;
     void SaveDataProgress(int total, int done);
 
-    // A new folder `name` inside `parent` (a numbered name when it exists); empty, and counted
-    // as a failure, when it cannot be made.
-    QString MakeFolder(const QString& parent, const QString& name);
+    // A new folder `name` inside `parent` (a numbered name when it exists), held open; not open,
+    // and counted as a failure, when it cannot be made.
+    SaveFolder MakeFolder(const SaveFolder& parent, const QString& name);
     // A new file `name` inside `folder`, open for writing; null, and counted, when it cannot be
     // made. Write failures of the file are counted when it closes.
-    std::unique_ptr<ExportFile> CreateFile(const QString& folder, const QString& name);
+    std::unique_ptr<ExportFile> CreateFile(const SaveFolder& folder, const QString& name);
     // Copies the backup's file `source` (opened by the engine's rules for a backup's files, after
     // the bytes of `prefix`) to a new file `name` inside `folder`, its holes kept
     // (HoleKeepingCopy); false on failure (counted), on a stop, or when the volume has not the
     // room for its length (counted as refused, before anything is written). Whatever ends it
     // early removes the new file.
-    bool CopyFile(const BackupFilePath& source, const QString& folder, const QString& name,
+    bool CopyFile(const BackupFilePath& source, const SaveFolder& folder, const QString& name,
                   const QByteArray& prefix = {});
-    // The same, answering the full path of the new file (its name may be numbered); empty when
+    // The same, answering the shown path of the new file (its name may be numbered); empty when
     // nothing was kept.
-    QString CopyNewFile(const BackupFilePath& source, const QString& folder, const QString& name,
+    QString CopyNewFile(const BackupFilePath& source, const SaveFolder& folder, const QString& name,
                         const QByteArray& prefix = {});
     // Counts one item that could not be written, at `path` (the first one is kept for the report).
     void CountFailure(const QString& path);
@@ -73,9 +76,9 @@ private:
         QString first;  // guarded by m_mutex
     };
     void Count(Counter& counter, const QString& path);
-    bool HasRoomFor(const QString& folder, quint64 bytes) const;
+    bool HasRoomFor(const SaveFolder& folder, quint64 bytes) const;
 
-    QString m_folder;
+    SaveFolder m_folder;
     NSRecoryDataUpdateDelegate* m_delegate;
     RoomLeft m_roomLeft;
     NameNumbering m_numbering;

@@ -57,6 +57,7 @@ public:
     bool isPause() const { return m_engine->isPause(); }
     void StopScan() { m_engine->StopScan(); }
     std::shared_ptr<const DeviceInfo> ScanDeviceInfo() const { return m_engine->ScanDeviceInfo(); }
+    std::filesystem::path WorkFolderOfScan() const { return m_engine->WorkFolderOfScan(); }
     const ScanFileSuffix& Suffixes() const { return m_engine->Suffixes(); }
 
     DeviceManageDevice& DeviceHalf() { return *m_device; }

@@ -1,9 +1,11 @@
 #include "Mp3Export.h"
 
-#include <fstream>
 #include <lame/lame.h>
+
 #include <memory>
 #include <vector>
+
+#include "WholeWrite.h"
 
 namespace {
 
@@ -28,37 +30,24 @@ LamePtr MakeEncoder() {
     return lame;
 }
 
-bool Encode(lame_global_flags* lame, std::span<const int16_t> samples, std::ofstream& out) {
+bool Encode(lame_global_flags* lame, std::span<const int16_t> samples, int descriptor) {
     std::vector<unsigned char> buffer(kMp3Buffer);
     for (size_t at = 0; at < samples.size(); at += kChunk) {
         const size_t n = std::min(kChunk, samples.size() - at);
         // Mono: the one channel goes as the left buffer; the right is ignored.
         const int bytes = lame_encode_buffer(lame, samples.data() + at, nullptr, static_cast<int>(n),
                                              buffer.data(), static_cast<int>(buffer.size()));
-        if (bytes < 0) return false;
-        out.write(reinterpret_cast<const char*>(buffer.data()), bytes);
+        if (bytes < 0 || !WriteWhole(descriptor, std::span(buffer.data(), static_cast<size_t>(bytes)))) return false;
     }
     const int bytes = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
-    if (bytes < 0) return false;
-    out.write(reinterpret_cast<const char*>(buffer.data()), bytes);
-    return static_cast<bool>(out);
+    return bytes >= 0 && WriteWhole(descriptor, std::span(buffer.data(), static_cast<size_t>(bytes)));
 }
 
 }  // namespace
 
-bool WritePcmAsMp3(std::span<const int16_t> samples, const std::filesystem::path& mp3) {
+bool WritePcmAsMp3(std::span<const int16_t> samples, int descriptor) {
     const auto encoded = samples.size() > kMp3SkippedSamples ? samples.subspan(kMp3SkippedSamples)
                                                              : std::span<const int16_t>();
     LamePtr lame = MakeEncoder();
-    if (!lame) return false;
-    std::ofstream out(mp3, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    bool ok = Encode(lame.get(), encoded, out);
-    out.close();
-    ok = ok && static_cast<bool>(out);
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(mp3, ec);
-    }
-    return ok;
+    return descriptor >= 0 && lame && Encode(lame.get(), encoded, descriptor);
 }

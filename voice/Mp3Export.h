@@ -2,13 +2,14 @@
 // variable bit rate), so the voice keeps its pitch and length. Re-entrant; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 
 // Samples at the start that are not encoded (4096 bytes of the decode, about 85 ms).
 inline constexpr size_t kMp3SkippedSamples = 2048;
 
-// Encodes samples[kMp3SkippedSamples..] into `mp3` (replaced when it exists). False when the file
-// cannot be made or written in full, or the encoder fails; no partial file is left then.
-bool WritePcmAsMp3(std::span<const int16_t> samples, const std::filesystem::path& mp3);
+// Encodes samples[kMp3SkippedSamples..] and writes the MP3 to the open file `descriptor` (a file
+// the caller made; the descriptor stays open). False when a write or the encoder fails; what was
+// written then stays, for the caller to remove with its file.
+bool WritePcmAsMp3(std::span<const int16_t> samples, int descriptor);

@@ -62,7 +62,7 @@ PcmConversion VoiceConverter::DecodeToPcmFile(const BackupFilePath& voice, const
     return result;
 }
 
-bool VoiceConverter::SaveMp3(const BackupFilePath& voice, const std::filesystem::path& mp3) {
+bool VoiceConverter::SaveMp3(const BackupFilePath& voice, int descriptor) {
     std::lock_guard lock(m_mutex);
     SilkDecodeResult decoded = DecodeSilkFile(voice, m_helper);
     if (!decoded.bDecoded) {
@@ -71,8 +71,8 @@ bool VoiceConverter::SaveMp3(const BackupFilePath& voice, const std::filesystem:
         return false;
     }
     m_playAllLeng = decoded.fDuration;
-    if (!WritePcmAsMp3(decoded.samples, mp3)) {
-        m_error = "cannot write the MP3 file " + mp3.string();
+    if (!WritePcmAsMp3(decoded.samples, descriptor)) {
+        m_error = "cannot write the MP3 file";
         EngineLog("SaveMP3:" + m_error);
         return false;
     }

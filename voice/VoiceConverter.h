@@ -46,9 +46,10 @@ public:
     // The same, answering all of it at once (for a worker thread, whose caller must not wait on
     // this converter); `cancel` may end the decode early from another thread.
     PcmConversion DecodeToPcmFile(const BackupFilePath& voice, const CancelToken* cancel = nullptr);
-    // Decodes a SILK voice file and writes it as MP3. False (LastError says why) when the voice
-    // cannot be decoded or the MP3 cannot be written.
-    bool SaveMp3(const BackupFilePath& voice, const std::filesystem::path& mp3);
+    // Decodes a SILK voice file and writes it as MP3 into the open file `descriptor` (made by
+    // the caller, who keeps it and removes it on failure). False (LastError says why) when the
+    // voice cannot be decoded or the MP3 cannot be written.
+    bool SaveMp3(const BackupFilePath& voice, int descriptor);
     // Removes a PCM file this converter made (no longer needed).
     void RemovePcmFile(const std::filesystem::path& pcm);
 

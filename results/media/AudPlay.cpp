@@ -153,9 +153,7 @@ void AudPlay::CancelDecode() {
     ++m_decodeGeneration;  // a reply already on its way is dropped
 }
 
-bool AudPlay::SaveMP3(const BackupFilePath& voice, const QString& mp3Path) {
-    return m_converter->SaveMp3(voice, Native(mp3Path));
-}
+bool AudPlay::SaveMP3(const BackupFilePath& voice, int descriptor) { return m_converter->SaveMp3(voice, descriptor); }
 
 int AudPlay::APlay(const QString& pcmPath) {
     m_isPlay = true;

@@ -66,8 +66,9 @@ public:
     // Cancels the decode under way; no SilkDecoded or AmrDecoded follows for it. Main thread.
     void CancelDecode();
     bool isDecoding() const { return m_decodeCancel != nullptr; }
-    // Writes the SILK voice file as an MP3 file; false when it cannot (LastError). Any thread.
-    bool SaveMP3(const BackupFilePath& voice, const QString& mp3Path);
+    // Writes the SILK voice file as MP3 into the open file `descriptor` (the save's); false when
+    // it cannot (LastError). Any thread.
+    bool SaveMP3(const BackupFilePath& voice, int descriptor);
     // Starts the feed of a PCM file: 1 started (or restarted where it was), -1 the file cannot be
     // opened. Main thread.
     int APlay(const QString& pcmPath);

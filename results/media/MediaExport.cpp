@@ -1,12 +1,8 @@
 #include "MediaExport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <mutex>
-
 #include "ExportEach.h"
 #include "ExportPaths.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 #include "VoiceFile.h"
 #include "VoiceSave.h"
@@ -20,16 +16,16 @@ void MediaExport::SetSilkToMp3(SilkToMp3 converter) { VoiceSave::SetSilkToMp3(st
 
 void MediaExport::RecoryData(SaveRun& run) {
     if (m_files.empty()) return;
-    const QString folder = run.MakeFolder(run.Folder(), m_folderName);
-    if (folder.isEmpty()) return;
+    const SaveFolder folder = run.MakeFolder(run.Folder(), m_folderName);
+    if (!folder.IsOpen()) return;
     ExportEach(run, m_files.size(), [&](size_t i) { SaveOne(run, folder, *m_files[i]); });
 }
 
-void MediaExport::SaveOne(SaveRun& run, const QString& folder, const NSFileData& file) const {
+void MediaExport::SaveOne(SaveRun& run, const SaveFolder& folder, const NSFileData& file) const {
     const QString name = file.Name();
     const std::optional<BackupFilePath> source = file.StoredFile();
     if (!source) {
-        run.CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+        run.CountFailure(folder.PathOf(ExportPaths::SafeFileName(name)));
         return;
     }
     if (m_convertVoice && file.isVoiceSuffix()) {
@@ -39,7 +35,7 @@ void MediaExport::SaveOne(SaveRun& run, const QString& folder, const NSFileData&
     run.CopyFile(*source, folder, name);
 }
 
-void MediaExport::SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file,
+void MediaExport::SaveVoice(SaveRun& run, const SaveFolder& folder, const NSFileData& file,
                             const BackupFilePath& source) const {
     VoiceSave::Save(run, folder, file.Name(), source);
 }

@@ -13,10 +13,12 @@
 #include "NSFileData.h"
 #include "RecoryExport.h"
 
+class SaveFolder;
+
 class MediaExport : public RecoryExport {
 public:
-    // Converts a SILK voice file to an MP3 file at the target path; false on failure.
-    using SilkToMp3 = std::function<bool(const BackupFilePath& source, const QString& target)>;
+    // Converts a SILK voice file to MP3, written into the open file `descriptor`; false on failure.
+    using SilkToMp3 = std::function<bool(const BackupFilePath& source, int descriptor)>;
 
     MediaExport(FileDataList files, QString folderName, bool convertVoice);
     ~MediaExport() override;
@@ -29,8 +31,8 @@ public:
     static void SetSilkToMp3(SilkToMp3 converter);
 
 private:
-    void SaveOne(SaveRun& run, const QString& folder, const NSFileData& file) const;
-    void SaveVoice(SaveRun& run, const QString& folder, const NSFileData& file,
+    void SaveOne(SaveRun& run, const SaveFolder& folder, const NSFileData& file) const;
+    void SaveVoice(SaveRun& run, const SaveFolder& folder, const NSFileData& file,
                    const BackupFilePath& source) const;
 
     FileDataList m_files;

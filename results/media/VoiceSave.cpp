@@ -1,12 +1,12 @@
 #include "VoiceSave.h"
 
-#include <QDir>
 #include <QFile>
 #include <mutex>
 
 #include "AudPlay.h"
 #include "BackupFileDevice.h"
 #include "ExportPaths.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 #include "VoiceConverter.h"
 #include "VoiceFile.h"
@@ -28,29 +28,28 @@ void SetSilkToMp3(SilkToMp3 converter) {
     g_silkToMp3 = std::move(converter);
 }
 
-QString Save(SaveRun& run, const QString& folder, const QString& name, const BackupFilePath& source) {
+QString Save(SaveRun& run, const SaveFolder& folder, const QString& name, const BackupFilePath& source) {
     std::unique_ptr<QFile> in = BackupFileDevice::Open(source);
     if (!in) {
-        run.CountFailure(QDir(folder).filePath(ExportPaths::SafeFileName(name)));
+        run.CountFailure(folder.PathOf(ExportPaths::SafeFileName(name)));
         return {};
     }
     const QByteArray head = in->peek(16);
     in.reset();
     if (IsSilkVoiceData({reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())})) {
-        // The converter writes its own file: reserve a new name first (counted when it cannot be
-        // made), so nothing is overwritten.
-        std::unique_ptr<ExportFile> reserved =
-            run.CreateFile(folder, VoiceFile::WithExtension(name, QStringLiteral("mp3")));
-        if (!reserved) return {};
-        const QString target = reserved->Path();
+        // The converter writes into a new file the save made (counted when it cannot be made), so
+        // nothing is overwritten and nothing is reached by its path.
+        std::unique_ptr<ExportFile> out = run.CreateFile(folder, VoiceFile::WithExtension(name, QStringLiteral("mp3")));
+        if (!out) return {};
         const SilkToMp3 convert = Converter();
-        if (!reserved->Close() ||
-            !(convert ? convert(source, target) : AudPlay::shareInstance().SaveMP3(source, target))) {
-            reserved->MarkFailed();  // once per file: not again when its close failed
-            reserved->Discard();
+        const int descriptor = out->Descriptor();
+        if (!(convert ? convert(source, descriptor) : AudPlay::shareInstance().SaveMP3(source, descriptor)) ||
+            !out->Close()) {
+            out->MarkFailed();  // once per file: not again when its close failed
+            out->Discard();
             return {};
         }
-        return target;
+        return out->Path();
     }
     return run.CopyNewFile(source, folder, VoiceFile::WithExtension(name, VoiceFile::RealExtension(head)),
                            VoiceFile::NeedsAmrHeader(head) ? QByteArray(VoiceFile::kAmrHeader) : QByteArray());

@@ -5,7 +5,7 @@
 #include "NSLanguage.h"
 #include "SaveRun.h"
 
-std::unique_ptr<CsvFile> CsvFile::Create(SaveRun& run, const QString& folder, const QString& name,
+std::unique_ptr<CsvFile> CsvFile::Create(SaveRun& run, const SaveFolder& folder, const QString& name,
                                          const QString& headerKey) {
     std::unique_ptr<ExportFile> file = run.CreateFile(folder, name);
     if (!file) return nullptr;

@@ -22,7 +22,7 @@ class CsvFile {
 public:
     // A new file `name` in `folder` with the header line of `headerKey`; null (counted by the
     // save) when the file cannot be made.
-    static std::unique_ptr<CsvFile> Create(SaveRun& run, const QString& folder, const QString& name,
+    static std::unique_ptr<CsvFile> Create(SaveRun& run, const SaveFolder& folder, const QString& name,
                                            const QString& headerKey);
 
     // One line of the cleaned fields; false when the bytes did not reach the file.

@@ -16,8 +16,8 @@ QStringList SmsExport::Row(const NSSMSHeadData& conversation, const NSSMSData& m
 
 void SmsExport::RecoryData(SaveRun& run) {
     if (m_conversations.empty()) return;
-    const QString folder = run.MakeFolder(run.Folder(), Localized("SMS"));
-    if (folder.isEmpty()) return;
+    const SaveFolder folder = run.MakeFolder(run.Folder(), Localized("SMS"));
+    if (!folder.IsOpen()) return;
     ExportEach(run, m_conversations.size(), [&](size_t i) {
         const NSSMSHeadData& conversation = *m_conversations[i];
         const QString name = CsvFile::Text(conversation.Phone, Localized("Unknown")) + QStringLiteral(".csv");

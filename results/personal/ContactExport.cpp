@@ -10,6 +10,7 @@
 #include "CsvFile.h"
 #include "ExportEach.h"
 #include "NSLanguage.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 
 ContactExport::ContactExport(std::vector<std::shared_ptr<const NSContactData>> contacts, std::function<qint64()> now)
@@ -19,8 +20,8 @@ ContactExport::ContactExport(std::vector<std::shared_ptr<const NSContactData>> c
 
 void ContactExport::RecoryData(SaveRun& run) {
     if (m_contacts.empty()) return;
-    const QString folder = run.MakeFolder(run.Folder(), Localized("联系人"));
-    if (folder.isEmpty()) return;
+    const SaveFolder folder = run.MakeFolder(run.Folder(), Localized("联系人"));
+    if (!folder.IsOpen()) return;
     auto csv = CsvFile::Create(run, folder, Localized("联系人") + QStringLiteral(".csv"), QStringLiteral("ContactDataStruct"));
     if (!csv) return;
     ExportEach(run, m_contacts.size(), [&](size_t i) {
@@ -30,7 +31,7 @@ void ContactExport::RecoryData(SaveRun& run) {
     csv->Close();
 }
 
-QString ContactExport::SavePicture(SaveRun& run, const QString& folder, const NSContactData& contact) const {
+QString ContactExport::SavePicture(SaveRun& run, const SaveFolder& folder, const NSContactData& contact) const {
     if (contact.ImagePath.empty()) return {};
     const QString source = CsvFile::Text(contact.ImagePath);
     // The picture the scan wrote into its work folder: a regular file, opened without waiting.

@@ -13,6 +13,8 @@
 #include "NSContactData.h"
 #include "RecoryExport.h"
 
+class SaveFolder;
+
 class ContactExport : public RecoryExport {
 public:
     // `now` gives the current Unix seconds (tests fix it).
@@ -26,7 +28,7 @@ public:
 
 private:
     // Copies the contact's picture into the folder; the name written, empty when none was.
-    QString SavePicture(SaveRun& run, const QString& folder, const NSContactData& contact) const;
+    QString SavePicture(SaveRun& run, const SaveFolder& folder, const NSContactData& contact) const;
 
     std::vector<std::shared_ptr<const NSContactData>> m_contacts;
     std::function<qint64()> m_now;

@@ -8,6 +8,7 @@
 #include "CsvFile.h"
 #include "ExportEach.h"
 #include "NSLanguage.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 #include "VoiceSave.h"
 #include "WxMessageKind.h"
@@ -19,10 +20,10 @@ const QString kNull = QStringLiteral("null");
 
 // The folders of one account, made when first needed.
 struct WxChatExport::AccountFolders {
-    QString account;                 // the account's folder
-    QString resources;               // its resource folder (empty until made)
-    std::map<QString, QString> subs;  // media folder key -> made folder
-    bool failed = false;             // a folder could not be made: no further media
+    SaveFolder account;                  // the account's folder
+    SaveFolder resources;                // its resource folder (not open until made)
+    std::map<QString, SaveFolder> subs;  // media folder key -> made folder
+    bool failed = false;                 // a folder could not be made: no further media
 };
 
 WxChatExport::WxChatExport(std::vector<Conversation> conversations) : m_conversations(std::move(conversations)) {}
@@ -86,8 +87,8 @@ quint64 WxChatExport::NextTimeNumber() {
 
 void WxChatExport::RecoryData(SaveRun& run) {
     if (m_conversations.empty()) return;
-    const QString main = run.MakeFolder(run.Folder(), Localized(QStringLiteral("WXChatRecord")));
-    if (main.isEmpty()) return;
+    const SaveFolder main = run.MakeFolder(run.Folder(), Localized(QStringLiteral("WXChatRecord")));
+    if (!main.IsOpen()) return;
     std::map<int, AccountFolders> accounts;  // by account index: one folder each
     ExportEach(run, m_conversations.size(), [&](size_t i) {
         const Conversation& c = m_conversations[i];
@@ -99,7 +100,7 @@ void WxChatExport::RecoryData(SaveRun& run) {
             folders.account = run.MakeFolder(main, nick);
             it = accounts.emplace(c.account, std::move(folders)).first;
         }
-        if (it->second.account.isEmpty()) return;
+        if (!it->second.account.IsOpen()) return;
         SaveConversation(run, it->second, *c.group);
     });
 }
@@ -133,17 +134,17 @@ QString WxChatExport::SaveMedia(SaveRun& run, AccountFolders& folders, const NSW
     const QString key = picture ? QStringLiteral("WXChatRecordPhoto")
                                 : (voice ? QStringLiteral("WXChatRecordAudio") : QStringLiteral("WXChatRecordVideo"));
     if (folders.failed) return {};
-    if (folders.resources.isEmpty()) {
+    if (!folders.resources.IsOpen()) {
         folders.resources = run.MakeFolder(folders.account, Localized(QStringLiteral("WXChatRecordRes")));
-        if (folders.resources.isEmpty()) {
+        if (!folders.resources.IsOpen()) {
             folders.failed = true;
             return {};
         }
     }
-    QString& sub = folders.subs[key];
-    if (sub.isEmpty()) {
+    SaveFolder& sub = folders.subs[key];
+    if (!sub.IsOpen()) {
         sub = run.MakeFolder(folders.resources, Localized(key));
-        if (sub.isEmpty()) {
+        if (!sub.IsOpen()) {
             folders.failed = true;
             return {};
         }
@@ -167,5 +168,5 @@ QString WxChatExport::SaveMedia(SaveRun& run, AccountFolders& folders, const NSW
     }
     if (written.isEmpty()) return {};
     // Relative to the account folder: resource folder / media folder / file.
-    return QDir(folders.account).relativeFilePath(written);
+    return QDir(folders.account.Path()).relativeFilePath(written);
 }

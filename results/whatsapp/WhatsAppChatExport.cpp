@@ -1,12 +1,12 @@
 #include "WhatsAppChatExport.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
 #include "CsvFile.h"
 #include "ExportEach.h"
 #include "NSLanguage.h"
+#include "SaveFolder.h"
 #include "SaveRun.h"
 #include "WhatsAppMessageType.h"
 
@@ -58,20 +58,20 @@ void WhatsAppChatExport::RecoryData(SaveRun& run) {
     for (const auto& c : m_conversations)
         if (c && !c->ChatModelList.empty()) chosen.push_back(c.get());
     if (chosen.empty()) return;
-    const QString folder = run.MakeFolder(run.Folder(), QStringLiteral("WhatsApp"));
-    if (folder.isEmpty()) return;
+    const SaveFolder folder = run.MakeFolder(run.Folder(), QStringLiteral("WhatsApp"));
+    if (!folder.IsOpen()) return;
     ExportEach(run, chosen.size(), [&](size_t i) { SaveConversation(run, folder, *chosen[i]); });
 }
 
-void WhatsAppChatExport::SaveConversation(SaveRun& run, const QString& folder,
+void WhatsAppChatExport::SaveConversation(SaveRun& run, const SaveFolder& folder,
                                           const NSWhatsAppChatGroup& conversation) const {
     const QString name = CsvFile::Text(conversation.sNickname, kNull);
     // Two conversations of one name get two folders (the second one numbered).
-    const QString own = run.MakeFolder(folder, name);
-    if (own.isEmpty()) return;
+    const SaveFolder own = run.MakeFolder(folder, name);
+    if (!own.IsOpen()) return;
     auto csv = CsvFile::Create(run, own, name + QStringLiteral(".csv"), QStringLiteral("昵称,时间,类型,内容类型,内容,是否删除"));
     if (!csv) return;
-    QHash<QString, QString> subFolders;  // folder key -> the made sub-folder (empty: could not be made)
+    QHash<QString, SaveFolder> subFolders;  // folder key -> the made sub-folder (not open: could not be made)
     for (const auto& message : conversation.ChatModelList) {
         if (run.isStopSave()) break;  // a stop is looked at between files
         if (!message) continue;
@@ -83,12 +83,12 @@ void WhatsAppChatExport::SaveConversation(SaveRun& run, const QString& folder,
                 auto it = subFolders.find(c.folderKey);
                 if (it == subFolders.end())
                     it = subFolders.insert(c.folderKey, run.MakeFolder(own, Localized(c.folderKey)));
-                if (!it->isEmpty()) {
+                if (it->IsOpen()) {
                     // Cleaned as the CSV field is, so the content column names the file as it is.
                     const QString fileName = CsvFile::Clean(QFileInfo(CsvFile::Text(message->sFile)).fileName());
                     const QString copy = run.CopyNewFile(c.source, *it, fileName);
                     if (!copy.isEmpty())
-                        content = QFileInfo(*it).fileName() + u'/' + QFileInfo(copy).fileName();
+                        content = QFileInfo(it->Path()).fileName() + u'/' + QFileInfo(copy).fileName();
                 }
             }
         }

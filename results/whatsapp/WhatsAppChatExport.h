@@ -15,6 +15,7 @@
 #include "NSWhatsAppChatGroup.h"
 #include "RecoryExport.h"
 
+class SaveFolder;
 class SaveRun;
 
 class WhatsAppChatExport : public RecoryExport {
@@ -37,7 +38,7 @@ public:
     static QStringList Row(const NSWhatsAppChatModel& message, const QString& content, const QString& typeText);
 
 private:
-    void SaveConversation(SaveRun& run, const QString& folder, const NSWhatsAppChatGroup& conversation) const;
+    void SaveConversation(SaveRun& run, const SaveFolder& folder, const NSWhatsAppChatGroup& conversation) const;
 
     std::vector<std::shared_ptr<const NSWhatsAppChatGroup>> m_conversations;
 };

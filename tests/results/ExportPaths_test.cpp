@@ -7,12 +7,23 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include "BackupFileDevice.h"
 #include "ExportPaths.h"
 #include "PipeWatchdog.h"
 #include "QtTestMain.h"
 #include "SaveRun.h"
+
+namespace {
+// Makes a new file as a save does and closes it; answers its shown path, empty when none was made.
+QString MakeFile(const SaveFolder& folder, const QString& name, NameNumbering& numbering) {
+    const SaveFolder::NewFile made = folder.CreateFile(name, numbering);
+    if (made.descriptor < 0) return {};
+    ::close(made.descriptor);
+    return folder.PathOf(made.name);
+}
+}  // namespace
 
 class ExportPathsTest : public QObject {
     Q_OBJECT
@@ -68,15 +79,16 @@ void ExportPathsTest::hostileNamesStayInsideTheFolder() {
     const QString longStem = QString(300, QChar(u'名'));  // 900 bytes of UTF-8
     const QString names[] = {"../evil.txt", "..\\evil2.txt", "/etc/x", "..", ".", "sub/../../up", QString::fromLatin1("nul\0l", 5),
                              "\x1b[31mred", longStem + ".jpg", QString(400, u'a')};
+    const SaveFolder folder = SaveFolder::OpenChosen(inner);
+    NameNumbering numbering;
     for (const QString& name : names) {
-        QFile file;
-        const QString path = ExportPaths::CreateNewFile(inner, name, file);
+        const QString path = MakeFile(folder, name, numbering);
         QVERIFY2(!path.isEmpty(), qPrintable(name.left(40)));
         const QFileInfo info(path);
         QCOMPARE(info.absoluteDir().absolutePath(), QDir(inner).absolutePath());
         QVERIFY(info.fileName().toUtf8().size() <= ExportPaths::kMaxNameBytes);
         QVERIFY(!info.fileName().startsWith(u'.'));
-        QVERIFY(file.isOpen());
+        QVERIFY(info.isFile());
     }
     QCOMPARE(QFileInfo(QDir(inner).filePath(ExportPaths::SafeFileName(longStem + ".jpg"))).suffix(), QString("jpg"));
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"chosen"});
@@ -85,12 +97,17 @@ void ExportPathsTest::hostileNamesStayInsideTheFolder() {
 
 void ExportPathsTest::existingNamesGetANumber() {
     QTemporaryDir root;
+    const SaveFolder folder = SaveFolder::OpenChosen(root.path());
     for (const QString expected : {"Messages.csv", "Messages (2).csv", "Messages (3).csv"}) {
-        QFile file;
-        QCOMPARE(QFileInfo(ExportPaths::CreateNewFile(root.path(), "Messages.csv", file)).fileName(), expected);
+        NameNumbering numbering;  // a save of its own each time: the names are found taken
+        QCOMPARE(QFileInfo(MakeFile(folder, "Messages.csv", numbering)).fileName(), expected);
     }
-    for (const QString expected : {"Photos", "Photos (2)"})
-        QCOMPARE(QFileInfo(ExportPaths::CreateNewFolder(root.path(), "Photos")).fileName(), expected);
+    for (const QString expected : {"Photos", "Photos (2)"}) {
+        NameNumbering numbering;
+        const SaveFolder made = folder.MakeFolder("Photos", numbering);
+        QVERIFY(made.IsOpen());
+        QCOMPARE(QFileInfo(made.Path()).fileName(), expected);
+    }
     QCOMPARE(ExportPaths::NumberedName("archive.tar.gz", 4), QString("archive.tar (4).gz"));
     QCOMPARE(ExportPaths::NumberedName("README", 2), QString("README (2)"));
     const QString longName = QString(255, u'x');
@@ -121,9 +138,9 @@ void ExportPathsTest::repeatedNamesCostAConstantEach() {
             QFile before(QDir(out.path()).filePath(ExportPaths::NumberedName(c.names.front(), n)));
             QVERIFY(before.open(QIODevice::WriteOnly));
         }
-        SaveRun run(out.path(), nullptr);
-        for (int i = 0; i < kItems; ++i) QVERIFY2(run.CreateFile(out.path(), c.names[i % c.names.size()]), c.what);
-        for (int i = 0; i < 10; ++i) QVERIFY2(!run.MakeFolder(out.path(), "Photos").isEmpty(), c.what);
+        SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
+        for (int i = 0; i < kItems; ++i) QVERIFY2(run.CreateFile(run.Folder(), c.names[i % c.names.size()]), c.what);
+        for (int i = 0; i < 10; ++i) QVERIFY2(run.MakeFolder(run.Folder(), "Photos").IsOpen(), c.what);
         QCOMPARE(run.Failures(), 0);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(kItems + c.existing));
         QVERIFY2(run.NameTries() <= 2 * (kItems + 10) + c.existing,
@@ -136,8 +153,8 @@ void ExportPathsTest::linksInTheWayAreNotFollowed() {
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath("victim.txt");
     QVERIFY(QFile::link(target, root.filePath("notes.txt")));  // dangling link to a file outside
-    QFile file;
-    const QString path = ExportPaths::CreateNewFile(root.path(), "notes.txt", file);
+    NameNumbering numbering;
+    const QString path = MakeFile(SaveFolder::OpenChosen(root.path()), "notes.txt", numbering);
     QCOMPARE(QFileInfo(path).fileName(), QString("notes (2).txt"));
     QVERIFY(!QFile::exists(target));
 }
@@ -148,12 +165,13 @@ void ExportPathsTest::saveRunCountsEveryFailure() {
     QFile blocker(plain);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SaveRun run(root.path(), nullptr);
-    QVERIFY(run.MakeFolder(plain, "sub").isEmpty());          // folder not creatable
-    QVERIFY(!run.CreateFile(plain, "a.csv"));                  // file not creatable
+    SaveRun run(SaveFolder::OpenChosen(root.path()), nullptr);
+    const SaveFolder notAFolder = SaveFolder::OpenChosen(plain);
+    QVERIFY(!run.MakeFolder(notAFolder, "sub").IsOpen());        // folder not creatable
+    QVERIFY(!run.CreateFile(notAFolder, "a.csv"));               // file not creatable
     const BackupFilePath missing = BackupFileDevice::FromText(root.filePath("missing"), root.path());
-    QVERIFY(!run.CopyFile(missing, root.path(), "copy.bin"));  // source unreadable
-    QVERIFY(run.CopyFile(BackupFileDevice::FromText(plain, root.path()), root.path(), "copy.bin"));
+    QVERIFY(!run.CopyFile(missing, run.Folder(), "copy.bin"));  // source unreadable
+    QVERIFY(run.CopyFile(BackupFileDevice::FromText(plain, root.path()), run.Folder(), "copy.bin"));
     QCOMPARE(run.Failures(), 3);
     QCOMPARE(run.FirstFailure(), QDir(plain).filePath("sub"));
     QVERIFY(!run.isStopSave());
@@ -172,14 +190,14 @@ void ExportPathsTest::savedFilesAreReadOnlyInsideTheBackup() {
     QVERIFY(QFile::link(secret.fileName(), backup.filePath("link")));
     PipeWatchdog watchdog;
     QVERIFY(watchdog.Make(QFile::encodeName(backup.filePath("pipe")).toStdString()));
-    SaveRun run(out.path(), nullptr);
+    SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
     const struct {
         const char* name;
         bool copied;
     } cases[] = {{"inside", true}, {"link", false}, {"pipe", false}};
     for (const auto& c : cases) {
         const BackupFilePath source = BackupFileDevice::FromText(backup.filePath(c.name), backup.path());
-        QVERIFY2(run.CopyFile(source, out.path(), QString::fromLatin1(c.name)) == c.copied, c.name);
+        QVERIFY2(run.CopyFile(source, run.Folder(), QString::fromLatin1(c.name)) == c.copied, c.name);
     }
     QVERIFY2(!watchdog.Finish(), "the save waited on the named pipe");
     QCOMPARE(run.Failures(), 2);

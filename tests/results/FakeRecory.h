@@ -46,10 +46,10 @@ public:
             std::lock_guard lock(m_probe->mutex);
             m_probe->order.push_back(m_kind);
         }
-        QString folder = run.Folder();
+        SaveFolder folder = run.Folder();
         if (!m_subfolder.isEmpty()) {
             folder = run.MakeFolder(folder, m_subfolder);
-            if (folder.isEmpty()) {
+            if (!folder.IsOpen()) {
                 for (int i = 1; i < m_names.size(); ++i) run.CountFailure(m_subfolder);  // one per item
                 return;
             }
@@ -196,6 +196,8 @@ public:
     }
     bool isScan() const override { return forcedFlags ? forcedFlags->first : m_scan.load(); }
     bool isScanStop() const override { return forcedFlags ? forcedFlags->second : m_active.load(); }
+    std::filesystem::path WorkFolderOfScan() const override { return workFolder; }
+    std::filesystem::path workFolder;  // what the page is told the scan's work folder is
 
     // ---- for scripts (worker thread) ----
     void Post(std::function<void(ScanFileDelegate&)> message) {

@@ -17,6 +17,7 @@
 #include "BackupFileDevice.h"
 #include "FakeRecory.h"
 #include "FileSizeLimit.h"
+#include "FolderTree.h"
 #include "FormatText.h"
 #include "NSLanguage.h"
 #include "NSRecoryView.h"
@@ -36,10 +37,10 @@ struct Page {
     NSRecoryView page{engine, factory};
     std::shared_ptr<ExportProbe> probe = std::make_shared<ExportProbe>();
 
-    explicit Page(const SelectionArray& selection) {
+    explicit Page(const SelectionArray& selection, std::shared_ptr<DeviceInfo> info = std::make_shared<DeviceInfo>()) {
         page.view()->resize(1000, 680);
         for (qint64 kind = 0; kind < 17; ++kind) View(kind)->probe = probe;
-        page.StartScan(std::make_shared<DeviceInfo>(), selection);
+        page.StartScan(std::move(info), selection);
         QTRY_VERIFY_WITH_TIMEOUT(page.ProgressBar()->isHidden(), kWaitMs);
     }
     FakeCategoryView* View(qint64 kind) const { return static_cast<FakeCategoryView*>(page.CategoryView(kind)); }
@@ -85,6 +86,7 @@ private slots:
     void stopDuringASaveEndsBeforeTheNextItem();
     void stopDuringACopyEndsItAndLeavesNothing();
     void secondSaveIntoTheSameFolderWritesNewFiles();
+    void aFolderOfTheBackupOrTheWorkFolderIsRefused();
     void failingWritesAreReportedAtTheEnd();
     void refusedCopiesHaveALineOfTheirOwn();
     void categoryLineReadsInEveryLanguage();
@@ -232,6 +234,72 @@ void NSRecoryViewSaveTest::secondSaveIntoTheSameFolderWritesNewFiles() {
     QCOMPARE(Listing(out.filePath("Photos (2)")), QStringList{"IMG_0001.JPG"});
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), before);  // never appended to
+}
+
+// A folder inside the backup being read or the scan's work folder, however it is reached, is
+// refused before anything is written: an alert says so in the user's language and names the
+// folder whole, no save starts, and the backup and the work folder stay byte for byte what they
+// were. Before, the save wrote its folders and files into the backup.
+void NSRecoryViewSaveTest::aFolderOfTheBackupOrTheWorkFolderIsRefused() {
+    QTemporaryDir backup, work, elsewhere;
+    for (const char* name : {"Manifest.db", "ab/ab5e7c1d92f04a6b8e3d0c7f21a94b6e5d8c3f01"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(backup.filePath(name)).path()));
+        QFile file(backup.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
+    }
+    QVERIFY(QDir().mkpath(work.filePath("contacts")));
+    QVERIFY(QFile::link(backup.filePath("ab"), elsewhere.filePath("into")));
+    auto info = std::make_shared<DeviceInfo>();
+    info->BackUpPath = QFile::encodeName(backup.path()).toStdString();
+    Page p(SelectionOf({5, 0}), info);
+    p.engine.workFolder = QFile::encodeName(work.path()).toStdString();
+    p.Tick(5, {"Messages.csv"});
+    p.Tick(0, {"IMG_0001.JPG"}, "Photos");
+    const auto backupBefore = FolderTree(backup.path()), workBefore = FolderTree(work.path());
+    struct Case {
+        const char* what;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"the backup folder", backup.path()},
+        {"a folder of the backup", backup.filePath("ab")},
+        {"a link to a folder of the backup", elsewhere.filePath("into")},
+        {"the scan's work folder", work.path()},
+        {"a folder of the work folder", work.filePath("contacts")},
+    };
+    // Each case in English, the first in every language.
+    auto refuses = [&](const QString& language, const Case& c) {
+        NSLanguage::shareInstance().setLanguage(NSLanguage::CodeForFolder(language));
+        Alert::SetLayoutDirection(NSLanguage::shareInstance().Direction() == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+        const QByteArray what = (language + QStringLiteral(": ") + QLatin1String(c.what)).toUtf8();
+        QVERIFY2(!p.page.SaveRecoveryFile(c.chosen), what.constData());
+        QVERIFY(!p.page.isSaving());
+        QVERIFY(p.page.SaveWindow()->isHidden());
+        const auto alerts = p.Alerts();
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY2(ShowsSentenceAndPath(alerts.front(), FormatText(Localized("RecorySaveInBackup"), {QString()}).trimmed(),
+                                      c.chosen),
+                 what.constData());
+        p.CloseAlerts();
+    };
+    for (const Case& c : cases) {
+        refuses(QStringLiteral("en"), c);
+        if (QTest::currentTestFailed()) return;
+    }
+    for (const QString& language : NSLanguage::AllFolders()) {
+        refuses(language, cases[0]);
+        if (QTest::currentTestFailed()) return;
+    }
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+    Alert::SetLayoutDirection(Qt::LeftToRight);
+    QVERIFY(p.Order().empty());  // no export ran
+    QVERIFY(FolderTree(backup.path()) == backupBefore);
+    QVERIFY(FolderTree(work.path()) == workBefore);
+    // A folder beside them is saved into as ever.
+    QVERIFY(QDir().mkpath(elsewhere.filePath("saved")));
+    p.SaveAndWait(elsewhere.filePath("saved"));
+    QCOMPARE(Listing(elsewhere.filePath("saved")), (QStringList{"Messages.csv", "Photos"}));
+    p.CloseAlerts();
 }
 
 // Writes that fail are told at the end: the saved-to sentence with the folder, then the failure

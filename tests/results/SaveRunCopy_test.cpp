@@ -115,9 +115,9 @@ void SaveRunCopyTest::ordinaryFilesAreCopiedByteForByte() {
     for (const Case& c : cases) {
         const QByteArray bytes = Varied(c.size, quint32(c.size));
         QVERIFY(PutAt(m_backup->filePath(c.what), 0, bytes));
-        SaveRun run(m_out->path(), nullptr);
+        SaveRun run(SaveFolder::OpenChosen(m_out->path()), nullptr);
         const QString copy =
-            run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what) + ".bin", c.prefix);
+            run.CopyNewFile(Source(c.what), run.Folder(), QString::fromLatin1(c.what) + ".bin", c.prefix);
         QVERIFY2(!copy.isEmpty(), c.what);
         QVERIFY2(Bytes(copy) == c.prefix + bytes, c.what);
         QCOMPARE(run.Failures(), 0);
@@ -144,10 +144,10 @@ void SaveRunCopyTest::sparseFilesKeepTheirHoles() {
     for (const Case& c : cases) {
         const QString path = m_backup->filePath(c.what);
         for (const qint64 at : c.data) QVERIFY(PutAt(path, at, Varied(4096, quint32(at)), kLength));
-        SaveRun run(m_out->path(), nullptr);
+        SaveRun run(SaveFolder::OpenChosen(m_out->path()), nullptr);
         const processcost::CostWatch watch;
         const QString copy =
-            run.CopyNewFile(Source(c.what), m_out->path(), QString::fromLatin1(c.what), c.prefix);
+            run.CopyNewFile(Source(c.what), run.Folder(), QString::fromLatin1(c.what), c.prefix);
         const uint64_t written = watch.WrittenBytes();
         QVERIFY2(!copy.isEmpty(), c.what);
         QCOMPARE(QFileInfo(copy).size(), c.prefix.size() + kLength);
@@ -172,8 +172,8 @@ void SaveRunCopyTest::aStopEndsTheCopyWithinOneChunkAndLeavesNothing() {
     QVERIFY(bound.Holds());
     for (const int stopAt : {1, 2, 4}) {
         StopAtAsk stop(stopAt);
-        SaveRun run(m_out->path(), &stop, [](const QString&) { return std::nullopt; });  // room unknown
-        QVERIFY(!run.CopyFile(Source("IMG_0001.HEIC"), m_out->path(), "IMG_0001.HEIC"));
+        SaveRun run(SaveFolder::OpenChosen(m_out->path()), &stop, [](const SaveFolder&) { return std::nullopt; });  // room unknown
+        QVERIFY(!run.CopyFile(Source("IMG_0001.HEIC"), run.Folder(), "IMG_0001.HEIC"));
         QVERIFY2(stop.writtenAtStop.has_value(), "the copy never asked for Stop once it was told");
         QVERIFY(stop.Written() - *stop.writtenAtStop <= uint64_t(kChunk));
         QCOMPARE(stop.asks, stopAt);  // no question after the first stop
@@ -186,17 +186,17 @@ void SaveRunCopyTest::aStopEndsTheCopyWithinOneChunkAndLeavesNothing() {
 // as failed where it was written, and no partial file is left under its name.
 void SaveRunCopyTest::aFailedCopyLeavesNothing() {
     QVERIFY(PutAt(m_backup->filePath("movie.mov"), 0, Varied(3 * kChunk, 2)));
-    SaveRun run(m_out->path(), nullptr);
+    SaveRun run(SaveFolder::OpenChosen(m_out->path()), nullptr);
     {
         FileSizeLimit full(kChunk);
         QVERIFY(full.Holds());
-        QVERIFY(!run.CopyFile(Source("movie.mov"), m_out->path(), "movie.mov"));
+        QVERIFY(!run.CopyFile(Source("movie.mov"), run.Folder(), "movie.mov"));
     }
     QCOMPARE(Listing(m_out->path()), QStringList());
     QCOMPARE(run.Failures(), 1);
     QCOMPARE(run.FirstFailure(), QDir(m_out->path()).filePath("movie.mov"));
     // With room again, the file is copied whole.
-    const QString copy = run.CopyNewFile(Source("movie.mov"), m_out->path(), "movie.mov");
+    const QString copy = run.CopyNewFile(Source("movie.mov"), run.Folder(), "movie.mov");
     QVERIFY(Bytes(copy) == Bytes(m_backup->filePath("movie.mov")));
     QCOMPARE(Listing(m_out->path()).size(), 1);
 }
@@ -222,10 +222,10 @@ void SaveRunCopyTest::aCopyLargerThanTheRoomLeftIsRefused() {
     for (const Case& c : cases) {
         if (c.copied && c.room > quint64(64 * kChunk) && !holes) continue;  // it would write 64 GiB
         QTemporaryDir out;
-        SaveRun run(out.path(), nullptr, [&](const QString& folder) {
-            return folder == out.path() ? std::optional<quint64>(c.room) : std::nullopt;
+        SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr, [&](const SaveFolder& folder) {
+            return folder.Path() == out.path() ? std::optional<quint64>(c.room) : std::nullopt;
         });
-        QCOMPARE(run.CopyFile(Source(c.name), out.path(), c.name), c.copied);
+        QCOMPARE(run.CopyFile(Source(c.name), run.Folder(), c.name), c.copied);
         QCOMPARE(Listing(out.path()), c.copied ? QStringList{c.name} : QStringList());
         const SaveRun::Counts unsaved = run.Unsaved();
         QCOMPARE(unsaved.failures, 0);

@@ -89,7 +89,7 @@ inline std::vector<QStringList> ReadCsv(const QString& path) {
 
 // Runs an export into `folder` the way the save thread does (here on the test thread).
 inline int RunExport(RecoryExport& exported, const QString& folder, NSRecoryDataUpdateDelegate* delegate = nullptr) {
-    SaveRun run(folder, delegate);
+    SaveRun run(SaveFolder::OpenChosen(folder), delegate);
     exported.RecoryData(run);
     return run.Failures();
 }
@@ -98,7 +98,7 @@ inline int RunExport(RecoryExport& exported, const QString& folder, NSRecoryData
 // written, else how many failed, where the first one failed and `why()` (the reason a test can
 // name, such as the voice driver's last error).
 inline QString ExportFailures(RecoryExport& exported, const QString& folder, const std::function<QString()>& why) {
-    SaveRun run(folder, nullptr);
+    SaveRun run(SaveFolder::OpenChosen(folder), nullptr);
     exported.RecoryData(run);
     if (run.Failures() == 0) return {};
     return QStringLiteral("%1 failed, the first at %2: %3").arg(run.Failures()).arg(run.FirstFailure(), why());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <lame/lame.h>
 #include <unistd.h>
 
@@ -11,6 +12,22 @@ namespace {
 
 // A voice file of the test's own (no backup folder).
 BackupFilePath Own(const std::filesystem::path& path) { return BackupFilePath::OwnFile(path); }
+
+// A new file open for writing, as a save hands it to the encoder; closed when it goes.
+class NewFile {
+public:
+    explicit NewFile(const std::filesystem::path& path)
+        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) {}
+    ~NewFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    int Descriptor() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 struct Mp3Info {
     size_t samples = 0;
@@ -52,7 +69,11 @@ TEST_F(VoiceExportTest, SampleBecomesMonoMp3OfTheVoicesLength) {
     REQUIRE_SILK_TESTDATA();
     VoiceConverter converter(m_folder / "work");
     const auto mp3 = m_folder / "voice.mp3";
-    ASSERT_TRUE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), mp3)) << converter.LastError();
+    {
+        const NewFile out(mp3);
+        ASSERT_TRUE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), out.Descriptor()))
+            << converter.LastError();
+    }
     EXPECT_FLOAT_EQ(converter.PlayAllLeng(), 2.18f);
     const Mp3Info info = ReadBackMp3(mp3);
     EXPECT_EQ(info.sampleRate, 24000);  // same rate: the voice keeps its pitch
@@ -62,19 +83,24 @@ TEST_F(VoiceExportTest, SampleBecomesMonoMp3OfTheVoicesLength) {
     EXPECT_NEAR(seconds, expected, expected * 0.05) << info.samples << " samples";
 }
 
-TEST_F(VoiceExportTest, FailuresAnswerFalseAndLeaveNoFile) {
+// A file that cannot be written and a voice that cannot be read answer false and say why (the
+// save then removes the file it made).
+TEST_F(VoiceExportTest, FailuresAnswerFalseAndSayWhy) {
     REQUIRE_SILK_TESTDATA();
     VoiceConverter converter(m_folder / "work");
-    const auto nowhere = m_folder / "no-such-folder" / "voice.mp3";
-    EXPECT_FALSE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), nowhere));
-    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    {
+        const NewFile readOnly(m_folder / "read-only.mp3");
+        const int descriptor = ::open((m_folder / "read-only.mp3").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_FALSE(converter.SaveMp3(Own(SilkTestData() / "wechat-voice.silk"), descriptor));
+        ::close(descriptor);
+    }
     EXPECT_NE(converter.LastError().find("MP3"), std::string::npos);
 
     testing::internal::CaptureStdout();
-    const auto fromMissing = m_folder / "missing.mp3";
-    EXPECT_FALSE(converter.SaveMp3(Own(m_folder / "missing.aud"), fromMissing));
+    const NewFile fromMissing(m_folder / "missing.mp3");
+    EXPECT_FALSE(converter.SaveMp3(Own(m_folder / "missing.aud"), fromMissing.Descriptor()));
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(std::filesystem::exists(fromMissing));
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "missing.mp3"), 0u);
     EXPECT_NE(converter.LastError().find("could not open input file"), std::string::npos);
 }
 
@@ -82,8 +108,11 @@ TEST_F(VoiceExportTest, ShortVoiceGivesAValidMp3) {
     // 2048 samples or fewer: nothing but the encoder's flush, and still a file.
     const std::vector<int16_t> samples(1000, 100);
     const auto mp3 = m_folder / "short.mp3";
-    ASSERT_TRUE(WritePcmAsMp3(samples, mp3));
-    EXPECT_TRUE(std::filesystem::exists(mp3));
+    {
+        const NewFile out(mp3);
+        ASSERT_TRUE(WritePcmAsMp3(samples, out.Descriptor()));
+    }
+    EXPECT_GT(std::filesystem::file_size(mp3), 0u);
 }
 
 TEST_F(VoiceExportTest, PcmForPlaybackLiesInTheWorkFolderUniquePerUseAndIsRemoved) {

@@ -34,6 +34,7 @@ public:
     void StopScan() override { active = false; }
     bool isScan() const override { return scanning; }
     bool isScanStop() const override { return active; }
+    std::filesystem::path WorkFolderOfScan() const override { return {}; }
     bool scanning = false, active = false;
 };
 
@@ -150,6 +151,15 @@ const ScreenshotPage kFolderPanel("results.folder-panel", {700, 440}, [] {
     panel->close();  // deletes itself
     return picture;
 });
+// An alert of the results page as a sheet on a window of the page's size.
+std::unique_ptr<QWidget> AlertPicture(std::unique_ptr<Alert> alert) {
+    QWidget holder;
+    holder.resize(900, 600);
+    holder.show();
+    Alert::beginSheetModalForWindow(std::move(alert), &holder, {});
+    auto* box = holder.findChild<QMessageBox*>();
+    return box ? PictureOf(box) : nullptr;
+}
 // The alert at the end of a save into a folder with a long name; with failures, the first file
 // that could not be written lies inside that folder; with refused copies, the first file that
 // had not the room on the disk lies there too.
@@ -164,17 +174,17 @@ std::unique_ptr<QWidget> SavedAlertPicture(int failures, int refused = 0) {
                                             "archive group/Voice messages of May 2024/0001.mp3");
     unsaved.refused = refused;
     if (refused) unsaved.firstRefused = folder + QStringLiteral("/Photos/IMG_0417.JPG");
-    QWidget holder;
-    holder.resize(900, 600);
-    holder.show();
-    Alert::beginSheetModalForWindow(NSRecoryView::MakeSavedAlert(folder, unsaved), &holder, {});
-    auto* box = holder.findChild<QMessageBox*>();
-    return box ? PictureOf(box) : nullptr;
+    return AlertPicture(NSRecoryView::MakeSavedAlert(folder, unsaved));
 }
 const ScreenshotPage kSavedAlert("results.saved-alert", {560, 180}, [] { return SavedAlertPicture(0); });
 const ScreenshotPage kSavedAlertFailures("results.saved-alert-failures", {560, 300}, [] { return SavedAlertPicture(3); });
 const ScreenshotPage kSavedAlertRefused("results.saved-alert-refused", {560, 360},
                                         [] { return SavedAlertPicture(1, 2); });
+// A folder of the backup being read chosen to save into: refused before anything is written.
+const ScreenshotPage kSaveFolderRefused("results.save-folder-refused", {560, 180}, [] {
+    return AlertPicture(NSRecoryView::MakeRefusedFolderAlert(
+        QStringLiteral("/home/anna/.local/share/MobileSync/Backup/00008030-001A2B3C4D5E6F70/ab")));
+});
 const ScreenshotPage kFinished("results.finished", {1000, 680}, [] { return std::make_unique<ResultsHolder>(true); });
 
 }  // namespace

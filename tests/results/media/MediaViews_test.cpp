@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <unistd.h>
 
 #include "AudPlay.h"
 #include "MediaExport.h"
@@ -379,10 +380,9 @@ void MediaViewsTest::saveReadsBackByteForByte() {
                backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
                backup.Store("000006.aud", caf, "2025-05-17"), backup.Missing("000005.mov", "2025-05-16")})});
     view.Refresh();
-    MediaExport::SetSilkToMp3([](const BackupFilePath& source, const QString& target) {
-        QFile out(target);
-        const QByteArray name = QByteArray::fromStdString(source.path.filename());
-        return out.open(QIODevice::WriteOnly) && out.write("MP3 of " + name) > 0;
+    MediaExport::SetSilkToMp3([](const BackupFilePath& source, int descriptor) {
+        const QByteArray bytes = "MP3 of " + QByteArray::fromStdString(source.path.filename());
+        return ::write(descriptor, bytes.constData(), size_t(bytes.size())) == bytes.size();
     });
 
     view.AllSelect();
@@ -407,8 +407,9 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     for (const auto& e : expected) QVERIFY2(ReadAll(folder + u'/' + QLatin1String(e.name)) == e.bytes, e.name);
     QVERIFY(ReadAll(folder + QStringLiteral("/000001.mp3")).startsWith("MP3 of "));
 
-    // A part ticked: in ticking order; a failing converter is counted and leaves no file.
-    MediaExport::SetSilkToMp3([](const BackupFilePath&, const QString&) { return false; });
+    // A part ticked: in ticking order; a converter that fails after writing a part is counted and
+    // leaves no file.
+    MediaExport::SetSilkToMp3([](const BackupFilePath&, int descriptor) { return ::write(descriptor, "MP3", 3) < 0; });
     view.ClearSelect();
     view.TickFile(1, Named(*view.Model(1), "000001.aud"), true);
     view.TickFile(0, Named(*view.Model(0), "000002.png"), true);

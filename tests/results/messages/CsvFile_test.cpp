@@ -68,8 +68,8 @@ void CsvFileTest::tablesReadBackWholeByACsvReader() {
         {"+1 415 555 0100", "Anna", "plain", "NotDelete"},
     };
     QTemporaryDir out;
-    SaveRun run(out.path(), nullptr);
-    auto csv = CsvFile::Create(run, out.path(), "sms.csv", "SMSDataStruct");
+    SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
+    auto csv = CsvFile::Create(run, run.Folder(), "sms.csv", "SMSDataStruct");
     QVERIFY(csv);
     for (const QStringList& row : rows) QVERIFY(csv->WriteRow(row));
     QVERIFY(csv->Close());
@@ -92,8 +92,8 @@ void CsvFileTest::tablesReadBackWholeByACsvReader() {
 // as they always were, unquoted, with their cleaning.
 void CsvFileTest::ordinaryRowsAreWrittenAsBefore() {
     QTemporaryDir out;
-    SaveRun run(out.path(), nullptr);
-    auto csv = CsvFile::Create(run, out.path(), "calls.csv", "CallLogDataStruct");
+    SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
+    auto csv = CsvFile::Create(run, run.Folder(), "calls.csv", "CallLogDataStruct");
     QVERIFY(csv);
     QVERIFY(csv->WriteRow({"Stone, Bob", "14155550100", "2020-01-05 10:00:00", "", "Delete"}));
     QVERIFY(csv->WriteRow({"Lee Anna", "line\nbreak\r", QString::fromUtf8("微信 😀 'single'"), " ", "NotDelete"}));
@@ -107,9 +107,9 @@ void CsvFileTest::ordinaryRowsAreWrittenAsBefore() {
 
 void CsvFileTest::newFilesAndFailures() {
     QTemporaryDir out;
-    SaveRun run(out.path(), nullptr);
+    SaveRun run(SaveFolder::OpenChosen(out.path()), nullptr);
     for (int i = 0; i < 2; ++i) {
-        auto csv = CsvFile::Create(run, out.path(), "a/b.csv", "CallLogDataStruct");  // "/" cannot climb
+        auto csv = CsvFile::Create(run, run.Folder(), "a/b.csv", "CallLogDataStruct");  // "/" cannot climb
         QVERIFY(csv);
         QVERIFY(csv->WriteRow({"x,y", "z"}));
         QVERIFY(csv->Close());
@@ -120,7 +120,7 @@ void CsvFileTest::newFilesAndFailures() {
     QCOMPARE(ReadCsv(out.filePath("a_b (2).csv")), expected);  // not appended to
     QCOMPARE(run.Failures(), 0);
 
-    QVERIFY(!CsvFile::Create(run, out.filePath("missing"), "c.csv", "CallLogDataStruct"));
+    QVERIFY(!CsvFile::Create(run, SaveFolder::OpenChosen(out.filePath("missing")), "c.csv", "CallLogDataStruct"));
     QCOMPARE(run.Failures(), 1);
     QVERIFY(run.FirstFailure().endsWith("missing/c.csv"));
 }
@@ -129,7 +129,7 @@ void CsvFileTest::stopAndProgress() {
     QTemporaryDir out;
     RecordingUpdateDelegate d;
     d.stopAfter = 2;
-    SaveRun run(out.path(), &d);
+    SaveRun run(SaveFolder::OpenChosen(out.path()), &d);
     std::vector<size_t> done;
     QVERIFY(!ExportEach(run, 5, [&](size_t i) { done.push_back(i); }));
     QCOMPARE(done, (std::vector<size_t>{0, 1}));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "AnalysisWaiter.h"
 #include "BackupBuilder.h"
 #include "CsvFile.h"
 #include "NSLanguage.h"
@@ -25,16 +26,6 @@
 namespace {
 constexpr int64_t kApple0 = 600000000;  // 2020-01-05 in Apple seconds
 constexpr int64_t kUnix0 = kApple0 + 978307200;
-
-class AnalysisWaiter : public BackUpDelegate {
-public:
-    void AnalyzeFinish(const std::string& e) override {
-        error = e;
-        finished = true;
-    }
-    bool finished = false;
-    std::string error;
-};
 
 std::string PngBytes() {
     QImage image(40, 80, QImage::Format_RGB32);

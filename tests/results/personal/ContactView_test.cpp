@@ -195,7 +195,7 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     auto unreadable = std::make_shared<NSContactData>(*contacts->at(0));
     unreadable->ImagePath = Utf8(locked);
     QTemporaryDir second;
-    SaveRun run(second.path(), nullptr);
+    SaveRun run(SaveFolder::OpenChosen(second.path()), nullptr);
     ContactExport({unreadable}, [] { return kNow; }).RecoryData(run);
     QCOMPARE(run.Failures(), 1);
     QCOMPARE(run.FirstFailure(), locked);
@@ -211,7 +211,7 @@ void ContactViewTest::exportsFolderCsvAndPictures() {
     large->ImagePath = Utf8(m_pictures.filePath("large.png"));
     QVERIFY(noise.save(m_pictures.filePath("large.png"), "PNG") && QFileInfo(m_pictures.filePath("large.png")).size() > 16 << 10);
     QTemporaryDir third;
-    SaveRun full(third.path(), nullptr);
+    SaveRun full(SaveFolder::OpenChosen(third.path()), nullptr);
     {
         const FileSizeLimit limit(16 << 10);
         QVERIFY(limit.Holds());
