@@ -386,10 +386,9 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
 bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress) {
     ManifestDbReader reader;
     if (!reader.Open(path, &bStop)) return Refuse(path, "it cannot be opened as a SQLite database");
-    // The count is only the progress total: a damaged page fails it, and the rows that can be
-    // read are read all the same.
+    // The count is only the progress total: a count of 0 or one that fails decides nothing, and
+    // the rows that can be read are read all the same.
     const auto counted = reader.CountRows();
-    if (counted && *counted <= 0) return Refuse(path, "its Files table holds no rows");
     if (!counted)
         EngineLog("Manifest.db: its rows cannot be counted (" + reader.StepError() +
                   "); they are read as far as they can be");
@@ -490,6 +489,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     }
     tally.Misnamed(misnamed.size(), misnamedRebuilt);
     tally.Log();
+    if (tally.Rows() == 0 && counted == 0) return Refuse(path, "its Files table holds no rows");
     if (tally.Rows() == 0)
         return Refuse(path, "not one of its " + (counted ? std::to_string(*counted) + " " : std::string()) +
                                 "rows can be read");

@@ -144,11 +144,15 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
 
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input) { return Check(input, false); }
 
-bool TreesReachEachPageOnce(const DatabaseCheckInput& input) {
-    const std::vector<SurveyTree> trees = SurveyTreesOf(ReadSchemaEntries(input.db));
+TreeShapes SurveyTreeShapes(const DatabaseCheckInput& input) {
+    TreeShapes shapes;
+    shapes.schema = ReadSchemaEntries(input.db);
+    const std::vector<SurveyTree> trees = SurveyTreesOf(shapes.schema);
     PageSurvey survey(input.file, input.header, input.stop);
     survey.Run(trees, PageSurvey::Reading::kShapes);
-    return survey.Stopped() || !survey.Damaged();
+    shapes.sound = survey.Stopped() || !survey.Damaged();
+    for (size_t t = 0; t < trees.size(); ++t) shapes.leafCells.try_emplace(trees[t].root, survey.PagesOf(t).leafCells);
+    return shapes;
 }
 
 std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input) {

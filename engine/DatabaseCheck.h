@@ -54,11 +54,19 @@ struct DatabaseCheckInput {
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input);
 
-// Whether the b-trees of the schema reach each of their pages once and in their place, as
-// SQLite's own walk of them needs (PageSurvey's survey of the shapes alone: the interior pages
-// read, of each leaf its type): for a reader that lets SQLite walk a database as it stands and
-// meets other damage as SQLite does. A stop answers true.
-bool TreesReachEachPageOnce(const DatabaseCheckInput& input);
+// What PageSurvey's survey of the shapes alone finds (the interior pages read, of each leaf its
+// type and cell count): for a reader that lets SQLite walk a database as it stands and meets
+// other damage as SQLite does.
+struct TreeShapes {
+    // The b-trees of the schema reach each of their pages once and in their place, as SQLite's
+    // own walk of them needs, and each index lists as many entries as its table holds rows
+    // (PageSurvey rule S13); a stop leaves it true.
+    bool sound = true;
+    std::vector<SchemaEntry> schema;
+    // By root page: the cells the b-tree's leaves name, the rows its own walk gives when whole.
+    std::map<uint32_t, uint64_t> leafCells;
+};
+TreeShapes SurveyTreeShapes(const DatabaseCheckInput& input);
 
 // Forces the rebuild whatever the survey found: for a reader that met damage SQL could not
 // read past, though the survey found none.

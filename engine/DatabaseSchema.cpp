@@ -1,9 +1,12 @@
 #include "DatabaseSchema.h"
 
+#include "CopyDefinitions.h"
 #include "SqlHelpers.h"
+#include "SqlTokens.h"
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -50,6 +53,17 @@ void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
     }
 }
 
+// Whether an index's definition lists only some rows (CREATE INDEX ... WHERE): a text that
+// cannot be read counts as one.
+bool PartialIndex(const SchemaEntry& entry) {
+    if (entry.sql.empty()) return false;  // SQLite's own index of a UNIQUE or PRIMARY KEY constraint
+    const auto tokens = Tokens(entry.sql);
+    if (!tokens) return true;
+    return std::any_of(tokens->begin(), tokens->end(), [&](const Token& token) {
+        return token.word && NameKey(TokenText(entry.sql, token)) == "where";
+    });
+}
+
 }  // namespace
 
 std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
@@ -85,6 +99,16 @@ std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, st
         trees.push_back({entry.name, entry.root, entry.type == "index" || entry.withoutRowid,
                          static_cast<uint32_t>(entry.columns.size()), entry.rowidAlias});
         if (entryOf) entryOf->push_back(static_cast<int32_t>(i));
+    }
+    // An index of a rowid table that lists every row holds one entry per row (rule S13).
+    std::unordered_map<std::string, int32_t> rowidTables;
+    for (size_t t = 1; t < trees.size(); ++t)
+        if (!trees[t].indexShaped) rowidTables.try_emplace(NameKey(trees[t].name), int32_t(t));
+    for (size_t t = 1, e = 0; t < trees.size(); ++t, ++e) {
+        while (schema[e].root == 0 || (schema[e].type != "table" && schema[e].type != "index")) ++e;
+        if (schema[e].type != "index" || PartialIndex(schema[e])) continue;
+        const auto table = rowidTables.find(NameKey(schema[e].table));
+        if (table != rowidTables.end()) trees[t].entriesOf = table->second;
     }
     return trees;
 }

@@ -175,13 +175,15 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
         std::optional<LeafRows> rows;
         std::vector<BtreeCell>& cells = m_cells;
         cells.clear();
+        m_headerPages.clear();
         // Rule A4: a page a lost trunk names may be a freed one.
-        if (UseOf(page) == Use::kUnseen && ReadPage(page, buffer)) {  // rule A1
+        if (Untaken(page) && ReadPage(page, buffer)) {  // rule A1
             const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
             LeafRows found;
             ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
                              [&](const std::optional<BtreeCell>& cell) {
-                                 const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
+                                 HeaderPages header;
+                                 const auto shape = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
                                  if (!shape || (!cells.empty() && cell->key <= cells.back().key)) return false;
                                  if (cells.empty()) found.lowKey = cell->key;
                                  found.highKey = cell->key;
@@ -189,13 +191,19 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
                                  found.maxColumns = std::max(found.maxColumns, shape->columns);
                                  found.firstAlwaysNull = found.firstAlwaysNull && shape->firstIsNull;
                                  cells.push_back(*cell);
+                                 m_headerPages.push_back(std::move(header));
                                  return true;
                              });
             if (count.written > 0 && cells.size() == count.written) rows = found;
         }
         const std::optional<size_t> owner = rows ? owners.Owner(*rows) : std::nullopt;
+        auto takeChains = [&] {
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (!TakeOverflow(cells[c], m_headerPages[c])) return false;
+            return true;
+        };
         if (!owner || reached[*owner].Overlap(rows->lowKey, rows->highKey) ||  // rule A4
-            !std::all_of(cells.begin(), cells.end(), [&](const BtreeCell& cell) { return TakeOverflow(cell); })) {
+            !takeChains()) {
             m_unclaimed.push_back(page);
             continue;
         }

@@ -49,6 +49,7 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     m_db.reset();
     m_rebuilt.reset();
     m_copyFolder.reset();
+    m_tableCells.reset();
     m_stop = stop;
     m_path = path;
     m_backupFolder = fs::path(path).parent_path();
@@ -99,7 +100,10 @@ bool ManifestDbReader::ReadCheckedPages() {
 
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
-    SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files");
+    // The cells the check of the pages found in the table's leaves: SQLite's count would walk
+    // the table again (or, not told otherwise, count an index's entries in place of its rows).
+    if (!m_copy && m_tableCells) return m_count = int64_t(*m_tableCells);
+    SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files NOT INDEXED");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
         m_stepError = sqlite3_errmsg(Rows());
         return std::nullopt;
@@ -169,7 +173,11 @@ std::shared_ptr<const DatabaseCheckResult> ManifestDbReader::CheckPages(bool reb
     if (rebuild) return RebuildCheckedDatabase(input);
     // SQLite walks a manifest whose b-trees reach each page once as it stands, and meets any
     // other damage itself; one that two links lead into is checked whole and read from the copy.
-    return TreesReachEachPageOnce(input) ? nullptr : CheckDatabase(input);
+    const TreeShapes shapes = SurveyTreeShapes(input);
+    for (const SchemaEntry& entry : shapes.schema)
+        if (entry.type == "table" && entry.name == "Files" && shapes.leafCells.count(entry.root))
+            m_tableCells = shapes.leafCells.at(entry.root);
+    return shapes.sound ? nullptr : CheckDatabase(input);
 }
 
 SqliteDb ManifestDbReader::RebuildCopy() {

@@ -32,8 +32,9 @@ class ManifestDbReader {
 public:
     // False when the file cannot be opened as a database. `stop`, when given, ends a rebuild.
     bool Open(const std::string& path, const std::atomic<bool>* stop = nullptr);
-    // Number of rows of Files; nullopt when the table cannot be queried or counted (the reason
-    // in StepError()).
+    // Number of rows of Files as its own b-tree holds them (the cells of its leaves, as the check
+    // of the pages found them), for a progress total: a walk that gives fewer met damage; nullopt
+    // when the table cannot be queried or counted (the reason in StepError()).
     std::optional<int64_t> CountRows();
     // Calls onRow for every row that can be read, in rowid order (the views live until onRow
     // returns); onRow returns false to end the walk. False when the query cannot be run. When
@@ -71,6 +72,7 @@ private:
     SqliteDb m_copy;  // the copy the check of the pages made, read in place of m_db
     std::string m_stepError;
     std::optional<int64_t> m_count;                                 // from CountRows
+    std::optional<uint64_t> m_tableCells;  // the cells of Files' leaves, as the check of the pages found them
     std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending
     bool m_walkShowedDamage = false;
 };

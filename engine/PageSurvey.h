@@ -27,7 +27,9 @@
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
 //      K1 to K5 (a header that spills read from its overflow chain as far as its length), each
 //      overflow chain by OverflowChain's, no overflow page taken by two cells; a cell that breaks
-//      them is passed over, and the leaf keeps which (the copy writes none of them).
+//      them is passed over, and the leaf keeps which (the copy writes none of them). In one
+//      survey an overflow page is read for one cell at most, its chain whole or broken: a read
+//      of a header or chain that meets a page read before stops there.
 //   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
 //      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
 //      records hold more columns than its table, is another b-tree's page: the link is broken
@@ -60,9 +62,20 @@
 //      table's page: the one whose free space holds the bytes of another's rows that differ
 //      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
 //      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
+//   S13 an index that lists every row of its rowid table (no partial index) holds as many entries
+//      (cells of its leaves and interior pages) as the table's leaves hold cells, when neither
+//      b-tree is otherwise damaged: one of sound shape that lacks rows or lists others is
+//      damage, so that no read takes a table's rows from it.
+//   S14 a table leaf that links of two rowid tables reach is settled once every b-tree is
+//      walked (ContestedLeaves.cpp), by which of them it fits: its keys in the link's range,
+//      then its records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL
+//      where that is the first column), then no more columns than declared; a tie keeps it with
+//      the tree that reached it first. The link that loses is broken (rule S1): the keys it
+//      gives are lost, and the leaves it hid are found again as lost leaves of its table.
 //   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
-//      than the type of each leaf: it finds what rules S1, S4 and S10 find (a page two links
-//      reach, which SQLite's own walk would read again and again) at a small part of the cost.
+//      than the type and cell count of each leaf: it finds what rules S1, S4, S10 and S13 find
+//      (a page two links reach, which SQLite's own walk would read again and again; an index
+//      that lacks rows of its table) at a small part of the cost.
 #pragma once
 
 #include "BtreeCell.h"
@@ -76,6 +89,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One b-tree of the schema.
@@ -85,6 +100,7 @@ struct SurveyTree {
     bool indexShaped = false;  // an index, or a table WITHOUT ROWID (its rows in an index b-tree)
     uint32_t columns = 0;      // a rowid table's declared columns
     int32_t rowidAlias = -1;   // its INTEGER PRIMARY KEY column; -1: none
+    int32_t entriesOf = -1;    // an index: the rowid table it lists every row of (rule S13); -1: none
 };
 
 // The keys (after, upTo] that a table page's parent gives it; an end not given is open.
@@ -112,6 +128,7 @@ struct SurveyLeaf {
     KeyRange keys;                      // the range its parent gives it
     std::optional<KeySpan> held;        // the keys of the cells read from it; none: no cell reads
     std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
+    uint32_t parent = 0;                // the page that links to it; 0: it is the root
 };
 
 struct SurveyedTree {
@@ -123,6 +140,8 @@ struct SurveyedTree {
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
     uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
+    uint64_t leafCells = 0;               // the cells its leaves name (at most as many as a page holds)
+    uint64_t interiorCells = 0;           // an index's cells on its interior pages (entries too)
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
     int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
@@ -139,7 +158,8 @@ public:
     enum class Reading { kWhole, kShapes };
     // Walks the b-trees (and the free list), then, when anything was damaged or lost, gives
     // the lost leaves to the tables whose rows they hold. kShapes: the b-trees' shapes alone
-    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place.
+    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place, or
+    // an index lacks rows of its table.
     void Run(std::span<const SurveyTree> trees, Reading reading = Reading::kWhole);
 
     bool Damaged() const { return m_damaged; }
@@ -158,9 +178,13 @@ public:
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
-    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther };
+    // kChainRead: read for a cell's chain that broke, or for a spilled header: no other chain
+    // or header read takes it (rule S2), a b-tree still may.
+    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther, kChainRead };
 
     Use UseOf(uint32_t page) const { return m_use.Get(page); }
+    // No b-tree, chain that is whole, or free list took the page.
+    bool Untaken(uint32_t page) const { return UseOf(page) == Use::kUnseen || UseOf(page) == Use::kChainRead; }
     void SetUse(uint32_t page, Use use) { m_use.Set(page, use); }
 
     void ReadHeaderFields();
@@ -177,18 +201,35 @@ private:
     void WalkFreeList();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
+    // Rule S14 (ContestedLeaves.cpp): the rowid table whose walk took the page as a leaf, when
+    // another rowid table's link reaches it too; the link is then kept to be settled.
+    bool Contest(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range);
+    void SettleContestedLeaves();
+    // The broken link's damage (rule S1).
+    void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why);
     // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
     // The page's cell count, capped by the room after its header (rule S2).
+    // Adds a leaf's cells to its tree's count.
+    void CountLeafCells(size_t tree, uint32_t page, uint32_t count);
     uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
-    bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
+    bool CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
+                   std::span<const uint8_t> buffer);
     void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
     OverflowChain Chain() const;
-    // Rules K3, K4 on the cell's record, a header that spills read from its chain.
-    std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
-    // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
-    bool TakeOverflow(const BtreeCell& cell);
+    // The pages of a cell's chain that its spilled header was read from, and where they end.
+    struct HeaderPages {
+        std::vector<uint32_t> pages;
+        std::optional<OverflowChain::Point> end;
+    };
+    // Rules K3, K4 on the cell's record, a header that spills read from its chain as far as the
+    // pages no chain or header read took (marked so, and kept in `read`: rule S2).
+    std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell, HeaderPages* read);
+    // Marks the cell's overflow pages as used, from where its header's read ended (rule S2);
+    // false when its chain is broken: the pages it read are then no other chain's either.
+    bool TakeOverflow(const BtreeCell& cell, const HeaderPages& read);
     void FindLostPages();
+    void CompareIndexEntries();  // rule S13
     // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
@@ -227,6 +268,17 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
     bool m_damaged = false;
+    // Rule S14: links of rowid tables that reached a leaf another rowid table took.
+    struct ContestedLink {
+        uint32_t page;
+        size_t tree;
+        uint32_t parent;
+        KeyRange range;
+    };
+    std::vector<ContestedLink> m_contested;
+    std::unordered_map<uint32_t, uint32_t> m_leafOwner;  // made at the first contest: each table leaf's tree
+    bool m_leafOwnersKept = false;
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
     std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
+    std::vector<HeaderPages> m_headerPages;       // and where their headers were read
 };

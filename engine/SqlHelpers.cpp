@@ -106,7 +106,8 @@ SqliteStmt PrepareStatement(sqlite3* db, const char* sql) {
 
 std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition) {
     if (!db) return std::nullopt;
-    const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
+    // Counted in the table's own b-tree: SQLite would count the smallest index's entries instead.
+    const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " NOT INDEXED " + condition;
     const SqliteStmt st = PrepareStatement(db, sql.c_str());
     if (!st) return std::nullopt;
     sqlite3_stmt* raw = st.get();

@@ -29,9 +29,10 @@ bool ReadsAsTable(sqlite3* db, const std::string& name, const char* schema = "ma
 // The statement prepared from fixed SQL text; null when it does not prepare.
 SqliteStmt PrepareStatement(sqlite3* db, const char* sql);
 
-// select count(*) from "<table>" <condition>; nullopt when it cannot be counted (SQLite's
-// reason is then the connection's error message). The condition is a fixed clause written by
-// the caller, never text from a database.
+// select count(*) from "<table>" NOT INDEXED <condition>: the rows its own b-tree holds, for a
+// progress total (never to decide that a table holds no rows); nullopt when it cannot be counted
+// (SQLite's reason is then the connection's error message). The condition is a fixed clause
+// written by the caller, never text from a database.
 std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition);
 // The same, 0 when it cannot be counted.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);
