@@ -16,10 +16,6 @@ bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, 
     return !path.empty() && OpenDatabase(path, readOverflow);
 }
 
-std::optional<LiveRow> PhoneParserBase::PrepareLive(const std::string& sql) {
-    return LiveRow::Prepare(ReadingConnection(pDb.get(), sql), sql, LiveReads());
-}
-
 namespace {
 
 // How one read of a table ended.
