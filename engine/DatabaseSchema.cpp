@@ -90,6 +90,7 @@ std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
 
 std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, std::vector<int32_t>* entryOf) {
     std::vector<SurveyTree> trees;
+    std::vector<const SchemaEntry*> entries{nullptr};  // of each tree
     // The schema table: type, name, tbl_name, rootpage, sql.
     trees.push_back({"sqlite_master", 1, false, 5, -1});
     if (entryOf) entryOf->assign(1, -1);
@@ -98,17 +99,17 @@ std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, st
         if (entry.root == 0 || (entry.type != "table" && entry.type != "index")) continue;
         trees.push_back({entry.name, entry.root, entry.type == "index" || entry.withoutRowid,
                          static_cast<uint32_t>(entry.columns.size()), entry.rowidAlias});
+        entries.push_back(&entry);
         if (entryOf) entryOf->push_back(static_cast<int32_t>(i));
     }
-    // An index of a rowid table that lists every row holds one entry per row (rule S13).
-    std::unordered_map<std::string, int32_t> rowidTables;
+    // An index that lists every row of its table holds one entry per row (rule S13).
+    std::unordered_map<std::string, int32_t> tables;
     for (size_t t = 1; t < trees.size(); ++t)
-        if (!trees[t].indexShaped) rowidTables.try_emplace(NameKey(trees[t].name), int32_t(t));
-    for (size_t t = 1, e = 0; t < trees.size(); ++t, ++e) {
-        while (schema[e].root == 0 || (schema[e].type != "table" && schema[e].type != "index")) ++e;
-        if (schema[e].type != "index" || PartialIndex(schema[e])) continue;
-        const auto table = rowidTables.find(NameKey(schema[e].table));
-        if (table != rowidTables.end()) trees[t].entriesOf = table->second;
+        if (entries[t]->type == "table") tables.try_emplace(NameKey(trees[t].name), int32_t(t));
+    for (size_t t = 1; t < trees.size(); ++t) {
+        if (entries[t]->type != "index" || PartialIndex(*entries[t])) continue;
+        const auto table = tables.find(NameKey(entries[t]->table));
+        if (table != tables.end()) trees[t].entriesOf = table->second;
     }
     return trees;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // The columns ReadManifestDbRow expects, in table order.
-constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid";
+constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files NOT INDEXED ORDER BY rowid";
 
 std::string_view TextColumn(sqlite3_stmt* st, int column) {
     if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};

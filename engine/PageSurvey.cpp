@@ -370,10 +370,12 @@ void PageSurvey::CompareIndexEntries() {
         const SurveyedTree& index = m_surveyed[t];
         const SurveyedTree& table = PagesOf(size_t(m_trees[t].entriesOf));
         if (index.lostPages || table.lostPages || !index.damage.empty() || !table.damage.empty()) continue;
+        // The rows of a table WITHOUT ROWID are the entries of its own index b-tree.
         const uint64_t entries = index.leafCells + index.interiorCells;
-        if (entries == table.leafCells) continue;
+        const uint64_t rows = table.leafCells + (m_trees[size_t(m_trees[t].entriesOf)].indexShaped ? table.interiorCells : 0);
+        if (entries == rows) continue;
         Damage(t, {m_trees[t].root, "lists " + std::to_string(entries) + " entries, but its table " +
-                   m_trees[size_t(m_trees[t].entriesOf)].name + " holds " + std::to_string(table.leafCells) +
+                   m_trees[size_t(m_trees[t].entriesOf)].name + " holds " + std::to_string(rows) +
                    " rows: no read takes the table's rows from it", 0, {}}, false);
     }
 }

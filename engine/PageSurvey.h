@@ -62,10 +62,12 @@
 //      table's page: the one whose free space holds the bytes of another's rows that differ
 //      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
 //      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
-//   S13 an index that lists every row of its rowid table (no partial index) holds as many entries
-//      (cells of its leaves and interior pages) as the table's leaves hold cells, when neither
-//      b-tree is otherwise damaged: one of sound shape that lacks rows or lists others is
-//      damage, so that no read takes a table's rows from it.
+//   S13 an index that lists every row of its table (no partial index) holds as many entries
+//      (cells of its leaves and interior pages) as the table holds rows (the cells of its leaves;
+//      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
+//      damaged: one of sound shape that lacks rows or lists others is damage, so that no read
+//      takes a table's rows from it (SQLite walks an index of a table WITHOUT ROWID whatever a
+//      query asks).
 //   S14 a table leaf that links of two rowid tables reach is settled once every b-tree is
 //      walked (ContestedLeaves.cpp), by which of them it fits: its keys in the link's range,
 //      then its records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL
@@ -100,7 +102,7 @@ struct SurveyTree {
     bool indexShaped = false;  // an index, or a table WITHOUT ROWID (its rows in an index b-tree)
     uint32_t columns = 0;      // a rowid table's declared columns
     int32_t rowidAlias = -1;   // its INTEGER PRIMARY KEY column; -1: none
-    int32_t entriesOf = -1;    // an index: the rowid table it lists every row of (rule S13); -1: none
+    int32_t entriesOf = -1;    // an index: the table it lists every row of (rule S13); -1: none
 };
 
 // The keys (after, upTo] that a table page's parent gives it; an end not given is open.
@@ -141,7 +143,7 @@ struct SurveyedTree {
     std::vector<uint32_t> interiorPages, leafPages;
     uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
     uint64_t leafCells = 0;               // the cells its leaves name (at most as many as a page holds)
-    uint64_t interiorCells = 0;           // an index's cells on its interior pages (entries too)
+    uint64_t interiorCells = 0;           // an index b-tree's cells on its interior pages (entries too)
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
     int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own

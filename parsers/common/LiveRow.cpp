@@ -85,9 +85,7 @@ std::optional<std::string> LiveRow::Text(std::string_view name) const {
 }
 
 std::string TableSql(std::string_view pattern, std::string_view table) {
-    // A table's rows are what its own b-tree holds: SQLite walks no index in their place, one
-    // whose pages lack rows of the table (or list others) included; an order is sorted afterwards.
-    const std::string quoted = QuoteIdentifier(table) + " NOT INDEXED";
+    const std::string quoted = OwnTreeOf(table);
     std::string sql;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'T') {

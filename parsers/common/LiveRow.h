@@ -54,5 +54,5 @@ private:
 };
 
 // The SQL text with every "%T" replaced by the table name quoted as an identifier, read through
-// the table's own b-tree (NOT INDEXED): no index decides which rows a parser reads.
+// the table's own b-tree (OwnTreeOf): no index decides which rows a parser reads.
 std::string TableSql(std::string_view pattern, std::string_view table);

@@ -34,7 +34,7 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
     if (!db) return true;  // a database that did not open (told where it was opened)
     const bool own = db == pDb.get();
     std::vector<std::string> texts;
-    std::string all = "select count(*) from " + QuoteIdentifier(table) + " NOT INDEXED " + condition;
+    std::string all = "select count(*) from " + OwnTreeOf(table) + " " + condition;
     for (std::string_view query : queries) {
         texts.push_back(TableSql(query, table));
         all += "; " + texts.back();

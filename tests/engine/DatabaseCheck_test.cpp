@@ -1,6 +1,7 @@
 #include "AffinityCarver.h"
 #include "CheckedRows.h"
 #include "CopySchema.h"
+#include "CraftedPages.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
@@ -698,6 +699,36 @@ TEST(DatabaseCheck, ADefinitionOfTensOfMegabytesCostsItsOwnTableOnly) {
     EXPECT_EQ(ReadRows(check->copy, "items").size(), size_t(kHostileItems - damaged.cells));
     EXPECT_TRUE(log.Has("table big is not made: SQLite reads no table of that name")) << testing::PrintToString(log.Lines());
     EXPECT_LT(held, sqlite3_int64(3 * kDefinition)) << "bytes SQLite held at once";
+}
+
+// An index of sound shape that lacks the rows of its table (its root, a leaf, names no cell) is
+// damage, whichever kind of table it lists: SQL reads the copy, whose index is made from the
+// table's rows. A table WITHOUT ROWID too: SQLite reads its rows through any index that holds
+// the columns a query asks, NOT INDEXED or not, and its copy is read through its own b-tree.
+// Before, such an index of a table WITHOUT ROWID was no damage, and a read gave none of its rows
+// (nor, once found, did the copy).
+TEST(DatabaseCheck, AnIndexThatLacksTheRowsOfItsTableIsDamage) {
+    const std::string rows = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+                             "INSERT INTO t SELECT 'key ' || x, 'value ' || x FROM c";
+    const std::pair<const char*, const char*> tables[] = {
+        {"a rowid table", "CREATE TABLE t(k TEXT, v TEXT)"},
+        {"a table WITHOUT ROWID", "CREATE TABLE t(k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID"},
+    };
+    for (const auto& [what, table] : tables) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        const auto database = dir / "t.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {table, "CREATE INDEX byValue ON t(v)", rows}));
+        const uint32_t index = crafted::RootPage(database, "byValue");
+        ASSERT_EQ(crafted::CellCountOf(database, index), 30) << "the index's root is its one leaf";
+        crafted::SetCellCount(database, index, 0);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        EXPECT_EQ(TryCountRows(copy.get(), "t", "WHERE v LIKE 'value %'"), 30);
+        EXPECT_TRUE(log.Has("index byValue: lists 0 entries, but its table t holds 30 rows")) << testing::PrintToString(log.Lines());
+    }
 }
 
 namespace {
