@@ -66,6 +66,13 @@ Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
     return rows;
 }
 
+// The root page of `items` overwritten: its leaves are reached by nothing but are found again.
+TablePages OverwriteItemsRoot(const std::filesystem::path& database) {
+    const TablePages pages = ReadTablePages(database, "items");
+    OverwritePage(database, pages, pages.root);
+    return pages;
+}
+
 }  // namespace
 
 // One damaged page of a table costs the rows on it, not the table: SQL reads a copy rebuilt from
@@ -167,8 +174,7 @@ TEST(DatabaseCheck, LeavesFoundAgainAreNotCarvedAsDeletedRows) {
     TempDir dir;
     const auto database = dir / "items.db";
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Schema()));
-    const TablePages pages = ReadTablePages(database, "items");
-    OverwritePage(database, pages, pages.root);
+    const TablePages pages = OverwriteItemsRoot(database);
     std::set<uint32_t> leaves;
     for (const TableLeafPage& leaf : pages.leaves) leaves.insert(leaf.page);
     IParserOwner owner;
@@ -907,5 +913,52 @@ TEST(DatabaseCheck, ADamagedSchemaIsToldAsItIs) {
         if (c.padTables > 0) {
             EXPECT_EQ(ReadRows(check->copy, "items"), ReadRows(database, "items")) << "a table defined on a page kept";
         }
+    }
+}
+
+namespace {
+
+// The owner of one scan's parsers: the checks it keeps are shared by every parser it runs.
+class OneScan : public IParserOwner {
+public:
+    explicit OneScan(std::filesystem::path work) : m_work(std::move(work)) {}
+    DatabaseChecks* CheckedDatabases() override { return &m_checks; }
+
+private:
+    std::filesystem::path m_work;
+    DatabaseChecks m_checks{[this] { return m_work; }};
+};
+
+}  // namespace
+
+// A database that several parsers of one scan open is checked, and rebuilt when damaged, once:
+// the check of every later open is the first one's (the log names the damage once), while an
+// owner that keeps no checks has each open check afresh. Every open reads the rebuilt copy.
+TEST(DatabaseCheck, ADatabaseIsCheckedOncePerScan) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Schema()));
+    OverwriteItemsRoot(database);
+    struct Case {
+        const char* what;
+        bool keepsChecks;
+        size_t checks;  // the times the damage is told over three opens
+    };
+    const Case cases[] = {{"one scan's owner", true, 1}, {"an owner that keeps no checks", false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        OneScan scan(work.Path());
+        IParserOwner plain;
+        IParserOwner* owner = c.keepsChecks ? static_cast<IParserOwner*>(&scan) : &plain;
+        EngineLogCapture log;
+        for (int open = 0; open < 3; ++open) {
+            AffinityCarver parser(owner, AffinityCarver::Acceptance::Everything,
+                                  [](const AffinityCarver&, const CarvedRecord&, int64_t) {});
+            ASSERT_TRUE(parser.OpenDatabase(database.string(), false));
+            EXPECT_EQ(parser.CountRows("items", ""), kItems)
+                << "open " << open << " reads the copy";
+        }
+        EXPECT_EQ(log.Count("items.db is damaged"), c.checks) << testing::PrintToString(log.Lines());
     }
 }
