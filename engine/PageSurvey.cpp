@@ -87,7 +87,7 @@ bool PageSurvey::ReadsAsPointerMap(uint32_t page) {
 
 void PageSurvey::Take(size_t tree, uint32_t page, bool leaf) {
     SetUse(page, Use::kTree);
-    if (leaf && m_leafOwnersKept && !m_trees[tree].indexShaped) m_leafOwner[page] = uint32_t(tree);
+    if (m_pageOwnersKept) m_pageOwner[page] = uint32_t(tree);
     (leaf ? m_surveyed[tree].leafPages : m_surveyed[tree].interiorPages).push_back(page);
     if (page > m_claimed) NotePastClaim(page);
 }
@@ -132,11 +132,16 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
         if (tree.root >= 1 && tree.root <= m_pages && UseOf(tree.root) == Use::kUnseen) SetUse(tree.root, Use::kRoot);
     GroupSharedRoots(trees);
-    for (size_t t = 0; t < trees.size() && !Stopped(); ++t)
-        if (m_groupOf[t] == t) Visit(t, trees[t].root, 0, 0, {});
+    // Rule S14: the marks before the walk, for a walk again (a survey of the shapes settles no page).
+    const PageMarks<Use> marked = m_shapesOnly ? PageMarks<Use>() : m_use;
+    WalkTrees();
     if (Stopped()) return;
+    if (SettleContests()) {
+        ForgetWalk(marked);
+        WalkTrees();
+        if (Stopped()) return;
+    }
     SettleSharedRoots(trees);
-    SettleContestedLeaves();
     CompareIndexEntries();
     if (m_shapesOnly) return;
     if (m_pastClaim != 0)
@@ -148,6 +153,12 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
     AdoptLostLeaves(trees);
+}
+
+void PageSurvey::WalkTrees() {
+    m_depthShapes.assign(kMaxDepth + 1, {});
+    for (size_t t = 0; t < m_trees.size() && !Stopped(); ++t)
+        if (m_groupOf[t] == t) Visit(t, m_trees[t].root, 0, 0, {});
 }
 
 void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
@@ -176,12 +187,18 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     // Rule S1: the link to the page hides its rows.
     auto lose = [&](std::string_view why) { LoseLink(tree, page, parent, range, why); };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
+    if (const auto decided = depth > 0 ? m_decided.find(page) : m_decided.end();  // rule S14
+        decided != m_decided.end() && (decided->second.tree != tree || decided->second.parent != parent))
+        return lose(decided->second.tree == tree       ? "is reached already"
+                    : decided->second.tree == SIZE_MAX ? "does not read as a page of this b-tree"
+                                                       : "is a page of " + m_trees[decided->second.tree].name + " (its rows fit that table)");
     const Use use = UseOf(page);
     const bool taken = depth > 0 ? !Untaken(page) : use != Use::kRoot;
     if (taken && (use == Use::kTree || use == Use::kRoot || use == Use::kWalkedRoot)) m_surveyed[tree].reachedTwice = true;
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
-    if (taken && depth > 0 && use == Use::kTree && Contest(tree, page, parent, range)) return;  // rule S14
+    if (depth > 0 && (use == Use::kTree || use == Use::kRefused) && Contest(tree, page, parent, range)) return;  // rule S14
     if (taken) return lose("is reached already");
+    if (depth > 0 && use == Use::kRefused) return lose("does not read as a page of this b-tree");  // read once (S14)
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
     if (m_shapesOnly) {  // rule S12: of a leaf, its type and cell count
@@ -198,12 +215,16 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
     if (type == (index ? kLeafIndex : kLeafTable)) {
-        if (!CheckLeaf(tree, page, parent, type, range, buffer)) lose("does not read as a page of this b-tree");
+        LeafShape shape;
+        if (!CheckLeaf(tree, page, parent, type, range, buffer, shape))
+            lose("does not read as a page of this b-tree");
+        else if (depth > 0)
+            m_depthShapes[depth - 1].Add(shape);  // rule S14: what the page over it holds
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
         lose("is no page of this b-tree (type " + std::to_string(type) + ")");
     } else {
         Take(tree, page, false);
-        CheckInterior(tree, page, type, depth, range, buffer);
+        CheckInterior(tree, page, parent, type, depth, range, buffer);
     }
     if (depth == 0 && UseOf(page) == Use::kTree) SetUse(page, Use::kWalkedRoot);
 }
@@ -267,13 +288,14 @@ uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const K
 }
 
 bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
-                           std::span<const uint8_t> buffer) {
+                           std::span<const uint8_t> buffer, LeafShape& shape) {
     const bool table = type == kLeafTable;
     const uint32_t columns = m_trees[tree].columns;
     const uint32_t count = CellCount(tree, page, type, range, buffer);
     std::vector<BtreeCell>& cells = m_cells;
     cells.clear();
     m_headerPages.clear();
+    m_leafHeaderPages.clear();
     std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
     uint16_t index = 0;
     uint32_t read = 0, foreign = 0, widest = 0;
@@ -282,13 +304,15 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         if (Stopped()) return false;
         const uint16_t at = index++;
         HeaderPages header;
-        const auto shape = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
-        if (!shape) {
+        const auto record = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
+        m_leafHeaderPages.insert(m_leafHeaderPages.end(), header.pages.begin(), header.pages.end());
+        if (!record) {
             passedOver.push_back(at);
             return true;
         }
         ++read;
-        if (table && (!range.Holds(cell->key) || (columns && shape->columns > columns))) {  // rule S3
+        if (table) shape.Add(cell->key, *record);
+        if (table && (!range.Holds(cell->key) || (columns && record->columns > columns))) {  // rule S3
             ++foreign;
             passedOver.push_back(at);
             return true;
@@ -298,14 +322,21 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
             return true;
         }
         if (table) last = cell->key;
-        widest = std::max(widest, shape->columns);
+        widest = std::max(widest, record->columns);
         cells.push_back(*cell);
         m_headerPages.push_back(std::move(header));
         return true;
     });
     if (Stopped()) return true;  // nothing of a stopped survey is used
-    // Rule S3: nothing of it reads, or most of it is another b-tree's.
-    if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
+    // Rule S3: nothing of it reads, or most of it is another b-tree's. Rule S14: a rowid table's
+    // leaf is read no more, but for a tree it fits or as a lost leaf, its headers' pages with it.
+    if (count > 0 && (read == 0 || foreign * 2 > read)) {
+        if (table && parent != 0 && !m_trees[tree].indexShaped && !m_shapesOnly) {
+            SetUse(page, Use::kRefused);
+            m_refused[page] = {{page, tree, parent, range, shape}, m_leafHeaderPages};
+        }
+        return false;
+    }
     CountLeafCells(tree, page, count);
     Take(tree, page, true);
     m_surveyed[tree].widestRecord = std::max(m_surveyed[tree].widestRecord, widest);
@@ -316,15 +347,15 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
     if (table)
         m_surveyed[tree].leaves.push_back(
             {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
-             std::move(passedOver), parent});
+             std::move(passedOver), parent, shape});
     if (bad)
         Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", uint32_t(bad), range},
                false);
     return true;
 }
 
-void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
-                               std::span<const uint8_t> buffer) {
+void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth,
+                               const KeyRange& range, std::span<const uint8_t> buffer) {
     const bool table = type == kInteriorTable;
     const uint32_t count = CellCount(tree, page, type, range, buffer);
     struct Child {
@@ -361,7 +392,12 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
     endLostRun(range.upTo);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
     children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
+    m_depthShapes[depth] = {};
     for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
+    if (!table || m_trees[tree].indexShaped || m_shapesOnly) return;
+    // Rule S14: what the leaves under it hold, should another table's link reach it.
+    m_interiorClaims.push_back({page, tree, parent, range, m_depthShapes[depth]});
+    if (depth > 0) m_depthShapes[depth - 1].Add(m_depthShapes[depth]);
 }
 
 void PageSurvey::CompareIndexEntries() {

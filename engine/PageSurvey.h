@@ -68,12 +68,19 @@
 //      damaged: one of sound shape that lacks rows or lists others is damage, so that no read
 //      takes a table's rows from it (SQLite walks an index of a table WITHOUT ROWID whatever a
 //      query asks).
-//   S14 a table leaf that links of two rowid tables reach is settled once every b-tree is
-//      walked (ContestedLeaves.cpp), by which of them it fits: its keys in the link's range,
-//      then its records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL
-//      where that is the first column), then no more columns than declared; a tie keeps it with
-//      the tree that reached it first. The link that loses is broken (rule S1): the keys it
-//      gives are lost, and the leaves it hid are found again as lost leaves of its table.
+//   S14 a table page (leaf or interior) that links of two rowid tables reach, or a leaf one of
+//      them refused as another b-tree's (S3) that a link of another reaches, is settled once every
+//      b-tree is walked (ContestedPages.cpp), by which of them it fits: the keys of the records
+//      of the page (of an interior page, of the leaves under it) in the link's range, then those
+//      records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL where that
+//      is the first column), then of no more columns than declared; a tie keeps it with the tree
+//      that reached it first. When a page goes to another tree than its first walker, the
+//      b-trees are walked again, each settled page by its winner's link alone: its cells are
+//      read under that link's range, and the chains they name read for them (so the b-trees
+//      are walked twice at the most: the walk again settles no page anew). The link that
+//      loses is broken (rule S1): the keys it gives are lost, and the leaves it hid are found
+//      again as lost leaves of its table. A leaf refused is read again only for a tree it fits,
+//      or as a lost leaf, the pages of its spilled headers read again with it.
 //   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
 //      than the type and cell count of each leaf: it finds what rules S1, S4, S10 and S13 find
 //      (a page two links reach, which SQLite's own walk would read again and again; an index
@@ -125,12 +132,24 @@ struct KeySpan {
     int64_t low = 0, high = 0;
 };
 
+// What the records of table leaves hold, as far as their cells read: of one leaf, or of every
+// leaf under an interior page (rule S14); of a lost leaf (LostLeaves.cpp).
+struct LeafShape {
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    uint32_t minColumns = UINT32_MAX, maxColumns = 0;
+    bool firstAlwaysNull = true;
+    uint32_t cells = 0;
+    void Add(int64_t key, const RecordShape& record);
+    void Add(const LeafShape& other);
+};
+
 struct SurveyLeaf {
     uint32_t page = 0;
     KeyRange keys;                      // the range its parent gives it
     std::optional<KeySpan> held;        // the keys of the cells read from it; none: no cell reads
     std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
     uint32_t parent = 0;                // the page that links to it; 0: it is the root
+    LeafShape shape;                    // of every cell that reads, in its range or not
 };
 
 struct SurveyedTree {
@@ -181,12 +200,16 @@ public:
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
     // kChainRead: read for a cell's chain that broke, or for a spilled header: no other chain
-    // or header read takes it (rule S2), a b-tree still may.
-    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther, kChainRead };
+    // or header read takes it (rule S2), a b-tree still may. kRefused: a table leaf a rowid
+    // table's walk read and refused as another b-tree's (rule S14).
+    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther, kChainRead, kRefused };
 
     Use UseOf(uint32_t page) const { return m_use.Get(page); }
     // No b-tree, chain that is whole, or free list took the page.
-    bool Untaken(uint32_t page) const { return UseOf(page) == Use::kUnseen || UseOf(page) == Use::kChainRead; }
+    bool Untaken(uint32_t page) const {
+        const Use use = UseOf(page);
+        return use == Use::kUnseen || use == Use::kChainRead || use == Use::kRefused;
+    }
     void SetUse(uint32_t page, Use use) { m_use.Set(page, use); }
 
     void ReadHeaderFields();
@@ -202,21 +225,28 @@ private:
     void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
+    // Walks every b-tree of the schema (each group of rule S10 once).
+    void WalkTrees();
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
-    // Rule S14 (ContestedLeaves.cpp): the rowid table whose walk took the page as a leaf, when
-    // another rowid table's link reaches it too; the link is then kept to be settled.
+    // Rule S14 (ContestedPages.cpp): whether another rowid table's walk took the page, or
+    // refused it, before this rowid table's link reached it; the link is then kept to be settled.
     bool Contest(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range);
-    void SettleContestedLeaves();
+    // Settles every contested page; true when one goes to another tree than its first walker
+    // (the pages each winner takes are then in m_decided, for the walk again).
+    bool SettleContests();
+    // The walk again after SettleContests: the marks of the pages as before the first walk.
+    void ForgetWalk(const PageMarks<Use>& marked);
     // The broken link's damage (rule S1).
     void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why);
-    // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
-    // The page's cell count, capped by the room after its header (rule S2).
     // Adds a leaf's cells to its tree's count.
     void CountLeafCells(size_t tree, uint32_t page, uint32_t count);
+    // The page's cell count, capped by the room after its header (rule S2).
     uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
+    // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
+    // `shape`: what its cells that read hold (rule S14).
     bool CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
-                   std::span<const uint8_t> buffer);
-    void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
+                   std::span<const uint8_t> buffer, LeafShape& shape);
+    void CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
     OverflowChain Chain() const;
     // The pages of a cell's chain that its spilled header was read from, and where they end.
@@ -270,16 +300,31 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
     bool m_damaged = false;
-    // Rule S14: links of rowid tables that reached a leaf another rowid table took.
-    struct ContestedLink {
-        uint32_t page;
-        size_t tree;
-        uint32_t parent;
+    // Rule S14: a rowid table's link to a table page, and what the page's records hold.
+    struct PageClaim {
+        uint32_t page = 0;
+        size_t tree = 0;
+        uint32_t parent = 0;
         KeyRange range;
+        LeafShape shape;
     };
-    std::vector<ContestedLink> m_contested;
-    std::unordered_map<uint32_t, uint32_t> m_leafOwner;  // made at the first contest: each table leaf's tree
-    bool m_leafOwnersKept = false;
+    std::vector<PageClaim> m_interiorClaims;  // the interior pages the rowid tables took
+    // The table leaves the rowid tables refused, and the pages their spilled headers were read from.
+    struct RefusedLeaf {
+        PageClaim claim;
+        std::vector<uint32_t> headerPages;
+    };
+    std::unordered_map<uint32_t, RefusedLeaf> m_refused;
+    std::vector<PageClaim> m_contested;  // links that reached a page another rowid table took or refused
+    std::unordered_map<uint32_t, uint32_t> m_pageOwner;  // made at the first contest: each b-tree page's tree
+    bool m_pageOwnersKept = false;
+    struct Winner {
+        size_t tree = SIZE_MAX;  // SIZE_MAX: no tree (a leaf refused, lost)
+        uint32_t parent = 0;
+    };
+    std::unordered_map<uint32_t, Winner> m_decided;  // the settled pages, in the walk again
+    std::vector<LeafShape> m_depthShapes;             // per depth: what the leaves under the page there hold
+    std::vector<uint32_t> m_leafHeaderPages;          // the pages the spilled headers of the leaf being checked came from
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
     std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
     std::vector<HeaderPages> m_headerPages;       // and where their headers were read

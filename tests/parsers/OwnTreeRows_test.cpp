@@ -115,7 +115,8 @@ TEST(OwnTreeRows, AnIndexThatLacksRowsOfItsTableDecidesNone) {
         ASSERT_GT(DeletedIn(expected), 0u);
         EngineLogCapture log;
         EXPECT_EQ(RunMessages(damaged), expected) << testing::PrintToString(log.Lines());
-        if (c.damage != Damage::kRowTwice)
+        if (c.damage != Damage::kRowTwice) {
             EXPECT_TRUE(log.Has(std::string("index ") + c.index + ": lists ")) << testing::PrintToString(log.Lines());
+        }
     }
 }
