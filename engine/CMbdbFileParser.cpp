@@ -57,7 +57,7 @@ public:
     explicit ProgressMark(const AnalyzeProgressFn& fn) : m_fn(fn) {}
     void Report(double done, double total) {
         if (!m_fn || total <= 0) return;
-        const int percent = int(done / total * 100.0);
+        const int percent = std::min(100, int(done / total * 100.0));
         if (percent <= m_mark) return;
         m_mark = percent;
         m_fn(percent);
@@ -463,6 +463,8 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         return order.Add(row.sStoredFileId);  // false only past four billion records: the walk ends
     };
     const bool walked = reader.ForEachRow(keep);
+    // The total may have been an estimate: a walk that ended on its own is all of it.
+    if (walked && !bStop) mark.Report(1, 1);
     if (!walked) return Refuse(path, "its Files table cannot be read (" + reader.StepError() + ")");
     // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
     std::sort(misnamed.begin(), misnamed.end(), [](const HeldRow& a, const HeldRow& b) { return a.rowid < b.rowid; });

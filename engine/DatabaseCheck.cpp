@@ -151,7 +151,18 @@ TreeShapes SurveyTreeShapes(const DatabaseCheckInput& input) {
     PageSurvey survey(input.file, input.header, input.stop);
     survey.Run(trees, PageSurvey::Reading::kShapes);
     shapes.sound = survey.Stopped() || !survey.Damaged();
-    for (size_t t = 0; t < trees.size(); ++t) shapes.leafCells.try_emplace(trees[t].root, survey.PagesOf(t).leafCells);
+    for (size_t t = 0; t < trees.size(); ++t) {
+        const SurveyedTree& pages = survey.PagesOf(t);
+        const uint64_t read = pages.leafPages.size() - pages.unreadLeaves;
+        if (pages.unreadLeaves == 0) {
+            shapes.leafCells.try_emplace(trees[t].root, pages.leafCells);
+            if (trees[t].entriesOf >= 0)
+                shapes.wholeIndexes.push_back({trees[t].name, trees[size_t(trees[t].entriesOf)].name,
+                                               pages.leafCells + pages.interiorCells});
+        } else {
+            shapes.rowsAbout.try_emplace(trees[t].root, read == 0 ? 0 : pages.leafCells * pages.leafPages.size() / read);
+        }
+    }
     return shapes;
 }
 

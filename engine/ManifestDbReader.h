@@ -12,6 +12,7 @@
 #pragma once
 
 #include "CHandles.h"
+#include "DatabaseCheck.h"
 #include "HugePageAllocator.h"
 #include "ManifestDbRow.h"
 #include "ManifestIndexRows.h"
@@ -55,6 +56,9 @@ private:
     Walked Walk(sqlite3* db, const ManifestRowFn& onRow);
     // The copy rebuilt from every row of the manifest that reads; null when none can be made.
     SqliteDb RebuildCopy();
+    // After a whole walk of the manifest as it stands: the log tells each index of Files whose
+    // entries, all counted, are not its rows.
+    void TellIndexesShort() const;
     // The check of the manifest's pages (rebuilt whatever they tell, when asked); null when the
     // file cannot be read raw, or, not asked to rebuild, when its b-trees reach each page once.
     std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);
@@ -73,6 +77,8 @@ private:
     std::string m_stepError;
     std::optional<int64_t> m_count;                                 // from CountRows
     std::optional<uint64_t> m_tableCells;  // the cells of Files' leaves, as the check of the pages found them
+    std::optional<uint64_t> m_rowsAbout;   // else about as many: a progress total only
+    std::vector<TreeShapes::IndexEntries> m_wholeIndexes;  // of Files, their entries all counted
     std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending
     bool m_walkShowedDamage = false;
 };

@@ -143,7 +143,11 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     }
     SettleSharedRoots(trees);
     CompareIndexEntries();
-    if (m_shapesOnly) return;
+    if (m_shapesOnly) {  // rule S12: the pages no link reaches, read to tell a lost leaf
+        WalkFreeList();
+        FindLostPages();
+        return;
+    }
     if (m_pastClaim != 0)
         m_notes.push_back("its header counts " + std::to_string(m_claimed) + " pages, but the file holds " +
                           std::to_string(m_pages) + " and its b-trees reach past them (" + PageName(m_pastClaim) +
@@ -201,11 +205,18 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     if (depth > 0 && use == Use::kRefused) return lose("does not read as a page of this b-tree");  // read once (S14)
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
+    SurveyedTree& surveyed = m_surveyed[tree];
+    if (m_shapesOnly && depth > 0 && depth == surveyed.leafDepth) {  // rule S12: a leaf, unread
+        Take(tree, page, true);
+        ++surveyed.unreadLeaves;
+        return;
+    }
     if (m_shapesOnly) {  // rule S12: of a leaf, its type and cell count
         std::array<uint8_t, 5> head{};
         if (!ReadDatabasePage(m_file, m_pageSize, page, head, BtreeHeaderOffset(page))) return lose("cannot be read");
         if (head[0] == (index ? kLeafIndex : kLeafTable)) {
             CountLeafCells(tree, page, ByteReader(head, 3).U16().value_or(0));
+            if (surveyed.leafDepth == 0) surveyed.leafDepth = depth;
             Take(tree, page, true);
             if (depth == 0) SetUse(page, Use::kWalkedRoot);
             return;
@@ -400,19 +411,24 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     if (depth > 0) m_depthShapes[depth - 1].Add(m_depthShapes[depth]);
 }
 
+std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows) {
+    return "lists " + std::to_string(entries) + " entries, but its table " + std::string(table) + " holds " +
+           std::to_string(rows) + " rows: no read takes the table's rows from it";
+}
+
 void PageSurvey::CompareIndexEntries() {
     for (size_t t = 0; t < m_trees.size() && !Stopped(); ++t) {
         if (m_trees[t].entriesOf < 0 || m_groupOf[t] != t) continue;
         const SurveyedTree& index = m_surveyed[t];
         const SurveyedTree& table = PagesOf(size_t(m_trees[t].entriesOf));
         if (index.lostPages || table.lostPages || !index.damage.empty() || !table.damage.empty()) continue;
+        if (index.unreadLeaves || table.unreadLeaves) continue;  // rule S12: their cells are not counted
         // The rows of a table WITHOUT ROWID are the entries of its own index b-tree.
         const uint64_t entries = index.leafCells + index.interiorCells;
         const uint64_t rows = table.leafCells + (m_trees[size_t(m_trees[t].entriesOf)].indexShaped ? table.interiorCells : 0);
         if (entries == rows) continue;
-        Damage(t, {m_trees[t].root, "lists " + std::to_string(entries) + " entries, but its table " +
-                   m_trees[size_t(m_trees[t].entriesOf)].name + " holds " + std::to_string(rows) +
-                   " rows: no read takes the table's rows from it", 0, {}}, false);
+        Damage(t, {m_trees[t].root, IndexEntriesNote(entries, m_trees[size_t(m_trees[t].entriesOf)].name, rows), 0, {}},
+               false);
     }
 }
 

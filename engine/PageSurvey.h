@@ -81,10 +81,14 @@
 //      loses is broken (rule S1): the keys it gives are lost, and the leaves it hid are found
 //      again as lost leaves of its table. A leaf refused is read again only for a tree it fits,
 //      or as a lost leaf, the pages of its spilled headers read again with it.
-//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
-//      than the type and cell count of each leaf: it finds what rules S1, S4, S10 and S13 find
-//      (a page two links reach, which SQLite's own walk would read again and again; an index
-//      that lacks rows of its table) at a small part of the cost.
+//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and the
+//      pages no link and no free list names, and no leaf under a link: a sound b-tree keeps
+//      its leaves at one depth, that of the first leaf its walk meets, and a page at that depth
+//      is taken as a leaf unread (SQLite's walk reads it, and refuses it if it is none). It
+//      finds what rules S1, S4, S5 and S10 find (a page two links reach, which SQLite's own walk
+//      would read again and again; a leaf no link reaches) at the cost of the interior pages;
+//      rule S13 only for the b-trees whose leaves it read (a root leaf). A tree deeper than its
+//      first leaf hides the pages under its unread leaves, which are then found unreached.
 #pragma once
 
 #include "BtreeCell.h"
@@ -164,9 +168,14 @@ struct SurveyedTree {
     uint64_t leafCells = 0;               // the cells its leaves name (at most as many as a page holds)
     uint64_t interiorCells = 0;           // an index b-tree's cells on its interior pages (entries too)
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
+    uint32_t leafDepth = 0;               // rule S12: the depth of the first leaf its walk met
+    uint32_t unreadLeaves = 0;            // rule S12: leaves taken by their links, not read
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
     int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
 };
+
+// What the log says of an index that lists other than one entry per row of its table (rule S13).
+std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows);
 
 class PageSurvey {
 public:

@@ -335,13 +335,13 @@ namespace {
 
 constexpr int kFiles = 162;
 
-// Manifest.db of `kFiles` rows, with the indexes a backup's manifest has.
-void WriteManifest(const std::filesystem::path& db) {
+// Manifest.db of `files` rows, with the indexes a backup's manifest has.
+void WriteManifest(const std::filesystem::path& db, int files = kFiles) {
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(
         db, {"CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB)",
              "CREATE INDEX FilesDomainIdx ON Files(domain)", "CREATE INDEX FilesRelativePathIdx ON Files(relativePath)",
              "CREATE INDEX FilesFlagsIdx ON Files(flags)",
-             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(kFiles) +
+             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(files) +
                  ") INSERT INTO Files SELECT lower(hex(randomblob(20))), 'HomeDomain', 'Library/file' || x, 1, "
                  "zeroblob(300) FROM c"}));
 }
@@ -375,6 +375,30 @@ TEST(PageOwner, AManifestWithADiamondIsReadThroughTheCopyBeforeSQLiteWalksIt) {
     EXPECT_EQ(given, size_t(kFiles)) << "rows given, repeats counted";
     EXPECT_TRUE(log.Has("Manifest.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
+}
+
+// An undamaged manifest is read once: the check of its pages reads its interior pages and
+// leaves the leaves to SQLite's walk, so that the check costs a scan next to nothing. Before,
+// the check read a header of every page of the file, then SQLite read the table's pages again
+// (some 1.6 reads per page here; on a manifest of 1.3 million rows, cpu 1.5 times the scan's).
+TEST(PageOwner, AnUndamagedManifestIsReadOnce) {
+    TempDir dir;
+    const auto manifest = dir / "Manifest.db";
+    ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest, 20000));
+    const uint64_t pages = PageCount(manifest);
+    EngineLogCapture log;
+    processcost::CostWatch cost;
+    ManifestDbReader reader;
+    ASSERT_TRUE(reader.Open(manifest.string()));
+    const auto counted = reader.CountRows();
+    size_t given = 0;
+    ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow&) { return ++given, true; }));
+    EXPECT_EQ(given, 20000u);
+    EXPECT_FALSE(reader.WalkShowedDamage());
+    ASSERT_TRUE(counted);
+    EXPECT_NEAR(double(*counted), 20000.0, 2000.0) << "a progress total about right";
+    EXPECT_LT(cost.Reads(), pages + pages / 10) << "the file holds " << pages << " pages";
+    EXPECT_TRUE(log.Lines().empty()) << testing::PrintToString(log.Lines());
 }
 
 namespace {
