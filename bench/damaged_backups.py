@@ -1771,6 +1771,112 @@ KINDS.update(ONE_SECOND_KINDS)
 LARGE_ITEM_KINDS.update(ONE_SECOND_KINDS)
 
 
+# Kinds where an index, a count or the first walker could decide a table's rows, and chains many
+# cells share (each copy's scan is told as the crafted kinds' are).
+def index_root_naming_no_cell(path, index):
+    """The cell count of the index's root page set to 0 (one 2-byte field)."""
+    db = sqlite3.connect(path)
+    root = db.execute("SELECT rootpage FROM sqlite_master WHERE name = ?", (index,)).fetchone()[0]
+    db.close()
+    patch(path, (root - 1) * page_size(path) + 3, b"\0\0")
+    return path
+
+
+def empty_manifest_index(rng, folder, outside, files):
+    """Manifest.db's FilesFlagsIdx (sms.db's index of message guids in the mbdb layout) names no cell."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if os.path.exists(manifest):
+        return index_root_naming_no_cell(manifest, "FilesFlagsIdx")
+    return index_root_naming_no_cell(sms_database(files), "sqlite_autoindex_message_1")
+
+
+def empty_sms_indexes(rng, folder, outside, files):
+    """sms.db's indexes of message guids and of handle numbers name no cell."""
+    path = sms_database(files)
+    index_root_naming_no_cell(path, "sqlite_autoindex_message_1")
+    db = sqlite3.connect(path)
+    handle_index = db.execute("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'handle' "
+                              "AND rootpage > 0 ORDER BY rootpage DESC LIMIT 1").fetchone()
+    db.close()
+    return index_root_naming_no_cell(path, handle_index[0]) if handle_index else path
+
+
+def index_leaf_cut_short(rng, folder, outside, files):
+    """sms.db's messages grown to 2,000 with an index of (handle_id, date), whose right-most leaf then
+    names 20 cells fewer than it holds."""
+    path = sms_messages(files, 2000)
+    db = sqlite3.connect(path)
+    db.execute("CREATE INDEX IF NOT EXISTS crafted_idx_handle_date ON message(handle_id, date)")
+    db.commit()
+    page = db.execute("SELECT rootpage FROM sqlite_master WHERE name = 'crafted_idx_handle_date'").fetchone()[0]
+    db.close()
+    ps = page_size(path)
+    while True:
+        head = page_bytes(path, page)
+        if head[0] != 0x02:
+            break
+        page = struct.unpack_from(">I", head, 8)[0]
+    cells = struct.unpack_from(">H", page_bytes(path, page), 3)[0]
+    patch(path, (page - 1) * ps + 3, struct.pack(">H", max(cells - 20, 0)))
+    return path
+
+
+def link_onto_other_leaf(rng, folder, outside, files):
+    """sms.db grown by 10,000 messages and 2,000 handles; the first child link of message's root
+    then leads to handle's first leaf."""
+    path = sms_messages(files, 10000)
+    grow_table(path, "handle", 2000)
+    _, handle_leaves = table_pages(path, "handle")
+    root, _ = table_pages(path, "message")
+    ps = page_size(path)
+    head = page_bytes(path, root)
+    if handle_leaves and head[0] == 0x05:
+        first_cell = struct.unpack_from(">H", head, 12)[0]
+        patch(path, (root - 1) * ps + first_cell, struct.pack(">I", handle_leaves[0][0] // ps + 1))
+    return path
+
+
+def cells_on_one_chain(path, name, leaves, per_leaf, payload, start, chain_pages):
+    """The crafted table's root over `leaves` leaves of `per_leaf` cells of `payload` bytes that begin
+    with `start`, all on the one overflow chain of `chain_pages` pages."""
+    ps, usable = page_size(path), usable_size(path)
+    root = crafted_table(path, name)
+    first = page_count(path) + 1
+    chain = [overflow_page(first + i + 1 if i + 1 < chain_pages else 0, ps) for i in range(chain_pages)]
+    leaf_at = first + chain_pages
+    leaf_pages = [btree_page(0x0D, [table_cell(leaf * per_leaf + c + 1, payload, start, usable, first)
+                                    for c in range(per_leaf)], ps) for leaf in range(leaves)]
+    links = [struct.pack(">I", leaf_at + leaf) + sqlite_varint((leaf + 1) * per_leaf) for leaf in range(leaves - 1)]
+    write_pages(path, first, chain + leaf_pages)
+    write_pages(path, root, [btree_page(0x05, links, ps, right=leaf_at + leaves - 1)])
+    return path
+
+
+def shared_chain_broken_at_end(rng, folder, outside, files):
+    """1,200 cells on 150 leaves, each a blob one page longer than the one chain of 2,000 pages they
+    share (a 9 MB file)."""
+    path = sms_database(files)
+    usable = usable_size(path)
+    payload = min_local(usable) + 2001 * (usable - 4)
+    return cells_on_one_chain(path, "crafted_broken_shared", 150, 8, payload, blob_record_start(payload), 2000)
+
+
+def spilled_headers_on_one_chain(rng, folder, outside, files):
+    """1,200 cells on 150 leaves whose record headers (23 overflow pages of NULL columns) spill onto
+    one chain."""
+    path = sms_database(files)
+    usable = usable_size(path)
+    header = min_local(usable) + 23 * (usable - 4)
+    return cells_on_one_chain(path, "crafted_spilled_shared", 150, 8, header, sqlite_varint(header), 24)
+
+
+OWN_TREE_KINDS = {"empty index root": empty_manifest_index, "empty sms.db index roots": empty_sms_indexes,
+                  "index leaf cut short": index_leaf_cut_short, "link onto another table's leaf": link_onto_other_leaf,
+                  "shared chain broken at its end": shared_chain_broken_at_end,
+                  "spilled headers on one chain": spilled_headers_on_one_chain}
+KINDS.update(OWN_TREE_KINDS)
+CRAFTED_KINDS.update(OWN_TREE_KINDS)
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):

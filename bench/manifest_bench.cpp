@@ -141,10 +141,19 @@ bool Generate(const std::filesystem::path& file, int64_t rows) {
     return true;
 }
 
+// The rows of a cached manifest, to tell whether it is whole (the reader's count is a progress
+// total only).
 int64_t CountRows(const std::filesystem::path& file) {
-    ManifestDbReader reader;
-    if (!std::filesystem::exists(file) || !reader.Open(file.string())) return -1;
-    return reader.CountRows().value_or(-1);
+    sqlite3* raw = nullptr;
+    if (!std::filesystem::exists(file) || sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    SqliteDb db(raw);
+    sqlite3_stmt* rawSt = nullptr;
+    sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM Files", -1, &rawSt, nullptr);
+    SqliteStmt st(rawSt);
+    return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
 }
 
 double CpuSeconds() {

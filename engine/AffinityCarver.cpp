@@ -57,7 +57,7 @@ bool AffinityCarver::BindColumns() {
 }
 
 void AffinityCarver::LoadLiveFingerprints() {
-    const std::string table = QuoteIdentifier(szTableName);
+    const std::string table = OwnTreeOf(szTableName);
     sqlite3_stmt* raw = nullptr;
     // Without a rowid (WITHOUT ROWID tables) the rows are compared by their values alone.
     for (const std::string& sql : {"SELECT _rowid_, * FROM " + table, "SELECT 0, * FROM " + table}) {

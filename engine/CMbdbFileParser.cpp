@@ -57,7 +57,7 @@ public:
     explicit ProgressMark(const AnalyzeProgressFn& fn) : m_fn(fn) {}
     void Report(double done, double total) {
         if (!m_fn || total <= 0) return;
-        const int percent = int(done / total * 100.0);
+        const int percent = std::min(100, int(done / total * 100.0));
         if (percent <= m_mark) return;
         m_mark = percent;
         m_fn(percent);
@@ -386,10 +386,9 @@ bool CMbdbFileParser::ParseMbdb(const std::string& path, std::span<const uint8_t
 bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProgressFn& progress) {
     ManifestDbReader reader;
     if (!reader.Open(path, &bStop)) return Refuse(path, "it cannot be opened as a SQLite database");
-    // The count is only the progress total: a damaged page fails it, and the rows that can be
-    // read are read all the same.
+    // The count is only the progress total: a count of 0 or one that fails decides nothing, and
+    // the rows that can be read are read all the same.
     const auto counted = reader.CountRows();
-    if (counted && *counted <= 0) return Refuse(path, "its Files table holds no rows");
     if (!counted)
         EngineLog("Manifest.db: its rows cannot be counted (" + reader.StepError() +
                   "); they are read as far as they can be");
@@ -464,6 +463,8 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
         return order.Add(row.sStoredFileId);  // false only past four billion records: the walk ends
     };
     const bool walked = reader.ForEachRow(keep);
+    // The total may have been an estimate: a walk that ended on its own is all of it.
+    if (walked && !bStop) mark.Report(1, 1);
     if (!walked) return Refuse(path, "its Files table cannot be read (" + reader.StepError() + ")");
     // Rows the walk could not read, or read damaged, may still be listed by the table's indexes.
     std::sort(misnamed.begin(), misnamed.end(), [](const HeldRow& a, const HeldRow& b) { return a.rowid < b.rowid; });
@@ -490,6 +491,7 @@ bool CMbdbFileParser::ParseManifestDb(const std::string& path, const AnalyzeProg
     }
     tally.Misnamed(misnamed.size(), misnamedRebuilt);
     tally.Log();
+    if (tally.Rows() == 0 && counted == 0) return Refuse(path, "its Files table holds no rows");
     if (tally.Rows() == 0)
         return Refuse(path, "not one of its " + (counted ? std::to_string(*counted) + " " : std::string()) +
                                 "rows can be read");

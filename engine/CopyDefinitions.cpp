@@ -374,10 +374,12 @@ std::optional<CopyTable> CopyDefinitions::Table(const SchemaEntry& entry, std::s
         case Reads::kVirtualTable: *why = "its name is a virtual table's"; return std::nullopt;
         case Reads::kTable: break;
     }
-    const PrimaryKey primaryKey = PrimaryKeyOf(IndexesOf(name));
+    const IndexList& indexes = IndexesOf(name);
+    const PrimaryKey primaryKey = PrimaryKeyOf(indexes);
     const bool withoutRowid = !primaryKey.columns.empty() && !primaryKey.holdsRowid;
     CopyTable table;
     table.withoutRowid = withoutRowid;
+    if (withoutRowid) table.primaryKeyIndex = indexes.primaryKey;
     const StatementUse st(m_tableInfo, name);
     if (!st) {
         *why = sqlite3_errmsg(m_original);

@@ -52,6 +52,7 @@ struct CopyTable {
     std::string sql;  // CREATE TABLE main."name"(...)
     bool withoutRowid = false;
     std::vector<std::string> readColumns;  // a table WITHOUT ROWID: the stored columns, read by name
+    std::string primaryKeyIndex;           // and its own b-tree, the index of its primary key, read by name
     std::vector<std::string> notes;        // what of the declaration the copy does not keep
     // By the number of stored columns a row's record holds (0 .. all of them): the bytes at the
     // most that the copy writes into the row for the columns it lacks, their declared defaults.

@@ -144,11 +144,26 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
 
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input) { return Check(input, false); }
 
-bool TreesReachEachPageOnce(const DatabaseCheckInput& input) {
-    const std::vector<SurveyTree> trees = SurveyTreesOf(ReadSchemaEntries(input.db));
+TreeShapes SurveyTreeShapes(const DatabaseCheckInput& input) {
+    TreeShapes shapes;
+    shapes.schema = ReadSchemaEntries(input.db);
+    const std::vector<SurveyTree> trees = SurveyTreesOf(shapes.schema);
     PageSurvey survey(input.file, input.header, input.stop);
     survey.Run(trees, PageSurvey::Reading::kShapes);
-    return survey.Stopped() || !survey.Damaged();
+    shapes.sound = survey.Stopped() || !survey.Damaged();
+    for (size_t t = 0; t < trees.size(); ++t) {
+        const SurveyedTree& pages = survey.PagesOf(t);
+        const uint64_t read = pages.leafPages.size() - pages.unreadLeaves;
+        if (pages.unreadLeaves == 0) {
+            shapes.leafCells.try_emplace(trees[t].root, pages.leafCells);
+            if (trees[t].entriesOf >= 0)
+                shapes.wholeIndexes.push_back({trees[t].name, trees[size_t(trees[t].entriesOf)].name,
+                                               pages.leafCells + pages.interiorCells});
+        } else {
+            shapes.rowsAbout.try_emplace(trees[t].root, read == 0 ? 0 : pages.leafCells * pages.leafPages.size() / read);
+        }
+    }
+    return shapes;
 }
 
 std::shared_ptr<const DatabaseCheckResult> RebuildCheckedDatabase(const DatabaseCheckInput& input) {

@@ -54,11 +54,29 @@ struct DatabaseCheckInput {
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.
 std::shared_ptr<const DatabaseCheckResult> CheckDatabase(const DatabaseCheckInput& input);
 
-// Whether the b-trees of the schema reach each of their pages once and in their place, as
-// SQLite's own walk of them needs (PageSurvey's survey of the shapes alone: the interior pages
-// read, of each leaf its type): for a reader that lets SQLite walk a database as it stands and
-// meets other damage as SQLite does. A stop answers true.
-bool TreesReachEachPageOnce(const DatabaseCheckInput& input);
+// What PageSurvey's survey of the shapes alone finds (the interior pages read, and the pages
+// no link names; leaves under a link unread): for a reader that lets SQLite walk a database as
+// it stands and meets other damage as SQLite does.
+struct TreeShapes {
+    // The b-trees of the schema reach each of their pages once and in their place, as SQLite's
+    // own walk of them needs, and no page that reads as a leaf lies outside them; a stop leaves
+    // it true.
+    bool sound = true;
+    std::vector<SchemaEntry> schema;
+    // By root page, of the b-trees whose leaves were all read (a root leaf): the cells they name.
+    std::map<uint32_t, uint64_t> leafCells;
+    // By root page, of the others: about as many rows as they hold (their unread leaves taken
+    // to hold as many cells as those read), a progress total only.
+    std::map<uint32_t, uint64_t> rowsAbout;
+    // The indexes over every row of a table whose entries were all counted, to hold against
+    // the rows a walk of the table gives.
+    struct IndexEntries {
+        std::string name, table;
+        uint64_t entries = 0;
+    };
+    std::vector<IndexEntries> wholeIndexes;
+};
+TreeShapes SurveyTreeShapes(const DatabaseCheckInput& input);
 
 // Forces the rebuild whatever the survey found: for a reader that met damage SQL could not
 // read past, though the survey found none.

@@ -476,11 +476,13 @@ private:
     }
 
     // Rule W3: a table WITHOUT ROWID, by SQL from the table SQLite reads by its name in the
-    // original, its stored columns named; each row let in by rule W7 with the bytes SQLite read.
+    // original, its stored columns named, through its own b-tree; each row let in by rule W7
+    // with the bytes SQLite read.
     TableRows CopyBySql(const SchemaEntry& table, const ::CopyTable& declared) {
         const std::string columns = QuotedList(declared.readColumns);
-        SqliteStmt read = PrepareStatement(
-            m_source.original, ("SELECT " + columns + " FROM main." + QuoteIdentifier(table.name)).c_str());
+        SqliteStmt read = PrepareStatement(m_source.original, ("SELECT " + columns + " FROM main." + QuoteIdentifier(table.name) +
+                                                               " INDEXED BY " + QuoteIdentifier(declared.primaryKeyIndex))
+                                                                  .c_str());
         std::string values;
         for (size_t c = 0; c < declared.readColumns.size(); ++c) values += c ? ",?" : "?";
         SqliteStmt write = PrepareStatement(m_copy, ("INSERT OR IGNORE INTO main." + QuoteIdentifier(table.name) + "(" +

@@ -19,7 +19,8 @@
 //      take the original's rows in place of what their making wrote; then each table once, as
 //      SQLite reads the table of its name, the rows of every entry of that name with it (an
 //      entry of a name SQLite reads as no table, or as a view, makes none; told). A table
-//      WITHOUT ROWID is copied by SQL from that table.
+//      WITHOUT ROWID is copied by SQL from that table, through its own b-tree (the index of
+//      its primary key), never through another index that holds its columns.
 //   W4 SQLite's own tables (sqlite_sequence, ...) are left to SQLite; indexes on plain columns
 //      are made on a table once its rows are in; views and triggers are not made: nothing in
 //      the copy computes, and nothing is written to it after it is made.

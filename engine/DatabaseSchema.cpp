@@ -1,9 +1,12 @@
 #include "DatabaseSchema.h"
 
+#include "CopyDefinitions.h"
 #include "SqlHelpers.h"
+#include "SqlTokens.h"
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -50,6 +53,17 @@ void ReadColumns(sqlite3* db, std::vector<SchemaEntry>& schema) {
     }
 }
 
+// Whether an index's definition lists only some rows (CREATE INDEX ... WHERE): a text that
+// cannot be read counts as one.
+bool PartialIndex(const SchemaEntry& entry) {
+    if (entry.sql.empty()) return false;  // SQLite's own index of a UNIQUE or PRIMARY KEY constraint
+    const auto tokens = Tokens(entry.sql);
+    if (!tokens) return true;
+    return std::any_of(tokens->begin(), tokens->end(), [&](const Token& token) {
+        return token.word && NameKey(TokenText(entry.sql, token)) == "where";
+    });
+}
+
 }  // namespace
 
 std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
@@ -76,6 +90,7 @@ std::vector<SchemaEntry> ReadSchemaEntries(sqlite3* db) {
 
 std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, std::vector<int32_t>* entryOf) {
     std::vector<SurveyTree> trees;
+    std::vector<const SchemaEntry*> entries{nullptr};  // of each tree
     // The schema table: type, name, tbl_name, rootpage, sql.
     trees.push_back({"sqlite_master", 1, false, 5, -1});
     if (entryOf) entryOf->assign(1, -1);
@@ -84,7 +99,17 @@ std::vector<SurveyTree> SurveyTreesOf(const std::vector<SchemaEntry>& schema, st
         if (entry.root == 0 || (entry.type != "table" && entry.type != "index")) continue;
         trees.push_back({entry.name, entry.root, entry.type == "index" || entry.withoutRowid,
                          static_cast<uint32_t>(entry.columns.size()), entry.rowidAlias});
+        entries.push_back(&entry);
         if (entryOf) entryOf->push_back(static_cast<int32_t>(i));
+    }
+    // An index that lists every row of its table holds one entry per row (rule S13).
+    std::unordered_map<std::string, int32_t> tables;
+    for (size_t t = 1; t < trees.size(); ++t)
+        if (entries[t]->type == "table") tables.try_emplace(NameKey(trees[t].name), int32_t(t));
+    for (size_t t = 1; t < trees.size(); ++t) {
+        if (entries[t]->type != "index" || PartialIndex(*entries[t])) continue;
+        const auto table = tables.find(NameKey(entries[t]->table));
+        if (table != tables.end()) trees[t].entriesOf = table->second;
     }
     return trees;
 }

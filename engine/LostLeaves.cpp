@@ -29,14 +29,7 @@
 
 namespace {
 
-// What the records of a lost leaf hold.
-struct LeafRows {
-    int64_t lowKey = 0, highKey = 0;
-    uint32_t minColumns = UINT32_MAX, maxColumns = 0;
-    bool firstAlwaysNull = true;
-};
-
-bool HoldsRows(const SurveyTree& tree, const LeafRows& rows) {  // rule A2
+bool HoldsRows(const SurveyTree& tree, const LeafShape& rows) {  // rule A2
     return !tree.indexShaped && tree.columns > 0 && rows.maxColumns <= tree.columns &&
            (tree.rowidAlias != 0 || rows.firstAlwaysNull);
 }
@@ -102,7 +95,7 @@ public:
     bool Empty() const { return m_tables.empty(); }
 
     // The one table whose rows the leaf holds; nullopt: none, or more than one.
-    std::optional<size_t> Owner(const LeafRows& rows) const {
+    std::optional<size_t> Owner(const LeafShape& rows) const {
         // Rule A3: of the tables whose lost ranges hold the keys, those whose declared columns
         // every record holds exactly (when every record holds as many)...
         Found exact;
@@ -110,14 +103,14 @@ public:
             for (const bool keyFirst : {false, true}) {
                 const auto it = m_byShape.find({rows.minColumns, keyFirst});
                 if (it == m_byShape.end() || (keyFirst && !rows.firstAlwaysNull)) continue;
-                it->second.ForEachHolding(rows.lowKey, rows.highKey, [&](uint32_t t) { return exact.Add(t); });
+                it->second.ForEachHolding(rows.low, rows.high, [&](uint32_t t) { return exact.Add(t); });
             }
         if (exact.count > 0) return exact.One();
         // ... else those whose lost ranges hold the keys ...
         Found holding;
         size_t ranges = 0;
         bool tooMany = false;
-        m_ranges.ForEachHolding(rows.lowKey, rows.highKey, [&](uint32_t t) {
+        m_ranges.ForEachHolding(rows.low, rows.high, [&](uint32_t t) {
             tooMany = ++ranges > kMaxRangesPerLeaf;
             return !tooMany && (!HoldsRows(m_trees[t], rows) || holding.Add(t));
         });
@@ -172,36 +165,45 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
     std::vector<AdoptedLeaf> adopted;
     for (uint32_t page : m_lostLeaves) {
         if (Stopped()) return;
-        std::optional<LeafRows> rows;
+        std::optional<LeafShape> rows;
         std::vector<BtreeCell>& cells = m_cells;
         cells.clear();
+        m_headerPages.clear();
+        // Rule S14: a leaf a walk refused is read again, its spilled headers from the pages it read
+        // them from (no other chain or header took those since).
+        if (const auto refused = m_refused.find(page); refused != m_refused.end())
+            for (uint32_t read : refused->second.headerPages)
+                if (UseOf(read) == Use::kChainRead) SetUse(read, Use::kUnseen);
         // Rule A4: a page a lost trunk names may be a freed one.
-        if (UseOf(page) == Use::kUnseen && ReadPage(page, buffer)) {  // rule A1
+        if (Untaken(page) && ReadPage(page, buffer)) {  // rule A1
             const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
-            LeafRows found;
+            LeafShape found;
             ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
                              [&](const std::optional<BtreeCell>& cell) {
-                                 const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
+                                 HeaderPages header;
+                                 const auto shape = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
                                  if (!shape || (!cells.empty() && cell->key <= cells.back().key)) return false;
-                                 if (cells.empty()) found.lowKey = cell->key;
-                                 found.highKey = cell->key;
-                                 found.minColumns = std::min(found.minColumns, shape->columns);
-                                 found.maxColumns = std::max(found.maxColumns, shape->columns);
-                                 found.firstAlwaysNull = found.firstAlwaysNull && shape->firstIsNull;
+                                 found.Add(cell->key, *shape);
                                  cells.push_back(*cell);
+                                 m_headerPages.push_back(std::move(header));
                                  return true;
                              });
             if (count.written > 0 && cells.size() == count.written) rows = found;
         }
         const std::optional<size_t> owner = rows ? owners.Owner(*rows) : std::nullopt;
-        if (!owner || reached[*owner].Overlap(rows->lowKey, rows->highKey) ||  // rule A4
-            !std::all_of(cells.begin(), cells.end(), [&](const BtreeCell& cell) { return TakeOverflow(cell); })) {
+        auto takeChains = [&] {
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (!TakeOverflow(cells[c], m_headerPages[c])) return false;
+            return true;
+        };
+        if (!owner || reached[*owner].Overlap(rows->low, rows->high) ||  // rule A4
+            !takeChains()) {
             m_unclaimed.push_back(page);
             continue;
         }
         SetUse(page, Use::kTree);
         m_surveyed[*owner].adoptedLeaves.push_back(page);
-        adopted.push_back({*owner, page, rows->lowKey, rows->highKey});
+        adopted.push_back({*owner, page, rows->low, rows->high});
     }
     SettleTwinLeaves(std::move(adopted));  // rule A5
 }

@@ -8,6 +8,7 @@
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLog.h"
+#include "PageSurvey.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // The columns ReadManifestDbRow expects, in table order.
-constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files ORDER BY rowid";
+constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files NOT INDEXED ORDER BY rowid";
 
 std::string_view TextColumn(sqlite3_stmt* st, int column) {
     if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};
@@ -49,6 +50,9 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     m_db.reset();
     m_rebuilt.reset();
     m_copyFolder.reset();
+    m_tableCells.reset();
+    m_rowsAbout.reset();
+    m_wholeIndexes.clear();
     m_stop = stop;
     m_path = path;
     m_backupFolder = fs::path(path).parent_path();
@@ -99,7 +103,13 @@ bool ManifestDbReader::ReadCheckedPages() {
 
 std::optional<int64_t> ManifestDbReader::CountRows() {
     if (!m_db) return std::nullopt;
-    SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files");
+    // The cells the check of the pages found in the table's leaves: SQLite's count would walk
+    // the table again (or, not told otherwise, count an index's entries in place of its rows).
+    if (!m_copy && m_tableCells) return m_count = int64_t(*m_tableCells);
+    // Its leaves unread (an undamaged manifest is read once, by SQLite's walk): the total is
+    // about right, and the walk is not held to it.
+    if (!m_copy && m_rowsAbout) return int64_t(*m_rowsAbout);
+    SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files NOT INDEXED");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
         m_stepError = sqlite3_errmsg(Rows());
         return std::nullopt;
@@ -116,11 +126,11 @@ ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn
     }
     auto& read = m_readRowids;  // the rowids given, to tell later which are missing
     const size_t first = read.size();
-    bool rising = true;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         const ManifestDbRow row = ReadManifestDbRow(st.get());
-        rising = rising && (read.size() == first || row.nRowid > read.back());
+        // A rowid not above the last one: a page the walk met again; it goes no further.
+        if (read.size() != first && row.nRowid <= read.back()) return Walked::kDamaged;
         read.push_back(row.nRowid);
         if (!onRow(row)) return Walked::kEnded;
     }
@@ -128,7 +138,7 @@ ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn
         m_stepError = sqlite3_errmsg(db);
         return Walked::kDamaged;
     }
-    return rising ? Walked::kWhole : Walked::kDamaged;
+    return Walked::kWhole;
 }
 
 bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
@@ -141,6 +151,10 @@ bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     // A stop ends the walk where it is (its query is interrupted): that is no damage.
     if (walked == Walked::kEnded || (m_stop && m_stop->load(std::memory_order_relaxed))) return true;
     // An undamaged walk reads every row the table counts, in rising rowid order.
+    if (walked == Walked::kWhole && !m_copy && !m_tableCells) {
+        TellIndexesShort();
+        return true;
+    }
     if (walked == Walked::kWhole && m_count && int64_t(m_readRowids.size()) >= *m_count) return true;
     m_walkShowedDamage = true;
     if (m_copy) {
@@ -169,7 +183,22 @@ std::shared_ptr<const DatabaseCheckResult> ManifestDbReader::CheckPages(bool reb
     if (rebuild) return RebuildCheckedDatabase(input);
     // SQLite walks a manifest whose b-trees reach each page once as it stands, and meets any
     // other damage itself; one that two links lead into is checked whole and read from the copy.
-    return TreesReachEachPageOnce(input) ? nullptr : CheckDatabase(input);
+    const TreeShapes shapes = SurveyTreeShapes(input);
+    for (const SchemaEntry& entry : shapes.schema) {
+        if (entry.type != "table" || entry.name != "Files") continue;
+        if (const auto cells = shapes.leafCells.find(entry.root); cells != shapes.leafCells.end()) m_tableCells = cells->second;
+        if (const auto about = shapes.rowsAbout.find(entry.root); about != shapes.rowsAbout.end()) m_rowsAbout = about->second;
+    }
+    for (const TreeShapes::IndexEntries& index : shapes.wholeIndexes)
+        if (index.table == "Files") m_wholeIndexes.push_back(index);
+    return shapes.sound ? nullptr : CheckDatabase(input);
+}
+
+void ManifestDbReader::TellIndexesShort() const {
+    // Rows are never read through an index; one that lists other than the rows is told.
+    for (const TreeShapes::IndexEntries& index : m_wholeIndexes)
+        if (index.entries != m_readRowids.size())
+            EngineLog("Manifest.db, index " + index.name + ": " + IndexEntriesNote(index.entries, index.table, m_readRowids.size()));
 }
 
 SqliteDb ManifestDbReader::RebuildCopy() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "CHandles.h"
+#include "DatabaseCheck.h"
 #include "HugePageAllocator.h"
 #include "ManifestDbRow.h"
 #include "ManifestIndexRows.h"
@@ -32,8 +33,9 @@ class ManifestDbReader {
 public:
     // False when the file cannot be opened as a database. `stop`, when given, ends a rebuild.
     bool Open(const std::string& path, const std::atomic<bool>* stop = nullptr);
-    // Number of rows of Files; nullopt when the table cannot be queried or counted (the reason
-    // in StepError()).
+    // Number of rows of Files as its own b-tree holds them (the cells of its leaves, as the check
+    // of the pages found them), for a progress total: a walk that gives fewer met damage; nullopt
+    // when the table cannot be queried or counted (the reason in StepError()).
     std::optional<int64_t> CountRows();
     // Calls onRow for every row that can be read, in rowid order (the views live until onRow
     // returns); onRow returns false to end the walk. False when the query cannot be run. When
@@ -54,6 +56,9 @@ private:
     Walked Walk(sqlite3* db, const ManifestRowFn& onRow);
     // The copy rebuilt from every row of the manifest that reads; null when none can be made.
     SqliteDb RebuildCopy();
+    // After a whole walk of the manifest as it stands: the log tells each index of Files whose
+    // entries, all counted, are not its rows.
+    void TellIndexesShort() const;
     // The check of the manifest's pages (rebuilt whatever they tell, when asked); null when the
     // file cannot be read raw, or, not asked to rebuild, when its b-trees reach each page once.
     std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);
@@ -71,6 +76,9 @@ private:
     SqliteDb m_copy;  // the copy the check of the pages made, read in place of m_db
     std::string m_stepError;
     std::optional<int64_t> m_count;                                 // from CountRows
+    std::optional<uint64_t> m_tableCells;  // the cells of Files' leaves, as the check of the pages found them
+    std::optional<uint64_t> m_rowsAbout;   // else about as many: a progress total only
+    std::vector<TreeShapes::IndexEntries> m_wholeIndexes;  // of Files, their entries all counted
     std::vector<int64_t, HugePageAllocator<int64_t>> m_readRowids;  // of the last walk, ascending
     bool m_walkShowedDamage = false;
 };

@@ -33,13 +33,23 @@ public:
                   const std::atomic<bool>* stop = nullptr)
         : m_file(file), m_pageSize(pageSize), m_usableSize(usableSize), m_pages(pages), m_stop(stop) {}
 
-    // Calls takePage for every page of the cell's chain, in order (rule O1); takePage returns
-    // false to refuse a page (rule O2). False when the chain is broken or cannot be read (O4).
-    bool Walk(const BtreeCell& cell, const std::function<bool(uint32_t page)>& takePage) const;
+    // A place in a chain: the page to read next, after `pages` pages of it.
+    struct Point {
+        uint32_t next = 0;
+        uint64_t pages = 0;
+    };
+    using TakePage = std::function<bool(uint32_t page)>;
+
+    // Calls takePage for every page of the cell's chain, in order (rule O1), from `from` (its
+    // first page when not given: a walk may go on where a Prefix ended); takePage returns false
+    // to refuse a page (rule O2). False when the chain is broken or cannot be read (O4).
+    bool Walk(const BtreeCell& cell, const TakePage& takePage, std::optional<Point> from = std::nullopt) const;
     // The first `length` bytes of the cell's payload (at most all of it): its local part, then
-    // the bytes of as many pages of its chain as they need (rules O1, O3); nullopt when the chain
-    // breaks before. Memory grows with the pages read, never with the size the cell declares.
-    std::optional<std::vector<uint8_t>> Prefix(const BtreeCell& cell, uint64_t length) const;
+    // the bytes of as many pages of its chain as they need (rules O1, O3; takePage, when given,
+    // as in Walk); nullopt when the chain breaks before. `end`, when given, is where the read
+    // ended. Memory grows with the pages read, never with the size the cell declares.
+    std::optional<std::vector<uint8_t>> Prefix(const BtreeCell& cell, uint64_t length, const TakePage& takePage = nullptr,
+                                               Point* end = nullptr) const;
     // The cell's whole payload (Prefix of all of it); nullopt when the chain is broken or the
     // payload larger than `limit` bytes.
     std::optional<std::vector<uint8_t>> Payload(const BtreeCell& cell, uint64_t limit) const;

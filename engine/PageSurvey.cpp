@@ -87,6 +87,7 @@ bool PageSurvey::ReadsAsPointerMap(uint32_t page) {
 
 void PageSurvey::Take(size_t tree, uint32_t page, bool leaf) {
     SetUse(page, Use::kTree);
+    if (m_pageOwnersKept) m_pageOwner[page] = uint32_t(tree);
     (leaf ? m_surveyed[tree].leafPages : m_surveyed[tree].interiorPages).push_back(page);
     if (page > m_claimed) NotePastClaim(page);
 }
@@ -105,14 +106,14 @@ void PageSurvey::WalkFreeList() {
     std::vector<uint8_t> trunk;
     uint32_t page = m_freeListTrunk;
     for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
-        if (page > m_pages || UseOf(page) != Use::kUnseen || !ReadPage(page, trunk)) return;
+        if (page > m_pages || !Untaken(page) || !ReadPage(page, trunk)) return;
         SetUse(page, Use::kFree);
         ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize));
         const uint32_t next = r.U32().value_or(0);
         const uint32_t count = std::min<uint32_t>(r.U32().value_or(0), static_cast<uint32_t>(r.Remaining() / 4));
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t leaf = r.U32().value_or(0);
-            if (leaf >= 1 && leaf <= m_pages && m_use.HoldsData(leaf) && UseOf(leaf) == Use::kUnseen)
+            if (leaf >= 1 && leaf <= m_pages && m_use.HoldsData(leaf) && Untaken(leaf))
                 SetUse(leaf, Use::kFree);
         }
         page = next;
@@ -131,11 +132,22 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     for (const SurveyTree& tree : trees)  // rule S1: no other b-tree takes a root as its child
         if (tree.root >= 1 && tree.root <= m_pages && UseOf(tree.root) == Use::kUnseen) SetUse(tree.root, Use::kRoot);
     GroupSharedRoots(trees);
-    for (size_t t = 0; t < trees.size() && !Stopped(); ++t)
-        if (m_groupOf[t] == t) Visit(t, trees[t].root, 0, 0, {});
+    // Rule S14: the marks before the walk, for a walk again (a survey of the shapes settles no page).
+    const PageMarks<Use> marked = m_shapesOnly ? PageMarks<Use>() : m_use;
+    WalkTrees();
     if (Stopped()) return;
+    if (SettleContests()) {
+        ForgetWalk(marked);
+        WalkTrees();
+        if (Stopped()) return;
+    }
     SettleSharedRoots(trees);
-    if (m_shapesOnly) return;
+    CompareIndexEntries();
+    if (m_shapesOnly) {  // rule S12: the pages no link reaches, read to tell a lost leaf
+        WalkFreeList();
+        FindLostPages();
+        return;
+    }
     if (m_pastClaim != 0)
         m_notes.push_back("its header counts " + std::to_string(m_claimed) + " pages, but the file holds " +
                           std::to_string(m_pages) + " and its b-trees reach past them (" + PageName(m_pastClaim) +
@@ -145,6 +157,12 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
     AdoptLostLeaves(trees);
+}
+
+void PageSurvey::WalkTrees() {
+    m_depthShapes.assign(kMaxDepth + 1, {});
+    for (size_t t = 0; t < m_trees.size() && !Stopped(); ++t)
+        if (m_groupOf[t] == t) Visit(t, m_trees[t].root, 0, 0, {});
 }
 
 void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
@@ -161,26 +179,44 @@ bool PageSurvey::KeepsDamage(size_t tree) const {
     return m_surveyed[tree].damage.size() < kMaxDamage && m_damageRecords < kMaxDatabaseDamage;
 }
 
+void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why) {
+    if (!KeepsDamage(tree)) return Damage(tree, {}, true);  // rule S6: its text is never told
+    const std::string link =
+        parent ? PageName(parent) + " links to " + PageName(page) + ", which " : "its root, " + PageName(page) + ", ";
+    Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true);
+}
+
 void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
     if (Stopped()) return;
-    auto lose = [&](std::string_view why) {  // rule S1: the link to the page hides its rows
-        if (!KeepsDamage(tree)) return Damage(tree, {}, true);  // rule S6: its text is never told
-        const std::string link = parent ? PageName(parent) + " links to " + PageName(page) + ", which "
-                                        : "its root, " + PageName(page) + ", ";
-        Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true);
-    };
+    // Rule S1: the link to the page hides its rows.
+    auto lose = [&](std::string_view why) { LoseLink(tree, page, parent, range, why); };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
+    if (const auto decided = depth > 0 ? m_decided.find(page) : m_decided.end();  // rule S14
+        decided != m_decided.end() && (decided->second.tree != tree || decided->second.parent != parent))
+        return lose(decided->second.tree == tree       ? "is reached already"
+                    : decided->second.tree == SIZE_MAX ? "does not read as a page of this b-tree"
+                                                       : "is a page of " + m_trees[decided->second.tree].name + " (its rows fit that table)");
     const Use use = UseOf(page);
-    const bool taken = depth > 0 ? use != Use::kUnseen : use != Use::kRoot;
+    const bool taken = depth > 0 ? !Untaken(page) : use != Use::kRoot;
     if (taken && (use == Use::kTree || use == Use::kRoot || use == Use::kWalkedRoot)) m_surveyed[tree].reachedTwice = true;
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
+    if (depth > 0 && (use == Use::kTree || use == Use::kRefused) && Contest(tree, page, parent, range)) return;  // rule S14
     if (taken) return lose("is reached already");
+    if (depth > 0 && use == Use::kRefused) return lose("does not read as a page of this b-tree");  // read once (S14)
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
-    if (m_shapesOnly) {  // rule S12: of a leaf, its type
-        std::array<uint8_t, 1> type{};
-        if (!ReadDatabasePage(m_file, m_pageSize, page, type, BtreeHeaderOffset(page))) return lose("cannot be read");
-        if (type[0] == (index ? kLeafIndex : kLeafTable)) {
+    SurveyedTree& surveyed = m_surveyed[tree];
+    if (m_shapesOnly && depth > 0 && depth == surveyed.leafDepth) {  // rule S12: a leaf, unread
+        Take(tree, page, true);
+        ++surveyed.unreadLeaves;
+        return;
+    }
+    if (m_shapesOnly) {  // rule S12: of a leaf, its type and cell count
+        std::array<uint8_t, 5> head{};
+        if (!ReadDatabasePage(m_file, m_pageSize, page, head, BtreeHeaderOffset(page))) return lose("cannot be read");
+        if (head[0] == (index ? kLeafIndex : kLeafTable)) {
+            CountLeafCells(tree, page, ByteReader(head, 3).U16().value_or(0));
+            if (surveyed.leafDepth == 0) surveyed.leafDepth = depth;
             Take(tree, page, true);
             if (depth == 0) SetUse(page, Use::kWalkedRoot);
             return;
@@ -190,41 +226,66 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
     if (type == (index ? kLeafIndex : kLeafTable)) {
-        if (!CheckLeaf(tree, page, type, range, buffer)) lose("does not read as a page of this b-tree");
+        LeafShape shape;
+        if (!CheckLeaf(tree, page, parent, type, range, buffer, shape))
+            lose("does not read as a page of this b-tree");
+        else if (depth > 0)
+            m_depthShapes[depth - 1].Add(shape);  // rule S14: what the page over it holds
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
         lose("is no page of this b-tree (type " + std::to_string(type) + ")");
     } else {
         Take(tree, page, false);
-        CheckInterior(tree, page, type, depth, range, buffer);
+        CheckInterior(tree, page, parent, type, depth, range, buffer);
     }
     if (depth == 0 && UseOf(page) == Use::kTree) SetUse(page, Use::kWalkedRoot);
 }
 
 OverflowChain PageSurvey::Chain() const { return OverflowChain(m_file, m_pageSize, m_usableSize, m_pages, m_stop); }
 
-std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell) const {
-    // Rule S2: a header that spills is read from its chain only as far as its own length.
+std::optional<RecordShape> PageSurvey::RecordShapeOf(const BtreeCell& cell, HeaderPages* read) {
+    // Rule S2: a header that spills is read from its chain only as far as its own length, and
+    // only from pages that no chain or header read took before.
     const auto spilled = SpilledRecordHeader(cell.local, cell.payloadSize);
     if (!spilled) return ReadRecordShape(cell.local, cell.payloadSize);
-    const auto header = Chain().Prefix(cell, *spilled);
+    OverflowChain::Point end;
+    const auto header = Chain().Prefix(
+        cell, *spilled,
+        [&](uint32_t page) {
+            if (UseOf(page) != Use::kUnseen) return false;
+            SetUse(page, Use::kChainRead);
+            read->pages.push_back(page);
+            return true;
+        },
+        &end);
+    read->end = end;
     return header ? ReadRecordShape(*header, cell.payloadSize) : std::nullopt;
 }
 
-bool PageSurvey::TakeOverflow(const BtreeCell& cell) {
+bool PageSurvey::TakeOverflow(const BtreeCell& cell, const HeaderPages& read) {
     if (cell.overflow == 0) return true;
-    std::vector<uint32_t> taken;
-    const bool whole = Chain().Walk(cell, [&](uint32_t page) {
-        if (UseOf(page) != Use::kUnseen) return false;  // rule O2: a loop, or another's page
-        SetUse(page, Use::kOverflow);
-        taken.push_back(page);
-        return true;
-    });
-    if (!whole)
-        for (uint32_t page : taken) SetUse(page, Use::kUnseen);
-    else if (const auto past = std::find_if(taken.begin(), taken.end(), [&](uint32_t page) { return page > m_claimed; });
-             past != taken.end())
+    std::vector<uint32_t> taken = read.pages;
+    const bool whole = Chain().Walk(
+        cell,
+        [&](uint32_t page) {
+            if (UseOf(page) != Use::kUnseen) return false;  // rule O2: a loop, or another's page
+            SetUse(page, Use::kOverflow);
+            taken.push_back(page);
+            return true;
+        },
+        read.end);
+    // Rule S2: the pages of a broken chain stay read, so that no other cell walks them again.
+    for (uint32_t page : taken) SetUse(page, whole ? Use::kOverflow : Use::kChainRead);
+    if (const auto past = std::find_if(taken.begin(), taken.end(), [&](uint32_t page) { return page > m_claimed; });
+        whole && past != taken.end())
         NotePastClaim(*past);  // rule S9
     return whole;
+}
+
+void PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) {
+    // At most as many as SQLite reads on one page: the total never grows past the cells the
+    // file's bytes can hold.
+    const uint32_t room = m_usableSize > BtreeHeaderOffset(page) + 8 ? (m_usableSize - BtreeHeaderOffset(page) - 8) / 6 : 0;
+    m_surveyed[tree].leafCells += std::min(count, room);
 }
 
 uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
@@ -237,13 +298,15 @@ uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const K
     return count.kept;
 }
 
-bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
-                           std::span<const uint8_t> buffer) {
+bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
+                           std::span<const uint8_t> buffer, LeafShape& shape) {
     const bool table = type == kLeafTable;
     const uint32_t columns = m_trees[tree].columns;
     const uint32_t count = CellCount(tree, page, type, range, buffer);
     std::vector<BtreeCell>& cells = m_cells;
     cells.clear();
+    m_headerPages.clear();
+    m_leafHeaderPages.clear();
     std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
     uint16_t index = 0;
     uint32_t read = 0, foreign = 0, widest = 0;
@@ -251,13 +314,16 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
         if (Stopped()) return false;
         const uint16_t at = index++;
-        const auto shape = cell ? RecordShapeOf(*cell) : std::nullopt;
-        if (!shape) {
+        HeaderPages header;
+        const auto record = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
+        m_leafHeaderPages.insert(m_leafHeaderPages.end(), header.pages.begin(), header.pages.end());
+        if (!record) {
             passedOver.push_back(at);
             return true;
         }
         ++read;
-        if (table && (!range.Holds(cell->key) || (columns && shape->columns > columns))) {  // rule S3
+        if (table) shape.Add(cell->key, *record);
+        if (table && (!range.Holds(cell->key) || (columns && record->columns > columns))) {  // rule S3
             ++foreign;
             passedOver.push_back(at);
             return true;
@@ -267,31 +333,40 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRa
             return true;
         }
         if (table) last = cell->key;
-        widest = std::max(widest, shape->columns);
+        widest = std::max(widest, record->columns);
         cells.push_back(*cell);
+        m_headerPages.push_back(std::move(header));
         return true;
     });
     if (Stopped()) return true;  // nothing of a stopped survey is used
-    // Rule S3: nothing of it reads, or most of it is another b-tree's.
-    if (count > 0 && (read == 0 || foreign * 2 > read)) return false;
+    // Rule S3: nothing of it reads, or most of it is another b-tree's. Rule S14: a rowid table's
+    // leaf is read no more, but for a tree it fits or as a lost leaf, its headers' pages with it.
+    if (count > 0 && (read == 0 || foreign * 2 > read)) {
+        if (table && parent != 0 && !m_trees[tree].indexShaped && !m_shapesOnly) {
+            SetUse(page, Use::kRefused);
+            m_refused[page] = {{page, tree, parent, range, shape}, m_leafHeaderPages};
+        }
+        return false;
+    }
+    CountLeafCells(tree, page, count);
     Take(tree, page, true);
     m_surveyed[tree].widestRecord = std::max(m_surveyed[tree].widestRecord, widest);
-    for (const BtreeCell& cell : cells)
-        if (cell.overflow != 0 && !TakeOverflow(cell)) passedOver.push_back(cell.pointer);
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (cells[c].overflow != 0 && !TakeOverflow(cells[c], m_headerPages[c])) passedOver.push_back(cells[c].pointer);
     std::sort(passedOver.begin(), passedOver.end());
     const size_t bad = passedOver.size();
     if (table)
         m_surveyed[tree].leaves.push_back(
             {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
-             std::move(passedOver)});
+             std::move(passedOver), parent, shape});
     if (bad)
         Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", uint32_t(bad), range},
                false);
     return true;
 }
 
-void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
-                               std::span<const uint8_t> buffer) {
+void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth,
+                               const KeyRange& range, std::span<const uint8_t> buffer) {
     const bool table = type == kInteriorTable;
     const uint32_t count = CellCount(tree, page, type, range, buffer);
     struct Child {
@@ -300,6 +375,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
     };
     std::vector<Child> children;
     children.reserve(count + 1);
+    if (!table) m_surveyed[tree].interiorCells += count;
     std::optional<int64_t> before = range.after;  // the key of the last cell read
     std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
     auto endLostRun = [&](std::optional<int64_t> upTo) {
@@ -312,7 +388,8 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
         bool whole = cell.has_value();
         if (whole && table) whole = range.Holds(cell->key) && (!before || cell->key > *before);  // rule S3
         // Rule S12: a survey of the shapes reads no index record, only the pages its chain takes.
-        if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell).has_value()) && TakeOverflow(*cell);
+        HeaderPages header;
+        if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell, &header).has_value()) && TakeOverflow(*cell, header);
         if (!whole) {
             if (!lostRun) lostRun = KeyRange{before, std::nullopt};
             return true;
@@ -326,7 +403,33 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_
     endLostRun(range.upTo);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
     children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
+    m_depthShapes[depth] = {};
     for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
+    if (!table || m_trees[tree].indexShaped || m_shapesOnly) return;
+    // Rule S14: what the leaves under it hold, should another table's link reach it.
+    m_interiorClaims.push_back({page, tree, parent, range, m_depthShapes[depth]});
+    if (depth > 0) m_depthShapes[depth - 1].Add(m_depthShapes[depth]);
+}
+
+std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows) {
+    return "lists " + std::to_string(entries) + " entries, but its table " + std::string(table) + " holds " +
+           std::to_string(rows) + " rows: no read takes the table's rows from it";
+}
+
+void PageSurvey::CompareIndexEntries() {
+    for (size_t t = 0; t < m_trees.size() && !Stopped(); ++t) {
+        if (m_trees[t].entriesOf < 0 || m_groupOf[t] != t) continue;
+        const SurveyedTree& index = m_surveyed[t];
+        const SurveyedTree& table = PagesOf(size_t(m_trees[t].entriesOf));
+        if (index.lostPages || table.lostPages || !index.damage.empty() || !table.damage.empty()) continue;
+        if (index.unreadLeaves || table.unreadLeaves) continue;  // rule S12: their cells are not counted
+        // The rows of a table WITHOUT ROWID are the entries of its own index b-tree.
+        const uint64_t entries = index.leafCells + index.interiorCells;
+        const uint64_t rows = table.leafCells + (m_trees[size_t(m_trees[t].entriesOf)].indexShaped ? table.interiorCells : 0);
+        if (entries == rows) continue;
+        Damage(t, {m_trees[t].root, IndexEntriesNote(entries, m_trees[size_t(m_trees[t].entriesOf)].name, rows), 0, {}},
+               false);
+    }
 }
 
 void PageSurvey::MarkLeavesOfLostTrunks() {
@@ -341,7 +444,7 @@ void PageSurvey::MarkLeavesOfLostTrunks() {
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t leaf = r.U32().value_or(0);
             // Rule S7: a page a b-tree or overflow chain reaches is on no free list.
-            if (leaf < 2 || leaf > m_pages || leaf == page || (UseOf(leaf) != Use::kUnseen && UseOf(leaf) != Use::kFree))
+            if (leaf < 2 || leaf > m_pages || leaf == page || (!Untaken(leaf) && UseOf(leaf) != Use::kFree))
                 break;
             leaves.push_back(leaf);
         }
@@ -361,7 +464,7 @@ void PageSurvey::FindLostPages() {
     for (const PageRun& run : m_use.Runs()) {
         for (uint64_t at = std::max<uint32_t>(run.first, 2); at <= std::min(run.last, last) && !Stopped(); ++at) {
             const auto page = static_cast<uint32_t>(at);
-            if (UseOf(page) != Use::kUnseen || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
+            if (!Untaken(page) || !ReadDatabasePage(m_file, m_pageSize, page, head)) continue;
             const uint8_t type = head[0];
             if (!sqlitefmt::IsLeafPage(type) && !sqlitefmt::IsInteriorPage(type)) {
                 ByteReader r(head);

@@ -27,7 +27,9 @@
 //   S2 its cell count fits the room after its header; its cells are read by BtreeCell's rules
 //      K1 to K5 (a header that spills read from its overflow chain as far as its length), each
 //      overflow chain by OverflowChain's, no overflow page taken by two cells; a cell that breaks
-//      them is passed over, and the leaf keeps which (the copy writes none of them).
+//      them is passed over, and the leaf keeps which (the copy writes none of them). In one
+//      survey an overflow page is read for one cell at most, its chain whole or broken: a read
+//      of a header or chain that meets a page read before stops there.
 //   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
 //      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
 //      records hold more columns than its table, is another b-tree's page: the link is broken
@@ -60,9 +62,33 @@
 //      table's page: the one whose free space holds the bytes of another's rows that differ
 //      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
 //      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
-//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and no more
-//      than the type of each leaf: it finds what rules S1, S4 and S10 find (a page two links
-//      reach, which SQLite's own walk would read again and again) at a small part of the cost.
+//   S13 an index that lists every row of its table (no partial index) holds as many entries
+//      (cells of its leaves and interior pages) as the table holds rows (the cells of its leaves;
+//      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
+//      damaged: one of sound shape that lacks rows or lists others is damage, so that no read
+//      takes a table's rows from it (SQLite walks an index of a table WITHOUT ROWID whatever a
+//      query asks).
+//   S14 a table page (leaf or interior) that links of two rowid tables reach, or a leaf one of
+//      them refused as another b-tree's (S3) that a link of another reaches, is settled once every
+//      b-tree is walked (ContestedPages.cpp), by which of them it fits: the keys of the records
+//      of the page (of an interior page, of the leaves under it) in the link's range, then those
+//      records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL where that
+//      is the first column), then of no more columns than declared; a tie keeps it with the tree
+//      that reached it first. When a page goes to another tree than its first walker, the
+//      b-trees are walked again, each settled page by its winner's link alone: its cells are
+//      read under that link's range, and the chains they name read for them (so the b-trees
+//      are walked twice at the most: the walk again settles no page anew). The link that
+//      loses is broken (rule S1): the keys it gives are lost, and the leaves it hid are found
+//      again as lost leaves of its table. A leaf refused is read again only for a tree it fits,
+//      or as a lost leaf, the pages of its spilled headers read again with it.
+//   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and the
+//      pages no link and no free list names, and no leaf under a link: a sound b-tree keeps
+//      its leaves at one depth, that of the first leaf its walk meets, and a page at that depth
+//      is taken as a leaf unread (SQLite's walk reads it, and refuses it if it is none). It
+//      finds what rules S1, S4, S5 and S10 find (a page two links reach, which SQLite's own walk
+//      would read again and again; a leaf no link reaches) at the cost of the interior pages;
+//      rule S13 only for the b-trees whose leaves it read (a root leaf). A tree deeper than its
+//      first leaf hides the pages under its unread leaves, which are then found unreached.
 #pragma once
 
 #include "BtreeCell.h"
@@ -76,6 +102,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One b-tree of the schema.
@@ -85,6 +113,7 @@ struct SurveyTree {
     bool indexShaped = false;  // an index, or a table WITHOUT ROWID (its rows in an index b-tree)
     uint32_t columns = 0;      // a rowid table's declared columns
     int32_t rowidAlias = -1;   // its INTEGER PRIMARY KEY column; -1: none
+    int32_t entriesOf = -1;    // an index: the table it lists every row of (rule S13); -1: none
 };
 
 // The keys (after, upTo] that a table page's parent gives it; an end not given is open.
@@ -107,11 +136,24 @@ struct KeySpan {
     int64_t low = 0, high = 0;
 };
 
+// What the records of table leaves hold, as far as their cells read: of one leaf, or of every
+// leaf under an interior page (rule S14); of a lost leaf (LostLeaves.cpp).
+struct LeafShape {
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    uint32_t minColumns = UINT32_MAX, maxColumns = 0;
+    bool firstAlwaysNull = true;
+    uint32_t cells = 0;
+    void Add(int64_t key, const RecordShape& record);
+    void Add(const LeafShape& other);
+};
+
 struct SurveyLeaf {
     uint32_t page = 0;
     KeyRange keys;                      // the range its parent gives it
     std::optional<KeySpan> held;        // the keys of the cells read from it; none: no cell reads
     std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
+    uint32_t parent = 0;                // the page that links to it; 0: it is the root
+    LeafShape shape;                    // of every cell that reads, in its range or not
 };
 
 struct SurveyedTree {
@@ -123,10 +165,17 @@ struct SurveyedTree {
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
     uint32_t widestRecord = 0;            // the most columns a record read on its leaves holds
+    uint64_t leafCells = 0;               // the cells its leaves name (at most as many as a page holds)
+    uint64_t interiorCells = 0;           // an index b-tree's cells on its interior pages (entries too)
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
+    uint32_t leafDepth = 0;               // rule S12: the depth of the first leaf its walk met
+    uint32_t unreadLeaves = 0;            // rule S12: leaves taken by their links, not read
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
     int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
 };
+
+// What the log says of an index that lists other than one entry per row of its table (rule S13).
+std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows);
 
 class PageSurvey {
 public:
@@ -139,7 +188,8 @@ public:
     enum class Reading { kWhole, kShapes };
     // Walks the b-trees (and the free list), then, when anything was damaged or lost, gives
     // the lost leaves to the tables whose rows they hold. kShapes: the b-trees' shapes alone
-    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place.
+    // (rule S12); Damaged() then tells whether a page is reached twice or out of its place, or
+    // an index lacks rows of its table.
     void Run(std::span<const SurveyTree> trees, Reading reading = Reading::kWhole);
 
     bool Damaged() const { return m_damaged; }
@@ -158,9 +208,17 @@ public:
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
-    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther };
+    // kChainRead: read for a cell's chain that broke, or for a spilled header: no other chain
+    // or header read takes it (rule S2), a b-tree still may. kRefused: a table leaf a rowid
+    // table's walk read and refused as another b-tree's (rule S14).
+    enum class Use : uint8_t { kUnseen, kTree, kRoot, kWalkedRoot, kOverflow, kFree, kOther, kChainRead, kRefused };
 
     Use UseOf(uint32_t page) const { return m_use.Get(page); }
+    // No b-tree, chain that is whole, or free list took the page.
+    bool Untaken(uint32_t page) const {
+        const Use use = UseOf(page);
+        return use == Use::kUnseen || use == Use::kChainRead || use == Use::kRefused;
+    }
     void SetUse(uint32_t page, Use use) { m_use.Set(page, use); }
 
     void ReadHeaderFields();
@@ -176,19 +234,43 @@ private:
     void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
+    // Walks every b-tree of the schema (each group of rule S10 once).
+    void WalkTrees();
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
-    // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
+    // Rule S14 (ContestedPages.cpp): whether another rowid table's walk took the page, or
+    // refused it, before this rowid table's link reached it; the link is then kept to be settled.
+    bool Contest(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range);
+    // Settles every contested page; true when one goes to another tree than its first walker
+    // (the pages each winner takes are then in m_decided, for the walk again).
+    bool SettleContests();
+    // The walk again after SettleContests: the marks of the pages as before the first walk.
+    void ForgetWalk(const PageMarks<Use>& marked);
+    // The broken link's damage (rule S1).
+    void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why);
+    // Adds a leaf's cells to its tree's count.
+    void CountLeafCells(size_t tree, uint32_t page, uint32_t count);
     // The page's cell count, capped by the room after its header (rule S2).
     uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
-    bool CheckLeaf(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
-    void CheckInterior(size_t tree, uint32_t page, uint8_t type, uint32_t depth, const KeyRange& range,
+    // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
+    // `shape`: what its cells that read hold (rule S14).
+    bool CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
+                   std::span<const uint8_t> buffer, LeafShape& shape);
+    void CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth, const KeyRange& range,
                        std::span<const uint8_t> buffer);
     OverflowChain Chain() const;
-    // Rules K3, K4 on the cell's record, a header that spills read from its chain.
-    std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell) const;
-    // Marks the cell's overflow pages as used (rule S2); false when its chain is broken.
-    bool TakeOverflow(const BtreeCell& cell);
+    // The pages of a cell's chain that its spilled header was read from, and where they end.
+    struct HeaderPages {
+        std::vector<uint32_t> pages;
+        std::optional<OverflowChain::Point> end;
+    };
+    // Rules K3, K4 on the cell's record, a header that spills read from its chain as far as the
+    // pages no chain or header read took (marked so, and kept in `read`: rule S2).
+    std::optional<RecordShape> RecordShapeOf(const BtreeCell& cell, HeaderPages* read);
+    // Marks the cell's overflow pages as used, from where its header's read ended (rule S2);
+    // false when its chain is broken: the pages it read are then no other chain's either.
+    bool TakeOverflow(const BtreeCell& cell, const HeaderPages& read);
     void FindLostPages();
+    void CompareIndexEntries();  // rule S13
     // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
@@ -227,6 +309,32 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
     bool m_damaged = false;
+    // Rule S14: a rowid table's link to a table page, and what the page's records hold.
+    struct PageClaim {
+        uint32_t page = 0;
+        size_t tree = 0;
+        uint32_t parent = 0;
+        KeyRange range;
+        LeafShape shape;
+    };
+    std::vector<PageClaim> m_interiorClaims;  // the interior pages the rowid tables took
+    // The table leaves the rowid tables refused, and the pages their spilled headers were read from.
+    struct RefusedLeaf {
+        PageClaim claim;
+        std::vector<uint32_t> headerPages;
+    };
+    std::unordered_map<uint32_t, RefusedLeaf> m_refused;
+    std::vector<PageClaim> m_contested;  // links that reached a page another rowid table took or refused
+    std::unordered_map<uint32_t, uint32_t> m_pageOwner;  // made at the first contest: each b-tree page's tree
+    bool m_pageOwnersKept = false;
+    struct Winner {
+        size_t tree = SIZE_MAX;  // SIZE_MAX: no tree (a leaf refused, lost)
+        uint32_t parent = 0;
+    };
+    std::unordered_map<uint32_t, Winner> m_decided;  // the settled pages, in the walk again
+    std::vector<LeafShape> m_depthShapes;             // per depth: what the leaves under the page there hold
+    std::vector<uint32_t> m_leafHeaderPages;          // the pages the spilled headers of the leaf being checked came from
     std::vector<std::vector<uint8_t>> m_buffers;  // one page buffer per depth
     std::vector<BtreeCell> m_cells;               // the cells of the leaf being checked
+    std::vector<HeaderPages> m_headerPages;       // and where their headers were read
 };

@@ -25,6 +25,7 @@ bool RawFile::Open(const std::string& path) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
+    m_size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return true;
 }
 
@@ -39,11 +40,7 @@ int RawFile::Release() {
     return fd;
 }
 
-uint64_t RawFile::Size() const {
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<uint64_t>(st.st_size);
-}
+uint64_t RawFile::Size() const { return m_fd >= 0 ? m_size : 0; }
 
 std::vector<FileStretch> RawFile::DataStretches() const {
     const uint64_t size = Size();

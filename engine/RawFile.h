@@ -36,7 +36,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // The last Open found something other than a regular file there (a pipe, device, folder).
     bool NotRegular() const { return m_notRegular; }
-    // Size in bytes; 0 when closed or unknown.
+    // Size in bytes as the open found it (asked once per open: a page read asks it at every
+    // page); 0 when closed or unknown. A read past the end of a file cut since fails.
     uint64_t Size() const;
     // The stretches of the file that hold data, in order, as SEEK_DATA and SEEK_HOLE find them:
     // a sparse file's holes (which read as zeros) are left out. The whole file as one stretch
@@ -50,5 +51,6 @@ public:
 
 private:
     int m_fd = -1;
+    uint64_t m_size = 0;
     bool m_notRegular = false;
 };

@@ -95,6 +95,8 @@ std::string QuoteIdentifier(std::string_view name) {
     return out;
 }
 
+std::string OwnTreeOf(std::string_view table) { return QuoteIdentifier(table) + " NOT INDEXED"; }
+
 SqliteStmt PrepareStatement(sqlite3* db, const char* sql) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
@@ -106,7 +108,8 @@ SqliteStmt PrepareStatement(sqlite3* db, const char* sql) {
 
 std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition) {
     if (!db) return std::nullopt;
-    const std::string sql = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
+    // Counted in the table's own b-tree: SQLite would count the smallest index's entries instead.
+    const std::string sql = "select count(*) from " + OwnTreeOf(table) + " " + condition;
     const SqliteStmt st = PrepareStatement(db, sql.c_str());
     if (!st) return std::nullopt;
     sqlite3_stmt* raw = st.get();

@@ -29,12 +29,21 @@ bool IsSqliteOwnTable(std::string_view name);
 // have SQLite expand its query, which a crafted one makes cost minutes and gigabytes.
 bool ReadsAsTable(sqlite3* db, const std::string& name, const char* schema = "main");
 
+// "name" NOT INDEXED: the table as the source of a query that reads its rows, through its own
+// b-tree, so that no index decides which rows it holds (SQLite would walk one in its place to
+// serve an order, a condition or a count; one whose pages lack rows of the table, or list others,
+// would give those); an order is sorted afterwards. SQLite takes it for a view or a virtual
+// table too, as if it were not there, and still walks an index of a table WITHOUT ROWID (the
+// check of the pages compares such an index's entries with the table's). No alias may follow it.
+std::string OwnTreeOf(std::string_view table);
+
 // The statement prepared from fixed SQL text; null when it does not prepare.
 SqliteStmt PrepareStatement(sqlite3* db, const char* sql);
 
-// select count(*) from "<table>" <condition>; nullopt when it cannot be counted (SQLite's
-// reason is then the connection's error message). The condition is a fixed clause written by
-// the caller, never text from a database.
+// select count(*) from OwnTreeOf(table) <condition>: the rows its own b-tree holds, for a
+// progress total (never to decide that a table holds no rows); nullopt when it cannot be counted
+// (SQLite's reason is then the connection's error message). The condition is a fixed clause
+// written by the caller, never text from a database.
 std::optional<int32_t> TryCountRows(sqlite3* db, const std::string& table, const std::string& condition);
 // The same, 0 when it cannot be counted.
 int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::string& condition);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SqliteDb db = header ? OpenReadOnlyDatabase(path, WalLog::kIgnore) : nullptr;
         if (db) {
             // No work folder: the copy goes into a private temporary folder, removed with the check.
-            TreesReachEachPageOnce({file, *header, db.get(), "fuzz.db", {}});
+            SurveyTreeShapes({file, *header, db.get(), "fuzz.db", {}});
             const auto check = RebuildCheckedDatabase({file, *header, db.get(), "fuzz.db", {}});
             if (!check->copy.empty()) ReadEveryTable(check->copy);
         }

@@ -107,7 +107,7 @@ std::optional<std::string> LiveRow::Text(std::string_view name) const {
 }
 
 std::string TableSql(std::string_view pattern, std::string_view table) {
-    const std::string quoted = QuoteIdentifier(table);
+    const std::string quoted = OwnTreeOf(table);
     std::string sql;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'T') {

@@ -63,5 +63,6 @@ private:
     std::vector<std::string> m_names;
 };
 
-// The SQL text with every "%T" replaced by the table name quoted as an identifier.
+// The SQL text with every "%T" replaced by the table name quoted as an identifier, read through
+// the table's own b-tree (OwnTreeOf): no index decides which rows a parser reads.
 std::string TableSql(std::string_view pattern, std::string_view table);

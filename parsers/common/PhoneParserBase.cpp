@@ -16,16 +16,12 @@ bool PhoneParserBase::OpenPhoneDatabase(int group, std::string_view devicePath, 
     return !path.empty() && OpenDatabase(path, readOverflow);
 }
 
-std::optional<LiveRow> PhoneParserBase::PrepareLive(const std::string& sql) {
-    return LiveRow::Prepare(ReadingConnection(pDb.get(), sql), sql, LiveReads());
-}
-
 namespace {
 
 // How one read of a table ended.
 struct TableRead {
-    bool prepared = true;     // false: the count held rows and no query prepared
-    int failure = SQLITE_OK;  // SQLite's code when the count, every query or a step failed
+    bool prepared = true;     // false: no query prepared
+    int failure = SQLITE_OK;  // SQLite's code when every query or a step failed
     std::string reason;       // and its reason
     bool stepping = false;    // the failure ended the rows of a query that prepared
 };
@@ -38,7 +34,7 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
     if (!db) return true;  // a database that did not open (told where it was opened)
     const bool own = db == pDb.get();
     std::vector<std::string> texts;
-    std::string all = "select count(*) from " + QuoteIdentifier(table) + " " + condition;
+    std::string all = "select count(*) from " + OwnTreeOf(table) + " " + condition;
     for (std::string_view query : queries) {
         texts.push_back(TableSql(query, table));
         all += "; " + texts.back();
@@ -53,11 +49,11 @@ bool PhoneParserBase::ReadLiveTable(sqlite3* db, const std::string& table, const
             out.reason = on ? sqlite3_errmsg(on) : "it is read as empty";
             return out;
         };
-        const auto count = TryCountRows(on, table, condition);
-        if (!count) return failed();
-        if (*count <= 0) return out;
+        if (!on) return failed();
+        // The count is the progress total only: neither a count of 0 nor one that fails decides
+        // that the table holds no rows; the query reads whatever its b-tree gives.
         nProgressPos = 0;
-        nProgressTotal = *count;
+        nProgressTotal = TryCountRows(on, table, condition).value_or(0);
         for (size_t q = 0; q < texts.size(); ++q) {
             auto statement = LiveRow::Prepare(on, texts[q], own ? LiveReads() : nullptr);
             if (!statement) continue;

@@ -10,7 +10,6 @@
 #include "LiveRow.h"
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,18 +29,15 @@ protected:
     // Opens that database for live reads and carving (overflow pages followed when asked).
     bool OpenPhoneDatabase(int group, std::string_view devicePath, bool readOverflow = false);
 
-    // A query on the parser's own database whose rows count as what it gave (see
-    // LiveReads), run where ReadingConnection sends it; nullopt when it does not prepare.
-    std::optional<LiveRow> PrepareLive(const std::string& sql);
-
-    // Reads table on db: counts it (the progress total of phase 2; 0 or a failed count ends the
-    // read as a success), prepares the first query of `queries` that prepares ("%T" stands for
-    // the quoted table name), and calls row(statement, index of that query) per row after its
-    // progress tick. False when no query prepares. The read runs where ReadingConnection sends
-    // it; one that fails is told (TellReadFailed) with SQLite's reason, and one that met damage
-    // SQL could not read past is read again from the database's copy (LiveReadRoute), the rows
-    // given already passed over. On the parser's own database a count or query that fails is
-    // noted (NoteReadFailure) and the rows are counted.
+    // Reads table on db, the one way a parser reads a table's live rows: counts it (the progress
+    // total of phase 2, nothing more: a count of 0 or one that fails reads the table all the
+    // same), prepares the first query of `queries` that prepares ("%T" stands for the quoted
+    // table name, read through its own b-tree: TableSql), and calls row(statement, index of
+    // that query) per row after its progress tick. False when no query prepares. The read runs
+    // where ReadingConnection sends it; one that fails is told (TellReadFailed) with SQLite's
+    // reason, and one that met damage SQL could not read past is read again from the database's
+    // copy (LiveReadRoute), the rows given already passed over. On the parser's own database a
+    // query that fails is noted (NoteReadFailure) and the rows are counted.
     using RowFn = std::function<void(const LiveRow& row, size_t query)>;
     bool ReadLiveTable(sqlite3* db, const std::string& table, const std::string& condition,
                        std::span<const std::string_view> queries, const RowFn& row);

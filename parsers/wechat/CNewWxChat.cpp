@@ -99,21 +99,13 @@ bool CNewWxChat::ReadMessageDb() {
     const std::unordered_set<std::string> present(names.begin(), names.end());
     nProgressPos = 0;
     nProgressTotal = contacts.nCount();
-    int64_t rows = 0;
     for (WxContactNode& contact : Engine()->WxContactLists[nAccountIndex]) {
         if (IsStopped()) break;
         StepProgress(2);
         std::string name = std::string(kChatPrefix) + Md5Hex(contact.sUserName);
-        if (!present.count(name)) continue;  // a table that is not there counts no rows
-        const int32_t n = CountRows(name, "");
-        if (n <= 0) continue;
-        lstChatTables.push_back({std::move(name), &contact});
-        rows += n;
+        if (present.count(name)) lstChatTables.push_back({std::move(name), &contact});
     }
     AddFinishedSteps(1);
-    if (rows == 0) return true;
-    nProgressPos = 0;
-    nProgressTotal = int32_t(std::min<int64_t>(rows, INT32_MAX));
     return ReadChatTables(false);
 }
 
@@ -129,21 +121,12 @@ bool CNewWxChat::ReadBrandStore() {
     const std::vector<std::string> names = ChatTableNames();
     nProgressPos = 0;
     nProgressTotal = Clamp32(names.size());
-    int64_t rows = 0;
     for (const std::string& name : names) {
         if (IsStopped()) break;
         StepProgress(2);
-        const auto it = officialByTable.find(name);
-        if (it == officialByTable.end()) continue;
-        const int32_t n = CountRows(name, "");
-        if (n <= 0) continue;
-        lstChatTables.push_back({name, it->second});
-        rows += n;
+        if (const auto it = officialByTable.find(name); it != officialByTable.end()) lstChatTables.push_back({name, it->second});
     }
     AddFinishedSteps(1);
-    if (rows == 0) return true;
-    nProgressPos = 0;
-    nProgressTotal = int32_t(std::min<int64_t>(rows, INT32_MAX));
     return ReadChatTables(true);
 }
 
@@ -152,29 +135,25 @@ bool CNewWxChat::ReadChatTables(bool bBrand) {
     for (const ChatTableEntry& entry : lstChatTables) {
         if (IsStopped()) break;
         if (!entry.contact) continue;
-        auto statement = PrepareLive(TableSql(kChatQuery, entry.name));
-        if (!statement) {
-            NoteReadFailure();
-            continue;
-        }
-        WxChatNode* chat = AppendChat(entry.contact);
+        // A table that gives no row makes no conversation: its rows tell, never a count.
+        WxChatNode* chat = nullptr;
         const bool news = entry.contact->sUserName.find("newsapp") != std::string::npos;
-        while (!IsStopped() && statement->Step()) {
-            StepProgress(2);
-            const auto type = statement->Integer32("Type"), localId = statement->Integer32("MesLocalID"),
-                       des = statement->Integer32("Des"), time = statement->Integer32("CreateTime");
-            auto text = statement->Text("Message");
-            if (!type || !localId || *localId == 0 || !des || !time || !text) continue;
-            WxMessageRow row;
-            row.bDelete = bBrand ? 1 : 0;
-            row.nMesLocalID = *localId;
-            row.lCreateTime = *time;
-            row.nType = *type;
-            row.nDes = *des;
-            row.sMessage = std::move(*text);
-            if (row.nType == wxkind::kText && news) row.nType = GuessWxMessageType(row.sMessage);
-            if (auto node = m_builder.BuildMessage(row, entry.contact)) chat->MessageList.PushBack(std::move(node));
-        }
+        ReadLiveTable(pDb.get(), entry.name, "", kChatQuery, [&](const LiveRow& row) {
+            if (!chat) chat = AppendChat(entry.contact);
+            const auto type = row.Integer32("Type"), localId = row.Integer32("MesLocalID"), des = row.Integer32("Des"),
+                       time = row.Integer32("CreateTime");
+            auto text = row.Text("Message");
+            if (!type || !localId || *localId == 0 || !des || !time || !text) return;
+            WxMessageRow message;
+            message.bDelete = bBrand ? 1 : 0;
+            message.nMesLocalID = *localId;
+            message.lCreateTime = *time;
+            message.nType = *type;
+            message.nDes = *des;
+            message.sMessage = std::move(*text);
+            if (message.nType == wxkind::kText && news) message.nType = GuessWxMessageType(message.sMessage);
+            if (auto node = m_builder.BuildMessage(message, entry.contact)) chat->MessageList.PushBack(std::move(node));
+        });
     }
     return true;
 }

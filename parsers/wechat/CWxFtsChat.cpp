@@ -108,37 +108,21 @@ const std::vector<WxChatNode*>& CWxFtsChat::ChatsOf(const WxContactNode* partner
 }
 
 void CWxFtsChat::ReadIndexTables() {
-    int64_t total = 0;
-    for (int i = 0; i < kIndexTables; ++i) total += std::max(0, CountRows(IndexTable(i), ""));
-    if (total == 0 || Stopped()) return;
-    nProgressPos = 0;
-    nProgressTotal = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+    // Each table in the layout it has: a first-layout table after a second-layout one is read too.
+    const std::string layouts[] = {LayoutSql(kLayouts[0]), LayoutSql(kLayouts[1])};
+    const std::string_view queries[] = {layouts[0], layouts[1]};
     for (int i = 0; i < kIndexTables && !IsStopped(); ++i) {
-        // Each table in the layout it has: a first-layout table after a second-layout one is read too.
-        std::optional<LiveRow> row;
-        const IndexLayout* layout = nullptr;
-        for (const IndexLayout& l : kLayouts) {
-            row = PrepareLive(TableSql(LayoutSql(l), IndexTable(i)));
-            if (row) {
-                layout = &l;
-                break;
-            }
-        }
-        if (!row) {
-            NoteReadFailure();
-            continue;
-        }
         const WxIndexUser* user = nullptr;
         WxChatNode* chat = nullptr;
         bool madeHere = false;
         bool sessionFound = false;
-        while (!IsStopped() && row->Step()) {
-            StepProgress(2);
-            const auto userId = row->Integer32(layout->user);
-            const auto localId = userId ? row->Integer32("c1MesLocalID") : std::nullopt;
-            const auto time = localId ? row->Integer32(layout->time) : std::nullopt;
-            auto text = time ? row->Text(layout->text) : std::nullopt;
-            if (!text) continue;
+        ReadLiveTable(pDb.get(), IndexTable(i), "", queries, [&](const LiveRow& row, size_t query) {
+            const IndexLayout* layout = &kLayouts[query];
+            const auto userId = row.Integer32(layout->user);
+            const auto localId = userId ? row.Integer32("c1MesLocalID") : std::nullopt;
+            const auto time = localId ? row.Integer32(layout->time) : std::nullopt;
+            auto text = time ? row.Text(layout->text) : std::nullopt;
+            if (!text) return;
             Entry e;
             e.eType = IsRedPacketGreeting(*text) ? wxkind::kRedPacket : wxkind::kText;
             e.nUserId = *userId;
@@ -152,7 +136,7 @@ void CWxFtsChat::ReadIndexTables() {
                 add = madeHere || listedDeleted || !MessagesOf(*chat).HasAt(e.lTime);
             } else {
                 WxIndexUser* u = m_users ? m_users->FindOrAddUser(e.nUserId) : nullptr;
-                if (!u || !u->pContact) continue;
+                if (!u || !u->pContact) return;
                 sessionFound = false;
                 if (u->pContact->eType == wxcontact::kUnknown && m_session) {
                     if (const WxSessionRecord* s = m_session->FindSessionByIndexText(e.lTime, e.sText); s && s->pSessionContact) {
@@ -169,10 +153,10 @@ void CWxFtsChat::ReadIndexTables() {
                 add = madeHere || listedDeleted || !MessagesOf(*chat).HasAt(e.lTime);
             }
             Remember(e);
-            if (!add) continue;
+            if (!add) return;
             if (!e.pSession && !sessionFound && m_session) e.pSession = m_session->FindSessionByIndexText(e.lTime, e.sText);
             AddIndexMessage(e, *chat);
-        }
+        });
     }
 }
 

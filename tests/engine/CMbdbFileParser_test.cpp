@@ -862,6 +862,7 @@ struct ManifestPages {
     InteriorPage table;
     std::vector<uint32_t> indexPages;  // roots of the table's indexes, through which SQLite counts its rows
     uint32_t fileIdIndex = 0;          // root of the index of fileID (the primary key)
+    uint32_t flagsIndex = 0;           // root of FilesFlagsIdx, the smallest index
 };
 
 InteriorPage ReadInteriorPage(std::span<const uint8_t> bytes, uint32_t page, uint32_t pageSize) {
@@ -902,6 +903,7 @@ ManifestPages ReadManifestPages(const std::filesystem::path& manifest) {
             if (type == "table") tableRoot = page;
             if (type == "index") pages.indexPages.push_back(page);
             if (name == "sqlite_autoindex_Files_1") pages.fileIdIndex = page;
+            if (name == "FilesFlagsIdx") pages.flagsIndex = page;
             pages.pageSize = uint32_t(sqlite3_column_int(st, 3));
         }
     }
@@ -937,14 +939,16 @@ void Exec(const std::filesystem::path& database, const char* sql) {
 // tree hides is found again among the pages no b-tree reaches, a loop in the fileID index lists no
 // file twice, and the rows the table cannot give are rebuilt from the table's indexes where they
 // hold them. A damaged index is found by the check of the pages before SQLite reads them: the
-// manifest is then read from the copy, whose count of the rows holds.
+// manifest is then read from the copy, whose count of the rows holds. An index that lacks rows
+// decides nothing (before, an empty flags index made SQLite count no row, and the manifest was
+// refused as holding none).
 TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
     constexpr size_t kRows = 300;
     BackupBuilder builder;
     for (size_t i = 0; i < kRows; ++i)  // rowid r is IMG_(999 + r)
         builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", "j");
     auto pathOf = [](int64_t rowid) { return "Media/DCIM/100APPLE/IMG_" + std::to_string(999 + rowid) + ".JPG"; };
-    enum class Damage { IndexPages, TableLeaf, SelfPointing, BadCellPointer, HugeRowid, FileIdIndexLoop };
+    enum class Damage { IndexPages, TableLeaf, SelfPointing, BadCellPointer, HugeRowid, FileIdIndexLoop, EmptyFlagsIndex };
     struct Case { const char* what; Damage damage; bool withIndexes; };
     const Case cases[] = {
         {"the index pages are garbage", Damage::IndexPages, true},
@@ -957,6 +961,7 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
         {"a run of 0xFF over a cell's rowid", Damage::HugeRowid, true},
         {"a run of 0xFF over a cell's rowid, no indexes of domain and path", Damage::HugeRowid, false},
         {"upper-case fileIDs, and the fileID index points to itself", Damage::FileIdIndexLoop, true},
+        {"the flags index's root, a leaf, names no cell", Damage::EmptyFlagsIndex, true},
     };
     TempDir written;  // the load reads the manifest alone: each case damages a copy of it
     ASSERT_TRUE(builder.WriteManifestDbBackup(written.Path()));
@@ -1007,6 +1012,15 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
             cell.SqliteVarint();  // the payload's size
             OverwriteAt(manifest, cell.Position(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x34});
             lost.insert(before + 1);
+            break;
+        }
+        case Damage::EmptyFlagsIndex: {
+            // Its cell count (bytes 3-4 of its header) is 0: SQLite would count no row of Files.
+            const size_t rootAt = size_t(pages.flagsIndex - 1) * pages.pageSize;
+            ASSERT_EQ(bytes[rootAt], 0x0A) << "the root of FilesFlagsIdx is a leaf";
+            OverwriteAt(manifest, rootAt + 3, {0, 0});
+            logged = "Manifest.db, index FilesFlagsIdx: lists 0 entries, but its table Files holds " + std::to_string(kRows) +
+                     " rows: no read takes the table's rows from it";
             break;
         }
         case Damage::FileIdIndexLoop: {

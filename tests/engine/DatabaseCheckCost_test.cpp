@@ -77,18 +77,38 @@ void OneCellOverALoop(const std::filesystem::path& database, uint64_t payloadSiz
     GrowSparse(database, length);
 }
 
+// The root page of `crafted` becomes an interior page over `leaves` leaves of `perLeaf` cells of
+// `payload` bytes that begin with `start`, every overflow chain one and the same of `chainPages`.
+void CellsOnOneChain(const std::filesystem::path& database, uint32_t leaves, uint32_t perLeaf, uint64_t payload,
+                     const std::string& start, uint32_t chainPages);
+
 // The root page of `crafted` becomes an interior page over `leaves` leaves of `perLeaf` cells,
-// every cell a blob whose overflow chain is one and the same chain of `chainPages` pages.
-void CellsSharingOneChain(const std::filesystem::path& database, uint32_t leaves, uint32_t perLeaf, uint32_t chainPages) {
+// every cell a blob whose overflow chain is one and the same chain of `chainPages` pages (one
+// page short of what the blob needs when `broken`).
+void CellsSharingOneChain(const std::filesystem::path& database, uint32_t leaves, uint32_t perLeaf, uint32_t chainPages,
+                          bool broken = false) {
+    const uint32_t pageSize = PageSize(database);
+    const uint64_t payload = MinLocal(pageSize) + uint64_t(chainPages + (broken ? 1 : 0)) * (pageSize - 4);
+    CellsOnOneChain(database, leaves, perLeaf, payload, BlobRecordHeader(payload), chainPages);
+}
+
+// The same, every cell a record whose header of `headerSize` bytes (of NULL columns) spills onto
+// the one chain.
+void SpilledHeadersSharingOneChain(const std::filesystem::path& database, uint32_t leaves, uint32_t perLeaf,
+                                   uint32_t headerSize) {
+    CellsOnOneChain(database, leaves, perLeaf, headerSize, Varint(headerSize), headerSize / (PageSize(database) - 4) + 1);
+}
+
+void CellsOnOneChain(const std::filesystem::path& database, uint32_t leaves, uint32_t perLeaf, uint64_t payload,
+                     const std::string& start, uint32_t chainPages) {
     const uint32_t pageSize = PageSize(database), first = PageCount(database) + 1, leafAt = first + chainPages;
-    const uint64_t payload = MinLocal(pageSize) + uint64_t(chainPages) * (pageSize - 4);
     std::vector<std::string> pages;
     for (uint32_t i = 0; i < chainPages; ++i) pages.push_back(OverflowPage(i + 1 < chainPages ? first + i + 1 : 0, pageSize));
     std::vector<std::string> links;
     for (uint32_t leaf = 0; leaf < leaves; ++leaf) {
         std::vector<std::string> cells;
         for (uint32_t c = 0; c < perLeaf; ++c)
-            cells.push_back(TableLeafCell(leaf * perLeaf + c + 1, payload, BlobRecordHeader(payload), pageSize, first));
+            cells.push_back(TableLeafCell(leaf * perLeaf + c + 1, payload, start, pageSize, first));
         pages.push_back(BtreePage(0x0D, cells, pageSize));
         if (leaf + 1 < leaves) links.push_back(InteriorCell(leafAt + leaf, (leaf + 1) * perLeaf));
     }
@@ -130,7 +150,8 @@ std::vector<std::string> ManyTables(int tables) {
 // per pointer; a self-looping page under a 64 MiB blob went into the copy 64 MiB long; 40 cells
 // sharing one chain wrote it 40 times; a file of 512-byte pages made 64 GiB long cost one byte
 // and one read per page of its length; tables whose roots link past the end kept one damage
-// record per link.
+// record per link; cells sharing one chain that breaks at its end walked it once per cell, and
+// spilled headers on one chain were read from it once per cell (millions of reads).
 TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
     const CraftCase cases[] = {
         {"200 pointers to one cell whose header spills into a looping chain", 4096,
@@ -144,6 +165,12 @@ TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
         {"40 cells on 5 leaves sharing one chain of 256 pages", 4096,
          {"CREATE TABLE crafted(id INTEGER PRIMARY KEY, b BLOB)"},
          [](const std::filesystem::path& db) { CellsSharingOneChain(db, 5, 8, 256); }, 1},
+        {"1,200 cells on 150 leaves sharing one chain of 2,000 pages that breaks at its end", 4096,
+         {"CREATE TABLE crafted(id INTEGER PRIMARY KEY, b BLOB)"},
+         [](const std::filesystem::path& db) { CellsSharingOneChain(db, 150, 8, 2000, true); }},
+        {"450 cells on 50 leaves of 512-byte pages whose 97,575-byte headers spill onto one chain", 512,
+         {"CREATE TABLE crafted(id INTEGER PRIMARY KEY, b BLOB)"},
+         [](const std::filesystem::path& db) { SpilledHeadersSharingOneChain(db, 50, 9, 97575); }},
         {"a file of 512-byte pages made 64 GiB long", 512, {},
          [](const std::filesystem::path& db) { GrowSparse(db, 64ull << 30); }},
         {"2,000 tables whose roots link to 500 pages past the end", 4096, ManyTables(2000),
@@ -165,6 +192,7 @@ TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
         const auto check = CheckWithWatchdog(database, dir.Path());
         ASSERT_TRUE(check);
         EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * kMiB) << "the file takes " << holds << " bytes";
+        EXPECT_LT(cost.Reads(), 8 * holds / c.pageSize + 4096) << "the file takes " << holds << " bytes";
         EXPECT_LT(cost.MemoryGrowth(), 4 * holds + 64 * kMiB + kFreedButHeld) << "the file takes " << holds << " bytes";
         const auto& read = check->copy.empty() ? database : check->copy;
         EXPECT_EQ(CountRows(read, "items"), kItems) << testing::PrintToString(log.Lines());

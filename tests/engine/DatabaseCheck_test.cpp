@@ -1,6 +1,7 @@
 #include "AffinityCarver.h"
 #include "CheckedRows.h"
 #include "CopySchema.h"
+#include "CraftedPages.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
@@ -63,6 +64,13 @@ Rows ReadRows(const std::filesystem::path& database, const std::string& table) {
         rows[sqlite3_column_int64(st.get(), 0)] = values;
     }
     return rows;
+}
+
+// The root page of `items` overwritten: its leaves are reached by nothing but are found again.
+TablePages OverwriteItemsRoot(const std::filesystem::path& database) {
+    const TablePages pages = ReadTablePages(database, "items");
+    OverwritePage(database, pages, pages.root);
+    return pages;
 }
 
 }  // namespace
@@ -166,8 +174,7 @@ TEST(DatabaseCheck, LeavesFoundAgainAreNotCarvedAsDeletedRows) {
     TempDir dir;
     const auto database = dir / "items.db";
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Schema()));
-    const TablePages pages = ReadTablePages(database, "items");
-    OverwritePage(database, pages, pages.root);
+    const TablePages pages = OverwriteItemsRoot(database);
     std::set<uint32_t> leaves;
     for (const TableLeafPage& leaf : pages.leaves) leaves.insert(leaf.page);
     IParserOwner owner;
@@ -700,6 +707,36 @@ TEST(DatabaseCheck, ADefinitionOfTensOfMegabytesCostsItsOwnTableOnly) {
     EXPECT_LT(held, sqlite3_int64(3 * kDefinition)) << "bytes SQLite held at once";
 }
 
+// An index of sound shape that lacks the rows of its table (its root, a leaf, names no cell) is
+// damage, whichever kind of table it lists: SQL reads the copy, whose index is made from the
+// table's rows. A table WITHOUT ROWID too: SQLite reads its rows through any index that holds
+// the columns a query asks, NOT INDEXED or not, and its copy is read through its own b-tree.
+// Before, such an index of a table WITHOUT ROWID was no damage, and a read gave none of its rows
+// (nor, once found, did the copy).
+TEST(DatabaseCheck, AnIndexThatLacksTheRowsOfItsTableIsDamage) {
+    const std::string rows = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+                             "INSERT INTO t SELECT 'key ' || x, 'value ' || x FROM c";
+    const std::pair<const char*, const char*> tables[] = {
+        {"a rowid table", "CREATE TABLE t(k TEXT, v TEXT)"},
+        {"a table WITHOUT ROWID", "CREATE TABLE t(k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID"},
+    };
+    for (const auto& [what, table] : tables) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        const auto database = dir / "t.db";
+        ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {table, "CREATE INDEX byValue ON t(v)", rows}));
+        const uint32_t index = crafted::RootPage(database, "byValue");
+        ASSERT_EQ(crafted::CellCountOf(database, index), 30) << "the index's root is its one leaf";
+        crafted::SetCellCount(database, index, 0);
+        EngineLogCapture log;
+        const auto check = Check(database, dir.Path());
+        ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());
+        SqliteDb copy = OpenReadOnlyDatabase(check->copy.string(), WalLog::kIgnore);
+        EXPECT_EQ(TryCountRows(copy.get(), "t", "WHERE v LIKE 'value %'"), 30);
+        EXPECT_TRUE(log.Has("index byValue: lists 0 entries, but its table t holds 30 rows")) << testing::PrintToString(log.Lines());
+    }
+}
+
 namespace {
 
 // message: 600 rows over some 20 leaves under an interior root; handle: 14 rows on its root leaf,
@@ -876,5 +913,52 @@ TEST(DatabaseCheck, ADamagedSchemaIsToldAsItIs) {
         if (c.padTables > 0) {
             EXPECT_EQ(ReadRows(check->copy, "items"), ReadRows(database, "items")) << "a table defined on a page kept";
         }
+    }
+}
+
+namespace {
+
+// The owner of one scan's parsers: the checks it keeps are shared by every parser it runs.
+class OneScan : public IParserOwner {
+public:
+    explicit OneScan(std::filesystem::path work) : m_work(std::move(work)) {}
+    DatabaseChecks* CheckedDatabases() override { return &m_checks; }
+
+private:
+    std::filesystem::path m_work;
+    DatabaseChecks m_checks{[this] { return m_work; }};
+};
+
+}  // namespace
+
+// A database that several parsers of one scan open is checked, and rebuilt when damaged, once:
+// the check of every later open is the first one's (the log names the damage once), while an
+// owner that keeps no checks has each open check afresh. Every open reads the rebuilt copy.
+TEST(DatabaseCheck, ADatabaseIsCheckedOncePerScan) {
+    TempDir dir;
+    const auto database = dir / "items.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, Schema()));
+    OverwriteItemsRoot(database);
+    struct Case {
+        const char* what;
+        bool keepsChecks;
+        size_t checks;  // the times the damage is told over three opens
+    };
+    const Case cases[] = {{"one scan's owner", true, 1}, {"an owner that keeps no checks", false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        OneScan scan(work.Path());
+        IParserOwner plain;
+        IParserOwner* owner = c.keepsChecks ? static_cast<IParserOwner*>(&scan) : &plain;
+        EngineLogCapture log;
+        for (int open = 0; open < 3; ++open) {
+            AffinityCarver parser(owner, AffinityCarver::Acceptance::Everything,
+                                  [](const AffinityCarver&, const CarvedRecord&, int64_t) {});
+            ASSERT_TRUE(parser.OpenDatabase(database.string(), false));
+            EXPECT_EQ(parser.CountRows("items", ""), kItems)
+                << "open " << open << " reads the copy";
+        }
+        EXPECT_EQ(log.Count("items.db is damaged"), c.checks) << testing::PrintToString(log.Lines());
     }
 }

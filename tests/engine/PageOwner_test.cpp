@@ -169,6 +169,60 @@ Expected TwinLeaves(const std::filesystem::path& db, bool olderFirst) {
                 "): page " + std::to_string(live) + " is read as its page (its free space holds the older bytes"};
 }
 
+// A link of items moved onto a page of another table (created here) whose keys lie in the
+// link's range, so that items' walk, the first, reaches that page before its own table's:
+// - kInterior: items' right-most link onto an interior page of others (rowids from 1,000,000),
+//   over leaves of others' rows;
+// - kLeafPartly: items' second link onto others' first leaf, whose first rowid is the key before
+//   that link (so that items' walk passes that one cell over and takes the rest);
+// - kSpilledHeaders: items' first link onto the first leaf of wide (600 columns), whose records'
+//   headers spill onto their overflow pages (items' walk reads them, and refuses the leaf).
+// Each table gives its rows: the page goes to the table it fits, and the link that lost it hides
+// items' own pages, which are found again.
+enum class MovedLink { kInterior, kLeafPartly, kSpilledHeaders };
+
+uint32_t RightChild(const std::filesystem::path& db, uint32_t page) {
+    const std::string bytes = PageBytes(db, page);
+    return ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 8).U32().value_or(0);
+}
+
+Expected LinkOntoAnotherTablesPage(const std::filesystem::path& db, MovedLink moved) {
+    const TablePages items = ReadTablePages(db, "items");
+    EXPECT_TRUE(items.rootIsInterior);
+    const int64_t afterFirst = items.leaves.at(0).lastRowid;
+    std::string other = "others", sql = "CREATE TABLE others(id INTEGER PRIMARY KEY, label TEXT)";
+    std::string rows = "INSERT INTO others SELECT x, printf('label %0*d', 190, x) FROM c";
+    int64_t first = 1000000, count = 400;
+    if (moved == MovedLink::kLeafPartly) {
+        rows = "INSERT INTO others SELECT x, printf('label %0*d', 90, x) FROM c";
+        first = afterFirst, count = 200;
+    } else if (moved == MovedLink::kSpilledHeaders) {
+        other = "wide", sql = "CREATE TABLE wide(id INTEGER PRIMARY KEY", rows = "INSERT INTO wide SELECT x";
+        for (int c = 1; c < 600; ++c) sql += ", c" + std::to_string(c), rows += ", 1";
+        sql += ")", rows += " FROM c", first = 1, count = 40;
+    }
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
+        db, {sql, "WITH RECURSIVE c(x) AS (SELECT " + std::to_string(first) + " UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                      std::to_string(first + count - 1) + ") " + rows}));
+    const Rows before = RowsOf(db, "items"), otherRows = RowsOf(db, other);
+    const TablePages others = ReadTablePages(db, other);
+    EXPECT_TRUE(others.rootIsInterior);
+    uint32_t page = others.leaves.at(0).page;
+    if (moved == MovedLink::kInterior) {
+        page = RightChild(db, others.root);
+        EXPECT_EQ(PageBytes(db, page)[0], '\x05') << "an interior page";
+        PutU32At(db, items.Offset(items.root) + 8, page);
+    } else {
+        if (moved == MovedLink::kLeafPartly) {
+            EXPECT_LT(others.leaves.at(0).lastRowid, items.leaves.at(1).lastRowid);
+        }
+        SetRootChild(db, items, moved == MovedLink::kLeafPartly ? 1 : 0, page);
+    }
+    return {{{"items", before}, {other, otherRows}},
+            true,
+            "page " + std::to_string(items.root) + " links to page " + std::to_string(page) + ", which is a page of " + other + " (its rows fit that table)"};
+}
+
 }  // namespace
 
 // Each crafted shape ends in bounded work, the copy (or SQLite's read of a file the check finds
@@ -177,7 +231,11 @@ Expected TwinLeaves(const std::filesystem::path& db, bool olderFirst) {
 // and items gave no row; a header that claims pointer-map pages took items' root, page 2, for
 // one and items gave no row, and the leaves at those places were never found again; leaves past
 // a header's short page count were neither read nor found again; of two versions of a lost leaf
-// the first in the file was written and the other's rows dropped.
+// the first in the file was written and the other's rows dropped. With items' link moved onto
+// another table's interior page, items took that page and its leaves (others lost 96 of 400
+// rows, items 289 of 2,000); onto another table's leaf whose first cell lay outside the link's
+// keys, the leaf went to its table without that cell; onto a leaf of wide whose headers spill,
+// items' refusal left their pages read, and wide lost the leaf's 4 rows.
 TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
     const ShapeCase cases[] = {
         {"a diamond under an interior page", 4096, kItems, Diamond},
@@ -192,6 +250,12 @@ TEST(PageOwner, EachPageServesOneTreeAndEveryRowIsReadOnce) {
         {"a page count of half the file", 4096, kItems, HalfPageCount},
         {"twin lost leaves, the older one first", 4096, kItems, [](auto& db) { return TwinLeaves(db, true); }},
         {"twin lost leaves, the older one last", 4096, kItems, [](auto& db) { return TwinLeaves(db, false); }},
+        {"items' link onto an interior page of another table", 512, 2000,
+         [](auto& db) { return LinkOntoAnotherTablesPage(db, MovedLink::kInterior); }},
+        {"items' link onto another table's leaf, its first cell outside the link's keys", 4096, kItems,
+         [](auto& db) { return LinkOntoAnotherTablesPage(db, MovedLink::kLeafPartly); }},
+        {"items' link onto a leaf of another table whose headers spill", 512, kItems,
+         [](auto& db) { return LinkOntoAnotherTablesPage(db, MovedLink::kSpilledHeaders); }},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,13 +335,13 @@ namespace {
 
 constexpr int kFiles = 162;
 
-// Manifest.db of `kFiles` rows, with the indexes a backup's manifest has.
-void WriteManifest(const std::filesystem::path& db) {
+// Manifest.db of `files` rows, with the indexes a backup's manifest has.
+void WriteManifest(const std::filesystem::path& db, int files = kFiles) {
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(
         db, {"CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB)",
              "CREATE INDEX FilesDomainIdx ON Files(domain)", "CREATE INDEX FilesRelativePathIdx ON Files(relativePath)",
              "CREATE INDEX FilesFlagsIdx ON Files(flags)",
-             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(kFiles) +
+             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(files) +
                  ") INSERT INTO Files SELECT lower(hex(randomblob(20))), 'HomeDomain', 'Library/file' || x, 1, "
                  "zeroblob(300) FROM c"}));
 }
@@ -311,6 +375,30 @@ TEST(PageOwner, AManifestWithADiamondIsReadThroughTheCopyBeforeSQLiteWalksIt) {
     EXPECT_EQ(given, size_t(kFiles)) << "rows given, repeats counted";
     EXPECT_TRUE(log.Has("Manifest.db is damaged; its rows are read from a copy")) << testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Has(logged)) << logged << "\n" << testing::PrintToString(log.Lines());
+}
+
+// An undamaged manifest is read once: the check of its pages reads its interior pages and
+// leaves the leaves to SQLite's walk, so that the check costs a scan next to nothing. Before,
+// the check read a header of every page of the file, then SQLite read the table's pages again
+// (some 1.6 reads per page here; on a manifest of 1.3 million rows, cpu 1.5 times the scan's).
+TEST(PageOwner, AnUndamagedManifestIsReadOnce) {
+    TempDir dir;
+    const auto manifest = dir / "Manifest.db";
+    ASSERT_NO_FATAL_FAILURE(WriteManifest(manifest, 20000));
+    const uint64_t pages = PageCount(manifest);
+    EngineLogCapture log;
+    processcost::CostWatch cost;
+    ManifestDbReader reader;
+    ASSERT_TRUE(reader.Open(manifest.string()));
+    const auto counted = reader.CountRows();
+    size_t given = 0;
+    ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow&) { return ++given, true; }));
+    EXPECT_EQ(given, 20000u);
+    EXPECT_FALSE(reader.WalkShowedDamage());
+    ASSERT_TRUE(counted);
+    EXPECT_NEAR(double(*counted), 20000.0, 2000.0) << "a progress total about right";
+    EXPECT_LT(cost.Reads(), pages + pages / 10) << "the file holds " << pages << " pages";
+    EXPECT_TRUE(log.Lines().empty()) << testing::PrintToString(log.Lines());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "CNewWxAddressBook.h"
 #include "CNewWxChat.h"
 #include "ChatRecordWriter.h"
+#include "CraftedPages.h"
 #include "MD5_CTX.h"
 #include "ParserRegistration.h"
 #include "SanitizerBuild.h"
@@ -209,6 +210,30 @@ TEST(CNewWxChat, RedPacketTurnsADeletedTextOfTheSameTime) {
     }
     EXPECT_EQ(atTime, 1);
     EXPECT_EQ(redPackets, 1);
+}
+
+// A chat table whose last leaf names no cell: SQLite's count of the table fails at that page, as
+// its read does. The count decides nothing: the table is read, and read again from the copy of
+// the rows its pages store, so every message of its other leaves is live. Before, the failed
+// count read as no row and the table was not read: the group had no conversation.
+TEST(CNewWxChat, AChatTableWhoseCountFailsIsReadAllTheSame) {
+    WxContactScan scan;
+    WriteAccount(scan);
+    wxdb::ChatTable group{kGroup, {}};
+    auto text = [](int i) { return "message " + std::to_string(i) + " " + std::string(300, '.'); };
+    for (int i = 0; i < 60; ++i) group.rows.push_back({100 + i, 100 + i, kTime2025 + i, 1, 1, "wxid_bob2025x:\n" + text(i)});
+    const std::filesystem::path store = scan.PathOf("d1/message1db");
+    ASSERT_TRUE(wxdb::WriteMessageStore(store, {group}));
+    const uint16_t lastCells = crafted::EmptyRightmostLeaf(store, wxdb::ChatTableName(kGroup));
+    ASSERT_GT(lastCells, 0) << "the table's root is an interior page";
+    scan.AddChatRecordFile("");
+    scan.ScanContacts(NewStoreRegistry(), 0x3000);
+
+    const auto* chat = scan.Chat(kGroup);
+    ASSERT_NE(chat, nullptr);
+    std::vector<WxMsg> expected;
+    for (int i = 0; i < 60 - lastCells; ++i) expected.push_back({false, false, 1, int64_t(kTime2025) + i, text(i), "wxid_bob2025x"});
+    EXPECT_EQ(chat->messages, expected);
 }
 
 // A group's system messages name no member: kept without a sender, with the text they say.

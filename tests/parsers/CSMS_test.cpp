@@ -417,20 +417,22 @@ TEST(CSMS, AMessageTableThatNeverEndsIsCutAndTheParserEnds) {
 
 // A message table whose index or column is declared with a collation SQLite does not know is
 // read as any other: the collation compares as plain bytes, and every live message stays live
-// (told once in the log). Before, the count and the ordered read of the table failed: the live
-// messages were lost, and those the carver found in the table's pages came back as deleted.
+// (told once in the log where a read needs it: the index is never read). Before, the count and
+// the ordered read of the table failed: the live messages were lost, and those the carver found
+// in the table's pages came back as deleted.
 TEST(CSMS, AnUnknownCollationKeepsEveryLiveMessageLive) {
     struct Case {
         const char* what;
         std::vector<std::string> statements;
+        size_t told;
     };
     const Case cases[] = {
         {"an index on the text",
          {"CREATE INDEX byText ON message(text COLLATE nocase)", "PRAGMA writable_schema=ON",
-          "UPDATE sqlite_master SET sql = replace(sql, 'nocase', 'madeup') WHERE name = 'byText'"}},
+          "UPDATE sqlite_master SET sql = replace(sql, 'nocase', 'madeup') WHERE name = 'byText'"}, 0},
         {"the column it is ordered by",
          {"PRAGMA writable_schema=ON", "UPDATE sqlite_master SET sql = replace(sql, 'handle_id INTEGER DEFAULT 0', "
-                                       "'handle_id INTEGER DEFAULT 0 COLLATE madeup') WHERE name = 'message'"}},
+                                       "'handle_id INTEGER DEFAULT 0 COLLATE madeup') WHERE name = 'message'"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,7 +454,7 @@ TEST(CSMS, AnUnknownCollationKeepsEveryLiveMessageLive) {
             for (const Message& m : t.messages) (m.deleted ? deleted : live).insert(m.text);
         EXPECT_EQ(live, (std::set<std::string>{"first live", "second live", "third live"}));
         EXPECT_EQ(deleted.count("first live") + deleted.count("second live") + deleted.count("third live"), 0u);
-        EXPECT_EQ(log.Count("the collation madeup is unknown to SQLite"), 1u) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Count("the collation madeup is unknown to SQLite"), c.told) << testing::PrintToString(log.Lines());
     }
 }
 

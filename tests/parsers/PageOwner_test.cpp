@@ -54,6 +54,19 @@ std::filesystem::path WriteMessages(ParserScan& scan) {
     return file;
 }
 
+// The same messages over 400 long addresses, each message naming one: handle's b-tree has leaves
+// of a few rows each below its root.
+std::filesystem::path WriteManyHandles(ParserScan& scan) {
+    phonedb::SmsDatabase db;
+    for (int h = 1; h <= 400; ++h) db.handles.push_back({h, "friend" + std::to_string(h) + "@" + std::string(900, 'x') + ".example"});
+    for (int i = 0; i < kMessages; ++i)
+        db.messages.push_back({"message " + std::to_string(i) + " about the plans for the weekend", kApple0 + i * 60,
+                               i % 2 == 0, 1 + i % 400, "", i % (kMessages / kDeleted) == 7});
+    const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
+    EXPECT_TRUE(phonedb::WriteSmsDatabase(file, db));
+    return file;
+}
+
 // CallHistory.storedata of 11 calls and 3 deleted ones: one leaf, page 2.
 std::filesystem::path WriteCalls(ParserScan& scan) {
     phonedb::CallDatabase db;
@@ -106,6 +119,16 @@ std::set<std::string> TwinLeaves(const std::filesystem::path& db) {
     return before;
 }
 
+// The first link of message's root leads to handle's first leaf, whose keys lie in its range.
+std::set<std::string> LinkOntoAnotherTablesLeaf(const std::filesystem::path& db) {
+    const TablePages handles = ReadTablePages(db, "handle");
+    EXPECT_TRUE(handles.rootIsInterior);
+    const TablePages messages = ReadTablePages(db, "message");
+    EXPECT_LE(handles.leaves.at(0).lastRowid, messages.leaves.at(0).lastRowid);
+    SetRootChild(db, messages, 0, handles.leaves.at(0).page);
+    return {};
+}
+
 std::set<std::string> HalfPageCount(const std::filesystem::path& db) {
     crafted::PutU32At(db, 28, crafted::PageCount(db) / 2);
     return {};
@@ -131,12 +154,15 @@ struct ParserCase {
 // version of twin leaves as deleted messages beside them. Before: with a 300-column entry named
 // first over message's root, no message was read live; with twin leaves, the older texts were
 // read live and the current ones were lost; with a short page count, the messages past it were
-// lost; with a header claiming pointer-map pages, no call was read live.
+// lost; with a header claiming pointer-map pages, no call was read live; with message's first
+// link on handle's first leaf, message took that leaf and the messages its link hid were carved
+// as deleted, and handle lost the leaf's numbers.
 TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
     const ParserCase cases[] = {
         {"an entry of 300 columns named first over message's root", WriteMessages, WideEntryFirst, RunMessages},
         {"twin lost leaves, the older one first", WriteMessages, TwinLeaves, RunMessages},
         {"a page count of half the file", WriteMessages, HalfPageCount, RunMessages},
+        {"message's first link moved onto handle's first leaf", WriteManyHandles, LinkOntoAnotherTablesLeaf, RunMessages},
         {"a header that claims pointer-map pages over the calls' root", WriteCalls, LyingAutoVacuum, RunCalls},
     };
     for (const ParserCase& c : cases) {

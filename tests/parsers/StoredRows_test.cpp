@@ -121,13 +121,11 @@ TEST(StoredRows, AWholeDatabaseOfTablesIsReadAsItIs) {
     EXPECT_FALSE(log.Has("copy")) << testing::PrintToString(log.Lines());
 }
 
-// A live read that fails is told with SQLite's reason, whatever the carver finds, and never
-// turns live rows into deleted ones: an index of the message table that names a row the table no
-// longer holds (a delete the index missed; the pages read whole) ends SQLite's read of the table
-// part-way, and the table is read again from a copy of the rows it stores, from where the read
-// stopped. Before, the messages past that point were lost from the live ones, their older copies
-// came back from the carver as deleted, and the "yields no rows" line was skipped once the
-// carver had recovered anything.
+// An index of the message table that names a row the table no longer holds (a delete the index
+// missed; the pages read whole) never turns live rows into deleted ones: the table's rows are read
+// from its own b-tree, and the log names the index. Before, SQLite's ordered read went through
+// the index and ended part-way; earlier still, the messages past that point were lost from the
+// live ones and their older copies came back from the carver as deleted.
 TEST(StoredRows, AFailedLiveReadIsToldAndKeepsTheLiveRowsLive) {
     ParserScan scan(10);
     const auto file = WriteMessages(scan);
@@ -154,8 +152,8 @@ TEST(StoredRows, AFailedLiveReadIsToldAndKeepsTheLiveRowsLive) {
         if (i == kLive - 2) continue;
         EXPECT_EQ(given.deleted.count(Text(i)), 0u) << "live message " << i << " given as deleted";
     }
-    EXPECT_TRUE(log.Has(file.filename().string() + " is read only in part: the read of table message fails (database "
-                        "disk image is malformed); it is read again from a copy rebuilt from every row that can be read"))
+    EXPECT_TRUE(log.Has(file.filename().string() + ", index message_idx_handle_id: lists " + std::to_string(kLive) +
+                        " entries, but its table message holds " + std::to_string(kLive - 1) + " rows"))
         << testing::PrintToString(log.Lines());
 }
 

@@ -106,6 +106,30 @@ TEST(WxChat, OnlyDroppedTablesAreStillCarvedAndTakeTheirSessionContact) {
     EXPECT_EQ(c->messages, (std::vector<WxMsg>{{true, false, 1, kT + 5, Long("gone but kept"), "wxid_gone"}}));
 }
 
+// A chat table whose last leaf names no cell: SQLite's count of the table fails at that page, as
+// its read does. The count decides nothing: the table is read, and read again from the copy of
+// the rows its pages store, so the messages of its other leaves are live and those of the last
+// leaf (carved from its bytes) deleted. Before, the failed count read as no row and the table was
+// not read at all: not one message of it was live.
+TEST(WxChat, AChatTableWhoseCountFailsIsReadAllTheSame) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    wxdb::ChatTable anna{"wxid_anna", {}};
+    for (int i = 0; i < 60; ++i) anna.rows.push_back({500 + i, 8000 + i, kT + i, 1, 1, Long("message " + std::to_string(i))});
+    const std::filesystem::path store = scan.Place("DB/MM.sqlite", &scan.account->sMainDb);
+    ASSERT_TRUE(wxdb::WriteMessageStore(store, {anna}));
+    const uint16_t lastCells = crafted::EmptyRightmostLeaf(store, wxdb::ChatTableName("wxid_anna"));
+    ASSERT_GT(lastCells, 0) << "the table's root is an interior page";
+    scan.Run();
+
+    const WxConversation* chat = scan.Find("wxid_anna");
+    ASSERT_NE(chat, nullptr);
+    std::vector<WxMsg> expected;
+    for (int i = 0; i < 60; ++i)
+        expected.push_back({i >= 60 - lastCells, false, 1, kT + i, Long("message " + std::to_string(i)), "wxid_anna"});
+    EXPECT_EQ(chat->messages, expected);
+}
+
 TEST(WxChat, DroppedTableNamesMustBeChatAndHexDigits) {
     EXPECT_TRUE(CWxChatTableReader::IsChatTableName("Chat_" + Md5Hex("x")));
     EXPECT_FALSE(CWxChatTableReader::IsChatTableName("Chat_" + std::string(31, 'a') + "'"));

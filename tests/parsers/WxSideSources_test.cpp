@@ -1,3 +1,4 @@
+#include "CraftedPages.h"
 #include "WeChatStores.h"
 #include "WxScan.h"
 
@@ -85,6 +86,31 @@ TEST(WxFtsChat, AUserWithoutARowTakesTheSessionsPartnerOrAPlaceholder) {
     for (const auto& c : scan.conversations)
         placeholder |= c.partner.rfind("未知", 0) == 0 && c.messages.size() == 1 && c.messages[0].content == "nobody knows me";
     EXPECT_TRUE(placeholder);
+}
+
+// An index table whose last leaf names no cell: SQLite's count of it fails at that page, as its
+// read does. The count decides nothing: the table is read, and read again from the copy of the
+// rows its pages store, so every row of it comes back (those of the last leaf carved from its
+// bytes). Before, the failed count read as no row and the table was not read: only the last
+// leaf's rows came back.
+TEST(WxFtsChat, AnIndexTableWhoseCountFailsIsReadAllTheSame) {
+    WxScan scan;
+    scan.contacts = {{"wxid_sam", 0}};
+    ASSERT_TRUE(wxdb::WriteMessageStore(scan.Place("DB/MM.sqlite", &scan.account->sMainDb), {}));
+    auto text = [](int i) { return "index row " + std::to_string(i) + " " + std::string(300, '.'); };
+    std::vector<wxdb::IndexRow> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back({0, 5, 100 + i, kT + i, text(i)});
+    const std::filesystem::path store = scan.Place("fts/fts_message.db", &scan.account->sFtsDb);
+    ASSERT_TRUE(wxdb::WriteIndexStore(store, wxdb::IndexLayout::First, {{5, "wxid_sam"}}, rows, {}));
+    const uint16_t lastCells = crafted::EmptyRightmostLeaf(store, "fts_message_table_0_content");
+    ASSERT_GT(lastCells, 0) << "the table's root is an interior page";
+    scan.Run();
+
+    const WxConversation* sam = scan.Find("wxid_sam");
+    ASSERT_NE(sam, nullptr);
+    std::vector<WxMsg> expected;
+    for (int i = 0; i < 60; ++i) expected.push_back({true, false, 1, kT + i, text(i), ""});  // an index row names no sender
+    EXPECT_EQ(sam->messages, expected);
 }
 
 TEST(WxFtsUser, CarvedUsersMustLookLikeIds) {
