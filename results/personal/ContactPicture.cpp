@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "BackupFileDevice.h"
-#include "PictureReader.h"
+#include "HelperPictures.h"
 
 namespace ContactPicture {
 
@@ -22,7 +22,7 @@ QImage Load(const QString& path) {
         if (shown.height() <= kHeight) return shown;
         return QSize(int(std::max<qint64>(1, qint64(shown.width()) * kHeight / shown.height())), kHeight);
     };
-    return ScaleToHeight(PictureReader::Read(*device, atHeight));
+    return ScaleToHeight(HelperPictures::Read(device->handle(), atHeight, path.toStdString()));
 }
 
 QString Extension(const QByteArray& bytes) {

@@ -433,7 +433,7 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QTRY_COMPARE(first.ContentSize(), QSize(320, 240 + XSMediaPlayer::kBarHeight));  // the video's own size
 
     // Opening another video closes this window first, which stops its playback.
-    QPointer<QMediaPlayer> firstPlayer = player->player();
+    QPointer<HelperPlayer> firstPlayer = player->player();
     QWidget* firstWindow = first.window();
     VideoPreView& second = VideoPreView::shareInstance();
     QVERIFY(!firstPlayer || firstPlayer->playbackState() == QMediaPlayer::StoppedState);
@@ -443,7 +443,7 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QTRY_VERIFY_WITH_TIMEOUT(second.playView()->playButton()->isEnabled(), 20000);
     second.playView()->PlayButtonEvent();
     QTRY_COMPARE(second.playView()->player()->playbackState(), QMediaPlayer::PlayingState);
-    QPointer<QMediaPlayer> secondPlayer = second.playView()->player();
+    QPointer<HelperPlayer> secondPlayer = second.playView()->player();
     second.Window()->PressCloseButton();  // the close button
     QVERIFY(!VideoPreView::Current());
     QVERIFY(!secondPlayer || secondPlayer->playbackState() == QMediaPlayer::StoppedState);
@@ -478,7 +478,7 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QCOMPARE(VideoPreView::Current(), opened);
 
     // A change of language closes the open previews; the video stops.
-    QPointer<QMediaPlayer> player = opened->playView()->player();
+    QPointer<HelperPlayer> player = opened->playView()->player();
     MediaPreviews::CloseWindows();
     QVERIFY(!VideoPreView::Current());
     QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);

@@ -1,0 +1,60 @@
+#include "MediaHelperPool.h"
+
+MediaHelperPool& MediaHelperPool::Process() {
+    static MediaHelperPool pool;
+    return pool;
+}
+
+MediaHelperPool::~MediaHelperPool() { Clear(); }
+
+std::unique_ptr<MediaHelper> MediaHelperPool::StartOne(std::string* why) {
+    std::unique_ptr<MediaHelper> helper = MediaHelper::Start(why);
+    if (helper) m_started.fetch_add(1);
+    return helper;
+}
+
+std::unique_ptr<MediaHelper> MediaHelperPool::Take(std::string* why) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle.empty()) {
+            std::unique_ptr<MediaHelper> helper = std::move(m_idle.back());
+            m_idle.pop_back();
+            return helper;
+        }
+    }
+    return StartOne(why);
+}
+
+void MediaHelperPool::Give(std::unique_ptr<MediaHelper> helper) {
+    if (!helper || helper->Uses() >= kMaxUses) return;  // ended as it goes
+    std::lock_guard lock(m_mutex);
+    if (m_idle.size() < kIdle) m_idle.push_back(std::move(helper));
+    // else it ends when `helper` goes, after the lock
+}
+
+void MediaHelperPool::Warm(size_t count) {
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_idle.size() >= std::min(count, kIdle)) return;
+        }
+        std::unique_ptr<MediaHelper> helper = StartOne(nullptr);
+        if (!helper) return;
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(helper));
+    }
+}
+
+void MediaHelperPool::Clear() {
+    std::vector<std::unique_ptr<MediaHelper>> ending;
+    {
+        std::lock_guard lock(m_mutex);
+        ending.swap(m_idle);
+    }
+    ending.clear();  // each ends outside the lock
+}
+
+size_t MediaHelperPool::Idle() const {
+    std::lock_guard lock(m_mutex);
+    return m_idle.size();
+}

@@ -1,0 +1,122 @@
+// MediaHelperProtocol: what the program and its media helper (the program recory-media) say to
+// each other over their channel (MediaHelperChannel), and the limits the helper runs under.
+// Every number in a body is big-endian; sizes are width then height, 4 bytes each. Values and
+// pure functions; any thread.
+//
+// A picture (the program asks, the helper answers):
+//   ReadPicture (descriptor: the file)  ->  Shown (the size it shows at) or Refused
+//   Wanted (the size to decode at)      ->  Cost (bytes, 8) or Refused
+//   Go, once the cost is reserved       ->  Picture (size, format (4), rows of 4 bytes a pixel,
+//                                           no padding) or Refused
+//   Drop in place of Wanted or Go ends the picture without decoding it (a size was all that was
+//   asked, or the cost does not fit the program's budget).
+// A medium played (the helper is ended after it): OpenMedia (descriptor: the file; body: the
+// frame size, the volume in thousandths), then Play, Pause, Seek (milliseconds, 8), Volume,
+// FrameSize and FrameShown in any order; the helper tells Status (media status (4), duration in
+// milliseconds (8), has video (1), has audio (1), natural size), State (playback state (4)),
+// Position (milliseconds, 8), VideoSize, Frame (size, rows of 4 bytes a pixel: one at a time,
+// the next only after FrameShown) and Error (the player's error (4)).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ByteReader.h"
+
+namespace MediaHelperProtocol {
+
+enum Kind : uint32_t {
+    // The program's requests.
+    kReadPicture = 1,
+    kWanted = 2,
+    kGo = 3,
+    kDrop = 4,
+    kOpenMedia = 10,
+    kPlay = 11,
+    kPause = 12,
+    kStop = 13,
+    kSeek = 14,
+    kVolume = 15,
+    kFrameSize = 16,
+    kFrameShown = 17,
+    // The helper's answers.
+    kShown = 100,
+    kCost = 101,
+    kPicture = 102,
+    kRefused = 103,
+    kStatus = 110,
+    kState = 111,
+    kPosition = 112,
+    kVideoSize = 113,
+    kFrame = 114,
+    kError = 115,
+};
+
+// The longest request body the helper takes.
+inline constexpr uint32_t kMaxRequestBody = 64;
+// The size of a picture's or a frame's head before its rows: width, height, format.
+inline constexpr uint32_t kPixelsHead = 12;
+
+// Limits of the helper's process (set by the program when it starts one, and by the helper
+// itself before each step it takes on a request), in bytes of address space and seconds of CPU:
+// Its address space at the most, whatever it does: its own mapped libraries and threads, a
+// picture the size of the whole decode budget, and room beside it.
+inline constexpr uint64_t kAddressSpaceCap = uint64_t(4) << 30;
+// Address space a picture's header may take beyond what the helper held when it began (a HEIF
+// file is read whole: its bytes come on top).
+inline constexpr uint64_t kHeaderAllowance = uint64_t(64) << 20;
+// Address space beyond a decode's reserved cost (the decoder's tables, rows and threads).
+inline constexpr uint64_t kDecodeAllowance = uint64_t(64) << 20;
+// CPU seconds one picture may take, its header and decode together (a 64-megapixel progressive
+// JPEG takes about 3).
+inline constexpr uint64_t kPictureCpuSeconds = 20;
+// Address space a medium's playback may take beyond what the helper held when it began: the
+// player, its decoders and threads (kPlaybackBase), and kFramesHeld frames of 4 bytes a pixel of
+// the largest size the medium's headers declare (the decoder's pictures, the frames on their way,
+// their conversion).
+inline constexpr uint64_t kPlaybackBase = uint64_t(512) << 20;
+inline constexpr uint64_t kFramesHeld = 32;
+inline uint64_t PlaybackAllowance(uint64_t largestFramePixels) { return kPlaybackBase + kFramesHeld * 4 * largestFramePixels; }
+
+// The formats a picture or a frame comes in (QImage's, 4 bytes a pixel).
+inline bool PixelFormat(uint32_t format) {
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied: return true;
+    default: return false;
+    }
+}
+
+inline void Put32(std::vector<uint8_t>& body, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(value >> shift));
+}
+inline void Put64(std::vector<uint8_t>& body, uint64_t value) {
+    Put32(body, uint32_t(value >> 32));
+    Put32(body, uint32_t(value));
+}
+// The longest side a size in a message may have.
+inline constexpr uint32_t kMaxSide = 65535;
+inline void PutSize(std::vector<uint8_t>& body, QSize size) {
+    Put32(body, uint32_t(std::max(0, size.width())));
+    Put32(body, uint32_t(std::max(0, size.height())));
+}
+inline std::vector<uint8_t> SizeBody(QSize size) {
+    std::vector<uint8_t> body;
+    PutSize(body, size);
+    return body;
+}
+// A size at the reader; nothing when it is cut short or a side is past kMaxSide.
+inline std::optional<QSize> ReadSize(ByteReader& body) {
+    const auto width = body.U32(), height = body.U32();
+    if (!width || !height || *width > kMaxSide || *height > kMaxSide) return std::nullopt;
+    return QSize(int(*width), int(*height));
+}
+
+}  // namespace MediaHelperProtocol
