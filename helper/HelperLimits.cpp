@@ -1,6 +1,7 @@
 #include "HelperLimits.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,20 +10,26 @@
 
 HelperLimits::HelperLimits() : m_statm(open("/proc/self/statm", O_RDONLY | O_CLOEXEC)) {}
 
-uint64_t HelperLimits::Mapped() const {
-    // /proc/self/statm: sizes in pages, the first the whole address space mapped.
+uint64_t HelperLimits::Held() const {
+    // /proc/self/statm: sizes in pages: size, resident, shared, text, lib, data (the writable
+    // private memory, with the stack), dt.
     char text[128] = {};
     const ssize_t n = m_statm.Valid() ? pread(m_statm.Get(), text, sizeof(text) - 1, 0) : -1;
     if (n <= 0) return 0;
-    return std::strtoull(text, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE));
+    const char* field = text;
+    for (int i = 0; i < 5 && field; ++i) {
+        field = std::strchr(field, ' ');
+        if (field) ++field;
+    }
+    return field ? std::strtoull(field, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-bool HelperLimits::AllowSpace(uint64_t bytes) {
+bool HelperLimits::AllowMemory(uint64_t bytes) {
     rlimit limit{};
-    const uint64_t mapped = Mapped();
-    if (mapped == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? mapped + bytes : std::min<uint64_t>(mapped + bytes, limit.rlim_max);
-    return setrlimit(RLIMIT_AS, &limit) == 0;
+    const uint64_t held = Held();
+    if (held == 0 || getrlimit(RLIMIT_DATA, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? held + bytes : std::min<uint64_t>(held + bytes, limit.rlim_max);
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
 bool HelperLimits::AllowCpu(uint64_t seconds) {

@@ -54,7 +54,7 @@ bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, Hel
         return Send(channel, kRefused);
     const bool heif = PictureReader::FormatOf(file.peek(PictureReader::kHeadBytes)) == PictureReader::Format::Heif;
     const uint64_t fileBytes = heif ? uint64_t(std::clamp<qint64>(file.size(), 0, HeifPicture::kMaxBytes)) : 0;
-    if (!limits.AllowCpu(kPictureCpuSeconds) || !limits.AllowSpace(kHeaderAllowance + fileBytes)) return Send(channel, kRefused);
+    if (!limits.AllowCpu(kPictureCpuSeconds) || !limits.AllowMemory(kHeaderAllowance + fileBytes)) return Send(channel, kRefused);
     std::unique_ptr<PictureStages> picture;
     if (heif) picture = std::make_unique<HeifPicture>(file);
     else picture = std::make_unique<PictureReading>(file, *sizeOnly != 0);
@@ -68,7 +68,7 @@ bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, Hel
     Put64(cost, picture->Cost(wanted));
     if (!Send(channel, kCost, cost)) return false;
     if (const Step step = Next(channel, kGo); step != Step::Taken) return step == Step::Dropped;
-    if (!limits.AllowSpace(picture->Cost(wanted) + kDecodeAllowance)) return Send(channel, kRefused);
+    if (!limits.AllowMemory(picture->Cost(wanted) + kDecodeAllowance)) return Send(channel, kRefused);
     QImage image = picture->Decode(wanted);
     image = HelperPixels::Sendable(std::move(image));
     if (image.isNull() || image.size() != wanted) return Send(channel, kRefused);

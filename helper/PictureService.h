@@ -1,7 +1,7 @@
 // PictureService: the helper's side of one picture (MediaHelperProtocol): the file handed over as
 // a descriptor is read from its start by PictureReading (the formats Qt reads) or HeifPicture,
-// each step under its limits (HelperLimits): the header within kHeaderAllowance of address space
-// (and the bytes of a HEIF file), the decode within its cost, which the program reserved, and
+// each step under its limits (HelperLimits): the header within kHeaderAllowance of memory (and
+// the bytes of a HEIF file), the decode within its cost, which the program reserved, and
 // kDecodeAllowance, the whole picture within kPictureCpuSeconds of CPU time. The picture goes
 // back at the size the program asked, in a format of 4 bytes a pixel
 // (MediaHelperProtocol::PixelFormat). The helper's one thread.

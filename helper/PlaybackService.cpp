@@ -15,7 +15,7 @@ int Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, Helper
     const auto volume = body.U32();
     const auto allowance = body.U64();
     if (!request.fd.Valid() || !frameSize || !volume || !allowance) return 1;
-    if (!limits.AllowCpu(0) || !limits.AllowSpace(*allowance)) return 1;
+    if (!limits.AllowCpu(0) || !limits.AllowMemory(*allowance)) return 1;
     PlaybackSession session(channel, std::move(request.fd), *frameSize, float(std::min<uint32_t>(*volume, 1000)) / 1000.0f);
     return QCoreApplication::exec();
 }

@@ -1,6 +1,6 @@
 // PlaybackService: the helper's side of a medium played (MediaHelperProtocol), its last request:
 // the file handed over as a descriptor is played by Qt Multimedia (the FFmpeg backend) within the
-// address space the program allowed it (HelperLimits), its sound from this process to the
+// memory the program allowed it (HelperLimits), its sound from this process to the
 // default audio output, its frames scaled here to the size the program shows them at and sent one
 // at a time (the next once the program took the last); the player's status, playback state,
 // position, natural video size and errors are told as they change, and the program's play,

@@ -28,7 +28,7 @@ PlaybackSession::PlaybackSession(MediaHelperChannel& channel, UniqueFd medium, Q
       m_frameSize(Bounded(frameSize)),
       m_commands(channel.Socket(), QSocketNotifier::Read) {
     m_audio.setVolume(volume);
-    m_player.setAudioOutput(&m_audio);
+    m_player.setAudioOutput(&m_audio);  // the sound's decoder is made (and tells its errors) as it loads
     m_player.setVideoOutput(&m_sink);
     connect(&m_commands, &QSocketNotifier::activated, this, &PlaybackSession::Commands);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackSession::TellStatus);
@@ -58,6 +58,15 @@ PlaybackSession::PlaybackSession(MediaHelperChannel& channel, UniqueFd medium, Q
     connect(&m_sink, &QVideoSink::videoFrameChanged, this, &PlaybackSession::FrameChanged);
     // The descriptor's name opens the very file handed over (its own offset, never a wait).
     m_player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_medium.Get())));
+}
+
+void PlaybackSession::UseDefaultOutput() {
+    // Played to the output that is the default now (it may have changed since the start); without
+    // one the picture plays alone (Qt's sound renderer would write to no device and crash).
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull()) return m_player.setAudioOutput(nullptr);
+    if (m_audio.device() != output) m_audio.setDevice(output);
+    m_player.setAudioOutput(&m_audio);
 }
 
 void PlaybackSession::End() {
@@ -100,9 +109,7 @@ bool PlaybackSession::Take(const MediaHelperChannel::Message& command) {
     ByteReader body(command.Body());
     switch (command.kind) {
     case kPlay:
-        // Played to the output that is the default now (it may have changed since the start).
-        if (const QAudioDevice output = QMediaDevices::defaultAudioOutput(); !output.isNull() && m_audio.device() != output)
-            m_audio.setDevice(output);
+        UseDefaultOutput();
         m_player.play();
         return true;
     case kPause: m_player.pause(); return true;

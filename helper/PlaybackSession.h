@@ -1,7 +1,8 @@
 // PlaybackSession: one medium played by the helper for the program (PlaybackService): the player,
 // its audio output and video sink, the program's commands read as they arrive and the player's
-// changes told back, frames scaled to the program's frame size and sent one at a time. Owns the
-// medium's descriptor while it plays. The helper's main thread.
+// changes told back, frames scaled to the program's frame size and sent one at a time; its sound
+// goes to the default output, or nowhere when there is none. Owns the medium's descriptor while it
+// plays. The helper's main thread.
 #pragma once
 
 #include <QAudioOutput>
@@ -25,6 +26,7 @@ private:
     void TellStatus();
     void FrameChanged(const QVideoFrame& frame);
     void SendFrame(const QVideoFrame& frame);
+    void UseDefaultOutput();
     void End();
 
     MediaHelperChannel& m_channel;

@@ -6,7 +6,6 @@
 // as the program keeps it; a medium played is its last request. It ends when its channel ends.
 #include <QGuiApplication>
 #include <cstdlib>
-#include <malloc.h>
 #include <pthread.h>
 
 #include "HelperLimits.h"
@@ -20,10 +19,6 @@ constexpr size_t kThreadStack = size_t(2) << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One arena, and large blocks mapped and unmapped as they go: the address space mapped
-    // follows what is in use, so that each step's limit counts from what it needs.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Threads of 2 MiB stacks (the decoders run on 1 MiB elsewhere), not the 8 MiB of the
     // stack's limit: a decoder's threads fit the allowance beside its pictures.
     pthread_attr_t threads;

@@ -1,5 +1,6 @@
 #include "HelperPictures.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,12 +20,17 @@ namespace {
 using namespace MediaHelperProtocol;
 using Message = HelperLease::Message;
 
-constexpr auto kWait = std::chrono::duration_cast<std::chrono::milliseconds>(kStepDeadline);
+std::atomic<int64_t> g_stepDeadline{0};  // ms; 0: kStepDeadline
+
+std::chrono::milliseconds StepDeadline() {
+    const int64_t set = g_stepDeadline.load();
+    return set > 0 ? std::chrono::milliseconds(set) : std::chrono::duration_cast<std::chrono::milliseconds>(kStepDeadline);
+}
 
 // The answer of kind `expected`; nothing when the picture was refused or the helper failed (one
 // answering out of the protocol is ended).
 std::optional<Message> Expect(HelperLease& lease, Kind expected) {
-    std::optional<Message> answer = lease.Await(kWait);
+    std::optional<Message> answer = lease.Await(StepDeadline());
     if (!answer || answer->kind == kRefused) return std::nullopt;
     if (answer->kind != expected) {
         lease.Fail("answered out of the protocol");
@@ -46,6 +52,8 @@ QSize AskShown(HelperLease& lease, int fd, bool sizeOnly) {
 }
 
 }  // namespace
+
+void SetStepDeadline(std::chrono::milliseconds wait) { g_stepDeadline.store(wait.count()); }
 
 QImage Read(int fd, const PictureReader::Target& target, const std::string& what, QSize* shownSize) {
     HelperLease lease(what, true);

@@ -20,6 +20,8 @@
 namespace HelperPictures {
 // How long the program waits for each answer of a helper.
 inline constexpr std::chrono::seconds kStepDeadline{30};
+// Sets that wait (tests shorten it); 0 brings back kStepDeadline.
+void SetStepDeadline(std::chrono::milliseconds wait);
 
 // The picture in the open file `fd` (read from its start; the descriptor stays the caller's), at
 // the target's size (its own without one); `shown`, when given, receives the size the picture

@@ -86,9 +86,12 @@ std::unique_ptr<MediaHelper> MediaHelper::Start(std::string* why) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return fail("the media helper " + program + " cannot be started: " + strerror(rc));
     std::unique_ptr<MediaHelper> helper(new MediaHelper(pid, std::move(ours)));
-    // Before any request reaches it: no more address space than the cap, and no core file.
-    const rlimit space{MediaHelperProtocol::kAddressSpaceCap, MediaHelperProtocol::kAddressSpaceCap}, core{0, 0};
-    if (prlimit(pid, RLIMIT_AS, &space, nullptr) != 0 || prlimit(pid, RLIMIT_CORE, &core, nullptr) != 0) {
+    // Before any request reaches it: no more address space and writable memory than the caps, and
+    // no core file.
+    using namespace MediaHelperProtocol;
+    const rlimit space{kAddressSpaceCap, kAddressSpaceCap}, memory{kMemoryCap, kMemoryCap}, core{0, 0};
+    if (prlimit(pid, RLIMIT_AS, &space, nullptr) != 0 || prlimit(pid, RLIMIT_DATA, &memory, nullptr) != 0 ||
+        prlimit(pid, RLIMIT_CORE, &core, nullptr) != 0) {
         helper->Kill();
         return fail("the media helper's limits cannot be set");
     }

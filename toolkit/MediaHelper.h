@@ -2,7 +2,8 @@
 // decode a backup's pictures and play its media, so that a decoder can end or bloat only itself.
 // It is started with an argument list and no file but its end of the channel (descriptor 3; its
 // input reads nothing, its output goes to the program's error stream), under the kernel's limits
-// of address space (MediaHelperProtocol::kAddressSpaceCap) and of core files (none); it is handed
+// of address space and writable memory (MediaHelperProtocol::kAddressSpaceCap, kMemoryCap) and of
+// core files (none); it is handed
 // every file it reads as an open descriptor. Ended when its owner lets go of it: the end of its
 // channel, then by its process id if it lingers; one that broke down or stalled is ended at once
 // and its end told in words for the log. Owned by one thread at a time (MediaHelperPool lends it).

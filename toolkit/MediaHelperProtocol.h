@@ -60,24 +60,26 @@ inline constexpr uint32_t kMaxRequestBody = 64;
 // The size of a picture's or a frame's head before its rows: width, height, format.
 inline constexpr uint32_t kPixelsHead = 12;
 
-// Limits of the helper's process (set by the program when it starts one, and by the helper
-// itself before each step it takes on a request), in bytes of address space and seconds of CPU:
-// Its address space at the most, whatever it does: its own mapped libraries and threads, a
-// picture the size of the whole decode budget, and room beside it.
-inline constexpr uint64_t kAddressSpaceCap = uint64_t(4) << 30;
-// Address space a picture's header may take beyond what the helper held when it began (a HEIF
-// file is read whole: its bytes come on top).
+// Limits of the helper's process (the caps set by the program when it starts one; the rest by the
+// helper itself before each step it takes on a request), in bytes and seconds of CPU:
+// Its address space and its writable memory at the most, whatever it does: its own libraries and
+// threads, a picture the size of the whole decode budget, and room beside it. Past the first, no
+// more is mapped; past the second, no more is allocated.
+inline constexpr uint64_t kAddressSpaceCap = uint64_t(8) << 30;
+inline constexpr uint64_t kMemoryCap = uint64_t(3) << 30;
+// Memory a picture's header may take beyond what the helper held when it began (a HEIF file is
+// read whole: its bytes come on top).
 inline constexpr uint64_t kHeaderAllowance = uint64_t(64) << 20;
-// Address space beyond a decode's reserved cost (the decoder's tables, rows and threads).
+// Memory beyond a decode's reserved cost (the decoder's tables, rows and threads).
 inline constexpr uint64_t kDecodeAllowance = uint64_t(64) << 20;
 // CPU seconds one picture may take, its header and decode together (a 64-megapixel progressive
 // JPEG takes about 3).
 inline constexpr uint64_t kPictureCpuSeconds = 20;
-// Address space a medium's playback may take beyond what the helper held when it began: the
-// player, its decoders and threads (kPlaybackBase), and kFramesHeld frames of 4 bytes a pixel of
-// the largest size the medium's headers declare (the decoder's pictures, the frames on their way,
-// their conversion).
-inline constexpr uint64_t kPlaybackBase = uint64_t(512) << 20;
+// Memory a medium's playback may take beyond what the helper held when it began: the player, its
+// decoders and threads (kPlaybackBase), and kFramesHeld frames of 4 bytes a pixel of the largest
+// size the medium's headers declare (the decoder's pictures, the frames on their way, their
+// conversion).
+inline constexpr uint64_t kPlaybackBase = uint64_t(384) << 20;
 inline constexpr uint64_t kFramesHeld = 32;
 inline uint64_t PlaybackAllowance(uint64_t largestFramePixels) { return kPlaybackBase + kFramesHeld * 4 * largestFramePixels; }
 

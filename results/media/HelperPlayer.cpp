@@ -10,14 +10,17 @@ using namespace MediaHelperProtocol;
 
 uint32_t Thousandths(float volume) { return uint32_t(std::clamp(volume, 0.0f, 1.0f) * 1000.0f + 0.5f); }
 
+std::chrono::milliseconds g_stallLimit{0};  // 0: kStallLimit
+
 }  // namespace
 
 HelperPlayer::HelperPlayer(QObject* parent) : QObject(parent) {
-    m_watchdog.setInterval(1000);
     connect(&m_watchdog, &QTimer::timeout, this, &HelperPlayer::Watch);
 }
 
 HelperPlayer::~HelperPlayer() { Close(); }
+
+void HelperPlayer::SetStallLimit(std::chrono::milliseconds limit) { g_stallLimit = limit; }
 
 qint64 HelperPlayer::HelperProcessId() const { return m_lease ? m_lease->ProcessId() : 0; }
 
@@ -42,6 +45,8 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     m_answers = new QSocketNotifier(m_lease->Socket(), QSocketNotifier::Read, this);
     connect(m_answers, &QSocketNotifier::activated, this, &HelperPlayer::Answers);
     m_lastNews = std::chrono::steady_clock::now();
+    m_stallLimit = g_stallLimit.count() > 0 ? g_stallLimit : kStallLimit;
+    m_watchdog.setInterval(int(std::min<std::chrono::milliseconds::rep>(1000, m_stallLimit.count() / 4 + 1)));
     m_watchdog.start();
 }
 
@@ -104,7 +109,7 @@ bool HelperPlayer::Expecting() const {
 
 void HelperPlayer::Watch() {
     if (!m_lease || m_failed || !Expecting()) return;
-    if (std::chrono::steady_clock::now() - m_lastNews < kStallLimit) return;
+    if (std::chrono::steady_clock::now() - m_lastNews < m_stallLimit) return;
     m_lease->Fail("stalled");
     Fail();
 }

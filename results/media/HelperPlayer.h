@@ -1,6 +1,6 @@
 // HelperPlayer: a medium of a backup played by a media helper of its own (a HelperLease, ended
 // after it), never by a decoder in the program: the helper is handed the open, checked file
-// (BackupMediaSource) and plays it within an address space that follows the frames its headers
+// (BackupMediaSource) and plays it within an allowance of memory that follows the frames its headers
 // declare (MediaHelperProtocol::PlaybackAllowance), its sound from the helper to the default
 // audio output. This side holds what the helper told last (status, playback state, position,
 // duration, tracks, the video's natural size) and passes on the frames, scaled by the helper to
@@ -25,6 +25,8 @@ class HelperPlayer : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kStallLimit{15000};
+    // Sets the stall limit of the players opened after (tests shorten it); 0 brings back kStallLimit.
+    static void SetStallLimit(std::chrono::milliseconds limit);
 
     explicit HelperPlayer(QObject* parent = nullptr);
     ~HelperPlayer() override;
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<HelperLease> m_lease;
     QPointer<QSocketNotifier> m_answers;
     QTimer m_watchdog;
+    std::chrono::milliseconds m_stallLimit = kStallLimit;
     std::chrono::steady_clock::time_point m_lastNews;
     QSize m_frameSize;
     QSize m_largestFrame;  // of the frame sizes asked: no frame is larger

@@ -374,9 +374,15 @@ void MediaPreviewsTest::textCutsOnACharacterOfItsEncoding() {
 
 void MediaPreviewsTest::videoWindowSizeAndTime() {
     const struct {
-        QSize natural, window;
-    } sizes[] = {{{1920, 1080}, {960, 540}}, {{1080, 720}, {1080, 720}}, {{1080, 721}, {540, 360}}, {{}, {480, 270}}};
-    for (const auto& s : sizes) QCOMPARE(VideoPreView::WindowSizeFor(s.natural), s.window);
+        QSize natural, room, window;
+    } sizes[] = {{{1920, 1080}, {}, {960, 540}},
+                 {{1080, 720}, {}, {1080, 720}},
+                 {{1080, 721}, {}, {540, 360}},
+                 {{}, {}, {480, 270}},
+                 {{1920, 1080}, {1920, 1050}, {960, 540}},
+                 {{16000, 16000}, {1920, 1050}, {1050, 1050}},  // a stream far larger than its headers said
+                 {{8000, 400}, {1920, 1050}, {1920, 96}}};
+    for (const auto& s : sizes) QCOMPARE(VideoPreView::WindowSizeFor(s.natural, s.room), s.window);
     const struct {
         qint64 seconds;
         const char* text;
