@@ -28,19 +28,12 @@ bool Send(MediaHelperChannel& channel, Kind kind, const std::vector<uint8_t>& bo
 
 enum class Step { Taken, Dropped, Broken };
 
-// The next request of this picture: `expected` (Wanted with its size, or Go) or Drop; Broken when
-// the channel broke or another came.
-Step Next(MediaHelperChannel& channel, Kind expected, QSize* wanted = nullptr) {
+// The program's word on a costly decode: Go or Drop; Broken when the channel broke or another came.
+Step Next(MediaHelperChannel& channel) {
     MediaHelperChannel::Message message;
     if (channel.Receive(message, kForever) != Io::Done) return Step::Broken;
-    if (message.kind == kDrop) return Step::Dropped;
-    if (message.kind != expected || message.fd.Valid()) return Step::Broken;
-    if (!wanted) return Step::Taken;
-    ByteReader body(message.Body());
-    const std::optional<QSize> size = ReadSize(body);
-    if (!size) return Step::Broken;
-    *wanted = *size;
-    return Step::Taken;
+    if (message.kind == kDrop && !message.fd.Valid()) return Step::Dropped;
+    return message.kind == kGo && !message.fd.Valid() ? Step::Taken : Step::Broken;
 }
 
 }  // namespace
@@ -48,7 +41,9 @@ Step Next(MediaHelperChannel& channel, Kind expected, QSize* wanted = nullptr) {
 bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits) {
     ByteReader body(request.Body());
     const auto sizeOnly = body.U8();
-    if (!request.fd.Valid() || !sizeOnly) return false;
+    const std::optional<PictureReader::Target> target = ReadTarget(body);
+    const auto reserved = body.U64();
+    if (!request.fd.Valid() || !sizeOnly || !target || !reserved) return false;
     QFile file;
     if (lseek(request.fd.Get(), 0, SEEK_SET) != 0 || !file.open(request.fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Send(channel, kRefused);
@@ -60,19 +55,21 @@ bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, Hel
     else picture = std::make_unique<PictureReading>(file, *sizeOnly != 0);
     const QSize shown = picture->Shown();
     if (!shown.isValid()) return Send(channel, kRefused);
-    if (!Send(channel, kShown, SizeBody(shown))) return false;
-    QSize wanted;
-    if (const Step step = Next(channel, kWanted, &wanted); step != Step::Taken) return step == Step::Dropped;
+    if (*sizeOnly) return Send(channel, kShown, SizeBody(shown));
+    const QSize wanted = PictureReader::Wanted(shown, *target);
     if (!PictureReader::WithinBudget(wanted)) return Send(channel, kRefused);
-    std::vector<uint8_t> cost;
-    Put64(cost, picture->Cost(wanted));
-    if (!Send(channel, kCost, cost)) return false;
-    if (const Step step = Next(channel, kGo); step != Step::Taken) return step == Step::Dropped;
-    if (!limits.AllowMemory(picture->Cost(wanted) + kDecodeAllowance)) return Send(channel, kRefused);
+    const uint64_t cost = picture->Cost(wanted);
+    if (cost > *reserved) {  // the program reserves it first
+        std::vector<uint8_t> costBody = SizeBody(shown);
+        Put64(costBody, cost);
+        if (!Send(channel, kCost, costBody)) return false;
+        if (const Step step = Next(channel); step != Step::Taken) return step == Step::Dropped;
+    }
+    if (!limits.AllowMemory(cost + kDecodeAllowance)) return Send(channel, kRefused);
     QImage image = picture->Decode(wanted);
     image = HelperPixels::Sendable(std::move(image));
     if (image.isNull() || image.size() != wanted) return Send(channel, kRefused);
-    return HelperPixels::Send(channel, kPicture, std::move(image)) == Io::Done;
+    return HelperPixels::Send(channel, kPicture, std::move(image), SizeBody(shown)) == Io::Done;
 }
 
 }  // namespace PictureService

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "HelperLimits.h"
 #include "MediaHelperChannel.h"
@@ -15,7 +16,23 @@
 #include "PlaybackService.h"
 
 namespace {
+
 constexpr size_t kThreadStack = size_t(2) << 20;
+
+// Serves the program's requests until its channel ends; the exit status.
+int Serve(MediaHelperChannel& channel, HelperLimits& limits) {
+    for (;;) {
+        MediaHelperChannel::Message request;
+        if (channel.Receive(request, MediaHelperChannel::Clock::time_point::max()) != MediaHelperChannel::Io::Done) return 0;
+        if (request.kind == MediaHelperProtocol::kReadPicture) {
+            if (!PictureService::Serve(channel, std::move(request), limits)) return 0;
+            continue;
+        }
+        if (request.kind == MediaHelperProtocol::kOpenMedia) return PlaybackService::Run(channel, std::move(request), limits);
+        return 1;  // no request of the protocol
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,14 +51,8 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     HelperLimits limits;
     MediaHelperChannel channel(UniqueFd(3), MediaHelperProtocol::kMaxRequestBody, true);
-    for (;;) {
-        MediaHelperChannel::Message request;
-        if (channel.Receive(request, MediaHelperChannel::Clock::time_point::max()) != MediaHelperChannel::Io::Done) return 0;
-        if (request.kind == MediaHelperProtocol::kReadPicture) {
-            if (!PictureService::Serve(channel, std::move(request), limits)) return 0;
-            continue;
-        }
-        if (request.kind == MediaHelperProtocol::kOpenMedia) return PlaybackService::Run(channel, std::move(request), limits);
-        return 1;  // no request of the protocol
-    }
+    const int status = Serve(channel, limits);
+    // Nothing is kept: the helper ends at once, without taking apart what it loaded (Qt would
+    // read the fonts' configuration only to free it).
+    _exit(status);
 }

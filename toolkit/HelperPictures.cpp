@@ -20,6 +20,10 @@ namespace {
 using namespace MediaHelperProtocol;
 using Message = HelperLease::Message;
 
+// The cost of a thumbnail of a phone's photo, and more: reserved before the helper is told the size
+// wanted, so that most decodes take two exchanges with it, not three.
+constexpr uint64_t kAtOnce = uint64_t(16) << 20;
+
 std::atomic<int64_t> g_stepDeadline{0};  // ms; 0: kStepDeadline
 
 std::chrono::milliseconds StepDeadline() {
@@ -27,28 +31,34 @@ std::chrono::milliseconds StepDeadline() {
     return set > 0 ? std::chrono::milliseconds(set) : std::chrono::duration_cast<std::chrono::milliseconds>(kStepDeadline);
 }
 
-// The answer of kind `expected`; nothing when the picture was refused or the helper failed (one
-// answering out of the protocol is ended).
-std::optional<Message> Expect(HelperLease& lease, Kind expected) {
+// The answer of kind `expected` (or `other`); nothing when the picture was refused or the helper
+// failed (one answering out of the protocol is ended).
+std::optional<Message> Expect(HelperLease& lease, Kind expected, Kind other = kRefused) {
     std::optional<Message> answer = lease.Await(StepDeadline());
     if (!answer || answer->kind == kRefused) return std::nullopt;
-    if (answer->kind != expected) {
+    if (answer->kind != expected && answer->kind != other) {
         lease.Fail("answered out of the protocol");
         return std::nullopt;
     }
     return answer;
 }
 
-// The size the picture shows at, told by its helper; invalid when refused or the helper failed.
-QSize AskShown(HelperLease& lease, int fd, bool sizeOnly) {
-    if (!lease || !lease.Ask(kReadPicture, std::vector<uint8_t>{uint8_t(sizeOnly ? 1 : 0)}, fd)) return {};
-    std::optional<Message> answer = Expect(lease, kShown);
-    if (!answer) return {};
-    ByteReader body(answer->Body());
+// The size a picture shows at, as an answer tells it first; invalid (and the helper ended) when
+// it is no size within the budget.
+QSize ShownIn(HelperLease& lease, ByteReader& body) {
     const QSize shown = ReadSize(body).value_or(QSize());
-    if (body.AtEnd() && PictureReader::WithinBudget(shown)) return shown;
+    if (PictureReader::WithinBudget(shown)) return shown;
     lease.Fail("told a size past the budget");
     return {};
+}
+
+// Asks for the picture of the file at the target's size (or only its size), `reserved` bytes
+// reserved already; false when the helper failed.
+bool Ask(HelperLease& lease, int fd, bool sizeOnly, const PictureReader::Target& target = {}, uint64_t reserved = 0) {
+    std::vector<uint8_t> body{uint8_t(sizeOnly ? 1 : 0)};
+    PutTarget(body, target);
+    Put64(body, reserved);
+    return lease && lease.Ask(kReadPicture, body, fd);
 }
 
 }  // namespace
@@ -57,36 +67,43 @@ void SetStepDeadline(std::chrono::milliseconds wait) { g_stepDeadline.store(wait
 
 QImage Read(int fd, const PictureReader::Target& target, const std::string& what, QSize* shownSize) {
     HelperLease lease(what, true);
-    const QSize shown = AskShown(lease, fd, false);
-    if (!shown.isValid()) return {};
-    if (shownSize) *shownSize = shown;
-    const QSize wanted = PictureReader::Wanted(shown, target);
-    if (!PictureReader::WithinBudget(wanted)) {
-        lease.Ask(kDrop);
-        return {};
-    }
-    if (!lease.Ask(kWanted, SizeBody(wanted))) return {};
-    std::optional<Message> answer = Expect(lease, kCost);
+    // A decode that costs no more than kAtOnce goes on without another word when that much can be
+    // reserved now (one exchange with the helper); a costlier one waits for its own reservation.
+    DecodeBudget::Reservation reserved = DecodeBudget::Process().TryReserve(kAtOnce);
+    if (!Ask(lease, fd, false, target, reserved.Bytes())) return {};
+    std::optional<Message> answer = Expect(lease, kPicture, kCost);
     if (!answer) return {};
     ByteReader body(answer->Body());
-    const auto cost = body.U64();
-    if (!cost || !body.AtEnd()) {
-        lease.Fail("answered out of the protocol");
-        return {};
+    const QSize shown = ShownIn(lease, body);
+    if (!shown.isValid()) return {};
+    if (answer->kind == kCost) {
+        const auto bytes = body.U64();
+        if (!bytes || !body.AtEnd() || *bytes <= reserved.Bytes()) {
+            lease.Fail("answered out of the protocol");
+            return {};
+        }
+        reserved = {};
+        reserved = DecodeBudget::Process().Reserve(*bytes);
+        if (!reserved) {
+            lease.Ask(kDrop);
+            return {};
+        }
+        if (!lease.Ask(kGo)) return {};
+        answer = Expect(lease, kPicture);
+        if (!answer) return {};
+        body = ByteReader(answer->Body());
+        if (ReadSize(body) != shown) {
+            lease.Fail("told another size");
+            return {};
+        }
     }
-    const DecodeBudget::Reservation reserved = DecodeBudget::Process().Reserve(*cost);
-    if (!reserved) {
-        lease.Ask(kDrop);
-        return {};
-    }
-    if (!lease.Ask(kGo)) return {};
-    answer = Expect(lease, kPicture);
-    if (!answer) return {};
-    QImage image = HelperPixels::Take(*answer, wanted);
+    const QSize wanted = PictureReader::Wanted(shown, target);
+    QImage image = HelperPixels::Take(*answer, body.Position(), wanted);
     if (image.size() != wanted) {
         lease.Fail("sent a picture that is not the one asked for");
         return {};
     }
+    if (shownSize) *shownSize = shown;
     return image;
 }
 
@@ -106,8 +123,15 @@ QImage Read(const QByteArray& bytes, const PictureReader::Target& target, const 
 
 QSize Size(int fd, const std::string& what) {
     HelperLease lease(what, true);
-    const QSize shown = AskShown(lease, fd, true);
-    if (shown.isValid()) lease.Ask(kDrop);
+    if (!Ask(lease, fd, true)) return {};
+    std::optional<Message> answer = Expect(lease, kShown);
+    if (!answer) return {};
+    ByteReader body(answer->Body());
+    const QSize shown = ShownIn(lease, body);
+    if (!body.AtEnd()) {
+        lease.Fail("answered out of the protocol");
+        return {};
+    }
     return shown;
 }
 

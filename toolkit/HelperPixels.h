@@ -7,14 +7,16 @@
 
 #include <QImage>
 #include <QSize>
+#include <vector>
 
 #include "MediaHelperChannel.h"
 
 namespace HelperPixels {
 // The image in a format that is sent as it is (null when it cannot be converted).
 QImage Sendable(QImage image);
-// Sends a Sendable image as the message `kind`.
-MediaHelperChannel::Io Send(MediaHelperChannel& channel, uint32_t kind, QImage image);
-// The image the message's body holds; null when it breaks a rule above (the body is left then).
-QImage Take(MediaHelperChannel::Message& message, QSize most);
+// Sends a Sendable image as the message `kind`, after the bytes `head`.
+MediaHelperChannel::Io Send(MediaHelperChannel& channel, uint32_t kind, QImage image, std::vector<uint8_t> head = {});
+// The image the message's body holds from byte `at`; null when it breaks a rule above (the body
+// is left then).
+QImage Take(MediaHelperChannel::Message& message, size_t at, QSize most);
 }  // namespace HelperPixels

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kProgramName = "recory-media";
 constexpr int kChannelFd = 3;  // the helper's end of the channel
 // A picture's pixels, the largest message a helper sends.
-constexpr size_t kMaxReply = size_t(PictureReader::kMaxPixels) * 4 + MediaHelperProtocol::kPixelsHead;
+constexpr size_t kMaxReply = size_t(PictureReader::kMaxPixels) * 4 + MediaHelperProtocol::kPictureHead;
 constexpr auto kExitGrace = std::chrono::milliseconds(1000);
 
 std::string EndInWords(int status) {

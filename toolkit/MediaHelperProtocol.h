@@ -4,12 +4,15 @@
 // pure functions; any thread.
 //
 // A picture (the program asks, the helper answers):
-//   ReadPicture (descriptor: the file)  ->  Shown (the size it shows at) or Refused
-//   Wanted (the size to decode at)      ->  Cost (bytes, 8) or Refused
-//   Go, once the cost is reserved       ->  Picture (size, format (4), rows of 4 bytes a pixel,
-//                                           no padding) or Refused
-//   Drop in place of Wanted or Go ends the picture without decoding it (a size was all that was
-//   asked, or the cost does not fit the program's budget).
+//   ReadPicture (descriptor: the file;  ->  a size only: Shown (the size it shows at); else, the
+//     body: size only (1), the target      size it shows at first: Picture (that size, then the
+//     (PictureReader::Target: its box as   picture's: its size, format (4), rows of 4 bytes a
+//     two IEEE doubles (8 each),           pixel, no padding) when the decode's cost is within the
+//     enlarge (1)), the bytes reserved     bytes reserved, else Cost (that size, the bytes (8));
+//     already (8))                         or Refused
+//   Go, once the cost is reserved       ->  Picture or Refused
+//   Drop in place of Go ends the picture without decoding it (its cost does not fit the program's
+//   budget).
 // A medium played (the helper is ended after it): OpenMedia (descriptor: the file; body: the
 // frame size, the volume in thousandths), then Play, Pause, Seek (milliseconds, 8), Volume,
 // FrameSize and FrameShown in any order; the helper tells Status (media status (4), duration in
@@ -20,18 +23,20 @@
 
 #include <QImage>
 #include <QSize>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "ByteReader.h"
+#include "PictureReader.h"
 
 namespace MediaHelperProtocol {
 
 enum Kind : uint32_t {
     // The program's requests.
     kReadPicture = 1,
-    kWanted = 2,
     kGo = 3,
     kDrop = 4,
     kOpenMedia = 10,
@@ -57,8 +62,8 @@ enum Kind : uint32_t {
 
 // The longest request body the helper takes.
 inline constexpr uint32_t kMaxRequestBody = 64;
-// The size of a picture's or a frame's head before its rows: width, height, format.
-inline constexpr uint32_t kPixelsHead = 12;
+// The bytes of a Picture before its rows: the size it shows at, its own size, its format.
+inline constexpr uint32_t kPictureHead = 20;
 
 // Limits of the helper's process (the caps set by the program when it starts one; the rest by the
 // helper itself before each step it takes on a request), in bytes and seconds of CPU:
@@ -113,6 +118,24 @@ inline std::vector<uint8_t> SizeBody(QSize size) {
     std::vector<uint8_t> body;
     PutSize(body, size);
     return body;
+}
+inline void PutTarget(std::vector<uint8_t>& body, const PictureReader::Target& target) {
+    // An empty box (no size: the picture's own) as 0 x 0.
+    const QSizeF box = target.box.isEmpty() ? QSizeF(0, 0) : target.box;
+    Put64(body, std::bit_cast<uint64_t>(double(box.width())));
+    Put64(body, std::bit_cast<uint64_t>(double(box.height())));
+    body.push_back(target.enlarge ? 1 : 0);
+}
+// A target at the reader; nothing when it is cut short or its box is no size (a side below 0,
+// past kMaxSide, or not a number).
+inline std::optional<PictureReader::Target> ReadTarget(ByteReader& body) {
+    const auto width = body.U64(), height = body.U64();
+    const auto enlarge = body.U8();
+    if (!width || !height || !enlarge) return std::nullopt;
+    const double w = std::bit_cast<double>(*width), h = std::bit_cast<double>(*height);
+    const auto side = [](double v) { return std::isfinite(v) && v >= 0 && v <= kMaxSide; };
+    if (!side(w) || !side(h)) return std::nullopt;
+    return PictureReader::Target{QSizeF(w, h), *enlarge != 0};
 }
 // A size at the reader; nothing when it is cut short or a side is past kMaxSide.
 inline std::optional<QSize> ReadSize(ByteReader& body) {

@@ -57,7 +57,11 @@ bool WithinBudget(QSize size) {
 
 QSize Size(QIODevice& device) { return PictureReading(device, true).Shown(); }
 
-QSize Wanted(QSize shown, const Target& target) { return target ? target(shown).expandedTo({1, 1}) : shown; }
+QSize Wanted(QSize shown, const Target& target) {
+    if (target.box.isEmpty() || shown.isEmpty()) return shown;
+    if (!target.enlarge && QSizeF(shown).boundedTo(target.box) == QSizeF(shown)) return shown;
+    return QSizeF(shown).scaled(target.box, Qt::KeepAspectRatio).toSize().expandedTo({1, 1});
+}
 
 QImage Read(QIODevice& device, const Target& target) {
     PictureReading reading(device);

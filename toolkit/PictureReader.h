@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-#include <functional>
+#include <QSizeF>
 
 class QIODevice;
 
@@ -38,9 +38,14 @@ bool WithinBudget(QSize size);
 // The size the picture on the device declares, its orientation applied; invalid when its bytes
 // are no format read here by Qt (HEIF is read by libheif), or it is beyond the budget.
 QSize Size(QIODevice& device);
-// The size a picture is decoded at, from its size as shown (orientation applied).
-using Target = std::function<QSize(QSize shown)>;
-// The size the target asks for a picture shown at `shown` (at least 1 x 1); `shown` without one.
+// The size a picture is decoded at, from its size as shown (orientation applied): fitted into
+// `box` with its proportions kept, only ever made smaller unless `enlarge`; its own size with an
+// empty box. A value (the program hands it to its media helper).
+struct Target {
+    QSizeF box;
+    bool enlarge = false;
+};
+// The size the target asks for a picture shown at `shown` (at least 1 x 1).
 QSize Wanted(QSize shown, const Target& target);
 // The picture on the device, orientation applied, at the target's size (its own without one);
 // null when Size() is invalid, a JPEG has more than kMaxJpegScans scans, its decode would take

@@ -105,10 +105,7 @@ void RemoteImageLoader::Deliver(const QString& address, const QImage& image) {
 
 QImage RemoteImageLoader::Decode(const QByteArray& bytes) {
     // Decoded by a media helper, straight at the smaller size where the format allows it.
-    const auto target = [](QSize shown) {
-        return std::max(shown.width(), shown.height()) > kMaxSide ? shown.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio) : shown;
-    };
-    return HelperPictures::Read(bytes, target, "a picture fetched from the address a record names");
+    return HelperPictures::Read(bytes, {QSizeF(kMaxSide, kMaxSide), false}, "a picture fetched from the address a record names");
 }
 
 void RemoteImageLoader::Reset() {

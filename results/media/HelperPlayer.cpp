@@ -196,7 +196,7 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         return true;
     }
     case kFrame: {
-        const QImage frame = HelperPixels::Take(answer, m_largestFrame);
+        const QImage frame = HelperPixels::Take(answer, 0, m_largestFrame);
         if (frame.isNull()) return false;
         Ask(kFrameShown);
         emit frameArrived(frame);

@@ -27,12 +27,8 @@ bool isHeif(const QByteArray& head) { return PictureReader::FormatOf(head) == Pi
 
 QImage Read(const BackupFilePath& file) { return Decoded(file, {}); }
 
-QImage Fitted(const BackupFilePath& file, QSize room, QSize* shown) {
-    return Decoded(file, [room](QSize picture) { return picture.boundedTo(room) == picture ? picture : picture.scaled(room, Qt::KeepAspectRatio); }, shown);
-}
+QImage Fitted(const BackupFilePath& file, QSize room, QSize* shown) { return Decoded(file, {QSizeF(room), false}, shown); }
 
-QImage Thumbnail(const BackupFilePath& file, double scale) {
-    return Decoded(file, [scale](QSize shown) { return (ThumbnailSize(shown) * scale).toSize(); });
-}
+QImage Thumbnail(const BackupFilePath& file, double scale) { return Decoded(file, {kThumbBox * scale, true}); }
 
 }  // namespace PictureDecoder

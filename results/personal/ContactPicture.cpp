@@ -18,10 +18,8 @@ QImage Load(const QString& path) {
     // file, opened without waiting, decoded straight at its height.
     const auto device = BackupFileDevice::Open(BackupFileDevice::FromText(path, {}));
     if (!device) return {};
-    const auto atHeight = [](QSize shown) {
-        if (shown.height() <= kHeight) return shown;
-        return QSize(int(std::max<qint64>(1, qint64(shown.width()) * kHeight / shown.height())), kHeight);
-    };
+    // At most kHeight high, however wide.
+    const PictureReader::Target atHeight{QSizeF(PictureReader::kMaxSide, kHeight), false};
     return ScaleToHeight(HelperPictures::Read(device->handle(), atHeight, path.toStdString()));
 }
 

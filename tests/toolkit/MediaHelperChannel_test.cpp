@@ -170,7 +170,7 @@ private slots:
         };
         for (const auto& c : cases) {
             MediaHelperChannel::Message message = Pixels(c.size, c.format, c.rows);
-            const QImage image = HelperPixels::Take(message, most);
+            const QImage image = HelperPixels::Take(message, 0, most);
             QVERIFY2(!image.isNull() == c.taken, c.what);
             if (c.taken) {
                 QCOMPARE(image.size(), c.size);
