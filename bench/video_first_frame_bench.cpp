@@ -1,9 +1,11 @@
 // video_first_frame_bench: the time from a click on a video to its first frame on screen. Each
-// run opens the video preview on a Photo-JPEG movie (the sample video's format) and presses play
-// as soon as the player allows it, timing from the click to the first frame the view is handed;
-// the preview is closed between runs. The first run of the process is told apart (nothing of the
-// player is loaded yet); the rest are summed up by their median. Runs on the offscreen platform.
-//   video_first_frame_bench [runs] [width]x[height]      (default 20 runs of 640x480)
+// run, on the videos page, opens the video preview on a Photo-JPEG movie (the sample video's
+// format) and presses play as soon as the player allows it, timing from the click to the first
+// frame the view is handed; the preview is closed between runs, and a second passes before each
+// click (not timed). The first run of the process is told apart (nothing of the player is loaded
+// yet); the rest are summed up by their median. Runs on the offscreen platform.
+//   video_first_frame_bench [runs] [width]x[height]      (default 20 runs of 640x480; with
+//   BENCH_STEPS set in the environment it tells when each click could press play)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "BackupFileDevice.h"
 #include "JpegWriter.h"
 #include "NSLanguage.h"
+#include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
@@ -61,6 +64,7 @@ double Click(const BackupFilePath& file) {
             if (!pressed && player->playButton()->isEnabled()) {
                 player->PlayButtonEvent();
                 pressed = true;
+                if (getenv("BENCH_STEPS")) std::printf("  ready to play: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
             }
             return !player->videoWidget()->Frame().isNull();
         },
@@ -89,8 +93,11 @@ int main(int argc, char** argv) {
     out.close();
     const BackupFilePath file = BackupFileDevice::FromText(out.fileName(), dir.path());
 
+    // The videos page the clicks are made on.
+    NSRecoryVideoView page;
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        RunUntil([] { return false; }, 1000);  // a user's pause before the next click, not timed
         const double ms = Click(file);
         if (ms < 0) {
             std::printf("run %d: no frame within 20 s\n", i + 1);

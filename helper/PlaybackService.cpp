@@ -1,6 +1,11 @@
 #include "PlaybackService.h"
 
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QCoreApplication>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QVideoSink>
 
 #include "ByteReader.h"
 #include "HelperLimits.h"
@@ -8,6 +13,17 @@
 #include "PlaybackSession.h"
 
 namespace PlaybackService {
+
+void Prepare() {
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoOutput(&sink);
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        QAudioOutput audio;
+        player.setAudioOutput(&audio);
+        player.setAudioOutput(nullptr);
+    }
+}
 
 int Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits) {
     ByteReader body(request.Body());

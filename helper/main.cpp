@@ -28,6 +28,10 @@ int Serve(MediaHelperChannel& channel, HelperLimits& limits) {
             if (!PictureService::Serve(channel, std::move(request), limits)) return 0;
             continue;
         }
+        if (request.kind == MediaHelperProtocol::kPreparePlayback && !request.fd.Valid() && request.size == 0) {
+            PlaybackService::Prepare();
+            continue;
+        }
         if (request.kind == MediaHelperProtocol::kOpenMedia) return PlaybackService::Run(channel, std::move(request), limits);
         return 1;  // no request of the protocol
     }

@@ -5,7 +5,9 @@
 
 HelperLease::HelperLease(std::string what, bool reuse) : m_what(std::move(what)), m_reuse(reuse) {
     std::string why;
-    m_helper = MediaHelperPool::Process().Take(&why);
+    MediaHelperPool& pool = MediaHelperPool::Process();
+    m_helper = reuse ? pool.Take(&why) : pool.TakePlayer(&why);
+    if (!reuse) pool.WarmPlayer();  // for the medium played next
     if (!m_helper) {
         m_failed = true;
         EngineLog(m_what + ": " + why);

@@ -1,5 +1,7 @@
 #include "MediaHelperPool.h"
 
+#include "MediaHelperProtocol.h"
+
 MediaHelperPool& MediaHelperPool::Process() {
     static MediaHelperPool pool;
     return pool;
@@ -45,11 +47,34 @@ void MediaHelperPool::Warm(size_t count) {
     }
 }
 
+std::unique_ptr<MediaHelper> MediaHelperPool::TakePlayer(std::string* why) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_player) return std::move(m_player);
+    }
+    return Take(why);
+}
+
+void MediaHelperPool::WarmPlayer() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_player) return;
+    }
+    std::unique_ptr<MediaHelper> helper = StartOne(nullptr);
+    // A new helper takes the request into its socket's buffer: the send does not wait.
+    const auto soon = MediaHelperChannel::Clock::now() + std::chrono::milliseconds(100);
+    if (!helper || helper->Channel().Send(MediaHelperProtocol::kPreparePlayback, {}, soon) != MediaHelperChannel::Io::Done) return;
+    std::lock_guard lock(m_mutex);
+    if (!m_player) m_player = std::move(helper);
+    // else another was prepared meanwhile: this one ends when `helper` goes, after the lock
+}
+
 void MediaHelperPool::Clear() {
     std::vector<std::unique_ptr<MediaHelper>> ending;
     {
         std::lock_guard lock(m_mutex);
         ending.swap(m_idle);
+        if (m_player) ending.push_back(std::move(m_player));
     }
     ending.clear();  // each ends outside the lock
 }

@@ -3,8 +3,10 @@
 // processes. Take lends an idle helper or starts a new one; Give takes back one that answered its
 // request whole (one that broke down or stalled is ended by its borrower instead, so the next
 // request gets a fresh one). At most kIdle helpers wait; one that served kMaxUses requests is
-// ended. Warm starts a helper ahead of need (the first click of a video). The pool ends its idle
-// helpers when the program ends. Any thread.
+// ended. Warm starts helpers ahead of need (the first screen of thumbnails); WarmPlayer starts one
+// more that loads its media player ahead and waits apart, lent only to a medium played (a click on
+// a video or a sound shows its first frame without that wait). The pool ends its idle helpers when
+// the program ends. Any thread.
 #pragma once
 
 #include <atomic>
@@ -30,7 +32,11 @@ public:
     void Give(std::unique_ptr<MediaHelper> helper);
     // Starts helpers until `count` wait.
     void Warm(size_t count = 1);
-    // Ends every idle helper.
+    // A helper to play a medium: the one WarmPlayer prepared when it waits, else as Take.
+    std::unique_ptr<MediaHelper> TakePlayer(std::string* why = nullptr);
+    // Starts a helper that prepares its media player, unless one waits already.
+    void WarmPlayer();
+    // Ends every idle helper, the prepared player too.
     void Clear();
 
     size_t Idle() const;
@@ -44,5 +50,6 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<MediaHelper>> m_idle;
+    std::unique_ptr<MediaHelper> m_player;
     std::atomic<uint64_t> m_started{0};
 };

@@ -13,6 +13,8 @@
 //   Go, once the cost is reserved       ->  Picture or Refused
 //   Drop in place of Go ends the picture without decoding it (its cost does not fit the program's
 //   budget).
+// PreparePlayback (no body, no answer): the helper loads its media player's backend and the sound
+// output ahead, so that a medium opened later shows its first frame without that wait.
 // A medium played (the helper is ended after it): OpenMedia (descriptor: the file; body: the
 // frame size, the volume in thousandths), then Play, Pause, Seek (milliseconds, 8), Volume,
 // FrameSize and FrameShown in any order; the helper tells Status (media status (4), duration in
@@ -39,6 +41,7 @@ enum Kind : uint32_t {
     kReadPicture = 1,
     kGo = 3,
     kDrop = 4,
+    kPreparePlayback = 9,
     kOpenMedia = 10,
     kPlay = 11,
     kPause = 12,
