@@ -1,9 +1,14 @@
 #include "MediaHelperPool.h"
 
 #include "MediaHelperProtocol.h"
+#include "SharedInstance.h"
 
 MediaHelperPool& MediaHelperPool::Process() {
     static MediaHelperPool pool;
+    // Its idle helpers end with the program's singletons, before the application object and what
+    // the program removes at its end (a helper still starting may be writing its caches).
+    static const bool registered = (SharedInstances::Register([] { Process().Clear(); }), true);
+    (void)registered;
     return pool;
 }
 

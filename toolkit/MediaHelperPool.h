@@ -6,7 +6,7 @@
 // ended. Warm starts helpers ahead of need (the first screen of thumbnails); WarmPlayer starts one
 // more that loads its media player ahead and waits apart, lent only to a medium played (a click on
 // a video or a sound shows its first frame without that wait). The pool ends its idle helpers when
-// the program ends. Any thread.
+// the program's singletons end (SharedInstances::ResetAll), else when it ends. Any thread.
 #pragma once
 
 #include <atomic>
