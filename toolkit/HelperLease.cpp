@@ -61,10 +61,14 @@ std::optional<HelperLease::Message> HelperLease::Received(MediaHelperChannel::Io
     return std::nullopt;
 }
 
-std::optional<HelperLease::Message> HelperLease::Await(std::chrono::milliseconds wait) {
+std::optional<HelperLease::Message> HelperLease::Await(const HelperProgress::Limits& limits) {
     if (!m_helper) return std::nullopt;
+    HelperProgress progress(m_helper->ProcessId(), limits);
     Message message;
-    return Received(m_helper->Channel().Receive(message, Clock::now() + wait), message, true);
+    for (;;) {
+        const MediaHelperChannel::Io io = m_helper->Channel().Receive(message, Clock::now() + progress.Interval());
+        if (io != MediaHelperChannel::Io::TimedOut || progress.Stalled()) return Received(io, message, true);
+    }
 }
 
 std::optional<HelperLease::Message> HelperLease::Poll() {

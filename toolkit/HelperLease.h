@@ -1,7 +1,7 @@
 // HelperLease: one media helper borrowed from the program's pool (MediaHelperPool) for one
 // request, a picture or a medium played: the requests sent and the answers waited for, each with
-// a deadline. A helper that crashed or hit its limits (its channel closed), stalled past a
-// deadline, or answered out of the protocol is ended at once (by its process id) and its end
+// a deadline. A helper that crashed or hit its limits (its channel closed), stalled (an answer
+// awaited while it uses no CPU, or too much: HelperProgress), or answered out of the protocol is ended at once (by its process id) and its end
 // written to the log with what it was handed ("<what>: the media helper (pid N) ended by signal
 // 8 (Floating point exception)"); the lease then holds none, and the next request gets a fresh
 // helper. A lease that ended whole gives its helper back to the pool, unless it is not to be
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "HelperProgress.h"
 #include "MediaHelper.h"
 
 class HelperLease {
@@ -41,9 +42,9 @@ public:
     // failed (ended and logged), also for a send that does not end by `wait`.
     bool Ask(uint32_t kind, std::span<const uint8_t> body = {}, int fd = -1,
              std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
-    // The next answer, waited for up to `wait`; nothing when the helper failed (ended and logged)
-    // or stalled past the wait (ended and logged too).
-    std::optional<Message> Await(std::chrono::milliseconds wait);
+    // The next answer, waited for while the helper makes progress within `limits`; nothing when
+    // the helper failed or stalled (ended and logged).
+    std::optional<Message> Await(const HelperProgress::Limits& limits);
     // The next answer if one has arrived whole; nothing when none has (Failed() false) or the
     // helper failed.
     std::optional<Message> Poll();

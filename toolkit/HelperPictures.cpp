@@ -1,6 +1,5 @@
 #include "HelperPictures.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -24,17 +23,10 @@ using Message = HelperLease::Message;
 // wanted, so that most decodes take two exchanges with it, not three.
 constexpr uint64_t kAtOnce = uint64_t(16) << 20;
 
-std::atomic<int64_t> g_stepDeadline{0};  // ms; 0: kStepDeadline
-
-std::chrono::milliseconds StepDeadline() {
-    const int64_t set = g_stepDeadline.load();
-    return set > 0 ? std::chrono::milliseconds(set) : std::chrono::duration_cast<std::chrono::milliseconds>(kStepDeadline);
-}
-
 // The answer of kind `expected` (or `other`); nothing when the picture was refused or the helper
 // failed (one answering out of the protocol is ended).
 std::optional<Message> Expect(HelperLease& lease, Kind expected, Kind other = kRefused) {
-    std::optional<Message> answer = lease.Await(StepDeadline());
+    std::optional<Message> answer = lease.Await(kStepLimits);
     if (!answer || answer->kind == kRefused) return std::nullopt;
     if (answer->kind != expected && answer->kind != other) {
         lease.Fail("answered out of the protocol");
@@ -62,8 +54,6 @@ bool Ask(HelperLease& lease, int fd, bool sizeOnly, const PictureReader::Target&
 }
 
 }  // namespace
-
-void SetStepDeadline(std::chrono::milliseconds wait) { g_stepDeadline.store(wait.count()); }
 
 QImage Read(int fd, const PictureReader::Target& target, const std::string& what, QSize* shownSize) {
     HelperLease lease(what, true);

@@ -4,7 +4,7 @@
 // the memory its decode at the size asked takes, which is reserved from the program's
 // DecodeBudget before it decodes (a decode waits its turn; past the whole budget the picture is
 // refused), and hands back the pixels at exactly that size. A helper that crashes, hits its
-// limits, stalls (kStepDeadline) or answers out of the protocol ends that one picture, with a log
+// limits, stalls (kStepLimits) or answers out of the protocol ends that one picture, with a log
 // line, and is ended; the next picture gets a fresh one. Free functions; any thread, decodes off
 // the main thread (they may wait for their turn in the budget).
 #pragma once
@@ -15,13 +15,13 @@
 #include <chrono>
 #include <string>
 
+#include "HelperProgress.h"
 #include "PictureReader.h"
 
 namespace HelperPictures {
-// How long the program waits for each answer of a helper.
-inline constexpr std::chrono::seconds kStepDeadline{30};
-// Sets that wait (tests shorten it); 0 brings back kStepDeadline.
-void SetStepDeadline(std::chrono::milliseconds wait);
+// How long the program waits for each answer of a helper: while it uses CPU, up to more than its
+// own CPU limit for a request (MediaHelperProtocol::kPictureCpuSeconds), which ends one that spins.
+inline constexpr HelperProgress::Limits kStepLimits{std::chrono::seconds(30), std::chrono::seconds(30), std::chrono::minutes(5)};
 
 // The picture in the open file `fd` (read from its start; the descriptor stays the caller's), at
 // the target's size (its own without one); `shown`, when given, receives the size the picture

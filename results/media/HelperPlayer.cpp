@@ -10,8 +10,6 @@ using namespace MediaHelperProtocol;
 
 uint32_t Thousandths(float volume) { return uint32_t(std::clamp(volume, 0.0f, 1.0f) * 1000.0f + 0.5f); }
 
-std::chrono::milliseconds g_stallLimit{0};  // 0: kStallLimit
-
 }  // namespace
 
 HelperPlayer::HelperPlayer(QObject* parent) : QObject(parent) {
@@ -19,8 +17,6 @@ HelperPlayer::HelperPlayer(QObject* parent) : QObject(parent) {
 }
 
 HelperPlayer::~HelperPlayer() { Close(); }
-
-void HelperPlayer::SetStallLimit(std::chrono::milliseconds limit) { g_stallLimit = limit; }
 
 qint64 HelperPlayer::HelperProcessId() const { return m_lease ? m_lease->ProcessId() : 0; }
 
@@ -44,15 +40,15 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     if (!*m_lease || !m_lease->Ask(kOpenMedia, body, m_source->Descriptor())) return Fail();
     m_answers = new QSocketNotifier(m_lease->Socket(), QSocketNotifier::Read, this);
     connect(m_answers, &QSocketNotifier::activated, this, &HelperPlayer::Answers);
-    m_lastNews = std::chrono::steady_clock::now();
-    m_stallLimit = g_stallLimit.count() > 0 ? g_stallLimit : kStallLimit;
-    m_watchdog.setInterval(int(std::min<std::chrono::milliseconds::rep>(1000, m_stallLimit.count() / 4 + 1)));
+    m_progress.emplace(m_lease->ProcessId(), kStallLimits);
+    m_watchdog.setInterval(int(m_progress->Interval().count()));
     m_watchdog.start();
 }
 
 void HelperPlayer::Close() {
     m_watchdog.stop();
     delete m_answers;
+    m_progress.reset();
     m_lease.reset();  // ends the helper, which lets go of the file
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;
@@ -66,7 +62,7 @@ void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
 
 void HelperPlayer::Play() {
     m_playAsked = true;
-    m_lastNews = std::chrono::steady_clock::now();
+    if (m_progress) m_progress->Heard();
     Ask(kPlay);
 }
 
@@ -109,7 +105,7 @@ bool HelperPlayer::Expecting() const {
 
 void HelperPlayer::Watch() {
     if (!m_lease || m_failed || !Expecting()) return;
-    if (std::chrono::steady_clock::now() - m_lastNews < m_stallLimit) return;
+    if (!m_progress || !m_progress->Stalled()) return;
     m_lease->Fail("stalled");
     Fail();
 }
@@ -131,7 +127,7 @@ void HelperPlayer::Answers() {
             if (m_lease->Failed()) Fail();
             return;
         }
-        m_lastNews = std::chrono::steady_clock::now();
+        if (m_progress) m_progress->Heard();
         if (!Take(*answer) && alive && m_lease) {
             m_lease->Fail("answered out of the protocol");
             Fail();

@@ -4,9 +4,10 @@
 // declare (MediaHelperProtocol::PlaybackAllowance), its sound from the helper to the default
 // audio output. This side holds what the helper told last (status, playback state, position,
 // duration, tracks, the video's natural size) and passes on the frames, scaled by the helper to
-// the frame size set here. A watchdog: while the medium loads or plays, the helper must tell
-// something every kStallLimit. A helper that crashed, hit its limit or stalled ends the playback:
-// HelperFailed is told once (and the log says how it ended); the program goes on. Main thread.
+// the frame size set here. A watchdog: while the medium loads or plays, a helper that tells
+// nothing stalls past kStallLimits (HelperProgress: no CPU used, or too much, or too long). A
+// helper that crashed, hit its limit or stalled ends the playback: HelperFailed is told once (and
+// the log says how it ended); the program goes on. Main thread.
 #pragma once
 
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "BackupMediaSource.h"
 #include "HelperLease.h"
@@ -24,9 +26,8 @@
 class HelperPlayer : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kStallLimit{15000};
-    // Sets the stall limit of the players opened after (tests shorten it); 0 brings back kStallLimit.
-    static void SetStallLimit(std::chrono::milliseconds limit);
+    static constexpr HelperProgress::Limits kStallLimits{std::chrono::seconds(15), std::chrono::seconds(15),
+                                                         std::chrono::seconds(60)};
 
     explicit HelperPlayer(QObject* parent = nullptr);
     ~HelperPlayer() override;
@@ -82,8 +83,7 @@ private:
     std::unique_ptr<HelperLease> m_lease;
     QPointer<QSocketNotifier> m_answers;
     QTimer m_watchdog;
-    std::chrono::milliseconds m_stallLimit = kStallLimit;
-    std::chrono::steady_clock::time_point m_lastNews;
+    std::optional<HelperProgress> m_progress;  // since the helper's last news
     QSize m_frameSize;
     QSize m_largestFrame;  // of the frame sizes asked: no frame is larger
     QMediaPlayer::MediaStatus m_status = QMediaPlayer::NoMedia;

@@ -12,9 +12,11 @@
 #include "ChatImages.h"
 #include "EngineLogCapture.h"
 #include "HelperPictures.h"
+#include "HelperProgress.h"
 #include "HelperPlayer.h"
 #include "HostilePictures.h"
 #include "JpegWriter.h"
+#include "MediaHelper.h"
 #include "MediaHelperPool.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
@@ -71,25 +73,24 @@ Shown ShowPhoto(const BackupFilePath& file) {
     return photo.PhotoView()->isVisible() ? Shown::Picture : Shown::Nothing;
 }
 
-// Helpers that are a program that takes its request and never answers, with short deadlines,
-// while it lives.
-class StallingHelpers {
+// Helpers that are the shell script given (`$REAL` names the real helper), judged by the limits
+// given, while it lives.
+class ScriptedHelpers {
 public:
-    StallingHelpers() {
-        QFile script(m_dir.filePath(QStringLiteral("stalls")));
-        if (script.open(QIODevice::WriteOnly)) script.write("#!/bin/sh\nexec sleep 600\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        qputenv("RECORY_MEDIA_HELPER", QFile::encodeName(script.fileName()));
+    ScriptedHelpers(const QByteArray& script, const HelperProgress::Limits& limits) {
+        const QByteArray real = QFile::encodeName(QString::fromStdString(MediaHelper::Program().string()));
+        QFile file(m_dir.filePath(QStringLiteral("helper")));
+        if (file.open(QIODevice::WriteOnly)) file.write("#!/bin/bash\nREAL='" + real + "'\n" + script + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("RECORY_MEDIA_HELPER", QFile::encodeName(file.fileName()));
         MediaHelperPool::Process().Clear();
-        HelperPictures::SetStepDeadline(std::chrono::milliseconds(500));
-        HelperPlayer::SetStallLimit(std::chrono::milliseconds(500));
+        HelperProgress::Override(limits);
     }
-    ~StallingHelpers() {
+    ~ScriptedHelpers() {
         qunsetenv("RECORY_MEDIA_HELPER");
         MediaHelperPool::Process().Clear();
-        HelperPictures::SetStepDeadline({});
-        HelperPlayer::SetStallLimit({});
+        HelperProgress::Restore();
     }
 
 private:
@@ -120,7 +121,8 @@ class HelperBoundsTest : public QObject {
 private slots:
     void initTestCase();
     void aMovieThatEndsItsDecoderEndsOnlyItsHelper();
-    void aHelperThatStallsIsEnded();
+    void helpersAreJudgedByTheirProgress_data();
+    void helpersAreJudgedByTheirProgress();
     void streamsLargerThanTheirHeadersAreBounded_data();
     void streamsLargerThanTheirHeadersAreBounded();
     void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
@@ -150,19 +152,37 @@ void HelperBoundsTest::aMovieThatEndsItsDecoderEndsOnlyItsHelper() {
     QVERIFY(PlayVideo(*whole->StoredFile()) == Shown::Picture);
 }
 
-// A helper that takes its request and answers nothing (a decoder in an endless loop) is ended at
-// its deadline: the photo and the video say they cannot be shown and the log says it stalled; the
-// next ones get a helper that works.
-void HelperBoundsTest::aHelperThatStallsIsEnded() {
+void HelperBoundsTest::helpersAreJudgedByTheirProgress_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("idle");  // ms of no CPU used
+    QTest::addColumn<int>("busy");  // ms of CPU used
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << kWait << false;
+    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << kWait << 1000 << false;
+    QTest::newRow("works for seconds before it answers")
+        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << kWait << true;
+}
+
+// A helper that uses no CPU while it owes an answer (a decoder waiting on what never comes), or
+// spins without answering, is ended at its limit: the photo and the video say they cannot be
+// shown and the log says it stalled; the next ones get a helper that works. A helper that works
+// longer than the limits without answering but uses CPU all along (a large picture on a loaded
+// machine) is waited for.
+void HelperBoundsTest::helpersAreJudgedByTheirProgress() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, idle);
+    QFETCH(int, busy);
+    QFETCH(bool, shown);
+    const Shown expected = shown ? Shown::Picture : Shown::Nothing;
     const auto photo = NSFileData::From(*m_backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"));
     const auto movie = NSFileData::From(*m_backup.Store("000002.mov", Movie({SmallFrame(), SmallFrame()}, {320, 240}), "2025-05-18"));
     {
-        const StallingHelpers stalling;
+        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), std::chrono::milliseconds(kWait)});
         EngineLogCapture log;
-        QVERIFY(ShowPhoto(*photo->StoredFile()) == Shown::Nothing);
-        QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
-        QVERIFY(PlayVideo(*movie->StoredFile()) == Shown::Nothing);
-        QCOMPARE(log.Count("stalled"), size_t(2));
+        QVERIFY(ShowPhoto(*photo->StoredFile()) == expected);
+        if (!shown) QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
+        QVERIFY(PlayVideo(*movie->StoredFile()) == expected);
+        QCOMPARE(log.Count("stalled"), size_t(shown ? 0 : 2));
     }
     QVERIFY(ShowPhoto(*photo->StoredFile()) == Shown::Picture);
     QVERIFY(PlayVideo(*movie->StoredFile()) == Shown::Picture);
