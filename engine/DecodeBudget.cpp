@@ -41,6 +41,14 @@ DecodeBudget::Reservation DecodeBudget::Reserve(uint64_t bytes) {
     return {this, bytes};
 }
 
+DecodeBudget::Reservation DecodeBudget::TryReserve(uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    if (m_serving != m_nextTicket || bytes > m_total - m_held) return {};
+    m_held += bytes;
+    m_peak = std::max(m_peak, m_held);
+    return {this, bytes};
+}
+
 void DecodeBudget::Give(uint64_t bytes) {
     {
         std::lock_guard lock(m_mutex);

@@ -1,4 +1,5 @@
-// DecodeBudget: the bytes of memory that all picture decodes of the process may take at once. A
+// DecodeBudget: the bytes of memory that all picture decodes of the process may take at once (in
+// the program: the decodes its media helpers run for it). A
 // decode reserves what its decoder will need (estimated from the picture's header) before it
 // decodes and gives it back when done: a reservation past the whole budget is refused; one that
 // does not fit yet waits until earlier ones are given back, served in the order asked, so a large
@@ -51,6 +52,9 @@ public:
     // `bytes` from the budget, once they fit after every reservation asked before; empty at once
     // when they exceed the whole budget.
     [[nodiscard]] Reservation Reserve(uint64_t bytes);
+    // `bytes` at once when they fit now and no reservation waits (none is passed over); empty
+    // otherwise, without waiting.
+    [[nodiscard]] Reservation TryReserve(uint64_t bytes);
 
     uint64_t Total() const { return m_total; }
     // Bytes reserved now, and the most reserved at once since the budget was made.

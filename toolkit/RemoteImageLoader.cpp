@@ -2,9 +2,8 @@
 
 #include "NSUserDefaults.h"
 #include "PictureJobs.h"
-#include "PictureReader.h"
+#include "HelperPictures.h"
 
-#include <QBuffer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -105,13 +104,8 @@ void RemoteImageLoader::Deliver(const QString& address, const QImage& image) {
 }
 
 QImage RemoteImageLoader::Decode(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // Decoded straight at the smaller size where the format allows it.
-    return PictureReader::Read(buffer, [](QSize shown) {
-        return std::max(shown.width(), shown.height()) > kMaxSide ? shown.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio) : shown;
-    });
+    // Decoded by a media helper, straight at the smaller size where the format allows it.
+    return HelperPictures::Read(bytes, {QSizeF(kMaxSide, kMaxSide), false}, "a picture fetched from the address a record names");
 }
 
 void RemoteImageLoader::Reset() {

@@ -1,8 +1,8 @@
 // RemoteImageLoader: fetches the small pictures that backup records only name by address (WeChat
 // avatars and head images, link and contact-card pictures) without ever blocking: http and https
 // only, one request per address at a time however many rows ask, replies cut off past a size
-// limit, pictures decoded off the main thread (PictureJobs) by the formats and within the budget
-// of PictureReader, no larger than kMaxSide on their longer side (every view draws them far
+// limit, pictures decoded off the main thread (PictureJobs) by a media helper (HelperPictures), by
+// the formats and within the budget of PictureReader, no larger than kMaxSide on their longer side (every view draws them far
 // smaller), and kept in a cache bounded by their bytes. A failed address is not asked again until the
 // next Reset, so a row that repaints never fetches per paint. Reset (new results) drops every
 // late reply. The user can switch remote pictures off ("LoadRemoteImages" user default, on when
@@ -76,8 +76,8 @@ private:
     void OnFinished(QNetworkReply* reply, const QString& address, quint64 generation);
     // Hands the address's picture (null: none came) to its waiting callbacks and the cache.
     void Deliver(const QString& address, const QImage& image);
-    // The reply's bytes as a picture at most kMaxSide on its longer side; null when they are none.
-    // Any thread.
+    // The reply's bytes as a picture at most kMaxSide on its longer side, decoded by a media
+    // helper; null when they are none. Any thread.
     static QImage Decode(const QByteArray& bytes);
 
     QNetworkAccessManager m_network;

@@ -2,12 +2,13 @@
 // BackupFileAccess (a regular file inside its backup folder, opened without waiting) and held
 // open while the player reads it, given only when its content is a container that holds all it
 // plays and whose frames are within the picture budget (MediaContainer), judged on the very
-// descriptor the player reads. The player is given the name the system gives the open descriptor
-// (/proc/self/fd/N), so it reads the very file that was checked, whatever lies at the path
-// afterwards. Owned beside the player, kept until the player has let go of it; main thread.
+// descriptor the player reads. The player (a media helper, HelperPlayer) is handed that open
+// descriptor, so it reads the very file that was checked, whatever lies at the path afterwards.
+// Owned beside the player, kept until the player has let go of it; main thread.
 #pragma once
 
-#include <QUrl>
+#include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "BackupFilePath.h"
@@ -25,11 +26,17 @@ public:
 
     // The open file; null when there is none or it is refused, `why` telling which.
     static std::unique_ptr<BackupMediaSource> Open(const BackupFilePath& file, Refusal* why = nullptr);
-    // What the player's setSource takes.
-    QUrl Url() const;
+    // The open descriptor a player is handed (still this object's).
+    int Descriptor() const { return m_file.Descriptor(); }
+    // The pixels of the largest frame its headers declare (0: no video declared).
+    uint64_t LargestFrame() const { return m_largestFrame; }
+    // The file's path as the log names it.
+    const QString& Name() const { return m_name; }
 
 private:
     BackupMediaSource() = default;
 
     RawFile m_file;
+    uint64_t m_largestFrame = 0;
+    QString m_name;
 };

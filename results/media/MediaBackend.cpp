@@ -1,8 +1,6 @@
 #include "MediaBackend.h"
 
-#include <QAudioOutput>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <cstdlib>
 
 #include "NSLanguage.h"
@@ -17,12 +15,6 @@ constexpr const char* kVariable = "QT_MEDIA_BACKEND";
 namespace MediaBackend {
 
 QString Name() { return qEnvironmentVariable(kVariable); }
-
-QMediaPlayer* NewPlayer(QObject* parent) {
-    auto* player = new QMediaPlayer(parent);
-    player->setAudioOutput(new QAudioOutput(player));
-    return player;
-}
 
 QAudioDevice DefaultOutput(QString* whyNot) {
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();

@@ -55,12 +55,14 @@ bool FrameAfterTag(const RawFile& file, const QByteArray& head) {
     return next.size() == 1 && (uchar(next[0]) == 0xFF || next[0] == '\0');
 }
 
-// Rule 4: the frames the headers declare.
-Verdict FramesVerdict(const VideoFrames& frames) {
+// Rule 4: the frames the headers declare; the largest one's pixels go into `largest`.
+Verdict FramesVerdict(const VideoFrames& frames, uint64_t* largest) {
     if (!frames) return Verdict::NotContained;
     const auto side = [](uint64_t value) { return int(std::min<uint64_t>(value, INT_MAX)); };
-    for (const VideoFrame& frame : *frames)
+    for (const VideoFrame& frame : *frames) {
         if (!PictureReader::WithinBudget(QSize(side(frame.width), side(frame.height)))) return Verdict::FramesTooLarge;
+        *largest = std::max(*largest, frame.width * frame.height);
+    }
     return Verdict::Given;
 }
 
@@ -68,14 +70,17 @@ Verdict Given(bool given) { return given ? Verdict::Given : Verdict::NotContaine
 
 }  // namespace
 
-Verdict Check(const RawFile& file) {
+Verdict Check(const RawFile& file, uint64_t* largestFrame) {
+    uint64_t largest = 0;
+    if (!largestFrame) largestFrame = &largest;
+    *largestFrame = 0;
     const QByteArray head = ReadAt(file, 0, VoiceFile::kHeadBytes);
     if (head.mid(4, 4) == "ftyp") {
         if (qFromBigEndian<quint32>(head.constData()) > kMaxFirstBox) return Verdict::NotContained;  // rule 2
-        return FramesVerdict(MovieTracks::FramesInFile(file));
+        return FramesVerdict(MovieTracks::FramesInFile(file), largestFrame);
     }
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") return FramesVerdict(AviHeaders::Frames(file));
-    if (head.startsWith("\x1A\x45\xDF\xA3")) return FramesVerdict(MatroskaTracks::Frames(file));
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ") return FramesVerdict(AviHeaders::Frames(file), largestFrame);
+    if (head.startsWith("\x1A\x45\xDF\xA3")) return FramesVerdict(MatroskaTracks::Frames(file), largestFrame);
     const QString sound = VoiceFile::Container(head);
     if (sound == QStringLiteral("mp3") && head.startsWith("ID3")) return Given(FrameAfterTag(file, head));
     return Given(!sound.isEmpty() && sound != QStringLiteral("amr"));  // rule 1

@@ -7,6 +7,8 @@
 // thread.
 #pragma once
 
+#include <cstdint>
+
 class RawFile;
 
 namespace MediaContainer {
@@ -16,6 +18,7 @@ enum class Verdict {
     FramesTooLarge  // a video stream whose frames are past the picture budget (rule 4)
 };
 
-// Rules (MediaContainer.cpp) applied to the open file's bytes.
-Verdict Check(const RawFile& file);
+// Rules (MediaContainer.cpp) applied to the open file's bytes; `largestFrame`, when given,
+// receives the pixels of the largest frame a video's headers declare (0 for none).
+Verdict Check(const RawFile& file, uint64_t* largestFrame = nullptr);
 }  // namespace MediaContainer

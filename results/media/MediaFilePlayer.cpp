@@ -1,28 +1,24 @@
 #include "MediaFilePlayer.h"
 
-#include <QAudioOutput>
-#include <QUrl>
-
 #include "MediaBackend.h"
 #include "NSLanguage.h"
 
-MediaFilePlayer::MediaFilePlayer(std::unique_ptr<BackupMediaSource> source, QObject* parent)
-    : SystemAudioPlayer(parent), m_source(std::move(source)) {
-    m_player = MediaBackend::NewPlayer(this);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaFilePlayer::StatusChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+MediaFilePlayer::MediaFilePlayer(std::unique_ptr<BackupMediaSource> source, QObject* parent) : SystemAudioPlayer(parent) {
+    m_player = new HelperPlayer(this);
+    connect(m_player, &HelperPlayer::mediaStatusChanged, this, &MediaFilePlayer::StatusChanged);
+    connect(m_player, &HelperPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         // A format error is a codec the installed decoders lack; the others a file that cannot be read.
         if (error == QMediaPlayer::FormatError) Fail(Localized(QStringLiteral("AudioNoDecoder")));
         else if (error != QMediaPlayer::NoError) Fail(Localized(QStringLiteral("AudioCannotPlay")));
     });
-    m_player->setSource(m_source ? m_source->Url() : QUrl());
+    connect(m_player, &HelperPlayer::HelperFailed, this, [this] { Fail(Localized(QStringLiteral("AudioCannotPlay"))); });
+    m_player->Open(std::move(source), {}, 1.0f);  // sound only: no frames
 }
 
 MediaFilePlayer::~MediaFilePlayer() {
     if (m_player) {
         m_player->disconnect(this);
-        m_player->stop();
-        m_player->setSource(QUrl());  // lets go of the file before it is closed
+        m_player->Close();  // ends its helper and lets go of the file
     }
 }
 
@@ -52,7 +48,7 @@ void MediaFilePlayer::Fail(const QString& reason) {
     m_failed = true;
     m_loaded = false;
     m_error = reason;
-    m_player->stop();
+    m_player->Stop();
     emit Failed(reason);
 }
 
@@ -60,24 +56,22 @@ double MediaFilePlayer::duration() const { return m_player->duration() / 1000.0;
 
 double MediaFilePlayer::currentTime() const { return m_player->position() / 1000.0; }
 
-void MediaFilePlayer::setCurrentTime(double seconds) { m_player->setPosition(qint64(seconds * 1000)); }
+void MediaFilePlayer::setCurrentTime(double seconds) { m_player->SetPosition(qint64(seconds * 1000)); }
 
-double MediaFilePlayer::volume() const { return m_player->audioOutput()->volume(); }
+double MediaFilePlayer::volume() const { return m_player->volume(); }
 
-void MediaFilePlayer::setVolume(double volume) { m_player->audioOutput()->setVolume(float(std::clamp(volume, 0.0, 1.0))); }
+void MediaFilePlayer::setVolume(double volume) { m_player->SetVolume(float(std::clamp(volume, 0.0, 1.0))); }
 
 bool MediaFilePlayer::play() {
     if (!m_loaded) return false;
     // Without an output the backend would run to the end at once, silently.
-    const QAudioDevice output = MediaBackend::DefaultOutput(&m_error);
-    if (output.isNull()) return false;
-    if (m_player->audioOutput()->device() != output) m_player->audioOutput()->setDevice(output);
-    m_player->play();
+    if (MediaBackend::DefaultOutput(&m_error).isNull()) return false;
+    m_player->Play();
     return true;
 }
 
-void MediaFilePlayer::pause() { m_player->pause(); }
+void MediaFilePlayer::pause() { m_player->Pause(); }
 
-void MediaFilePlayer::stop() { m_player->stop(); }
+void MediaFilePlayer::stop() { m_player->Stop(); }
 
 bool MediaFilePlayer::isPlaying() const { return m_player->playbackState() == QMediaPlayer::PlayingState; }

@@ -1,15 +1,16 @@
 // MediaFilePlayer: the audio preview's player of sound in a container (m4a, m4r, mp3, aac, wav,
-// ogg, opus, caf, aiff): Qt Multimedia reads the file by its content, straight from where it lies
-// (opened for reading only, by the rules of BackupFileAccess, and held open while it plays). It starts loading at once and tells Loaded with the length, or
-// Failed with why in words (damaged, no decoder for the format, no sound in it); then it plays,
-// pauses, seeks and sets the volume, and tells Ended at the end. Main thread only; owned by the
-// audio preview.
+// ogg, opus, caf, aiff): a media helper (HelperPlayer) reads the file by its content, handed the
+// descriptor opened here by the rules of BackupFileAccess (held open while it plays), and plays
+// its sound itself. It starts loading at once and tells Loaded with the length, or Failed with why
+// in words (damaged, no decoder for the format, no sound in it, or a helper that crashed, hit its
+// limit or stalled); then it plays, pauses, seeks and sets the volume, and tells Ended at the end.
+// Main thread only; owned by the audio preview.
 #pragma once
 
-#include <QMediaPlayer>
 #include <QPointer>
 
 #include "BackupMediaSource.h"
+#include "HelperPlayer.h"
 #include "SystemAudioPlayer.h"
 
 class MediaFilePlayer : public SystemAudioPlayer {
@@ -30,14 +31,13 @@ public:
     void pause() override;
     void stop() override;
     bool isPlaying() const override;
-    QMediaPlayer* Player() const { return m_player; }
+    HelperPlayer* Player() const { return m_player; }
 
 private:
     void StatusChanged(QMediaPlayer::MediaStatus status);
     void Fail(const QString& reason);
 
-    std::unique_ptr<BackupMediaSource> m_source;
-    QPointer<QMediaPlayer> m_player;
+    QPointer<HelperPlayer> m_player;
     bool m_loaded = false;
     bool m_failed = false;
 };

@@ -4,6 +4,8 @@
 #include "NSLanguage.h"
 #include "PictureDecoder.h"
 
+#include <memory>
+
 void PhotoPreView::windowDidLoad() {
     PreviewWindow::windowDidLoad();
     m_photo = new QLabel(Content());
@@ -26,16 +28,21 @@ void PhotoPreView::ContentResized() {
 void PhotoPreView::ShowPhotoFilePreview(const BackupFilePath& file) {
     window();
     m_decoding.Withdraw();
-    if (!BackupFileDevice::Open(file)) return ShowPicture({});
+    if (!BackupFileDevice::Open(file)) return ShowPicture({}, {});
     m_text->hide();
     m_photo->hide();
     m_image = {};
     m_photo->clear();
-    m_decoding.Request(this, [file] { return PictureDecoder::Read(file); }, [this](const QImage& image) { ShowPicture(image); });
+    // Decoded at no more than the room the window gives it; the title tells the picture's own size.
+    const QSize room = m_photo->size() * m_photo->devicePixelRatioF();
+    auto shown = std::make_shared<QSize>();
+    m_decoding.Request(
+        this, [file, room, shown] { return PictureDecoder::Fitted(file, room, shown.get()); },
+        [this, shown](const QImage& image) { ShowPicture(image, *shown); });
     UpdateWindowsBt();
 }
 
-void PhotoPreView::ShowPicture(const QImage& image) {
+void PhotoPreView::ShowPicture(const QImage& image, QSize shown) {
     m_text->hide();
     m_photo->hide();
     m_image = image;
@@ -43,7 +50,7 @@ void PhotoPreView::ShowPicture(const QImage& image) {
         m_text->setText(Localized(QStringLiteral("NotResources")));
         m_text->show();
     } else {
-        SetTitle(QStringLiteral("%1 (%2x%3)").arg(Title()).arg(image.width()).arg(image.height()));
+        SetTitle(QStringLiteral("%1 (%2x%3)").arg(Title()).arg(shown.width()).arg(shown.height()));
         ShowScaled();
         m_photo->show();
     }

@@ -1,8 +1,10 @@
 // PhotoPreView: the one picture preview window of the process. Shows the picture of an image
 // file scaled to fit, and appends its size to the title the caller set
-// ("IMG_0001.JPG (1024x768)"); without a picture it shows the text of key "NotResources". An
-// image file is decoded off the main thread (LatestPicture): the window stays empty until its
-// picture arrives, and a picture asked for later replaces one still on its way. Main thread only.
+// ("IMG_0001.JPG (1024x768)"); without a picture (none, or one its media helper could not decode)
+// it shows the text of key "NotResources". An image file is decoded off the main thread
+// (LatestPicture) by a media helper at no more than the window's room: the window stays empty
+// until its picture arrives, and a picture asked for later replaces one still on its way. Main
+// thread only.
 #pragma once
 
 #include <QLabel>
@@ -32,7 +34,8 @@ protected:
 private:
     friend class SharedInstance<PhotoPreView>;
     PhotoPreView() : PreviewWindow("PhotoPreView", kContentSize) {}
-    void ShowPicture(const QImage& image);
+    // The picture (null: none) of a picture that shows at `shown`.
+    void ShowPicture(const QImage& image, QSize shown);
     void ShowScaled();
 
     QPointer<QLabel> m_photo;

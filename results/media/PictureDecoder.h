@@ -1,10 +1,9 @@
-// PictureDecoder: reads a picture file of a backup (opened by BackupFileDevice) into an image: the
-// formats PictureReader allows, by Qt's reader of that format, and HEIF/HEIC pictures through
-// libheif, each held to PictureReader's budget of pixels before it is decoded, its decode's memory
-// reserved from the process's DecodeBudget (a HEIF is decoded whole, so a thumbnail reserves
-// that). Thumbnails are decoded straight at their size where the format allows it. Pure
-// functions; any thread, but never the main one (the thumbnail workers and PictureJobs call them:
-// a decode may wait for its turn in the budget).
+// PictureDecoder: a picture file of a backup (opened by BackupFileDevice) as an image, decoded by
+// a media helper (HelperPictures): the formats PictureReader allows, HEIF/HEIC among them through
+// libheif, each held to PictureReader's budget of pixels before it is decoded, its decode's
+// memory reserved from the program's DecodeBudget; the pixels come back at the size asked (a
+// thumbnail, the preview's room). Pure functions; any thread, but never the main one (the
+// thumbnail workers and PictureJobs call them: a decode may wait for its turn in the budget).
 #pragma once
 
 #include <QImage>
@@ -22,6 +21,9 @@ QSizeF ThumbnailSize(QSizeF picture, QSizeF box = kThumbBox);
 // The whole picture; null when the file is missing, refused, unreadable, not a picture or beyond
 // the budgets.
 QImage Read(const BackupFilePath& file);
+// The picture fitted into `room` (aspect kept, never enlarged); `shown` receives the size the
+// picture itself shows at. Null as above.
+QImage Fitted(const BackupFilePath& file, QSize room, QSize* shown);
 // The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
 QImage Thumbnail(const BackupFilePath& file, double scale = 1.0);
 // True when the bytes begin like an HEIF/HEIC file (an "ftyp" box of a HEIF brand).

@@ -1,6 +1,7 @@
 #include "ThumbnailLoader.h"
 
 #include "EngineLog.h"
+#include "MediaHelperPool.h"
 #include "MyExtensions.h"
 #include "PictureDecoder.h"
 
@@ -11,6 +12,8 @@ constexpr int kCacheKiB = 64 * 1024;  // thumbnails kept, by their size in KiB (
 ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads) : QObject(parent) {
     m_pool.setMaxThreadCount(std::max(1, threads));
     m_cache.setMaxCost(kCacheKiB);
+    // Helpers for the decoders, started now: the first screen's thumbnails do not wait for them.
+    MediaHelperPool::Process().Warm(size_t(std::max(1, threads)));
 }
 
 ThumbnailLoader::~ThumbnailLoader() {

@@ -1,5 +1,7 @@
 #include "VideoPreView.h"
 
+#include <QScreen>
+
 #include "NSLanguage.h"
 
 namespace {
@@ -46,10 +48,12 @@ void VideoPreView::ContentResized() {
     if (m_playView) m_playView->setGeometry(area);
 }
 
-QSize VideoPreView::WindowSizeFor(QSize natural) {
+QSize VideoPreView::WindowSizeFor(QSize natural, QSize room) {
     if (natural.isEmpty()) return kDefaultSize;
     const int d = natural.height() > 720 || natural.width() > 1080 ? 2 : 1;
-    return {natural.width() / d, natural.height() / d};
+    const QSize size(natural.width() / d, natural.height() / d);
+    if (room.isEmpty() || size.boundedTo(room) == size) return size;
+    return size.scaled(room, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
 void VideoPreView::ShowMessage(const QString& key) {
@@ -97,7 +101,11 @@ void VideoPreView::PlayerLoaded(QSize naturalSize) {
 
 void VideoPreView::PlayerVideoSize(QSize naturalSize) {
     if (!m_playView || naturalSize.isEmpty()) return;
-    SetContentSize(WindowSizeFor(naturalSize) + QSize(0, XSMediaPlayer::kBarHeight));
+    // Never larger than the screen: the size is the one the decoder met, whatever the headers said.
+    QSize room;
+    if (const QScreen* screen = Window()->screen())
+        room = screen->availableGeometry().size() - QSize(0, XSMediaPlayer::kBarHeight + ShellWindow::kTitleBarHeight);
+    SetContentSize(WindowSizeFor(naturalSize, room) + QSize(0, XSMediaPlayer::kBarHeight));
     m_playView->setGeometry(Content()->rect());
 }
 

@@ -4,7 +4,9 @@
 // and held open while it plays; no copy is made). The window takes
 // the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
 // text of key "FileIsNoExists"; a file there that cannot be played or names other files (a
-// playlist, a manifest: the player is given none), "NotResources"; a medium with
+// playlist, a manifest: the player is given none), or whose player failed (its media helper
+// crashed, hit its limits or stalled), "NotResources"; the window is never larger than the screen,
+// whatever size the decoder met. A medium with
 // sound but no picture is handed to the no-picture action (the audio preview) and this window
 // closes. Closing stops playback. Main thread only.
 #pragma once
@@ -34,8 +36,9 @@ public:
     // What a medium with sound but no picture is handed to, once loaded (after this window closed).
     void SetNoPictureAction(std::function<void()> action) { m_noPicture = std::move(action); }
 
-    // The window size for a video of that natural size.
-    static QSize WindowSizeFor(QSize natural);
+    // The window size for a video of that natural size, scaled down to fit `room` (the screen's)
+    // when it is larger.
+    static QSize WindowSizeFor(QSize natural, QSize room = {});
 
     XSMediaPlayer* playView() const { return m_playView; }
     QLabel* LoadingText() { return (window(), m_loadingText.data()); }

@@ -1,19 +1,14 @@
 #include "XSMediaPlayer.h"
 
-#include <QMediaMetaData>
 #include <QPainter>
-#include <QVideoSink>
 
-#include "MediaBackend.h"
 #include "NSImageNamed.h"
 #include "NSLanguage.h"
 
 XSMediaPlayer::XSMediaPlayer(QWidget* parent) : QWidget(parent) {
-    m_player = MediaBackend::NewPlayer(this);
-    m_audio = m_player->audioOutput();
-    m_video = new QVideoWidget(this);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_player->setVideoOutput(m_video);
+    m_player = new HelperPlayer(this);
+    m_video = new VideoFrameView(this);
+    connect(m_player, &HelperPlayer::frameArrived, m_video, &VideoFrameView::SetFrame);
 
     m_playButton = new QToolButton(this);
     m_playButton->setAutoRaise(true);
@@ -39,24 +34,24 @@ XSMediaPlayer::XSMediaPlayer(QWidget* parent) : QWidget(parent) {
     m_volumeSlider = new QSlider(Qt::Horizontal, this);
     m_volumeSlider->setFocusPolicy(Qt::NoFocus);
     m_volumeSlider->setRange(0, 100);
-    m_volumeSlider->setValue(int(m_audio->volume() * 100));
+    m_volumeSlider->setValue(int(m_player->volume() * 100));
     connect(m_volumeSlider, &QSlider::valueChanged, this, &XSMediaPlayer::volumeSlierChangeValue);
 
-    // Queued: the backend may tell of the load and of errors from inside setSource(), and the
-    // delegate's answer (del(), which sets the source again) must not run there.
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &XSMediaPlayer::StatusChanged, Qt::QueuedConnection);
+    // Queued: the delegate's answer to a load or an error (del(), which ends the player) must not
+    // run inside the player's own handler.
+    connect(m_player, &HelperPlayer::mediaStatusChanged, this, &XSMediaPlayer::StatusChanged, Qt::QueuedConnection);
     connect(
-        m_player, &QMediaPlayer::errorOccurred, this,
+        m_player, &HelperPlayer::errorOccurred, this,
         [this](QMediaPlayer::Error error) {
             if (error != QMediaPlayer::NoError) Failed();
         },
         Qt::QueuedConnection);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &XSMediaPlayer::ShowPosition);
-    // Queued: the sink tells of a new size while it holds its own lock, which videoSize() takes.
+    connect(m_player, &HelperPlayer::HelperFailed, this, &XSMediaPlayer::Failed);
+    connect(m_player, &HelperPlayer::positionChanged, this, &XSMediaPlayer::ShowPosition);
     connect(
-        m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
-        [this] {
-            if (!m_released && m_delegate) m_delegate->PlayerVideoSize(m_video->videoSink()->videoSize());
+        m_player, &HelperPlayer::videoSizeChanged, this,
+        [this](QSize natural) {
+            if (!m_released && m_delegate) m_delegate->PlayerVideoSize(natural);
         },
         Qt::QueuedConnection);
     SetPlayImage(false);
@@ -69,6 +64,7 @@ void XSMediaPlayer::Layout() {
     const int w = width();
     const int barY = height() - kBarHeight + 5;
     m_video->setGeometry(0, 0, w, std::max(0, height() - kBarHeight));
+    if (!m_released) m_player->SetFrameSize(m_video->PixelSize());
     if (NSLanguage::shareInstance().Direction() == 1) {
         m_volumeSlider->setGeometry(5, barY, 50, 20);
         m_time->setGeometry(55, barY, 100, 20);
@@ -118,8 +114,8 @@ void XSMediaPlayer::SetPlayImage(bool pause) {
 void XSMediaPlayer::setVideoFile(std::unique_ptr<BackupMediaSource> source) {
     m_released = false;
     m_loadedTold = false;
-    m_source = std::move(source);
-    m_player->setSource(m_source ? m_source->Url() : QUrl());
+    m_video->Clear();
+    m_player->Open(std::move(source), m_video->PixelSize(), float(m_volumeSlider->value()) / 100.0f);
     m_playButton->show();
     SetPlayImage(false);
     m_playState = kReady;
@@ -139,17 +135,15 @@ void XSMediaPlayer::StatusChanged(QMediaPlayer::MediaStatus status) {
         if (!m_loadedTold) {
             m_loadedTold = true;
             QSize natural;
-            if (m_player->hasVideo()) natural = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-            if (m_player->hasVideo() && natural.isEmpty() && m_player->videoSink())
-                natural = m_player->videoSink()->videoSize();
+            if (m_player->hasVideo()) natural = m_player->naturalSize();
             if (m_player->hasVideo() && natural.isEmpty()) natural = QSize(480, 270);
             if (m_delegate) m_delegate->PlayerLoaded(natural);
         }
         break;
     }
     case QMediaPlayer::EndOfMedia:
-        m_player->pause();
-        m_player->setPosition(0);
+        m_player->Pause();
+        m_player->SetPosition(0);
         m_videoSlider->setValue(0);
         m_playButton->show();
         SetPlayImage(false);
@@ -180,11 +174,11 @@ void XSMediaPlayer::ShowPosition(qint64 ms) {
 void XSMediaPlayer::PlayButtonEvent() {
     if (m_released) return;
     if (m_playState == kReady || m_playState == kPaused) {
-        m_player->play();
+        m_player->Play();
         SetPlayImage(true);
         m_playState = kPlaying;
     } else {
-        m_player->pause();
+        m_player->Pause();
         SetPlayImage(false);
         m_playState = kPaused;
     }
@@ -192,20 +186,18 @@ void XSMediaPlayer::PlayButtonEvent() {
 
 void XSMediaPlayer::videoSlierChangeValue(int seconds) {
     if (m_released) return;
-    m_player->setPosition(qint64(seconds) * 1000);
-    m_player->play();
+    m_player->SetPosition(qint64(seconds) * 1000);
+    m_player->Play();
     SetPlayImage(true);
     m_playState = kPlaying;
 }
 
-void XSMediaPlayer::volumeSlierChangeValue(int percent) { m_audio->setVolume(float(percent) / 100.0f); }
+void XSMediaPlayer::volumeSlierChangeValue(int percent) { m_player->SetVolume(float(percent) / 100.0f); }
 
 void XSMediaPlayer::del() {
     if (m_released) return;
     m_released = true;
-    m_player->stop();
-    m_player->setSource(QUrl());
-    m_source.reset();  // the player has let go of it
+    m_player->Close();  // ends its helper and lets go of the file
 }
 
 QString XSMediaPlayer::convertTime(qint64 seconds) {

@@ -1,21 +1,22 @@
-// XSMediaPlayer: a view that plays one video with Qt Multimedia, under a bar of controls: play /
-// pause button, position slider (whole seconds), time text "elapsed/total" and volume slider.
-// It starts ready (not playing); the button and the position slider are enabled once the media
-// is buffered; at the end the video returns to 0 and shows the play image. Del() stops it and
-// lets go of the media. Mirrored in right-to-left languages. Main thread only.
+// XSMediaPlayer: a view that plays one video in a media helper (HelperPlayer), its frames shown
+// in a VideoFrameView, under a bar of controls: play / pause button, position slider (whole
+// seconds), time text "elapsed/total" and volume slider. It starts ready (not playing); the
+// button and the position slider are enabled once the media is buffered; at the end the video
+// returns to 0 and shows the play image. A helper that fails (crashed, past its limit, stalled)
+// fails the video as a damaged one does. Del() stops it and lets go of the media. Mirrored in
+// right-to-left languages. Main thread only.
 #pragma once
 
-#include <QAudioOutput>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QSlider>
 #include <QToolButton>
-#include <QVideoWidget>
 #include <QWidget>
 #include <memory>
 
 #include "BackupMediaSource.h"
+#include "HelperPlayer.h"
+#include "VideoFrameView.h"
 
 class XSMediaPlayerDelegate {
 public:
@@ -49,12 +50,12 @@ public:
     static QString convertTime(qint64 seconds);
 
     int playState() const { return m_playState; }
-    QMediaPlayer* player() const { return m_player; }
+    HelperPlayer* player() const { return m_player; }
     QToolButton* playButton() const { return m_playButton; }
     QSlider* videoSlider() const { return m_videoSlider; }
     QSlider* volumeSlider() const { return m_volumeSlider; }
     QLabel* TimeTextField() const { return m_time; }
-    QVideoWidget* videoWidget() const { return m_video; }
+    VideoFrameView* videoWidget() const { return m_video; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,9 +68,8 @@ private:
     void Failed();
     void ShowPosition(qint64 ms);
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
-    QVideoWidget* m_video = nullptr;
+    HelperPlayer* m_player = nullptr;
+    VideoFrameView* m_video = nullptr;
     QToolButton* m_playButton = nullptr;
     QSlider* m_videoSlider = nullptr;
     QSlider* m_volumeSlider = nullptr;
@@ -79,5 +79,4 @@ private:
     bool m_released = false;
     bool m_loadedTold = false;
     XSMediaPlayerDelegate* m_delegate = nullptr;
-    std::unique_ptr<BackupMediaSource> m_source;  // what the player reads, until del()
 };

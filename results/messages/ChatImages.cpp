@@ -13,7 +13,7 @@
 #include "BackupFileDevice.h"
 #include "NSImageNamed.h"
 #include "PictureJobs.h"
-#include "PictureReader.h"
+#include "HelperPictures.h"
 
 namespace {
 constexpr int kDecodedCost = 64 * 1024 * 1024;  // bytes of decoded pictures kept
@@ -70,7 +70,7 @@ QSize FileImageSize(const BackupFilePath& file) {
     if (auto it = sizes.constFind(path); it != sizes.constEnd()) return *it;
     const auto device = BackupFileDevice::Open(file);
     ++g_headerReads;
-    const QSize size = device ? PictureReader::Size(*device) : QSize();
+    const QSize size = device ? HelperPictures::Size(device->handle(), path.toStdString()) : QSize();
     sizes.insert(path, size);
     return size;
 }
@@ -83,9 +83,9 @@ QImage FileImage(const BackupFilePath& file) {
     ++g_decodes;
     Pending()[path] = PictureJobs::Run(
         DecodeContext(),
-        [file] {
+        [file, path] {
             const auto device = BackupFileDevice::Open(file);
-            return device ? PictureReader::Read(*device) : QImage();
+            return device ? HelperPictures::Read(device->handle(), {}, path.toStdString()) : QImage();
         },
         [path](const QImage& image) { Arrived(path, image); });
     return {};

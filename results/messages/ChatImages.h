@@ -1,7 +1,7 @@
 // ChatImages: the pictures of chat rows, read from the backup's files (opened by
-// BackupFileDevice) by the formats PictureReader allows, within its budget. A picture's size is
-// read from the file's header only (no decoding), so row heights of long conversations cost no
-// image decoding; sizes are cached per path. Pictures are decoded off the main thread
+// BackupFileDevice) by a media helper (HelperPictures), by the formats PictureReader allows,
+// within its budget. A picture's size is read from the file's header only (no decoding), so row
+// heights of long conversations cost no image decoding; sizes are cached per path. Pictures are decoded off the main thread
 // (PictureJobs); the widgets asked to be repainted on an arrival are, and decoded pictures are
 // kept in a bounded cache. Bundle images stand in where a file is missing or no picture. Main
 // thread only.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "BackupFileDevice.h"
-#include "PictureReader.h"
+#include "HelperPictures.h"
 
 namespace ContactPicture {
 
@@ -18,11 +18,9 @@ QImage Load(const QString& path) {
     // file, opened without waiting, decoded straight at its height.
     const auto device = BackupFileDevice::Open(BackupFileDevice::FromText(path, {}));
     if (!device) return {};
-    const auto atHeight = [](QSize shown) {
-        if (shown.height() <= kHeight) return shown;
-        return QSize(int(std::max<qint64>(1, qint64(shown.width()) * kHeight / shown.height())), kHeight);
-    };
-    return ScaleToHeight(PictureReader::Read(*device, atHeight));
+    // At most kHeight high, however wide.
+    const PictureReader::Target atHeight{QSizeF(PictureReader::kMaxSide, kHeight), false};
+    return ScaleToHeight(HelperPictures::Read(device->handle(), atHeight, path.toStdString()));
 }
 
 QString Extension(const QByteArray& bytes) {

@@ -1,7 +1,7 @@
 // ContactPicture: the contact picture operations of the interface. The scan keeps only the path
 // of each contact's picture file (in the scan's work folder; its bytes come from the backup); the
-// contacts view shows it scaled to a height of 106 with its proportions kept, read by the formats
-// and within the budget of PictureReader, and the export copies the file unchanged under a name
+// contacts view shows it scaled to a height of 106 with its proportions kept, decoded by a media
+// helper (HelperPictures) by the formats and within the budget of PictureReader, and the export copies the file unchanged under a name
 // that ends in the extension of its real format. Any thread (QImage only); Load decodes, so it
 // belongs on a worker (PictureJobs).
 #pragma once

@@ -1,6 +1,6 @@
 // The one memory budget of the process's picture decodes: a reservation past the whole budget is
 // refused at once, one that does not fit waits and is served in the order asked (a large one is
-// not passed over by smaller ones behind it), many threads reserving at once never hold more than
+// not passed over by smaller ones behind it, nor by one that only tries), many threads reserving at once never hold more than
 // the budget and all finish, and a reservation gives its bytes back when it goes.
 #include <gtest/gtest.h>
 
@@ -47,6 +47,23 @@ TEST(DecodeBudget, ReservesWhatFitsAndRefusesWhatExceedsTheWhole) {
         }
         EXPECT_EQ(budget.Held(), 0u) << c.what;
     }
+}
+
+// A reservation taken only when it fits at once: never past what is free, and never before one
+// that waits its turn.
+TEST(DecodeBudget, TryingTakesOnlyWhatFitsNowWithNoneWaiting) {
+    DecodeBudget budget(100);
+    DecodeBudget::Reservation held = budget.Reserve(60);
+    EXPECT_TRUE(budget.TryReserve(40));  // given, and back at once
+    EXPECT_FALSE(budget.TryReserve(41));
+    std::thread waiter([&] { const DecodeBudget::Reservation big = budget.Reserve(70); });
+    ASSERT_TRUE(WaitForWaiting(budget, 1));
+    EXPECT_FALSE(budget.TryReserve(10)) << "would pass over the reservation waiting";
+    held = {};
+    waiter.join();
+    EXPECT_TRUE(budget.TryReserve(100));
+    EXPECT_EQ(budget.Waiting(), 0u);
+    EXPECT_EQ(budget.Held(), 0u);
 }
 
 TEST(DecodeBudget, AReservationMovesAndGivesItsBytesBackOnce) {

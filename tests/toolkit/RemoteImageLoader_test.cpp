@@ -114,19 +114,23 @@ private slots:
     }
 
     // The cache is bounded by the pictures' bytes, not their number: pictures past the bound push
-    // out the least recently used; a picture larger than any view draws it is kept at kMaxSide.
+    // out the least recently used, whatever order they arrive in (they are decoded off the main
+    // thread, by several helpers); a picture larger than any view draws it is kept at kMaxSide.
     void cacheBoundedByBytes() {
         PictureServer server;
         RemoteImageLoader loader;
         loader.SetCacheMiB(1);
-        int arrived = 0;
-        for (int i = 0; i < 6; ++i)  // 300 x 300 at 4 bytes a pixel: 360,000 bytes each
-            QVERIFY(loader.Fetch(server.Address(qPrintable(QStringLiteral("/square/%1").arg(i))), this,
-                                 [&](const QImage&) { ++arrived; }));
-        QTRY_COMPARE(arrived, 6);
+        std::vector<QString> arrived;  // in the order they came
+        for (int i = 0; i < 6; ++i) {  // 300 x 300 at 4 bytes a pixel: 360,000 bytes each
+            const QString address = server.Address(qPrintable(QStringLiteral("/square/%1").arg(i)));
+            QVERIFY(loader.Fetch(address, this, [&arrived, address](const QImage&) { arrived.push_back(address); }));
+        }
+        QTRY_COMPARE(arrived.size(), size_t(6));
         QVERIFY(loader.CachedBytes() <= 1024 * 1024);
-        QVERIFY(!loader.Cached(server.Address("/square/5")).isNull());
-        QVERIFY(loader.Cached(server.Address("/square/0")).isNull());
+        const auto cached = std::count_if(arrived.begin(), arrived.end(), [&](const QString& a) { return !loader.Cached(a).isNull(); });
+        QCOMPARE(cached, 2);  // two fit the bound
+        QVERIFY(loader.Cached(arrived.front()).isNull());  // the first to come went first
+        QVERIFY(!loader.Cached(arrived.back()).isNull());
 
         const QString wide = server.Address("/wide.png");
         QVERIFY(loader.Fetch(wide, this, nullptr));

@@ -1,7 +1,8 @@
 // HostilePictures: small picture files as a hostile sender would plant them in a backup: JPEGs of
 // thousands of scans or of a huge declared size, HEIF grids whose canvas is far larger than their
-// bytes (their tile encoded by libheif), and GIFs of a huge logical screen. Built as bytes at test
-// time; test thread only.
+// bytes (their tile encoded by libheif), HEIF pictures whose coded stream is far larger than their
+// header says, PNGs of many large compressed text chunks, and GIFs of a huge logical screen. Built
+// as bytes at test time; test thread only.
 #pragma once
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QtEndian>
+#include <zlib.h>
 
 #include "HeicWriter.h"
 
@@ -100,6 +102,106 @@ inline QByteArray Find(const QByteArray& file, const char* type) {
 }
 }  // namespace Bytes
 
+namespace Hevc {
+// Bits of a NAL unit's payload, read and written most significant first; Exp-Golomb numbers.
+struct BitReader {
+    const QByteArray& bytes;
+    qsizetype at = 0;  // in bits
+    bool Bit() {
+        const bool bit = at < bytes.size() * 8 && (uchar(bytes[at / 8]) >> (7 - at % 8) & 1);
+        ++at;
+        return bit;
+    }
+    quint32 Bits(int n) {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i) v = v << 1 | quint32(Bit());
+        return v;
+    }
+    quint32 Golomb() {
+        int zeros = 0;
+        while (!Bit()) ++zeros;
+        return (quint32(1) << zeros) - 1 + Bits(zeros);
+    }
+};
+struct BitWriter {
+    QByteArray bytes;
+    int bits = 0;
+    void Bit(bool b) {
+        if (bits % 8 == 0) bytes.append('\0');
+        if (b) bytes[bytes.size() - 1] = char(uchar(bytes[bytes.size() - 1]) | 0x80 >> (bits % 8));
+        ++bits;
+    }
+    void Bits(quint32 v, int n) {
+        for (int i = n - 1; i >= 0; --i) Bit(v >> i & 1);
+    }
+    void Golomb(quint32 v) {
+        int length = 0;
+        while ((v + 1) >> (length + 1)) ++length;
+        Bits(0, length);
+        Bits(v + 1, length + 1);
+    }
+};
+// The payload without (and with) the emulation prevention bytes (an 03 after 00 00).
+inline QByteArray Unescaped(const QByteArray& nal) {
+    QByteArray out;
+    for (const char c : nal) {
+        if (c == 3 && out.endsWith(QByteArray(2, '\0'))) continue;
+        out.append(c);
+    }
+    return out;
+}
+inline QByteArray Escaped(const QByteArray& payload) {
+    QByteArray out;
+    for (const char c : payload) {
+        if (out.endsWith(QByteArray(2, '\0')) && uchar(c) <= 3) out.append('\3');
+        out.append(c);
+    }
+    return out;
+}
+// The sequence parameter set (a NAL unit of type 33 with its 2-byte head) with its picture size
+// replaced: vps id (4 bits), sub-layers - 1 (3), nesting (1), the profile, tier and level of one
+// layer (96), sps id, chroma format (and 1 bit for 4:4:4), width, height (Exp-Golomb), the rest.
+inline QByteArray SpsOfSize(const QByteArray& sps, QSize size) {
+    const QByteArray payload = Unescaped(sps.mid(2));
+    BitReader in{payload};
+    BitWriter out;
+    out.Bits(in.Bits(8), 8);
+    for (int i = 0; i < 3; ++i) out.Bits(in.Bits(32), 32);
+    out.Golomb(in.Golomb());
+    const quint32 chroma = in.Golomb();
+    out.Golomb(chroma);
+    if (chroma == 3) out.Bit(in.Bit());
+    in.Golomb(), in.Golomb();
+    out.Golomb(quint32(size.width())), out.Golomb(quint32(size.height()));
+    qsizetype last = payload.size() * 8 - 1;  // the stop bit ends the payload
+    while (last > in.at && !(uchar(payload[last / 8]) >> (7 - last % 8) & 1)) --last;
+    while (in.at <= last) out.Bit(in.Bit());
+    while (out.bits % 8) out.Bit(false);
+    return sps.left(2) + Escaped(out.bytes);
+}
+// An hvcC box whose sequence parameter set says `coded`: version and fields (22 bytes), array
+// count (1), per array: type (1), count (2), per NAL unit: length (2) and the unit.
+inline QByteArray HvccOfSize(const QByteArray& hvcC, QSize coded) {
+    QByteArray body = hvcC.mid(8, 23);
+    qsizetype at = 8 + 23;
+    const int arrays = uchar(hvcC[at - 1]);
+    for (int a = 0; a < arrays; ++a) {
+        const char type = hvcC[at];
+        const int count = qFromBigEndian<quint16>(hvcC.constData() + at + 1);
+        body += hvcC.mid(at, 3);
+        at += 3;
+        for (int n = 0; n < count; ++n) {
+            const int length = qFromBigEndian<quint16>(hvcC.constData() + at);
+            QByteArray unit = hvcC.mid(at + 2, length);
+            if ((type & 0x3F) == 33) unit = SpsOfSize(unit, coded);
+            body += Bytes::Be(quint64(unit.size()), 2) + unit;
+            at += 2 + length;
+        }
+    }
+    return Bytes::Box("hvcC", body);
+}
+}  // namespace Hevc
+
 // A grid picture of rows x columns tiles, every one the same flat tile of tileSide, whose
 // properties declare `declared` and whose grid descriptor declares `canvas`; the descriptor lies
 // in the file's media data, or in the meta box's idat as phones store it. An overlay lays the
@@ -111,6 +213,7 @@ struct Grid {
     QSize declared, canvas;
     bool inIdat = false;
     bool overlay = false;  // an overlay ("iovl") in place of the grid
+    QSize coded;           // valid: the size the tile's coded stream says it has
 };
 
 inline QByteArray HeifGrid(const Grid& g) {
@@ -119,8 +222,10 @@ inline QByteArray HeifGrid(const Grid& g) {
     QImage flat(g.tileSide, g.tileSide, QImage::Format_RGB888);
     flat.fill(QColor(128, 128, 128));
     const QByteArray encoded = HeicWriter::Encode(flat, 10);
-    const QByteArray hvcC = Find(encoded, "hvcC"), tile = Find(encoded, "mdat").mid(8);
+    QByteArray hvcC = Find(encoded, "hvcC");
+    const QByteArray tile = Find(encoded, "mdat").mid(8);
     if (hvcC.isEmpty() || tile.isEmpty()) return {};
+    if (g.coded.isValid()) hvcC = Hevc::HvccOfSize(hvcC, g.coded);
 
     const int sizeField = g.canvas.width() > 0xFFFF || g.canvas.height() > 0xFFFF ? 4 : 2;
     // A grid's descriptor: version, flags, rows - 1, columns - 1, width, height. An overlay's:
@@ -158,6 +263,54 @@ inline QByteArray HeifGrid(const Grid& g) {
     };
     const QByteArray head = build(quint64(build(0).size() + 8));
     return head + Box("mdat", media);
+}
+
+// A 16 x 16 PNG whose IHDR is followed by `chunks` compressed text chunks ("zTXt": keyword "k",
+// its end, method 0, the text deflated) of `inflated` bytes each: each chunk is length (4),
+// type, body, CRC of type and body (4).
+inline QByteArray PngWithTextChunks(int chunks, int inflated) {
+    const auto chunk = [](const char* type, const QByteArray& body) {
+        const QByteArray typed = type + body;
+        return Bytes::Be(quint64(body.size()), 4) + typed +
+               Bytes::Be(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())), 4);
+    };
+    const QByteArray text = qCompress(QByteArray(inflated, 'a'), 9).mid(4);  // without Qt's length
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(QColor(20, 140, 220));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    flat.save(&buffer, "PNG");
+    const qsizetype afterHeader = 8 + 25;  // the signature, then IHDR (13 bytes of body)
+    return picture.left(afterHeader) + chunk("zTXt", QByteArray("k\0\0", 3) + text).repeated(chunks) + picture.mid(afterHeader);
+}
+
+// A HEIF of one coded picture whose header (ispe) declares `declared` while its coded stream (the
+// sequence parameter set in hvcC) says `coded`: libheif takes the header's size, the decoder the
+// stream's. The picture is a flat 64 x 64 one encoded by libheif; empty without an HEVC encoder.
+inline QByteArray HeifCodedLarger(QSize declared, QSize coded) {
+    using namespace Bytes;
+    QImage flat(64, 64, QImage::Format_RGB888);
+    flat.fill(QColor(128, 128, 128));
+    const QByteArray encoded = HeicWriter::Encode(flat, 10);
+    const QByteArray hvcC = Find(encoded, "hvcC"), picture = Find(encoded, "mdat").mid(8);
+    if (hvcC.isEmpty() || picture.isEmpty()) return {};
+    const QByteArray ftyp = Box("ftyp", QByteArray("heic") + Be(0, 4) + "mif1heic");
+    const QByteArray hdlr = Full("hdlr", 0, Be(0, 4) + "pict" + Be(0, 12) + Be(0, 1));
+    const QByteArray pitm = Full("pitm", 0, Be(1, 2));
+    const QByteArray iinf = Full("iinf", 0, Be(1, 2) + Full("infe", 2, Be(1, 2) + Be(0, 2) + "hvc1" + Be(0, 1)));
+    const QByteArray ispe = Full("ispe", 0, Be(quint64(declared.width()), 4) + Be(quint64(declared.height()), 4));
+    // The item has property 1 (hvcC, essential) and 2 (its declared size).
+    const QByteArray ipma = Full("ipma", 0, Be(1, 4) + Be(1, 2) + Be(2, 1) + Be(0x81, 1) + Be(2, 1));
+    const QByteArray iprp = Box("iprp", Box("ipco", Hevc::HvccOfSize(hvcC, coded) + ispe) + ipma);
+    // iloc version 1 as HeifGrid's: one item of one extent in the media data.
+    const auto build = [&](quint64 mediaAt) {
+        const QByteArray iloc = Full("iloc", 1, Be(0x44, 1) + Be(0, 1) + Be(1, 2) + Be(1, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) +
+                                                    Be(mediaAt, 4) + Be(quint64(picture.size()), 4));
+        return ftyp + Full("meta", 0, hdlr + pitm + iinf + iprp + iloc);
+    };
+    const QByteArray head = build(quint64(build(0).size() + 8));
+    return head + Box("mdat", picture);
 }
 
 }  // namespace HostilePictures

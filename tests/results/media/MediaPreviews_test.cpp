@@ -374,9 +374,15 @@ void MediaPreviewsTest::textCutsOnACharacterOfItsEncoding() {
 
 void MediaPreviewsTest::videoWindowSizeAndTime() {
     const struct {
-        QSize natural, window;
-    } sizes[] = {{{1920, 1080}, {960, 540}}, {{1080, 720}, {1080, 720}}, {{1080, 721}, {540, 360}}, {{}, {480, 270}}};
-    for (const auto& s : sizes) QCOMPARE(VideoPreView::WindowSizeFor(s.natural), s.window);
+        QSize natural, room, window;
+    } sizes[] = {{{1920, 1080}, {}, {960, 540}},
+                 {{1080, 720}, {}, {1080, 720}},
+                 {{1080, 721}, {}, {540, 360}},
+                 {{}, {}, {480, 270}},
+                 {{1920, 1080}, {1920, 1050}, {960, 540}},
+                 {{16000, 16000}, {1920, 1050}, {1050, 1050}},  // a stream far larger than its headers said
+                 {{8000, 400}, {1920, 1050}, {1920, 96}}};
+    for (const auto& s : sizes) QCOMPARE(VideoPreView::WindowSizeFor(s.natural, s.room), s.window);
     const struct {
         qint64 seconds;
         const char* text;
@@ -433,7 +439,7 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QTRY_COMPARE(first.ContentSize(), QSize(320, 240 + XSMediaPlayer::kBarHeight));  // the video's own size
 
     // Opening another video closes this window first, which stops its playback.
-    QPointer<QMediaPlayer> firstPlayer = player->player();
+    QPointer<HelperPlayer> firstPlayer = player->player();
     QWidget* firstWindow = first.window();
     VideoPreView& second = VideoPreView::shareInstance();
     QVERIFY(!firstPlayer || firstPlayer->playbackState() == QMediaPlayer::StoppedState);
@@ -443,7 +449,7 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QTRY_VERIFY_WITH_TIMEOUT(second.playView()->playButton()->isEnabled(), 20000);
     second.playView()->PlayButtonEvent();
     QTRY_COMPARE(second.playView()->player()->playbackState(), QMediaPlayer::PlayingState);
-    QPointer<QMediaPlayer> secondPlayer = second.playView()->player();
+    QPointer<HelperPlayer> secondPlayer = second.playView()->player();
     second.Window()->PressCloseButton();  // the close button
     QVERIFY(!VideoPreView::Current());
     QVERIFY(!secondPlayer || secondPlayer->playbackState() == QMediaPlayer::StoppedState);
@@ -478,7 +484,7 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QCOMPARE(VideoPreView::Current(), opened);
 
     // A change of language closes the open previews; the video stops.
-    QPointer<QMediaPlayer> player = opened->playView()->player();
+    QPointer<HelperPlayer> player = opened->playView()->player();
     MediaPreviews::CloseWindows();
     QVERIFY(!VideoPreView::Current());
     QVERIFY(!player || player->playbackState() == QMediaPlayer::StoppedState);

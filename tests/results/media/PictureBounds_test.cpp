@@ -15,6 +15,7 @@
 #include "ChatImages.h"
 #include "DecodeBudget.h"
 #include "HostilePictures.h"
+#include "MediaHelperPool.h"
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
 #include "NamingFiles.h"
@@ -92,6 +93,7 @@ private slots:
     void largePhotosStillShow();
     void thumbnailsShareOneDecodeBudget_data();
     void thumbnailsShareOneDecodeBudget();
+    void thumbnailsOfAGridShareAFewHelpers();
     void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
 
 private:
@@ -304,6 +306,23 @@ void PictureBoundsTest::thumbnailsShareOneDecodeBudget() {
     QVERIFY2(grown < DecodeBudget::kProcessBytes + kRest, qPrintable(QStringLiteral("the process grew by %1 MiB").arg(grown >> 20)));
     for (const FileDataPtr& r : records) QCOMPARE(thumbnails.Lookup(*r) == ThumbnailLoader::State::Ready, shown);
     QCOMPARE(DecodeBudget::Process().Held(), uint64_t(0));
+}
+
+// A grid of 300 photos asks for their thumbnails on four workers at once: they are decoded by a
+// few media helpers, each lent again and again, not by a process a picture.
+void PictureBoundsTest::thumbnailsOfAGridShareAFewHelpers() {
+    MediaBackup backup;
+    FileDataList records;
+    const QByteArray photo = MediaBackup::Picture({64, 48});
+    for (int i = 0; i < 300; ++i)
+        records.push_back(NSFileData::From(*backup.Store(QStringLiteral("%1.jpg").arg(i + 1, 6, 10, QChar(u'0')).toStdString(), photo, "2025-05-18")));
+    ThumbnailLoader thumbnails(nullptr, 4);
+    const uint64_t started = MediaHelperPool::Process().Started();
+    thumbnails.SetWanted(records);
+    const auto ready = [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Ready; };
+    QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), ready); }, kWait));
+    QVERIFY2(MediaHelperPool::Process().Started() - started <= 4,
+             qPrintable(QStringLiteral("%1 helpers started").arg(MediaHelperPool::Process().Started() - started)));
 }
 
 RECORY_QTEST_MAIN(PictureBoundsTest)

@@ -1,0 +1,41 @@
+// PlaybackSession: one medium played by the helper for the program (PlaybackService): the player,
+// its audio output and video sink, the program's commands read as they arrive and the player's
+// changes told back, frames scaled to the program's frame size and sent one at a time; its sound
+// goes to the default output, or nowhere when there is none. Owns the medium's descriptor while it
+// plays. The helper's main thread.
+#pragma once
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include "MediaHelperChannel.h"
+
+class PlaybackSession : public QObject {
+public:
+    PlaybackSession(MediaHelperChannel& channel, UniqueFd medium, QSize frameSize, float volume);
+
+private:
+    void Commands();
+    // One command; false when it breaks the protocol.
+    bool Take(const MediaHelperChannel::Message& command);
+    void Tell(uint32_t kind, const std::vector<uint8_t>& body = {});
+    void TellStatus();
+    void FrameChanged(const QVideoFrame& frame);
+    void SendFrame(const QVideoFrame& frame);
+    void UseDefaultOutput();
+    void End();
+
+    MediaHelperChannel& m_channel;
+    UniqueFd m_medium;
+    QSize m_frameSize;
+    QMediaPlayer m_player;
+    QAudioOutput m_audio;
+    QVideoSink m_sink;
+    QSocketNotifier m_commands;
+    QVideoFrame m_waiting;        // the latest frame not yet sent
+    bool m_frameOut = false;      // a frame was sent and not yet taken
+};

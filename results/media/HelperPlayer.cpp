@@ -1,0 +1,203 @@
+#include "HelperPlayer.h"
+
+#include "ByteReader.h"
+#include "HelperPixels.h"
+#include "MediaHelperProtocol.h"
+
+namespace {
+
+using namespace MediaHelperProtocol;
+
+uint32_t Thousandths(float volume) { return uint32_t(std::clamp(volume, 0.0f, 1.0f) * 1000.0f + 0.5f); }
+
+}  // namespace
+
+HelperPlayer::HelperPlayer(QObject* parent) : QObject(parent) {
+    connect(&m_watchdog, &QTimer::timeout, this, &HelperPlayer::Watch);
+}
+
+HelperPlayer::~HelperPlayer() { Close(); }
+
+qint64 HelperPlayer::HelperProcessId() const { return m_lease ? m_lease->ProcessId() : 0; }
+
+void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSize, float volume) {
+    Close();
+    m_failed = false;
+    m_status = QMediaPlayer::LoadingMedia;
+    m_state = QMediaPlayer::StoppedState;
+    m_duration = m_position = 0;
+    m_hasVideo = m_hasAudio = m_playAsked = false;
+    m_natural = {};
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    m_frameSize = m_largestFrame = frameSize.isValid() ? frameSize : QSize(0, 0);
+    m_source = std::move(source);
+    if (!m_source) return Fail();
+    m_lease = std::make_unique<HelperLease>(m_source->Name().toStdString(), false);
+    std::vector<uint8_t> body;
+    PutSize(body, m_frameSize);
+    Put32(body, Thousandths(m_volume));
+    Put64(body, PlaybackAllowance(m_source->LargestFrame()));
+    if (!*m_lease || !m_lease->Ask(kOpenMedia, body, m_source->Descriptor())) return Fail();
+    m_answers = new QSocketNotifier(m_lease->Socket(), QSocketNotifier::Read, this);
+    connect(m_answers, &QSocketNotifier::activated, this, &HelperPlayer::Answers);
+    m_progress.emplace(m_lease->ProcessId(), kStallLimits);
+    m_watchdog.setInterval(int(m_progress->Interval().count()));
+    m_watchdog.start();
+}
+
+void HelperPlayer::Close() {
+    m_watchdog.stop();
+    delete m_answers;
+    m_progress.reset();
+    m_lease.reset();  // ends the helper, which lets go of the file
+    m_source.reset();
+    m_state = QMediaPlayer::StoppedState;
+    m_playAsked = false;
+}
+
+void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
+    if (!m_lease || m_failed) return;
+    if (!m_lease->Ask(kind, body)) Fail();
+}
+
+void HelperPlayer::Play() {
+    m_playAsked = true;
+    if (m_progress) m_progress->Heard();
+    Ask(kPlay);
+}
+
+void HelperPlayer::Pause() {
+    m_playAsked = false;
+    Ask(kPause);
+}
+
+void HelperPlayer::Stop() {
+    m_playAsked = false;
+    Ask(kStop);
+}
+
+void HelperPlayer::SetPosition(qint64 ms) {
+    std::vector<uint8_t> body;
+    Put64(body, uint64_t(std::max<qint64>(0, ms)));
+    m_position = std::max<qint64>(0, ms);
+    Ask(kSeek, body);
+}
+
+void HelperPlayer::SetVolume(float volume) {
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    std::vector<uint8_t> body;
+    Put32(body, Thousandths(m_volume));
+    Ask(kVolume, body);
+}
+
+void HelperPlayer::SetFrameSize(QSize size) {
+    m_frameSize = size.isValid() ? size : QSize(0, 0);
+    m_largestFrame = m_largestFrame.expandedTo(m_frameSize);
+    std::vector<uint8_t> body;
+    PutSize(body, m_frameSize);
+    Ask(kFrameSize, body);
+}
+
+bool HelperPlayer::Expecting() const {
+    if (m_status == QMediaPlayer::NoMedia || m_status == QMediaPlayer::LoadingMedia) return true;
+    return m_playAsked && m_status != QMediaPlayer::EndOfMedia && m_status != QMediaPlayer::InvalidMedia;
+}
+
+void HelperPlayer::Watch() {
+    if (!m_lease || m_failed || !Expecting()) return;
+    if (!m_progress || !m_progress->Stalled()) return;
+    m_lease->Fail("stalled");
+    Fail();
+}
+
+void HelperPlayer::Fail() {
+    if (m_failed) return;
+    m_failed = true;
+    m_watchdog.stop();
+    if (m_answers) m_answers->setEnabled(false);
+    // Told once the caller's own handlers have returned (Open may fail within them).
+    QMetaObject::invokeMethod(this, &HelperPlayer::HelperFailed, Qt::QueuedConnection);
+}
+
+void HelperPlayer::Answers() {
+    const QPointer<HelperPlayer> alive(this);
+    while (alive && m_lease && !m_failed) {
+        std::optional<HelperLease::Message> answer = m_lease->Poll();
+        if (!answer) {
+            if (m_lease->Failed()) Fail();
+            return;
+        }
+        if (m_progress) m_progress->Heard();
+        if (!Take(*answer) && alive && m_lease) {
+            m_lease->Fail("answered out of the protocol");
+            Fail();
+        }
+    }
+}
+
+bool HelperPlayer::TakeStatus(HelperLease::Message& answer) {
+    ByteReader body(answer.Body());
+    const auto status = body.U32();
+    const auto duration = body.U64();
+    const auto video = body.U8(), audio = body.U8();
+    const auto natural = ReadSize(body);
+    if (!status || *status > QMediaPlayer::InvalidMedia || !duration || *duration > uint64_t(INT64_MAX) || !video || !audio ||
+        !natural)
+        return false;
+    m_duration = qint64(*duration);
+    m_hasVideo = *video != 0;
+    m_hasAudio = *audio != 0;
+    if (!natural->isEmpty()) m_natural = *natural;
+    const auto changed = QMediaPlayer::MediaStatus(*status);
+    if (changed != m_status) {
+        m_status = changed;
+        emit mediaStatusChanged(changed);
+    }
+    return true;
+}
+
+bool HelperPlayer::Take(HelperLease::Message& answer) {
+    ByteReader body(answer.Body());
+    switch (answer.kind) {
+    case kStatus: return TakeStatus(answer);
+    case kState: {
+        const auto state = body.U32();
+        if (!state || *state > QMediaPlayer::PausedState) return false;
+        if (QMediaPlayer::PlaybackState(*state) != m_state) {
+            m_state = QMediaPlayer::PlaybackState(*state);
+            emit playbackStateChanged(m_state);
+        }
+        return true;
+    }
+    case kPosition: {
+        const auto ms = body.U64();
+        if (!ms || *ms > uint64_t(INT64_MAX)) return false;
+        m_position = qint64(*ms);
+        emit positionChanged(m_position);
+        return true;
+    }
+    case kVideoSize: {
+        const auto natural = ReadSize(body);
+        if (!natural) return false;
+        if (!natural->isEmpty() && *natural != m_natural) {
+            m_natural = *natural;
+            emit videoSizeChanged(m_natural);
+        }
+        return true;
+    }
+    case kError: {
+        const auto error = body.U32();
+        if (!error || *error > QMediaPlayer::AccessDeniedError) return false;
+        emit errorOccurred(QMediaPlayer::Error(*error));
+        return true;
+    }
+    case kFrame: {
+        const QImage frame = HelperPixels::Take(answer, 0, m_largestFrame);
+        if (frame.isNull()) return false;
+        Ask(kFrameShown);
+        emit frameArrived(frame);
+        return true;
+    }
+    default: return false;
+    }
+}

@@ -1,0 +1,237 @@
+// Media that a decoder cannot take, previewed as a user previews them: a movie whose sample
+// duration is zero (its decoder divides by it), a HEIF and movies whose coded pictures are far
+// larger than their headers say, a PNG of many large compressed text chunks. Each is decoded or
+// played by a media helper and ends only that helper, or is held to the helper's limits: the
+// preview says the file cannot be shown, the log says how the helper ended, the program lives and
+// grows little, no helper grows past a bound, and the next preview gets a fresh helper that plays
+// it. (The helpers' peak is the largest of every helper ended in this process: nothing
+// larger than these files is decoded here.)
+#include <QTest>
+#include <sys/resource.h>
+
+#include "ChatImages.h"
+#include "EngineLogCapture.h"
+#include "HelperPictures.h"
+#include "HelperProgress.h"
+#include "HelperPlayer.h"
+#include "HostilePictures.h"
+#include "JpegWriter.h"
+#include "MediaHelper.h"
+#include "MediaHelperPool.h"
+#include "MediaTestSupport.h"
+#include "NSLanguage.h"
+#include "NSUserDefaults.h"
+#include "PhotoPreView.h"
+#include "ProcessCost.h"
+#include "QtTestMain.h"
+#include "QuickTimeWriter.h"
+#include "RgbImage.h"
+#include "ThumbnailLoader.h"
+#include "VideoPreView.h"
+
+namespace {
+
+constexpr int kWait = 60000;  // a generous bound on each preview: fails instead of hanging
+constexpr uint64_t kProgramGrowth = uint64_t(128) << 20;
+constexpr uint64_t kHelperPeak = uint64_t(768) << 20;
+
+// The largest resident size of any helper ended so far (they are this process's only children).
+uint64_t HelperPeak() {
+    MediaHelperPool::Process().Clear();  // the idle ones end too
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// A QuickTime movie of Photo-JPEG frames declaring `declared`, each of the frames given.
+QByteArray Movie(const std::vector<QByteArray>& frames, QSize declared) {
+    std::vector<std::string> samples;
+    for (const QByteArray& f : frames) samples.push_back(f.toStdString());
+    return Bytes(EncodeJpegMovie(samples, declared.width(), declared.height(), 2));
+}
+
+// The movie with the sample duration of its one time step (stts: version and flags, entry count,
+// sample count, sample duration) set to 0.
+QByteArray WithoutDuration(QByteArray movie) {
+    const qsizetype at = movie.indexOf("stts") + 4 + 12;
+    movie.replace(at, 4, QByteArray(4, '\0'));
+    return movie;
+}
+
+QByteArray SmallFrame() { return Bytes(EncodeJpeg(RgbImage(320, 240))); }
+
+enum class Shown { Nothing, Picture };
+
+// What the photo window shows of the picture.
+Shown ShowPhoto(const BackupFilePath& file) {
+    PhotoPreView& photo = PhotoPreView::shareInstance();
+    photo.showWindow();
+    photo.ShowPhotoFilePreview(file);
+    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kWait)) return Shown::Picture;  // fails below
+    return photo.PhotoView()->isVisible() ? Shown::Picture : Shown::Nothing;
+}
+
+// Helpers that are the shell script given (`$REAL` names the real helper), judged by the limits
+// given, while it lives.
+class ScriptedHelpers {
+public:
+    ScriptedHelpers(const QByteArray& script, const HelperProgress::Limits& limits) {
+        const QByteArray real = QFile::encodeName(QString::fromStdString(MediaHelper::Program().string()));
+        QFile file(m_dir.filePath(QStringLiteral("helper")));
+        if (file.open(QIODevice::WriteOnly)) file.write("#!/bin/bash\nREAL='" + real + "'\n" + script + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("RECORY_MEDIA_HELPER", QFile::encodeName(file.fileName()));
+        MediaHelperPool::Process().Clear();
+        HelperProgress::Override(limits);
+    }
+    ~ScriptedHelpers() {
+        qunsetenv("RECORY_MEDIA_HELPER");
+        MediaHelperPool::Process().Clear();
+        HelperProgress::Restore();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// What the video window shows of the movie once it has loaded and played for a second: the
+// message (Nothing), or frames (Picture).
+Shown PlayVideo(const BackupFilePath& file) {
+    VideoPreView& video = VideoPreView::shareInstance();
+    video.showWindow();
+    video.ShowVideoFilePreView(file);
+    const auto settled = [&] { return video.LoadingText()->isVisible() || (video.playView() && video.playView()->playButton()->isEnabled()); };
+    if (!QTest::qWaitFor(settled, kWait)) return Shown::Picture;  // neither: fails below
+    if (!video.LoadingText()->isVisible()) {
+        video.playView()->PlayButtonEvent();
+        QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || video.playView()->player()->position() >= 1000; }, kWait);
+    }
+    const Shown shown = video.LoadingText()->isVisible() ? Shown::Nothing : Shown::Picture;
+    VideoPreView::CloseCurrent();
+    return shown;
+}
+
+}  // namespace
+
+class HelperBoundsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aMovieThatEndsItsDecoderEndsOnlyItsHelper();
+    void helpersAreJudgedByTheirProgress_data();
+    void helpersAreJudgedByTheirProgress();
+    void streamsLargerThanTheirHeadersAreBounded_data();
+    void streamsLargerThanTheirHeadersAreBounded();
+    void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
+
+private:
+    QTemporaryDir m_defaults;
+    MediaBackup m_backup;
+};
+
+void HelperBoundsTest::initTestCase() {
+    NSUserDefaults::SetStorageFile(m_defaults.filePath("d.ini"));
+    NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
+}
+
+// A movie of one or two frames whose sample duration is 0 (a damaged camera movie) ends its
+// player's process by a division by zero: the window says it cannot be shown, the log says how
+// the helper ended, and the next video plays in a fresh helper.
+void HelperBoundsTest::aMovieThatEndsItsDecoderEndsOnlyItsHelper() {
+    EngineLogCapture log;
+    for (const int frames : {1, 2}) {
+        const std::vector<QByteArray> samples(size_t(frames), SmallFrame());
+        const auto damaged = NSFileData::From(*m_backup.Store("000001.mov", WithoutDuration(Movie(samples, {320, 240})), "2025-05-18"));
+        QVERIFY(PlayVideo(*damaged->StoredFile()) == Shown::Nothing);
+        QVERIFY2(log.Has("the media helper"), "no log line tells how the helper ended");
+    }
+    const auto whole = NSFileData::From(*m_backup.Store("000002.mov", Movie({SmallFrame(), SmallFrame()}, {320, 240}), "2025-05-18"));
+    QVERIFY(PlayVideo(*whole->StoredFile()) == Shown::Picture);
+}
+
+void HelperBoundsTest::helpersAreJudgedByTheirProgress_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("idle");  // ms of no CPU used
+    QTest::addColumn<int>("busy");  // ms of CPU used
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << kWait << false;
+    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << kWait << 1000 << false;
+    QTest::newRow("works for seconds before it answers")
+        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << kWait << true;
+}
+
+// A helper that uses no CPU while it owes an answer (a decoder waiting on what never comes), or
+// spins without answering, is ended at its limit: the photo and the video say they cannot be
+// shown and the log says it stalled; the next ones get a helper that works. A helper that works
+// longer than the limits without answering but uses CPU all along (a large picture on a loaded
+// machine) is waited for.
+void HelperBoundsTest::helpersAreJudgedByTheirProgress() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, idle);
+    QFETCH(int, busy);
+    QFETCH(bool, shown);
+    const Shown expected = shown ? Shown::Picture : Shown::Nothing;
+    const auto photo = NSFileData::From(*m_backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"));
+    const auto movie = NSFileData::From(*m_backup.Store("000002.mov", Movie({SmallFrame(), SmallFrame()}, {320, 240}), "2025-05-18"));
+    {
+        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), std::chrono::milliseconds(kWait)});
+        EngineLogCapture log;
+        QVERIFY(ShowPhoto(*photo->StoredFile()) == expected);
+        if (!shown) QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
+        QVERIFY(PlayVideo(*movie->StoredFile()) == expected);
+        QCOMPARE(log.Count("stalled"), size_t(shown ? 0 : 2));
+    }
+    QVERIFY(ShowPhoto(*photo->StoredFile()) == Shown::Picture);
+    QVERIFY(PlayVideo(*movie->StoredFile()) == Shown::Picture);
+}
+
+void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("video");
+    const QSize huge(16000, 16000);
+    QTest::newRow("a HEIF declaring 2048 x 2048 whose stream says 16000 x 16000")
+        << HostilePictures::HeifCodedLarger({2048, 2048}, huge) << false;
+    QTest::newRow("a HEIF grid of 2 x 2 tiles of 64 x 64 whose streams say 16000 x 16000")
+        << HostilePictures::HeifGrid({64, 2, 2, {128, 128}, {128, 128}, false, false, huge}) << false;
+    QTest::newRow("a PNG of 100 compressed text chunks of 7.9 MB") << HostilePictures::PngWithTextChunks(100, 7'900'000) << false;
+    QTest::newRow("a movie declaring 320 x 240 of progressive frames of 16000 x 16000")
+        << Movie({HostilePictures::JpegDeclaring(huge, true), HostilePictures::JpegDeclaring(huge, true)}, {320, 240}) << true;
+}
+
+// Each is shown nowhere (the photo window, four thumbnails at once as the grid asks them, a chat
+// picture; the video window), where the program took gigabytes and up to a minute for each.
+void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, video);
+    if (bytes.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIF");
+    QVERIFY(bytes.size() < 1024 * 1024);
+    const processcost::CostWatch watch;
+    if (video) {
+        const auto record = NSFileData::From(*m_backup.Store("000001.mov", bytes, "2025-05-18"));
+        PlayVideo(*record->StoredFile());  // may play without a picture, or say it cannot
+    } else {
+        FileDataList records;
+        for (int i = 0; i < 4; ++i)
+            records.push_back(NSFileData::From(*m_backup.Store(QStringLiteral("%1.jpg").arg(i + 1, 6, 10, QChar(u'0')).toStdString(), bytes, "2025-05-18")));
+        const BackupFilePath file = *records.front()->StoredFile();
+        QVERIFY(ShowPhoto(file) == Shown::Nothing);
+        QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
+        ThumbnailLoader thumbnails(nullptr, 4);
+        thumbnails.SetWanted(records);
+        const auto failed = [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Failed; };
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), failed); }, kWait));
+        ChatImages::Clear();
+        ChatImages::FileImageOr(file, QStringLiteral("Damage"));
+        QVERIFY(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kWait));
+        QCOMPARE(ChatImages::FileImageOr(file, QStringLiteral("Damage")), ChatImages::BundleImage(QStringLiteral("Damage")));
+    }
+    const uint64_t grown = watch.MemoryGrowth(), helper = HelperPeak();
+    QVERIFY2(grown < kProgramGrowth, qPrintable(QStringLiteral("the program grew by %1 MiB").arg(grown >> 20)));
+    QVERIFY2(helper < kHelperPeak, qPrintable(QStringLiteral("a helper took %1 MiB").arg(helper >> 20)));
+}
+
+RECORY_QTEST_MAIN(HelperBoundsTest)
+#include "HelperBounds_test.moc"

@@ -1,0 +1,55 @@
+// MediaHelperPool: the program's media helpers not in use, lent one request (or one medium
+// played) at a time, so that a photo grid of hundreds of thumbnails is decoded by a few
+// processes. Take lends an idle helper or starts a new one; Give takes back one that answered its
+// request whole (one that broke down or stalled is ended by its borrower instead, so the next
+// request gets a fresh one). At most kIdle helpers wait; one that served kMaxUses requests is
+// ended. Warm starts helpers ahead of need (the first screen of thumbnails); WarmPlayer starts one
+// more that loads its media player ahead and waits apart, lent only to a medium played (a click on
+// a video or a sound shows its first frame without that wait). The pool ends its idle helpers when
+// the program's singletons end (SharedInstances::ResetAll), else when it ends. Any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MediaHelper.h"
+
+class MediaHelperPool {
+public:
+    static constexpr size_t kIdle = 4;
+    static constexpr int kMaxUses = 1000;
+
+    // The program's pool.
+    static MediaHelperPool& Process();
+
+    // A helper for one request; null when none can be started (`why` says why).
+    std::unique_ptr<MediaHelper> Take(std::string* why = nullptr);
+    // Takes back a helper whose last request ended whole.
+    void Give(std::unique_ptr<MediaHelper> helper);
+    // Starts helpers until `count` wait.
+    void Warm(size_t count = 1);
+    // A helper to play a medium: the one WarmPlayer prepared when it waits, else as Take.
+    std::unique_ptr<MediaHelper> TakePlayer(std::string* why = nullptr);
+    // Starts a helper that prepares its media player, unless one waits already.
+    void WarmPlayer();
+    // Ends every idle helper, the prepared player too.
+    void Clear();
+
+    size_t Idle() const;
+    // Helpers started since the program began (tests, benchmarks).
+    uint64_t Started() const { return m_started.load(); }
+
+    ~MediaHelperPool();
+
+private:
+    std::unique_ptr<MediaHelper> StartOne(std::string* why);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<MediaHelper>> m_idle;
+    std::unique_ptr<MediaHelper> m_player;
+    std::atomic<uint64_t> m_started{0};
+};
