@@ -810,19 +810,9 @@ def shared_chain(rng, folder, outside, files):
     """1,200 cells on 150 leaves, each a blob of 8 MB on the one overflow chain of 2,000 pages
     that follows them (a 9 MB file)."""
     path = sms_database(files)
-    ps, usable = page_size(path), usable_size(path)
-    root = crafted_table(path, "crafted_shared")
-    chain_pages, leaves, per_leaf = 2000, 150, 8
-    payload = min_local(usable) + chain_pages * (usable - 4)
-    first = page_count(path) + 1
-    chain = [overflow_page(first + i + 1 if i + 1 < chain_pages else 0, ps) for i in range(chain_pages)]
-    start, leaf_at = blob_record_start(payload), first + chain_pages
-    leaf_pages = [btree_page(0x0D, [table_cell(leaf * per_leaf + c + 1, payload, start, usable, first)
-                                    for c in range(per_leaf)], ps) for leaf in range(leaves)]
-    links = [struct.pack(">I", leaf_at + leaf) + sqlite_varint((leaf + 1) * per_leaf) for leaf in range(leaves - 1)]
-    write_pages(path, first, chain + leaf_pages)
-    write_pages(path, root, [btree_page(0x05, links, ps, right=leaf_at + leaves - 1)])
-    return path
+    chain_pages = 2000
+    payload = min_local(usable_size(path)) + chain_pages * (usable_size(path) - 4)
+    return cells_on_one_chain(path, "crafted_shared", 150, 8, payload, blob_record_start(payload), chain_pages)
 
 
 def sparse_database(size, page=None):
