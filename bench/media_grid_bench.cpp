@@ -309,6 +309,7 @@ int main(int argc, char** argv) {
     QScrollBar* bar = grid->verticalScrollBar();
     const int step = 3 * (grid->CellDelegate()->ItemSize().height() + MediaGridView::kSpacing);
     const quint64 before = loader->DecodesStarted();
+    const int paintsBefore = paints.paints;
     size_t maxShown = 0;
     int maxPending = 0, frames = 0;
     const QElapsedTimer scrollClock = [] {
@@ -336,8 +337,8 @@ int main(int argc, char** argv) {
     const quint64 scrolled = loader->DecodesStarted() - before;
     std::printf("scroll: %d frames in %.2f s (slowest frame %.1f ms, frame %d), %d columns, content %d px\n", frames,
                 scrollSeconds, slowestFrame, slowestAt, grid->Columns(), grid->ContentHeight());
-    std::printf("items on screen at most: %zu; decodes waiting at most: %d (pool of %d threads)\n", maxShown, maxPending,
-                loader->MaxThreads());
+    std::printf("items on screen at most: %zu; decodes waiting at most: %d (pool of %d threads); grid paints: %d\n", maxShown,
+                maxPending, loader->MaxThreads(), paints.paints - paintsBefore);
     std::printf("decodes started while scrolling: %llu for %d items (%.1f%%)\n", (unsigned long long)scrolled, items,
                 100.0 * double(scrolled) / double(items));
     std::printf("peak memory: %ld MiB\n", bench::PeakRssMb());

@@ -24,23 +24,35 @@ uint64_t HelperLimits::Held() const {
     return field ? std::strtoull(field, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+const rlimit& HelperLimits::Caps(int resource, std::optional<rlimit>& cached) {
+    // Read once, at the first request: the program sets the caps before it sends one.
+    if (!cached) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0) limit = {0, 0};
+        cached = limit;
+    }
+    return *cached;
+}
+
+bool HelperLimits::Set(int resource, std::optional<rlimit>& cached, uint64_t soft) {
+    rlimit limit = Caps(resource, cached);
+    if (limit.rlim_max == 0) return false;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min<uint64_t>(soft, limit.rlim_max);
+    if (limit.rlim_cur == cached->rlim_cur) return true;  // as it stands
+    if (setrlimit(resource, &limit) != 0) return false;
+    cached->rlim_cur = limit.rlim_cur;
+    return true;
+}
+
 bool HelperLimits::AllowMemory(uint64_t bytes) {
-    rlimit limit{};
     const uint64_t held = Held();
-    if (held == 0 || getrlimit(RLIMIT_DATA, &limit) != 0) return false;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? held + bytes : std::min<uint64_t>(held + bytes, limit.rlim_max);
-    return setrlimit(RLIMIT_DATA, &limit) == 0;
+    return held != 0 && Set(RLIMIT_DATA, m_data, held + bytes);
 }
 
 bool HelperLimits::AllowCpu(uint64_t seconds) {
-    rlimit limit{};
+    if (seconds == 0) return Set(RLIMIT_CPU, m_cpu, Caps(RLIMIT_CPU, m_cpu).rlim_max);
     rusage usage{};
-    if (getrlimit(RLIMIT_CPU, &limit) != 0 || getrusage(RUSAGE_SELF, &usage) != 0) return false;
-    if (seconds == 0) {
-        limit.rlim_cur = limit.rlim_max;
-    } else {
-        const uint64_t used = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;  // rounded up
-        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? used + seconds : std::min<uint64_t>(used + seconds, limit.rlim_max);
-    }
-    return setrlimit(RLIMIT_CPU, &limit) == 0;
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
+    const uint64_t used = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;  // rounded up
+    return Set(RLIMIT_CPU, m_cpu, used + seconds);
 }

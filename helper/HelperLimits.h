@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <sys/resource.h>
 
 #include "UniqueFd.h"
 
@@ -24,5 +26,11 @@ public:
     bool AllowCpu(uint64_t seconds);
 
 private:
+    // The resource's limits: the caps read once, with the soft limit as last set.
+    static const rlimit& Caps(int resource, std::optional<rlimit>& cached);
+    // Sets its soft limit to `soft`, no more than its cap (no call when it stands there already).
+    static bool Set(int resource, std::optional<rlimit>& cached, uint64_t soft);
+
     UniqueFd m_statm;
+    std::optional<rlimit> m_data, m_cpu;
 };

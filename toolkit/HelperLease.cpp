@@ -7,7 +7,6 @@ HelperLease::HelperLease(std::string what, bool reuse) : m_what(std::move(what))
     std::string why;
     MediaHelperPool& pool = MediaHelperPool::Process();
     m_helper = reuse ? pool.Take(&why) : pool.TakePlayer(&why);
-    if (!reuse) pool.WarmPlayer();  // for the medium played next
     if (!m_helper) {
         m_failed = true;
         EngineLog(m_what + ": " + why);

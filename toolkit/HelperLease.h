@@ -5,8 +5,8 @@
 // written to the log with what it was handed ("<what>: the media helper (pid N) ended by signal
 // 8 (Floating point exception)"); the lease then holds none, and the next request gets a fresh
 // helper. A lease that ended whole gives its helper back to the pool, unless it is not to be
-// reused (a medium played): a medium takes the helper the pool prepared for playback, and the pool
-// prepares the next. Owned by one thread.
+// reused (a medium played): a medium takes the helper the pool prepared for playback (its player
+// has the pool prepare the next once the medium shows). Owned by one thread.
 #pragma once
 
 #include <chrono>

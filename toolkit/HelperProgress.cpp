@@ -35,8 +35,10 @@ HelperProgress::HelperProgress(pid_t pid, const Limits& limits)
 }
 
 void HelperProgress::Heard() {
+    // Its CPU time is first read at the first look (most answers come before it: a thumbnail's
+    // within a millisecond), and counts from there.
     m_heard = m_lastBusy = Clock::now();
-    m_cpuHeard = m_cpuSeen = CpuTime();
+    m_cpuRead = false;
 }
 
 std::chrono::milliseconds HelperProgress::CpuTime() const {
@@ -62,6 +64,10 @@ bool HelperProgress::Stalled() {
     const Clock::time_point now = Clock::now();
     if (now - m_heard >= m_limits.wall) return true;
     const std::chrono::milliseconds cpu = CpuTime();
+    if (!m_cpuRead) {
+        m_cpuRead = true;
+        m_cpuHeard = m_cpuSeen = cpu;
+    }
     if (cpu > m_cpuSeen) {
         m_cpuSeen = cpu;
         m_lastBusy = now;

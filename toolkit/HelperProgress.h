@@ -2,7 +2,8 @@
 // uses (/proc/<pid>/stat) and not by the clock alone, so that a helper decoding slowly on a loaded
 // machine is not taken for one that hangs. Since it was last heard from (made, or Heard), a helper
 // stalls when it used no CPU for `idle` (it waits on what never comes), used `busy` of CPU (it
-// spins), or `wall` passed (a bound for one that only trickles). Owned by one thread.
+// spins), or `wall` passed (a bound for one that only trickles); its CPU time counts from the
+// first look (Interval after it was heard from). Owned by one thread.
 #pragma once
 
 #include <chrono>
@@ -35,4 +36,5 @@ private:
     Limits m_limits;
     Clock::time_point m_heard, m_lastBusy;
     std::chrono::milliseconds m_cpuHeard{0}, m_cpuSeen{0};
+    bool m_cpuRead = false;
 };

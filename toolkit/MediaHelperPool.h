@@ -21,7 +21,7 @@
 class MediaHelperPool {
 public:
     static constexpr size_t kIdle = 4;
-    static constexpr int kMaxUses = 1000;
+    static constexpr int kMaxUses = 10000;
 
     // The program's pool.
     static MediaHelperPool& Process();

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "HelperPixels.h"
+#include "MediaHelperPool.h"
 #include "MediaHelperProtocol.h"
 
 namespace {
@@ -32,7 +33,9 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     m_frameSize = m_largestFrame = frameSize.isValid() ? frameSize : QSize(0, 0);
     m_source = std::move(source);
     if (!m_source) return Fail();
+    const bool warmed = std::exchange(m_warmed, false);
     m_lease = std::make_unique<HelperLease>(m_source->Name().toStdString(), false);
+    if (!warmed) WarmNext();  // the last medium asked for none: this one's start is not spared
     std::vector<uint8_t> body;
     PutSize(body, m_frameSize);
     Put32(body, Thousandths(m_volume));
@@ -43,6 +46,12 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     m_progress.emplace(m_lease->ProcessId(), kStallLimits);
     m_watchdog.setInterval(int(m_progress->Interval().count()));
     m_watchdog.start();
+}
+
+void HelperPlayer::WarmNext() {
+    if (m_warmed) return;
+    m_warmed = true;
+    MediaHelperPool::Process().WarmPlayer();
 }
 
 void HelperPlayer::Close() {
@@ -113,6 +122,7 @@ void HelperPlayer::Watch() {
 void HelperPlayer::Fail() {
     if (m_failed) return;
     m_failed = true;
+    WarmNext();
     m_watchdog.stop();
     if (m_answers) m_answers->setEnabled(false);
     // Told once the caller's own handlers have returned (Open may fail within them).
@@ -151,6 +161,7 @@ bool HelperPlayer::TakeStatus(HelperLease::Message& answer) {
     const auto changed = QMediaPlayer::MediaStatus(*status);
     if (changed != m_status) {
         m_status = changed;
+        if (!m_hasVideo && (changed == QMediaPlayer::LoadedMedia || changed == QMediaPlayer::BufferedMedia)) WarmNext();
         emit mediaStatusChanged(changed);
     }
     return true;
@@ -195,6 +206,7 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         const QImage frame = HelperPixels::Take(answer, 0, m_largestFrame);
         if (frame.isNull()) return false;
         Ask(kFrameShown);
+        WarmNext();
         emit frameArrived(frame);
         return true;
     }

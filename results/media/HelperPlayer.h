@@ -76,6 +76,10 @@ private:
     bool TakeStatus(HelperLease::Message& answer);
     void Watch();
     void Fail();
+    // Has the pool prepare a player helper for the medium played next, once this one's first
+    // frame is in (for sound, once it loaded; or once it failed): that helper's start does not
+    // slow this one's.
+    void WarmNext();
     // True while the helper owes news: loading, or playing.
     bool Expecting() const;
 
@@ -95,4 +99,5 @@ private:
     float m_volume = 1.0f;
     bool m_playAsked = false;
     bool m_failed = false;
+    bool m_warmed = true;  // the pool was asked to prepare the next player since this medium opened
 };

@@ -18,7 +18,7 @@ MediaGridView::MediaGridView(MediaCellDelegate::Look look, ThumbnailLoader* thum
     verticalScrollBar()->setSingleStep(24);
     viewport()->setAttribute(Qt::WA_StaticContents, false);
     if (m_thumbnails) {
-        connect(m_thumbnails, &ThumbnailLoader::Ready, viewport(), qOverload<>(&QWidget::update));
+        connect(m_thumbnails, &ThumbnailLoader::Ready, this, &MediaGridView::RepaintCellsOf);
     }
 }
 
@@ -140,9 +140,8 @@ QModelIndex MediaGridView::indexAt(const QPoint& point) const {
     return visualRect(index).contains(point) ? index : QModelIndex();
 }
 
-FileDataList MediaGridView::VisibleFiles() const {
-    FileDataList files;
-    if (!m_model || m_top.empty()) return files;
+void MediaGridView::ForEachVisibleCell(const std::function<void(const FileDataPtr&, const QRect&)>& visit) const {
+    if (!m_model || m_top.empty()) return;
     const int top = verticalOffset();
     const int bottom = top + viewport()->height();
     const QSize size = m_delegate->ItemSize();
@@ -156,10 +155,21 @@ FileDataList MediaGridView::VisibleFiles() const {
             const int y = itemsTop + (i / cols) * rowHeight;
             if (y >= bottom) break;
             if (y + size.height() <= top) continue;
-            files.push_back(list[size_t(i)]);
+            visit(list[size_t(i)], CellRect(day, i).translated(0, -top));
         }
     }
+}
+
+FileDataList MediaGridView::VisibleFiles() const {
+    FileDataList files;
+    ForEachVisibleCell([&files](const FileDataPtr& file, const QRect&) { files.push_back(file); });
     return files;
+}
+
+void MediaGridView::RepaintCellsOf(const QString& key) {
+    ForEachVisibleCell([this, &key](const FileDataPtr& file, const QRect& cell) {
+        if (file->StoreKey() == key) viewport()->update(cell);
+    });
 }
 
 void MediaGridView::paintEvent(QPaintEvent* event) {

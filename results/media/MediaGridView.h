@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "MediaCellDelegate.h"
@@ -58,6 +59,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override {}
 
 private:
+    // Calls `visit` with each file whose cell touches the viewport, and that cell in viewport
+    // coordinates, in drawing order.
+    void ForEachVisibleCell(const std::function<void(const FileDataPtr&, const QRect&)>& visit) const;
+    // Repaints the cells on screen of the file stored under `key` (its thumbnail arrived): only
+    // those, so that thumbnails arriving one by one do not repaint the whole screen each.
+    void RepaintCellsOf(const QString& key);
     void Relayout();
     int SectionHeight(int day) const;
     int RowsOf(int day) const;

@@ -339,6 +339,30 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     QCOMPARE(loader->Lookup(*shown.at(1), nullptr), ThumbnailLoader::State::Failed);  // not a picture
     QCOMPARE(loader->Lookup(*shown.at(2), &thumb), ThumbnailLoader::State::Ready);
     QCOMPARE(thumb.deviceIndependentSize().toSize(), QSize(109, 82));  // 400x300 fitted into 109x124
+    // A thumbnail that arrives repaints its own cell, and nothing when it is not on screen.
+    struct PaintedRects : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    QCoreApplication::processEvents();
+    view.Grid()->viewport()->installEventFilter(&paints);
+    emit loader->Ready(shown.at(2)->StoreKey());
+    QTRY_VERIFY(!paints.painted.isEmpty());
+    const QRect cell = view.Grid()->visualRect(view.Model()->FileIndex(shown.at(2).get()));
+    QCOMPARE(paints.painted, QRegion(cell & view.Grid()->viewport()->rect()));
+    paints.painted = {};
+    const FileDataList all = view.Model()->AllFiles();
+    const auto offScreen = std::find_if(all.begin(), all.end(), [&](const FileDataPtr& f) {
+        return std::none_of(shown.begin(), shown.end(), [&](const FileDataPtr& s) { return s->StoreKey() == f->StoreKey(); });
+    });
+    QVERIFY(offScreen != all.end());
+    emit loader->Ready((*offScreen)->StoreKey());
+    QTest::qWait(50);
+    QVERIFY(paints.painted.isEmpty());
+    view.Grid()->viewport()->removeEventFilter(&paints);
     QCOMPARE(PictureDecoder::ThumbnailSize({1000, 2000}), QSizeF(62, 124));
     QCOMPARE(PictureDecoder::ThumbnailSize({2000, 1000}), QSizeF(109, 54.5));
 
