@@ -60,6 +60,14 @@ QByteArray WithoutDuration(QByteArray movie) {
     return movie;
 }
 
+// The movie with the size of its first sample (stsz: version and flags, sample size 0, sample
+// count, then each sample's size) set to `bytes`.
+QByteArray WithSampleSize(QByteArray movie, quint32 bytes) {
+    const qsizetype at = movie.indexOf("stsz") + 4 + 12;
+    qToBigEndian<quint32>(bytes, movie.data() + at);
+    return movie;
+}
+
 QByteArray SmallFrame() { return Bytes(EncodeJpeg(RgbImage(320, 240))); }
 
 enum class Shown { Nothing, Picture };
@@ -199,6 +207,12 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded_data() {
     QTest::newRow("a PNG of 100 compressed text chunks of 7.9 MB") << HostilePictures::PngWithTextChunks(100, 7'900'000) << false;
     QTest::newRow("a movie declaring 320 x 240 of progressive frames of 16000 x 16000")
         << Movie({HostilePictures::JpegDeclaring(huge, true), HostilePictures::JpegDeclaring(huge, true)}, {320, 240}) << true;
+    QTest::newRow("a movie whose second frame says 16000 x 16000 after one of its declared 320 x 240")
+        << Movie({SmallFrame(), HostilePictures::JpegDeclaring(huge, true), SmallFrame()}, {320, 240}) << true;
+    QTest::newRow("a movie whose sample table gives its first frame 2 GB")
+        << WithSampleSize(Movie({SmallFrame(), SmallFrame()}, {320, 240}), 0x7FFFFFFF) << true;
+    QTest::newRow("a WebP whose frame says 16384 x 16384 under a canvas of 16 x 16")
+        << HostilePictures::WebPStillOfFrame({16, 16}, {16384, 16384}) << false;
 }
 
 // Each is shown nowhere (the photo window, four thumbnails at once as the grid asks them, a chat

@@ -70,22 +70,38 @@ inline QByteArray GifScreen(QSize screen) {
     return gif + QByteArray::fromHex("800000" "000000ffffff" "2c00000000010001000002024c0100" "3b");
 }
 
+// `value` as `count` bytes, least significant first (WebP's fields).
+inline QByteArray Le(quint32 value, int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i) out += char(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A lossless WebP frame ("VP8L" chunk: its signature, then width - 1 and height - 1 in 14 bits
+// each, alpha and version) that says `size`; its data is that of a picture of 1 x 1.
+inline QByteArray LosslessFrame(QSize size = {1, 1}) {
+    const quint32 sides = quint32(size.width() - 1) | quint32(size.height() - 1) << 14;
+    return "VP8L" + Le(15, 4) + "\x2f" + Le(sides, 4) + QByteArray::fromHex("0710fd8ffe0722a2ff0100");
+}
+
 // An animated WebP of 90 bytes whose canvas is `canvas` (its one frame 1 x 1): "RIFF", the size
 // that follows (LE 4), "WEBP"; a "VP8X" chunk (flags 0x12: animation, alpha; canvas width - 1 and
 // height - 1, LE 3 each); an "ANIM" chunk (background colour, loop count); an "ANMF" chunk
 // (offset, frame size - 1, duration, flags, 3 + 3 + 3 + 3 + 3 + 1 bytes) holding a lossless frame
 // of 1 x 1.
 inline QByteArray WebPAnimated(QSize canvas) {
-    const auto le = [](quint32 value, int count) {
-        QByteArray out;
-        for (int i = 0; i < count; ++i) out += char(value >> (8 * i) & 0xFF);
-        return out;
-    };
-    const QByteArray frame = QByteArray::fromHex("5650384c0f0000002f000000000710fd8ffe0722a2ff0100");
-    const QByteArray body = "WEBP" + QByteArray("VP8X") + le(10, 4) + le(0x12, 4) + le(quint32(canvas.width() - 1), 3) +
-                            le(quint32(canvas.height() - 1), 3) + "ANIM" + le(6, 4) + QByteArray(6, '\0') + "ANMF" +
-                            le(quint32(16 + frame.size()), 4) + QByteArray(12, '\0') + le(100, 3) + QByteArray(1, '\0') + frame;
-    return "RIFF" + le(quint32(body.size()), 4) + body;
+    const QByteArray frame = LosslessFrame();
+    const QByteArray body = "WEBP" + QByteArray("VP8X") + Le(10, 4) + Le(0x12, 4) + Le(quint32(canvas.width() - 1), 3) +
+                            Le(quint32(canvas.height() - 1), 3) + "ANIM" + Le(6, 4) + QByteArray(6, '\0') + "ANMF" +
+                            Le(quint32(16 + frame.size()), 4) + QByteArray(12, '\0') + Le(100, 3) + QByteArray(1, '\0') + frame;
+    return "RIFF" + Le(quint32(body.size()), 4) + body;
+}
+
+// A still WebP whose canvas ("VP8X", no flags) is `canvas` and whose one lossless frame says `frame`.
+inline QByteArray WebPStillOfFrame(QSize canvas, QSize frame) {
+    const QByteArray body = "WEBP" + QByteArray("VP8X") + Le(10, 4) + Le(0, 4) + Le(quint32(canvas.width() - 1), 3) +
+                            Le(quint32(canvas.height() - 1), 3) + LosslessFrame(frame);
+    return "RIFF" + Le(quint32(body.size()), 4) + body;
 }
 
 namespace Bytes {
