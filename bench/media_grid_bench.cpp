@@ -29,6 +29,7 @@
 #include <random>
 
 #include "BackupFileResolver.h"
+#include "BenchApp.h"
 #include "BenchMeasure.h"
 #include "BackupFileDevice.h"
 #include "DeliveredResults.h"
@@ -254,10 +255,7 @@ int RunDecode(int times, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir defaults;
-    NSUserDefaults::SetStorageFile(defaults.filePath("d.ini"));
+    const bench::BenchApp app(argc, argv);
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
     const QString workload = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();  // where the pictures are kept

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "BenchApp.h"
 #include "BenchMeasure.h"
 #include "BenchWords.h"
 #include "NSRecoryRemindersView.h"
@@ -43,10 +44,7 @@ Delivered<NSRemindersData> Notes(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir scratch;
-    NSUserDefaults::SetStorageFile(scratch.filePath("d.ini"));
+    const bench::BenchApp app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const Delivered<NSRemindersData> notes = Notes(count);
 
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
     const int ticked = view.Records()->TickedCount();
     const double selectAll = bench::Timed([&] { view.AllSelect(); });
     const double save = bench::Timed([&] {
-        SaveRun run(SaveFolder::OpenChosen(scratch.path()), nullptr);
+        SaveRun run(SaveFolder::OpenChosen(app.Folder()), nullptr);
         view.SaveSnapshot()->RecoryData(run);
     });
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BackupFileDevice.h"
+#include "BenchApp.h"
 #include "JpegWriter.h"
 #include "NSLanguage.h"
 #include "NSRecoryVideoView.h"
@@ -78,10 +79,7 @@ double Click(const BackupFilePath& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir defaults;
-    NSUserDefaults::SetStorageFile(defaults.filePath("d.ini"));
+    const bench::BenchApp app(argc, argv);
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     int width = 640, height = 480;

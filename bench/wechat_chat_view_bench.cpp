@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 
+#include "BenchApp.h"
 #include "BenchMeasure.h"
 #include "BenchWords.h"
 #include "ChatImages.h"
@@ -98,15 +99,12 @@ Delivered<NSWxChatAccount> Account(int count, const QString& folder, std::shared
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir scratch;
-    NSUserDefaults::SetStorageFile(scratch.filePath("d.ini"));
+    const bench::BenchApp app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     auto lookup = std::make_shared<FolderLookup>();
-    QDir().mkpath(scratch.filePath("backup"));
-    lookup->folder = scratch.filePath("backup").toStdString();
-    const Delivered<NSWxChatAccount> accounts = Account(count, scratch.filePath("backup"), lookup);
+    QDir().mkpath(app.FilePath(QStringLiteral("backup")));
+    lookup->folder = app.FilePath(QStringLiteral("backup")).toStdString();
+    const Delivered<NSWxChatAccount> accounts = Account(count, app.FilePath(QStringLiteral("backup")), lookup);
 
     NSRecoryWXChatRecordView view;
     view.view()->resize(1200, 800);

@@ -12,17 +12,6 @@
 #include "ExportPaths.h"
 #include "NameNumbering.h"
 
-class SaveFolder::Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
-
 namespace {
 // A folder is held only as the base of the entries made in it (and to be told by device and
 // inode): O_PATH needs no right to list it, so a folder the user may write but not read, or a
@@ -36,12 +25,12 @@ QByteArray Native(const QString& name) { return QFile::encodeName(name); }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }  // namespace
 
-int SaveFolder::Fd() const { return m_fd ? m_fd->fd : -1; }
+int SaveFolder::Fd() const { return m_fd ? m_fd->Get() : -1; }
 
 SaveFolder SaveFolder::OpenChosen(const QString& path) {
     const int fd = path.isEmpty() ? -1 : ::open(Native(path).constData(), kFolderFlags);
     if (fd < 0) return SaveFolder(nullptr, path);
-    return SaveFolder(std::make_shared<const Descriptor>(fd), path);
+    return SaveFolder(std::make_shared<const UniqueFd>(fd), path);
 }
 
 QString SaveFolder::PathOf(const QString& name) const {
@@ -53,15 +42,15 @@ bool SaveFolder::LiesInside(const QString& folder) const {
     if (!IsOpen() || folder.isEmpty() || ::stat(Native(folder).constData(), &target) != 0 ||
         ::fstat(Fd(), &here) != 0)
         return false;
-    std::unique_ptr<const Descriptor> parent;  // the level reached last, above this folder
+    UniqueFd parent;  // the level reached last, above this folder
     int at = Fd();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         if (SameFile(here, target)) return true;
-        auto up = std::make_unique<const Descriptor>(::openat(at, "..", kFolderFlags));
+        UniqueFd up(::openat(at, "..", kFolderFlags));
         struct stat above {};
-        if (up->fd < 0 || ::fstat(up->fd, &above) != 0 || SameFile(above, here)) return false;  // the root is its own parent
+        if (!up.Valid() || ::fstat(up.Get(), &above) != 0 || SameFile(above, here)) return false;  // the root is its own parent
         parent = std::move(up);
-        at = parent->fd;
+        at = parent.Get();
         here = above;
     }
     return false;
@@ -80,7 +69,7 @@ SaveFolder SaveFolder::MakeFolder(const QString& name, NameNumbering& numbering)
         return made >= 0 ? NameNumbering::Attempt::kMade : NameNumbering::Attempt::kFailed;
     });
     if (made < 0) return SaveFolder(nullptr, PathOf(safe));
-    return SaveFolder(std::make_shared<const Descriptor>(made), PathOf(madeName));
+    return SaveFolder(std::make_shared<const UniqueFd>(made), PathOf(madeName));
 }
 
 SaveFolder::NewFile SaveFolder::CreateFile(const QString& name, NameNumbering& numbering) const {

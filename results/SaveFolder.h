@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "UniqueFd.h"
+
 class NameNumbering;
 
 class SaveFolder {
@@ -56,10 +58,9 @@ public:
     std::optional<quint64> RoomLeft() const;
 
 private:
-    class Descriptor;
-    SaveFolder(std::shared_ptr<const Descriptor> fd, QString path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
+    SaveFolder(std::shared_ptr<const UniqueFd> fd, QString path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
     int Fd() const;
 
-    std::shared_ptr<const Descriptor> m_fd;
+    std::shared_ptr<const UniqueFd> m_fd;
     QString m_path;
 };

@@ -1,5 +1,6 @@
 // UniqueFd: one owned file descriptor, closed when it goes (movable, not copyable): the sockets of
-// the media helpers and the descriptors handed to them. A value; one thread at a time.
+// the media helpers, the descriptors handed to them, the folders a save holds. A value; one thread
+// at a time.
 #pragma once
 
 #include <unistd.h>
