@@ -72,6 +72,9 @@ double Click(const BackupFilePath& file) {
         20000);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     VideoPreView::CloseCurrent();
+    // The closed window goes as in the program's event loop (which runs no deferred deletion
+    // here, outside exec).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return shown ? ms : -1;
 }

@@ -13,8 +13,9 @@
 class HelperLimits;
 
 namespace PlaybackService {
-// Loads the media player's backend (its plugin and FFmpeg's libraries) and the sound output, so
-// that the medium played next starts without that wait; nothing is kept but what Qt keeps loaded.
+// Loads the media player's backend (its plugin and FFmpeg's libraries) and the sound output, and
+// touches the heap the first frame will take, so that the medium played next starts without that
+// wait; nothing is kept but what Qt keeps loaded and the heap's free pages.
 void Prepare();
 // Plays the medium `request` (OpenMedia) names until the channel ends; the helper's exit status.
 int Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits);

@@ -5,6 +5,7 @@
 #include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QUrl>
+#include <sys/stat.h>
 
 #include "ByteReader.h"
 #include "HelperPixels.h"
@@ -104,7 +105,16 @@ void PlaybackSession::Commands() {
     }
 }
 
-bool PlaybackSession::Take(const MediaHelperChannel::Message& command) {
+bool PlaybackSession::TakeFrameMemory(MediaHelperChannel::Message& command) {
+    struct stat file {};
+    if (!command.fd.Valid() || command.size != 0 || m_frameMemory.Valid() || fstat(command.fd.Get(), &file) != 0) return false;
+    m_frameMemory = std::move(command.fd);
+    m_frameMemoryBytes = uint64_t(std::max<off_t>(0, file.st_size));
+    return true;
+}
+
+bool PlaybackSession::Take(MediaHelperChannel::Message& command) {
+    if (command.kind == kFrameMemory) return TakeFrameMemory(command);
     if (command.fd.Valid()) return false;
     ByteReader body(command.Body());
     switch (command.kind) {
@@ -154,5 +164,9 @@ void PlaybackSession::SendFrame(const QVideoFrame& frame) {
     image = HelperPixels::Sendable(std::move(image));
     if (image.isNull()) return;
     m_frameOut = true;
-    if (HelperPixels::Send(m_channel, kFrame, std::move(image)) != MediaHelperChannel::Io::Done) End();
+    const bool inMemory = m_frameMemory.Valid() && uint64_t(image.sizeInBytes()) <= m_frameMemoryBytes;
+    const MediaHelperChannel::Io sent =
+        inMemory ? HelperPixels::SendThrough(m_channel, kFrameInMemory, m_frameMemory.Get(), m_frameMemoryBytes, std::move(image))
+                 : HelperPixels::Send(m_channel, kFrame, std::move(image));
+    if (sent != MediaHelperChannel::Io::Done) End();
 }

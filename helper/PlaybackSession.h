@@ -1,6 +1,7 @@
 // PlaybackSession: one medium played by the helper for the program (PlaybackService): the player,
 // its audio output and video sink, the program's commands read as they arrive and the player's
-// changes told back, frames scaled to the program's frame size and sent one at a time; its sound
+// changes told back, frames scaled to the program's frame size and sent one at a time (through
+// the program's frame memory when it handed one over and they fit it); its sound
 // goes to the default output, or nowhere when there is none. Owns the medium's descriptor while it
 // plays. The helper's main thread.
 #pragma once
@@ -21,7 +22,8 @@ public:
 private:
     void Commands();
     // One command; false when it breaks the protocol.
-    bool Take(const MediaHelperChannel::Message& command);
+    bool Take(MediaHelperChannel::Message& command);
+    bool TakeFrameMemory(MediaHelperChannel::Message& command);
     void Tell(uint32_t kind, const std::vector<uint8_t>& body = {});
     void TellStatus();
     void FrameChanged(const QVideoFrame& frame);
@@ -31,6 +33,8 @@ private:
 
     MediaHelperChannel& m_channel;
     UniqueFd m_medium;
+    UniqueFd m_frameMemory;  // the program's, written with pwrite only
+    uint64_t m_frameMemoryBytes = 0;
     QSize m_frameSize;
     QMediaPlayer m_player;
     QAudioOutput m_audio;

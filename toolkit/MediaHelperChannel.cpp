@@ -141,7 +141,7 @@ bool MediaHelperChannel::ReadSome(bool* wouldBlock) {
     m_pending.size = Be32(m_head + 4);
     if (m_pending.size > m_maxBody) return false;  // rule F1
     if (m_pending.size > 0) {
-        m_pending.body.reset(new (std::nothrow) uint8_t[m_pending.size]);
+        m_pending.body = MessageBody::Allocate(m_pending.size);
         if (!m_pending.body) return false;
     }
     return true;

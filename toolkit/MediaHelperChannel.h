@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 
+#include "MessageBody.h"
 #include "UniqueFd.h"
 
 class MediaHelperChannel {
@@ -27,7 +28,7 @@ public:
 
     struct Message {
         uint32_t kind = 0;
-        std::unique_ptr<uint8_t[]> body;
+        MessageBody::Owner body;
         size_t size = 0;
         UniqueFd fd;
         std::span<const uint8_t> Body() const { return {body.get(), size}; }

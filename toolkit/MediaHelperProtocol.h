@@ -16,11 +16,13 @@
 // PreparePlayback (no body, no answer): the helper loads its media player's backend and the sound
 // output ahead, so that a medium opened later shows its first frame without that wait.
 // A medium played (the helper is ended after it): OpenMedia (descriptor: the file; body: the
-// frame size, the volume in thousandths), then Play, Pause, Seek (milliseconds, 8), Volume,
+// frame size, the volume in thousandths), FrameMemory at most once (descriptor: the program's
+// frame memory, FrameMemory; no body), then Play, Pause, Seek (milliseconds, 8), Volume,
 // FrameSize and FrameShown in any order; the helper tells Status (media status (4), duration in
 // milliseconds (8), has video (1), has audio (1), natural size), State (playback state (4)),
-// Position (milliseconds, 8), VideoSize, Frame (size, rows of 4 bytes a pixel: one at a time,
-// the next only after FrameShown) and Error (the player's error (4)).
+// Position (milliseconds, 8), VideoSize, Frame (size, format, rows of 4 bytes a pixel) or, when
+// its rows fit the frame memory, FrameInMemory (size and format; the rows at the memory's start)
+// -- one frame at a time, the next only after FrameShown -- and Error (the player's error (4)).
 #pragma once
 
 #include <QImage>
@@ -50,6 +52,7 @@ enum Kind : uint32_t {
     kVolume = 15,
     kFrameSize = 16,
     kFrameShown = 17,
+    kFrameMemory = 18,
     // The helper's answers.
     kShown = 100,
     kCost = 101,
@@ -61,6 +64,7 @@ enum Kind : uint32_t {
     kVideoSize = 113,
     kFrame = 114,
     kError = 115,
+    kFrameInMemory = 116,
 };
 
 // The longest request body the helper takes.

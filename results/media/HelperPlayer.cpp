@@ -15,6 +15,11 @@ uint32_t Thousandths(float volume) { return uint32_t(std::clamp(volume, 0.0f, 1.
 
 HelperPlayer::HelperPlayer(QObject* parent) : QObject(parent) {
     connect(&m_watchdog, &QTimer::timeout, this, &HelperPlayer::Watch);
+    // Past the first frame's paint (a repaint is a posted event of low priority: a call queued
+    // now would come before it, and a helper's start takes a millisecond or two).
+    m_warmSoon.setSingleShot(true);
+    m_warmSoon.setInterval(50);
+    connect(&m_warmSoon, &QTimer::timeout, this, &HelperPlayer::WarmNext);
 }
 
 HelperPlayer::~HelperPlayer() { Close(); }
@@ -41,6 +46,8 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     Put32(body, Thousandths(m_volume));
     Put64(body, PlaybackAllowance(m_source->LargestFrame()));
     if (!*m_lease || !m_lease->Ask(kOpenMedia, body, m_source->Descriptor())) return Fail();
+    m_frameMemory = FrameMemory::Take();  // without one, frames come through the channel
+    if (m_frameMemory.Valid() && !m_lease->Ask(kFrameMemory, {}, m_frameMemory.Descriptor())) return Fail();
     m_answers = new QSocketNotifier(m_lease->Socket(), QSocketNotifier::Read, this);
     connect(m_answers, &QSocketNotifier::activated, this, &HelperPlayer::Answers);
     m_progress.emplace(m_lease->ProcessId(), kStallLimits);
@@ -55,10 +62,15 @@ void HelperPlayer::WarmNext() {
 }
 
 void HelperPlayer::Close() {
+    if (m_warmSoon.isActive()) {  // closed before its first frame's paint: the next is prepared now
+        m_warmSoon.stop();
+        WarmNext();
+    }
     m_watchdog.stop();
     delete m_answers;
     m_progress.reset();
-    m_lease.reset();  // ends the helper, which lets go of the file
+    m_lease.reset();  // ends the helper, which lets go of the file and of the frame memory
+    FrameMemory::Give(std::exchange(m_frameMemory, {}));
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;
     m_playAsked = false;
@@ -202,11 +214,13 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         emit errorOccurred(QMediaPlayer::Error(*error));
         return true;
     }
-    case kFrame: {
-        const QImage frame = HelperPixels::Take(answer, 0, m_largestFrame);
+    case kFrame:
+    case kFrameInMemory: {
+        const QImage frame = answer.kind == kFrame ? HelperPixels::Take(answer, 0, m_largestFrame)
+                                                   : HelperPixels::TakeFrom(answer, m_largestFrame, m_frameMemory.Descriptor(), FrameMemory::kBytes);
         if (frame.isNull()) return false;
         Ask(kFrameShown);
-        WarmNext();
+        if (!m_warmed && !m_warmSoon.isActive()) m_warmSoon.start();
         emit frameArrived(frame);
         return true;
     }

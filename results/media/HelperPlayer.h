@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "BackupMediaSource.h"
+#include "FrameMemory.h"
 #include "HelperLease.h"
 
 class HelperPlayer : public QObject {
@@ -77,7 +78,7 @@ private:
     void Watch();
     void Fail();
     // Has the pool prepare a player helper for the medium played next, once this one's first
-    // frame is in (for sound, once it loaded; or once it failed): that helper's start does not
+    // frame is shown (for sound, once it loaded; or once it failed): that helper's start does not
     // slow this one's.
     void WarmNext();
     // True while the helper owes news: loading, or playing.
@@ -85,8 +86,10 @@ private:
 
     std::unique_ptr<BackupMediaSource> m_source;
     std::unique_ptr<HelperLease> m_lease;
+    FrameMemory m_frameMemory;  // the helper's frames come through it; given back once it ended
     QPointer<QSocketNotifier> m_answers;
     QTimer m_watchdog;
+    QTimer m_warmSoon;  // WarmNext after the first frame, once it was painted
     std::optional<HelperProgress> m_progress;  // since the helper's last news
     QSize m_frameSize;
     QSize m_largestFrame;  // of the frame sizes asked: no frame is larger

@@ -2,12 +2,17 @@
 // program takes them from a helper that may be broken or taken over: messages whole however the
 // bytes arrive, a descriptor carried with its message, every rule of the framing (a body past the
 // limit, descriptors where none are taken or one too many, an end in the middle of a message, no
-// answer by the deadline), and pictures taken only of the size, format and bytes asked.
+// answer by the deadline), pictures taken only of the size, format and bytes asked, also when a
+// frame's rows come through the frame memory, and the large bodies kept for the next.
 #include <QTest>
 #include <fcntl.h>
+#include <set>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "FrameMemory.h"
 #include "HelperPixels.h"
 #include "MediaHelperChannel.h"
 #include "MediaHelperProtocol.h"
@@ -65,7 +70,7 @@ MediaHelperChannel::Message Pixels(QSize size, uint32_t format, size_t rows) {
     MediaHelperChannel::Message message;
     message.kind = MediaHelperProtocol::kPicture;
     message.size = body.size();
-    message.body.reset(new uint8_t[body.size()]);
+    message.body = MessageBody::Allocate(body.size());
     memcpy(message.body.get(), body.data(), body.size());
     return message;
 }
@@ -177,6 +182,83 @@ private slots:
                 QCOMPARE(image.pixel(0, 0), QImage::Format(c.format) == QImage::Format_RGB32 ? 0xFF7F7F7F : 0x7F7F7F7F);
             }
         }
+    }
+
+    // A frame whose rows went into the frame memory reads back whole; its message holds the size
+    // and format alone, within the size asked, and its rows are read only within the memory. The
+    // helper can neither grow nor shrink the memory, and a memory given back is taken again.
+    void framesThroughTheFrameMemory() {
+        FrameMemory memory = FrameMemory::Take();
+        QVERIFY(memory.Valid());
+        QVERIFY(ftruncate(memory.Descriptor(), 0) != 0);
+        QVERIFY(ftruncate(memory.Descriptor(), off_t(FrameMemory::kBytes) * 2) != 0);
+
+        QImage frame(8, 4, QImage::Format_RGB32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) frame.setPixel(x, y, qRgb(x * 30, y * 60, 7));
+        int ends[2];
+        QVERIFY(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+        MediaHelperChannel helper(UniqueFd(ends[0]), 1024, false), program(UniqueFd(ends[1]), 1024, false);
+        QCOMPARE(HelperPixels::SendThrough(helper, MediaHelperProtocol::kFrameInMemory, memory.Descriptor(), FrameMemory::kBytes, frame),
+                 Io::Done);
+        MediaHelperChannel::Message got;
+        QCOMPARE(program.Receive(got, Soon()), Io::Done);
+        QCOMPARE(got.size, size_t(12));
+        QCOMPARE(HelperPixels::TakeFrom(got, {8, 4}, memory.Descriptor(), FrameMemory::kBytes), frame);
+        QCOMPARE(HelperPixels::SendThrough(helper, MediaHelperProtocol::kFrameInMemory, memory.Descriptor(), 8 * 4 * 4 - 1, frame),
+                 Io::Closed);  // rows past the memory are not written
+
+        UniqueFd shortMemory(memfd_create("short", MFD_CLOEXEC));
+        QVERIFY(ftruncate(shortMemory.Get(), 16) == 0);
+        const struct {
+            const char* what;
+            QSize size;
+            QSize most;
+            int trailing;
+            bool shortMemory;
+            bool taken;
+        } cases[] = {
+            {"the frame", {8, 4}, {8, 4}, 0, false, true},
+            {"larger than asked", {8, 4}, {4, 4}, 0, false, false},
+            {"a byte after the head", {8, 4}, {8, 4}, 1, false, false},
+            {"rows past a memory shorter than said", {8, 4}, {8, 4}, 0, true, false},
+            {"rows past the memory", {8192, 8192}, {8192, 8192}, 0, false, false},
+        };
+        for (const auto& c : cases) {
+            MediaHelperChannel::Message message = Pixels(c.size, QImage::Format_RGB32, size_t(c.trailing));
+            const int fd = c.shortMemory ? shortMemory.Get() : memory.Descriptor();
+            QVERIFY2(!HelperPixels::TakeFrom(message, c.most, fd, FrameMemory::kBytes).isNull() == c.taken, c.what);
+        }
+
+        struct stat before {}, after {};
+        QVERIFY(fstat(memory.Descriptor(), &before) == 0);
+        FrameMemory::Give(std::move(memory));
+        const FrameMemory again = FrameMemory::Take();
+        QVERIFY(fstat(again.Descriptor(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+
+    // A large body given back serves the next of a like size; small ones, and one that would waste
+    // half of itself, are not kept for it; what is kept stays within its bound.
+    void largeBodiesAreKeptForTheNext() {
+        const size_t large = MessageBody::kLarge * 4;
+        uint8_t* first = nullptr;
+        {
+            MessageBody::Owner body = MessageBody::Allocate(large);
+            QVERIFY(body);
+            first = body.get();
+        }
+        QCOMPARE(MessageBody::Allocate(large).get(), first);
+        { MessageBody::Owner body = MessageBody::Allocate(large); }
+        QVERIFY(MessageBody::Allocate(large / 2).get() != first);  // too small for it: its own
+        const size_t keptBefore = MessageBody::KeptBytes();
+        { MessageBody::Owner small = MessageBody::Allocate(MessageBody::kLarge / 2); }
+        QCOMPARE(MessageBody::KeptBytes(), keptBefore);
+
+        std::vector<MessageBody::Owner> many;
+        for (int i = 0; i < 40; ++i) many.push_back(MessageBody::Allocate(size_t(2) << 20));
+        many.clear();
+        QVERIFY(MessageBody::KeptBytes() <= MessageBody::kKeptBytes);
     }
 };
 
