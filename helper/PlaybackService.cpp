@@ -61,17 +61,22 @@ void Prepare() {
     }
 }
 
-int Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits) {
+bool Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits) {
     ByteReader body(request.Body());
     const std::optional<QSize> frameSize = MediaHelperProtocol::ReadSize(body);
     const auto volume = body.U32();
     const auto allowance = body.U64();
-    if (!request.fd.Valid() || !frameSize || !volume || !allowance) return 1;
-    // What the heap holds free (touched ahead by Prepare) is part of the allowance, not beside it.
+    if (!request.fd.Valid() || !frameSize || !volume || !allowance) return false;
+    // What the heap holds free (touched ahead by Prepare, or left by the last medium) is part of
+    // the allowance, not beside it.
     const uint64_t heldFree = mallinfo2().fordblks;
-    if (!limits.AllowCpu(0) || !limits.AllowMemory(*allowance - std::min<uint64_t>(*allowance, heldFree))) return 1;
-    PlaybackSession session(channel, std::move(request.fd), *frameSize, float(std::min<uint32_t>(*volume, 1000)) / 1000.0f);
-    return QCoreApplication::exec();
+    if (!limits.AllowCpu(0) || !limits.AllowMemory(*allowance - std::min<uint64_t>(*allowance, heldFree))) return false;
+    {
+        PlaybackSession session(channel, std::move(request.fd), *frameSize, float(std::min<uint32_t>(*volume, 1000)) / 1000.0f);
+        if (session.Play() != PlaybackSession::kEndedByProgram) return false;
+    }  // the player, its threads and the medium's descriptors are gone
+    return channel.Send(MediaHelperProtocol::kMediaEnded, {}, MediaHelperChannel::Clock::time_point::max()) ==
+           MediaHelperChannel::Io::Done;
 }
 
 }  // namespace PlaybackService

@@ -4,8 +4,9 @@
 // default audio output, its frames scaled here to the size the program shows them at and sent one
 // at a time (the next once the program took the last); the player's status, playback state,
 // position, natural video size and errors are told as they change, and the program's play,
-// pause, stop, seek, volume and frame size are taken. Ends when the program ends the channel or
-// breaks the protocol. The helper's main thread, in Qt's event loop.
+// pause, stop, seek, volume and frame size are taken. Ends when the program ends the medium
+// (EndMedia), ends the channel or breaks the protocol. The helper's main thread, in Qt's event
+// loop.
 #pragma once
 
 #include "MediaHelperChannel.h"
@@ -17,6 +18,7 @@ namespace PlaybackService {
 // touches the heap the first frame will take, so that the medium played next starts without that
 // wait; nothing is kept but what Qt keeps loaded and the heap's free pages.
 void Prepare();
-// Plays the medium `request` (OpenMedia) names until the channel ends; the helper's exit status.
-int Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits);
+// Plays the medium `request` (OpenMedia) names; true when the program ended it and was told so
+// (the helper serves on), false when the channel ended or the protocol broke (the helper ends).
+bool Run(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits);
 }  // namespace PlaybackService

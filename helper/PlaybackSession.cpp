@@ -70,9 +70,11 @@ void PlaybackSession::UseDefaultOutput() {
     m_player.setAudioOutput(&m_audio);
 }
 
-void PlaybackSession::End() {
+int PlaybackSession::Play() { return m_loop.exec(); }
+
+void PlaybackSession::End(int code) {
     m_commands.setEnabled(false);
-    QCoreApplication::exit(0);
+    m_loop.exit(code);
 }
 
 void PlaybackSession::Tell(uint32_t kind, const std::vector<uint8_t>& body) {
@@ -99,6 +101,9 @@ void PlaybackSession::Commands() {
         case MediaHelperChannel::Io::TimedOut: return;  // none more has arrived
         case MediaHelperChannel::Io::Closed: return End();
         case MediaHelperChannel::Io::Done:
+            if (command.kind == kEndMedia && command.size == 0 && !command.fd.Valid()) {
+                return End(kEndedByProgram);  // what follows is the next request's
+            }
             if (!Take(command)) return End();
             break;
         }

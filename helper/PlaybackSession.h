@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAudioOutput>
+#include <QEventLoop>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QSocketNotifier>
@@ -17,7 +18,14 @@
 
 class PlaybackSession : public QObject {
 public:
+    static constexpr int kEndedByProgram = 1;
+
     PlaybackSession(MediaHelperChannel& channel, UniqueFd medium, QSize frameSize, float volume);
+
+    // Plays in an event loop of its own (Qt's media backend outlives it: the application's loop
+    // would take it down as it ends) until the program ends the medium, kEndedByProgram (the
+    // requests after it are left unread), or the channel or the protocol breaks, 0.
+    int Play();
 
 private:
     void Commands();
@@ -29,7 +37,7 @@ private:
     void FrameChanged(const QVideoFrame& frame);
     void SendFrame(const QVideoFrame& frame);
     void UseDefaultOutput();
-    void End();
+    void End(int code = 0);
 
     MediaHelperChannel& m_channel;
     UniqueFd m_medium;
@@ -40,6 +48,7 @@ private:
     QAudioOutput m_audio;
     QVideoSink m_sink;
     QSocketNotifier m_commands;
+    QEventLoop m_loop;
     QVideoFrame m_waiting;        // the latest frame not yet sent
     bool m_frameOut = false;      // a frame was sent and not yet taken
 };

@@ -2,8 +2,8 @@
 // backup and plays its media for the program, so that a decoder that crashes, loops or takes
 // gigabytes ends only this process: it reads only the files the program hands it as open
 // descriptors over its channel (descriptor 3), under the limits the program set and those it
-// sets itself before each step (HelperLimits). Pictures are served one after another for as long
-// as the program keeps it; a medium played is its last request. It ends when its channel ends.
+// sets itself before each step (HelperLimits). Pictures, or media played, are served one after
+// another for as long as the program keeps it. It ends when its channel ends.
 #include <QGuiApplication>
 #include <cstdlib>
 #include <pthread.h>
@@ -32,7 +32,10 @@ int Serve(MediaHelperChannel& channel, HelperLimits& limits) {
             PlaybackService::Prepare();
             continue;
         }
-        if (request.kind == MediaHelperProtocol::kOpenMedia) return PlaybackService::Run(channel, std::move(request), limits);
+        if (request.kind == MediaHelperProtocol::kOpenMedia) {
+            if (!PlaybackService::Run(channel, std::move(request), limits)) return 0;
+            continue;
+        }
         return 1;  // no request of the protocol
     }
 }

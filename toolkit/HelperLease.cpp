@@ -2,6 +2,7 @@
 
 #include "EngineLog.h"
 #include "MediaHelperPool.h"
+#include "MediaHelperProtocol.h"
 
 HelperLease::HelperLease(std::string what, bool reuse) : m_what(std::move(what)), m_reuse(reuse) {
     std::string why;
@@ -19,6 +20,18 @@ HelperLease::~HelperLease() {
     if (!m_helper) return;
     if (m_reuse) MediaHelperPool::Process().Give(std::move(m_helper));
     else m_helper->Kill();  // a medium played: nothing of it is kept, and the window does not wait
+}
+
+void HelperLease::EndMedium(FrameMemory memory) {
+    if (m_helper && !m_reuse &&
+        m_helper->Channel().Send(MediaHelperProtocol::kEndMedia, {}, Clock::now() + std::chrono::milliseconds(100)) ==
+            MediaHelperChannel::Io::Done) {
+        MediaHelperPool::Process().GiveEndingPlayer(std::move(m_helper), std::move(memory));
+        return;
+    }
+    if (m_helper) m_helper->Kill();  // it may hold the memory until it has ended
+    m_helper.reset();
+    FrameMemory::Give(std::move(memory));
 }
 
 int HelperLease::Socket() const { return m_helper ? m_helper->Channel().Socket() : -1; }

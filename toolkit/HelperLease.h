@@ -4,9 +4,10 @@
 // awaited while it uses no CPU, or too much: HelperProgress), or answered out of the protocol is ended at once (by its process id) and its end
 // written to the log with what it was handed ("<what>: the media helper (pid N) ended by signal
 // 8 (Floating point exception)"); the lease then holds none, and the next request gets a fresh
-// helper. A lease that ended whole gives its helper back to the pool, unless it is not to be
-// reused (a medium played): a medium takes the helper the pool prepared for playback (its player
-// has the pool prepare the next once the medium shows). Owned by one thread.
+// helper. A lease that ended whole gives its helper back to the pool; a medium played takes a
+// player helper of the pool (its player has the pool prepare the next once the medium shows), and
+// gives it back only by ending the medium (EndMedium); else the helper is ended with the lease.
+// Owned by one thread.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "FrameMemory.h"
 #include "HelperProgress.h"
 #include "MediaHelper.h"
 
@@ -52,6 +54,10 @@ public:
     void Fail(std::string_view why);
     // True once the helper failed.
     bool Failed() const { return m_failed; }
+    // Asks the helper that plays a medium to end it and gives it to the pool with the frame memory
+    // it was handed, for the next medium once it ended this one; a helper that failed, or does not
+    // take the request, is ended here and the memory kept for the next.
+    void EndMedium(FrameMemory memory);
 
 private:
     std::optional<Message> Received(MediaHelperChannel::Io io, Message& message, bool timeoutFails);

@@ -52,9 +52,36 @@ void MediaHelperPool::Warm(size_t count) {
     }
 }
 
+void MediaHelperPool::CollectEnded() {
+    for (auto it = m_ending.begin(); it != m_ending.end() && !m_ended;) {
+        // What it told of the medium before its end is dropped; a helper that tells without end is
+        // not waited for (kMaxDropped at a look).
+        MediaHelperChannel::Message message;
+        MediaHelperChannel::Io io;
+        int dropped = 0;
+        while ((io = it->helper->Channel().Receive(message, MediaHelperChannel::Clock::time_point::min())) ==
+                   MediaHelperChannel::Io::Done &&
+               message.kind != MediaHelperProtocol::kMediaEnded && ++dropped < kMaxDropped) {
+        }
+        if (io == MediaHelperChannel::Io::TimedOut) {  // still ending
+            ++it;
+            continue;
+        }
+        EndingPlayer ended = std::move(*it);
+        it = m_ending.erase(it);
+        if (io == MediaHelperChannel::Io::Done && message.kind == MediaHelperProtocol::kMediaEnded && message.size == 0)
+            m_ended = std::move(ended.helper);
+        else
+            ended.helper->Kill();  // broke down as it ended, or said more than the protocol does
+        FrameMemory::Give(std::move(ended.memory));
+    }
+}
+
 std::unique_ptr<MediaHelper> MediaHelperPool::TakePlayer(std::string* why) {
     {
         std::lock_guard lock(m_mutex);
+        CollectEnded();
+        if (m_ended) return std::move(m_ended);
         if (m_player) return std::move(m_player);
     }
     return Take(why);
@@ -63,7 +90,7 @@ std::unique_ptr<MediaHelper> MediaHelperPool::TakePlayer(std::string* why) {
 void MediaHelperPool::WarmPlayer() {
     {
         std::lock_guard lock(m_mutex);
-        if (m_player) return;
+        if (m_player || m_ended || !m_ending.empty()) return;
     }
     std::unique_ptr<MediaHelper> helper = StartOne(nullptr);
     // A new helper takes the request into its socket's buffer: the send does not wait.
@@ -74,14 +101,44 @@ void MediaHelperPool::WarmPlayer() {
     // else another was prepared meanwhile: this one ends when `helper` goes, after the lock
 }
 
+void MediaHelperPool::GiveEndingPlayer(std::unique_ptr<MediaHelper> helper, FrameMemory memory) {
+    if (!helper || helper->Uses() >= kMaxUses) {
+        if (helper) helper->Kill();
+        return FrameMemory::Give(std::move(memory));
+    }
+    std::vector<EndingPlayer> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending.push_back({std::move(helper), std::move(memory)});
+        while (m_ending.size() > kEndingPlayers) {
+            ended.push_back(std::move(m_ending.front()));
+            m_ending.erase(m_ending.begin());
+        }
+    }
+    for (EndingPlayer& player : ended) {
+        player.helper->Kill();
+        FrameMemory::Give(std::move(player.memory));
+    }
+}
+
 void MediaHelperPool::Clear() {
     std::vector<std::unique_ptr<MediaHelper>> ending;
+    std::vector<EndingPlayer> players;
     {
         std::lock_guard lock(m_mutex);
         ending.swap(m_idle);
         if (m_player) ending.push_back(std::move(m_player));
+        if (m_ended) ending.push_back(std::move(m_ended));
+        players.swap(m_ending);
     }
     ending.clear();  // each ends outside the lock
+    for (EndingPlayer& player : players) player.helper->Kill();
+}
+
+bool MediaHelperPool::PlayerEnded() {
+    std::lock_guard lock(m_mutex);
+    CollectEnded();
+    return m_ended != nullptr;
 }
 
 size_t MediaHelperPool::Idle() const {

@@ -15,7 +15,7 @@
 //   budget).
 // PreparePlayback (no body, no answer): the helper loads its media player's backend and the sound
 // output ahead, so that a medium opened later shows its first frame without that wait.
-// A medium played (the helper is ended after it): OpenMedia (descriptor: the file; body: the
+// A medium played: OpenMedia (descriptor: the file; body: the
 // frame size, the volume in thousandths), FrameMemory at most once (descriptor: the program's
 // frame memory, FrameMemory; no body), then Play, Pause, Seek (milliseconds, 8), Volume,
 // FrameSize and FrameShown in any order; the helper tells Status (media status (4), duration in
@@ -23,6 +23,8 @@
 // Position (milliseconds, 8), VideoSize, Frame (size, format, rows of 4 bytes a pixel) or, when
 // its rows fit the frame memory, FrameInMemory (size and format; the rows at the memory's start)
 // -- one frame at a time, the next only after FrameShown -- and Error (the player's error (4)).
+// EndMedia (no body) ends the medium: the helper lets go of its player and descriptors, answers
+// MediaEnded (no body) after all else it said of that medium, and takes OpenMedia again.
 #pragma once
 
 #include <QImage>
@@ -53,6 +55,7 @@ enum Kind : uint32_t {
     kFrameSize = 16,
     kFrameShown = 17,
     kFrameMemory = 18,
+    kEndMedia = 19,
     // The helper's answers.
     kShown = 100,
     kCost = 101,
@@ -65,6 +68,7 @@ enum Kind : uint32_t {
     kFrame = 114,
     kError = 115,
     kFrameInMemory = 116,
+    kMediaEnded = 117,
 };
 
 // The longest request body the helper takes.

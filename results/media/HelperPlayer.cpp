@@ -69,7 +69,10 @@ void HelperPlayer::Close() {
     m_watchdog.stop();
     delete m_answers;
     m_progress.reset();
-    m_lease.reset();  // ends the helper, which lets go of the file and of the frame memory
+    // A helper that played without fault ends the medium (it lets go of the file and the frame
+    // memory) and plays the next; one that failed was ended.
+    if (m_lease) m_lease->EndMedium(std::exchange(m_frameMemory, {}));
+    m_lease.reset();
     FrameMemory::Give(std::exchange(m_frameMemory, {}));
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;

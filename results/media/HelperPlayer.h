@@ -1,8 +1,8 @@
-// HelperPlayer: a medium of a backup played by a media helper of its own (a HelperLease, ended
-// after it), never by a decoder in the program: the helper is handed the open, checked file
-// (BackupMediaSource) and plays it within an allowance of memory that follows the frames its headers
-// declare (MediaHelperProtocol::PlaybackAllowance), its sound from the helper to the default
-// audio output. This side holds what the helper told last (status, playback state, position,
+// HelperPlayer: a medium of a backup played by a media helper (a HelperLease; one that played
+// without fault ends the medium and plays the next), never by a decoder in the program: the
+// helper is handed the open, checked file (BackupMediaSource) and plays it within an allowance
+// of memory that follows the frames its headers declare (MediaHelperProtocol::PlaybackAllowance),
+// its sound from the helper to the default audio output. This side holds what the helper told last (status, playback state, position,
 // duration, tracks, the video's natural size) and passes on the frames, scaled by the helper to
 // the frame size set here. A watchdog: while the medium loads or plays, a helper that tells
 // nothing stalls past kStallLimits (HelperProgress: no CPU used, or too much, or too long). A
@@ -36,7 +36,8 @@ public:
     // Plays the file (held open here until Close), its frames scaled to fit `frameSize` (none
     // when empty), its sound at `volume` (0 to 1).
     void Open(std::unique_ptr<BackupMediaSource> source, QSize frameSize, float volume);
-    // Ends the helper and lets go of the file; a second call does nothing.
+    // Ends the medium (its helper ends it, or is ended when it failed) and lets go of the file; a
+    // second call does nothing.
     void Close();
 
     void Play();

@@ -8,6 +8,7 @@
 // budget (a movie's tracks, an AVI's header list, a Matroska file's tracks) is refused before it
 // plays.
 #include <QTest>
+#include <csignal>
 #include <QtEndian>
 
 #include "Appearance.h"
@@ -17,6 +18,7 @@
 #include "HeicWriter.h"
 #include "HostilePictures.h"
 #include "MediaContainer.h"
+#include "MediaHelperPool.h"
 #include "MediaPreviews.h"
 #include "MediaTestSupport.h"
 #include "MovieTracks.h"
@@ -203,6 +205,7 @@ private slots:
     void textCutsOnACharacterOfItsEncoding();
     void videoWindowSizeAndTime();
     void videoPlaysAndCloseStops();
+    void aHelperThatPlayedPlaysTheNext();
     void itemsOpenTheirPreview();
     void movieTracksFromTheBoxes();
     void soundOnlyMoviesOpenTheAudioPreview();
@@ -453,6 +456,50 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     second.Window()->PressCloseButton();  // the close button
     QVERIFY(!VideoPreView::Current());
     QVERIFY(!secondPlayer || secondPlayer->playbackState() == QMediaPlayer::StoppedState);
+}
+
+namespace {
+// Opens `path` in the video preview and plays it to its first frame; the player (null when none
+// came).
+XSMediaPlayer* PlayToFirstFrame(const BackupFilePath& path) {
+    VideoPreView& preview = VideoPreView::shareInstance();
+    preview.showWindow();
+    preview.ShowVideoFilePreView(path);
+    XSMediaPlayer* player = preview.playView();
+    if (!player || !QTest::qWaitFor([&] { return player->playButton()->isEnabled(); }, 20000)) return nullptr;
+    player->PlayButtonEvent();
+    return QTest::qWaitFor([&] { return !player->videoWidget()->Frame().isNull(); }, 20000) ? player : nullptr;
+}
+}  // namespace
+
+// A helper that played a medium without fault plays the next once it said it ended the first:
+// the next shows its own size and frames, nothing of the first. One that failed is not lent again.
+void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
+    const BackupFilePath wide = Write(m_files, "wide.mov", Movie(320, 240));
+    const BackupFilePath small = Write(m_files, "small.mov", Movie(160, 120));
+    MediaHelperPool::Process().Clear();  // none of the tests before waits
+    XSMediaPlayer* first = PlayToFirstFrame(wide);
+    if (!first) QSKIP("no media backend that plays this movie here");
+    const qint64 helper = first->player()->HelperProcessId();
+    QVERIFY(helper > 0);
+    VideoPreView::CloseCurrent();
+    QTRY_VERIFY_WITH_TIMEOUT(MediaHelperPool::Process().PlayerEnded(), 20000);
+
+    XSMediaPlayer* second = PlayToFirstFrame(small);
+    QVERIFY(second);
+    QCOMPARE(second->player()->HelperProcessId(), helper);
+    QCOMPARE(second->player()->naturalSize(), QSize(160, 120));
+    QCOMPARE(second->videoWidget()->Frame().size(), QSize(160, 120));
+    QTRY_COMPARE(VideoPreView::Current()->ContentSize(), QSize(160, 120 + XSMediaPlayer::kBarHeight));
+
+    QVERIFY(kill(pid_t(helper), SIGKILL) == 0);  // it crashes as it plays
+    QTRY_VERIFY_WITH_TIMEOUT(VideoPreView::Current()->LoadingText()->isVisible(), 20000);
+    VideoPreView::CloseCurrent();
+    QVERIFY(!MediaHelperPool::Process().PlayerEnded());
+    XSMediaPlayer* third = PlayToFirstFrame(wide);
+    QVERIFY(third);
+    QVERIFY(third->player()->HelperProcessId() != helper);
+    VideoPreView::CloseCurrent();
 }
 
 void MediaPreviewsTest::itemsOpenTheirPreview() {
