@@ -51,11 +51,16 @@ PlaybackSession::PlaybackSession(MediaHelperChannel& channel, UniqueFd medium, Q
         Put32(body, uint32_t(error));
         Tell(kError, body);
     });
-    connect(&m_sink, &QVideoSink::videoSizeChanged, this, [this] {
-        std::vector<uint8_t> body;
-        PutSize(body, Bounded(m_sink.videoSize()));
-        Tell(kVideoSize, body);
-    });
+    // Queued: the sink tells its new size with its lock held (a stop asked while playing does so
+    // on this thread), and reading its size takes that lock again.
+    connect(
+        &m_sink, &QVideoSink::videoSizeChanged, this,
+        [this] {
+            std::vector<uint8_t> body;
+            PutSize(body, Bounded(m_sink.videoSize()));
+            Tell(kVideoSize, body);
+        },
+        Qt::QueuedConnection);
     connect(&m_sink, &QVideoSink::videoFrameChanged, this, &PlaybackSession::FrameChanged);
     // The descriptor's name opens the very file handed over (its own offset, never a wait).
     m_player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_medium.Get())));

@@ -63,8 +63,8 @@ void MediaHelperPool::CollectEnded() {
                    MediaHelperChannel::Io::Done &&
                message.kind != MediaHelperProtocol::kMediaEnded && ++dropped < kMaxDropped) {
         }
-        if (io == MediaHelperChannel::Io::TimedOut) {  // still ending
-            ++it;
+        if (io == MediaHelperChannel::Io::TimedOut && std::chrono::steady_clock::now() - it->asked < kEndingLimit) {
+            ++it;  // still ending
             continue;
         }
         EndingPlayer ended = std::move(*it);
@@ -72,7 +72,7 @@ void MediaHelperPool::CollectEnded() {
         if (io == MediaHelperChannel::Io::Done && message.kind == MediaHelperProtocol::kMediaEnded && message.size == 0)
             m_ended = std::move(ended.helper);
         else
-            ended.helper->Kill();  // broke down as it ended, or said more than the protocol does
+            ended.helper->Kill();  // broke down as it ended, hangs, or said more than the protocol does
         FrameMemory::Give(std::move(ended.memory));
     }
 }
@@ -90,7 +90,10 @@ std::unique_ptr<MediaHelper> MediaHelperPool::TakePlayer(std::string* why) {
 void MediaHelperPool::WarmPlayer() {
     {
         std::lock_guard lock(m_mutex);
-        if (m_player || m_ended || !m_ending.empty()) return;
+        if (m_player || m_ended) return;
+        const auto now = std::chrono::steady_clock::now();
+        for (const EndingPlayer& ending : m_ending)
+            if (now - ending.asked < kEndingLimit) return;  // it will serve the next medium
     }
     std::unique_ptr<MediaHelper> helper = StartOne(nullptr);
     // A new helper takes the request into its socket's buffer: the send does not wait.
@@ -109,7 +112,7 @@ void MediaHelperPool::GiveEndingPlayer(std::unique_ptr<MediaHelper> helper, Fram
     std::vector<EndingPlayer> ended;
     {
         std::lock_guard lock(m_mutex);
-        m_ending.push_back({std::move(helper), std::move(memory)});
+        m_ending.push_back({std::move(helper), std::move(memory), std::chrono::steady_clock::now()});
         while (m_ending.size() > kEndingPlayers) {
             ended.push_back(std::move(m_ending.front()));
             m_ending.erase(m_ending.begin());

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     static constexpr int kMaxUses = 10000;
     static constexpr size_t kEndingPlayers = 2;
     static constexpr int kMaxDropped = 1000;
+    // A player helper that has not ended its medium this long after it was asked is ended (its
+    // player's end takes milliseconds; Qt's player can hang in a stop asked while it plays).
+    static constexpr std::chrono::milliseconds kEndingLimit{3000};
 
     // The program's pool.
     static MediaHelperPool& Process();
@@ -41,8 +45,8 @@ public:
     // A helper to play a medium: one that ended its last medium, else the one WarmPlayer prepared
     // when it waits, else as Take.
     std::unique_ptr<MediaHelper> TakePlayer(std::string* why = nullptr);
-    // Starts a helper that prepares its media player, unless one waits already (or is ending its
-    // medium).
+    // Starts a helper that prepares its media player, unless one waits already (or one is ending
+    // its medium within kEndingLimit).
     void WarmPlayer();
     // Takes back a helper asked to end the medium it played (EndMedia), with the frame memory it
     // was handed (kept again once the helper let go of it).
@@ -62,11 +66,12 @@ private:
     struct EndingPlayer {
         std::unique_ptr<MediaHelper> helper;
         FrameMemory memory;
+        std::chrono::steady_clock::time_point asked;
     };
 
     std::unique_ptr<MediaHelper> StartOne(std::string* why);
     // Moves an ending player that said it ended its medium to m_ended (what it said before is
-    // dropped); the ones that broke are ended. With the lock held.
+    // dropped); the ones that broke, or passed kEndingLimit, are ended. With the lock held.
     void CollectEnded();
 
     mutable std::mutex m_mutex;

@@ -472,8 +472,10 @@ XSMediaPlayer* PlayToFirstFrame(const BackupFilePath& path) {
 }
 }  // namespace
 
-// A helper that played a medium without fault plays the next once it said it ended the first:
-// the next shows its own size and frames, nothing of the first. One that failed is not lent again.
+// A helper that played a medium without fault (and was stopped as it played) plays the next once
+// it said it ended the first:
+// the next shows its own size and frames, nothing of the first. One that does not say so in time,
+// or failed, is not lent again.
 void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
     const BackupFilePath wide = Write(m_files, "wide.mov", Movie(320, 240));
     const BackupFilePath small = Write(m_files, "small.mov", Movie(160, 120));
@@ -482,6 +484,8 @@ void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
     if (!first) QSKIP("no media backend that plays this movie here");
     const qint64 helper = first->player()->HelperProcessId();
     QVERIFY(helper > 0);
+    first->player()->Stop();  // stopped as it plays, the helper goes on
+    QTRY_COMPARE_WITH_TIMEOUT(first->player()->playbackState(), QMediaPlayer::StoppedState, 20000);
     VideoPreView::CloseCurrent();
     QTRY_VERIFY_WITH_TIMEOUT(MediaHelperPool::Process().PlayerEnded(), 20000);
 
@@ -492,13 +496,25 @@ void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
     QCOMPARE(second->videoWidget()->Frame().size(), QSize(160, 120));
     QTRY_COMPARE(VideoPreView::Current()->ContentSize(), QSize(160, 120 + XSMediaPlayer::kBarHeight));
 
-    QVERIFY(kill(pid_t(helper), SIGKILL) == 0);  // it crashes as it plays
+    // One that does not say it ended its medium is not lent, and is ended past the limit.
+    QVERIFY(kill(pid_t(helper), SIGSTOP) == 0);
+    VideoPreView::CloseCurrent();
+    QVERIFY(!MediaHelperPool::Process().PlayerEnded());
+    QTest::qWait(int(MediaHelperPool::kEndingLimit.count()) + 200);
+    QVERIFY(!MediaHelperPool::Process().PlayerEnded());
+    QVERIFY(kill(pid_t(helper), 0) != 0);  // ended and reaped
+
+    XSMediaPlayer* third = PlayToFirstFrame(wide);
+    QVERIFY(third);
+    const qint64 crashing = third->player()->HelperProcessId();
+    QVERIFY(crashing > 0 && crashing != helper);
+    QVERIFY(kill(pid_t(crashing), SIGKILL) == 0);  // it crashes as it plays
     QTRY_VERIFY_WITH_TIMEOUT(VideoPreView::Current()->LoadingText()->isVisible(), 20000);
     VideoPreView::CloseCurrent();
     QVERIFY(!MediaHelperPool::Process().PlayerEnded());
-    XSMediaPlayer* third = PlayToFirstFrame(wide);
-    QVERIFY(third);
-    QVERIFY(third->player()->HelperProcessId() != helper);
+    XSMediaPlayer* fourth = PlayToFirstFrame(wide);
+    QVERIFY(fourth);
+    QVERIFY(fourth->player()->HelperProcessId() != crashing);
     VideoPreView::CloseCurrent();
 }
 
