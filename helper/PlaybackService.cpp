@@ -2,7 +2,6 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QVideoSink>
@@ -27,7 +26,8 @@ constexpr size_t kWarmHeap = size_t(16) << 20;
 
 // Makes the heap hold kWarmHeap touched and free. Every thread allocates from the one heap (the
 // decoder's threads too), blocks under 32 MiB come from it, and it is not given back below 64 MiB
-// free: a player's helper plays one medium and ends.
+// free: a player's helper plays media only, and what it holds free counts in each medium's
+// allowance (Run).
 void WarmHeap() {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, int(kWarmHeap * 2));

@@ -1,6 +1,5 @@
 #include "PlaybackSession.h"
 
-#include <QCoreApplication>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaMetaData>

@@ -1,9 +1,9 @@
 // PlaybackSession: one medium played by the helper for the program (PlaybackService): the player,
 // its audio output and video sink, the program's commands read as they arrive and the player's
 // changes told back, frames scaled to the program's frame size and sent one at a time (through
-// the program's frame memory when it handed one over and they fit it); its sound
-// goes to the default output, or nowhere when there is none. Owns the medium's descriptor while it
-// plays. The helper's main thread.
+// the program's frame memory when it handed one over and they fit it); its sound goes to the
+// default output, or nowhere when there is none. Owns the medium's descriptor while it plays. The
+// helper's main thread.
 #pragma once
 
 #include <QAudioOutput>

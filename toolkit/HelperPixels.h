@@ -1,9 +1,9 @@
 // HelperPixels: a picture or a video frame as a media helper sends it (MediaHelperProtocol: its
-// size, its format, then its rows of 4 bytes a pixel, without padding; or, for a frame, the rows
-// at the start of the player's frame memory, FrameMemory, and the size and format alone). The helper sends an image
-// in a format of MediaHelperProtocol::PixelFormat (converted when it is not); the program takes
-// it over without a copy of its rows, once it is checked: such a format, a size within `most`
-// (both sides at least 1), and exactly the bytes of its rows. Pure functions; any thread.
+// size, its format, then its rows of 4 bytes a pixel, without padding; or, for a frame, the size
+// and format alone and the rows at the start of the player's FrameMemory). The helper sends an
+// image in a format of MediaHelperProtocol::PixelFormat (converted when it is not); the program
+// takes it over without a copy of its rows, once it is checked: such a format, a size within
+// `most` (both sides at least 1), and exactly the bytes of its rows. Pure functions; any thread.
 #pragma once
 
 #include <QImage>

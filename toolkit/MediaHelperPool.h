@@ -51,7 +51,7 @@ public:
     // Takes back a helper asked to end the medium it played (EndMedia), with the frame memory it
     // was handed (kept again once the helper let go of it).
     void GiveEndingPlayer(std::unique_ptr<MediaHelper> helper, FrameMemory memory);
-    // Ends every idle helper, the prepared player too.
+    // Ends every idle helper, the prepared player and the ones that played too.
     void Clear();
 
     size_t Idle() const;

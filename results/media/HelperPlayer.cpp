@@ -70,10 +70,10 @@ void HelperPlayer::Close() {
     delete m_answers;
     m_progress.reset();
     // A helper that played without fault ends the medium (it lets go of the file and the frame
-    // memory) and plays the next; one that failed was ended.
+    // memory, which Open takes only once it has a lease) and plays the next; one that failed was
+    // ended.
     if (m_lease) m_lease->EndMedium(std::exchange(m_frameMemory, {}));
     m_lease.reset();
-    FrameMemory::Give(std::exchange(m_frameMemory, {}));
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;
     m_playAsked = false;

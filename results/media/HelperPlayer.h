@@ -2,9 +2,9 @@
 // without fault ends the medium and plays the next), never by a decoder in the program: the
 // helper is handed the open, checked file (BackupMediaSource) and plays it within an allowance
 // of memory that follows the frames its headers declare (MediaHelperProtocol::PlaybackAllowance),
-// its sound from the helper to the default audio output. This side holds what the helper told last (status, playback state, position,
-// duration, tracks, the video's natural size) and passes on the frames, scaled by the helper to
-// the frame size set here. A watchdog: while the medium loads or plays, a helper that tells
+// its sound from the helper to the default audio output. This side holds what the helper told
+// last (status, playback state, position, duration, tracks, the video's natural size) and passes
+// on the frames, scaled by the helper to the frame size set here. A watchdog: while the medium loads or plays, a helper that tells
 // nothing stalls past kStallLimits (HelperProgress: no CPU used, or too much, or too long). A
 // helper that crashed, hit its limit or stalled ends the playback: HelperFailed is told once (and
 // the log says how it ended); the program goes on. Main thread.
