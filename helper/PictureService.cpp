@@ -40,10 +40,11 @@ Step Next(MediaHelperChannel& channel) {
 
 bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, HelperLimits& limits) {
     ByteReader body(request.Body());
-    const auto sizeOnly = body.U8();
+    const auto mode = body.U8();
     const std::optional<PictureReader::Target> target = ReadTarget(body);
     const auto reserved = body.U64();
-    if (!request.fd.Valid() || !sizeOnly || !target || !reserved) return false;
+    if (!request.fd.Valid() || !mode || *mode > kFollowed || !target || !reserved) return false;
+    const bool sizeOnly = *mode == kSizeOnly;
     QFile file;
     if (lseek(request.fd.Get(), 0, SEEK_SET) != 0 || !file.open(request.fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Send(channel, kRefused);
@@ -52,10 +53,10 @@ bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, Hel
     if (!limits.AllowCpu(kPictureCpuSeconds) || !limits.AllowMemory(kHeaderAllowance + fileBytes)) return Send(channel, kRefused);
     std::unique_ptr<PictureStages> picture;
     if (heif) picture = std::make_unique<HeifPicture>(file);
-    else picture = std::make_unique<PictureReading>(file, *sizeOnly != 0);
+    else picture = std::make_unique<PictureReading>(file, sizeOnly);
     const QSize shown = picture->Shown();
     if (!shown.isValid()) return Send(channel, kRefused);
-    if (*sizeOnly) return Send(channel, kShown, SizeBody(shown));
+    if (sizeOnly) return Send(channel, kShown, SizeBody(shown));
     const QSize wanted = PictureReader::Wanted(shown, *target);
     if (!PictureReader::WithinBudget(wanted)) return Send(channel, kRefused);
     const uint64_t cost = picture->Cost(wanted);
@@ -63,6 +64,7 @@ bool Serve(MediaHelperChannel& channel, MediaHelperChannel::Message request, Hel
         std::vector<uint8_t> costBody = SizeBody(shown);
         Put64(costBody, cost);
         if (!Send(channel, kCost, costBody)) return false;
+        if (*mode == kFollowed) return true;  // the next request is already on its way: this picture is left
         if (const Step step = Next(channel); step != Step::Taken) return step == Step::Dropped;
     }
     if (!limits.AllowMemory(cost + kDecodeAllowance)) return Send(channel, kRefused);

@@ -50,6 +50,8 @@ public:
     // The next answer if one has arrived whole; nothing when none has (Failed() false) or the
     // helper failed.
     std::optional<Message> Poll();
+    // Names what the helper is handed now, for the log (the next of several requests).
+    void Name(std::string what) { m_what = std::move(what); }
     // Ends the helper, with `why` in the log: it answered out of the protocol, or stalled.
     void Fail(std::string_view why);
     // True once the helper failed.

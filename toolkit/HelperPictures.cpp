@@ -44,13 +44,23 @@ QSize ShownIn(HelperLease& lease, ByteReader& body) {
     return {};
 }
 
-// Asks for the picture of the file at the target's size (or only its size), `reserved` bytes
-// reserved already; false when the helper failed.
-bool Ask(HelperLease& lease, int fd, bool sizeOnly, const PictureReader::Target& target = {}, uint64_t reserved = 0) {
-    std::vector<uint8_t> body{uint8_t(sizeOnly ? 1 : 0)};
+// Asks for the picture of the file at the target's size, in `mode`, `reserved` bytes reserved
+// already; false when the helper failed.
+bool Ask(HelperLease& lease, int fd, PictureMode mode, const PictureReader::Target& target = {}, uint64_t reserved = 0) {
+    std::vector<uint8_t> body{uint8_t(mode)};
     PutTarget(body, target);
     Put64(body, reserved);
     return lease && lease.Ask(kReadPicture, body, fd);
+}
+
+// The pixels of a Picture answer, `body` past the size it shows at; null (the helper ended) when
+// they are not the size asked.
+QImage Pixels(HelperLease& lease, Message& answer, const ByteReader& body, QSize shown, const PictureReader::Target& target) {
+    const QSize wanted = PictureReader::Wanted(shown, target);
+    QImage image = HelperPixels::Take(answer, body.Position(), wanted);
+    if (image.size() == wanted) return image;
+    lease.Fail("sent a picture that is not the one asked for");
+    return {};
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ QImage Read(int fd, const PictureReader::Target& target, const std::string& what
     // A decode that costs no more than kAtOnce goes on without another word when that much can be
     // reserved now (one exchange with the helper); a costlier one waits for its own reservation.
     DecodeBudget::Reservation reserved = DecodeBudget::Process().TryReserve(kAtOnce);
-    if (!Ask(lease, fd, false, target, reserved.Bytes())) return {};
+    if (!Ask(lease, fd, kWhole, target, reserved.Bytes())) return {};
     std::optional<Message> answer = Expect(lease, kPicture, kCost);
     if (!answer) return {};
     ByteReader body(answer->Body());
@@ -87,14 +97,44 @@ QImage Read(int fd, const PictureReader::Target& target, const std::string& what
             return {};
         }
     }
-    const QSize wanted = PictureReader::Wanted(shown, target);
-    QImage image = HelperPixels::Take(*answer, body.Position(), wanted);
-    if (image.size() != wanted) {
-        lease.Fail("sent a picture that is not the one asked for");
-        return {};
-    }
-    if (shownSize) *shownSize = shown;
+    QImage image = Pixels(lease, *answer, body, shown, target);
+    if (!image.isNull() && shownSize) *shownSize = shown;
     return image;
+}
+
+void ReadSeveral(std::span<const File> files, const PictureReader::Target& target,
+                 const std::function<void(size_t, QImage)>& done) {
+    std::vector<size_t> alone;  // read one by one after the others
+    {
+        HelperLease lease(files.empty() ? std::string() : files.front().what, true);
+        // One reservation serves them all: the helper decodes one picture at a time.
+        const DecodeBudget::Reservation reserved = DecodeBudget::Process().TryReserve(kAtOnce);
+        size_t asked = 0;
+        while (reserved && asked < files.size() && Ask(lease, files[asked].fd, kFollowed, target, reserved.Bytes())) ++asked;
+        size_t answered = 0;
+        for (; answered < asked && lease; ++answered) {
+            lease.Name(files[answered].what);
+            std::optional<Message> answer = Expect(lease, kPicture, kCost);
+            if (!answer) {
+                if (lease) done(answered, {});  // refused
+                continue;
+            }
+            ByteReader body(answer->Body());
+            const QSize shown = ShownIn(lease, body);
+            if (!shown.isValid()) continue;
+            if (answer->kind == kCost) {
+                if (!body.U64() || !body.AtEnd()) lease.Fail("answered out of the protocol");
+                else alone.push_back(answered);  // it waits for a reservation of its own
+                continue;
+            }
+            QImage image = Pixels(lease, *answer, body, shown, target);
+            if (lease) done(answered, std::move(image));
+        }
+        // The picture whose helper failed fails with it; those not answered yet are read alone.
+        if (!lease && answered > 0) done(answered - 1, {});
+        for (size_t i = answered; i < files.size(); ++i) alone.push_back(i);
+    }
+    for (const size_t i : alone) done(i, Read(files[i].fd, target, files[i].what));
 }
 
 QImage Read(const QByteArray& bytes, const PictureReader::Target& target, const std::string& what) {
@@ -113,7 +153,7 @@ QImage Read(const QByteArray& bytes, const PictureReader::Target& target, const 
 
 QSize Size(int fd, const std::string& what) {
     HelperLease lease(what, true);
-    if (!Ask(lease, fd, true)) return {};
+    if (!Ask(lease, fd, kSizeOnly)) return {};
     std::optional<Message> answer = Expect(lease, kShown);
     if (!answer) return {};
     ByteReader body(answer->Body());

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QSize>
 #include <chrono>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "HelperProgress.h"
@@ -28,6 +30,18 @@ inline constexpr HelperProgress::Limits kStepLimits{std::chrono::seconds(30), st
 // shows at. Null when it is no picture read here, is past the budgets, cannot be decoded, or its
 // helper failed (`what` names the file in the log).
 QImage Read(int fd, const PictureReader::Target& target, const std::string& what, QSize* shown = nullptr);
+// An open file of a picture, and what names it in the log.
+struct File {
+    int fd = -1;
+    std::string what;
+};
+// The pictures of several files at one target's size, each handed to `done` with its index as it
+// comes (null as for Read). They are asked of one helper at once, which decodes them one after
+// the other under one reservation of the budget (it wakes once for all, not for each); a picture
+// that costs more than that reservation, or that comes after one that ended the helper, is then
+// read alone (Read). The file of a picture that ended the helper gets null.
+void ReadSeveral(std::span<const File> files, const PictureReader::Target& target,
+                 const std::function<void(size_t, QImage)>& done);
 // The same of bytes in memory (a picture fetched from an address).
 QImage Read(const QByteArray& bytes, const PictureReader::Target& target, const std::string& what);
 // The size the picture in the open file shows at (its header only); invalid as for Read.

@@ -5,14 +5,16 @@
 //
 // A picture (the program asks, the helper answers):
 //   ReadPicture (descriptor: the file;  ->  a size only: Shown (the size it shows at); else, the
-//     body: size only (1), the target      size it shows at first: Picture (that size, then the
+//     body: the mode (1), the target       size it shows at first: Picture (that size, then the
 //     (PictureReader::Target: its box as   picture's: its size, format (4), rows of 4 bytes a
 //     two IEEE doubles (8 each),           pixel, no padding) when the decode's cost is within the
 //     enlarge (1)), the bytes reserved     bytes reserved, else Cost (that size, the bytes (8));
 //     already (8))                         or Refused
 //   Go, once the cost is reserved       ->  Picture or Refused
 //   Drop in place of Go ends the picture without decoding it (its cost does not fit the program's
-//   budget).
+//   budget). The mode: the picture (0), its size only (1), or the picture with further requests
+//   following this one at once (2): its Cost then ends it, with no Go or Drop awaited (the program
+//   asks for it again on its own); the helper answers each request in turn.
 // PreparePlayback (no body, no answer): the helper loads its media player's backend and the sound
 // output ahead, so that a medium opened later shows its first frame without that wait.
 // A medium played: OpenMedia (descriptor: the file; body: the
@@ -70,6 +72,9 @@ enum Kind : uint32_t {
     kFrameInMemory = 116,
     kMediaEnded = 117,
 };
+
+// The modes of ReadPicture.
+enum PictureMode : uint8_t { kWhole = 0, kSizeOnly = 1, kFollowed = 2 };
 
 // The longest request body the helper takes.
 inline constexpr uint32_t kMaxRequestBody = 64;

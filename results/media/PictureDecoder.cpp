@@ -1,5 +1,9 @@
 #include "PictureDecoder.h"
 
+#include <QFile>
+#include <memory>
+#include <vector>
+
 #include "BackupFileDevice.h"
 #include "HelperPictures.h"
 
@@ -30,5 +34,23 @@ QImage Read(const BackupFilePath& file) { return Decoded(file, {}); }
 QImage Fitted(const BackupFilePath& file, QSize room, QSize* shown) { return Decoded(file, {QSizeF(room), false}, shown); }
 
 QImage Thumbnail(const BackupFilePath& file, double scale) { return Decoded(file, {kThumbBox * scale, true}); }
+
+void Thumbnails(std::span<const BackupFilePath> files, double scale, const std::function<void(size_t, QImage)>& done) {
+    std::vector<std::unique_ptr<QFile>> devices;  // open until their pictures came
+    std::vector<HelperPictures::File> opened;
+    std::vector<size_t> indexes;                  // of `files`, for each opened
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto device = BackupFileDevice::Open(files[i]);
+        if (!device) {
+            done(i, {});
+            continue;
+        }
+        opened.push_back({device->handle(), BackupFileDevice::PathText(files[i]).toStdString()});
+        indexes.push_back(i);
+        devices.push_back(std::move(device));
+    }
+    HelperPictures::ReadSeveral(opened, {kThumbBox * scale, true},
+                                [&](size_t at, QImage image) { done(indexes[at], std::move(image)); });
+}
 
 }  // namespace PictureDecoder

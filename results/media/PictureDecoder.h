@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <functional>
+#include <span>
 
 #include "BackupFilePath.h"
 
@@ -26,6 +28,9 @@ QImage Read(const BackupFilePath& file);
 QImage Fitted(const BackupFilePath& file, QSize room, QSize* shown);
 // The picture scaled to ThumbnailSize (times `scale` pixels per point); null as above.
 QImage Thumbnail(const BackupFilePath& file, double scale = 1.0);
+// The thumbnails of several files at once, each handed to `done` with its index as it comes (null
+// as above): one helper decodes them one after the other.
+void Thumbnails(std::span<const BackupFilePath> files, double scale, const std::function<void(size_t, QImage)>& done);
 // True when the bytes begin like an HEIF/HEIC file (an "ftyp" box of a HEIF brand).
 bool isHeif(const QByteArray& head);
 }  // namespace PictureDecoder

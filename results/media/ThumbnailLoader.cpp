@@ -7,18 +7,31 @@
 
 namespace {
 constexpr int kCacheKiB = 64 * 1024;  // thumbnails kept, by their size in KiB (about 1,200 at 1x)
+constexpr size_t kBatch = 8;          // the most thumbnails a worker asks of its helper at once
 }
 
 ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads) : QObject(parent) {
-    m_pool.setMaxThreadCount(std::max(1, threads));
     m_cache.setMaxCost(kCacheKiB);
+    threads = std::max(1, threads);
     // Helpers for the decoders, started now: the first screen's thumbnails do not wait for them.
-    MediaHelperPool::Process().Warm(size_t(std::max(1, threads)));
+    MediaHelperPool::Process().Warm(size_t(threads));
+    const std::lock_guard lock(m_jobsMutex);  // the workers read how many they are
+    for (int i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
-    for (const Request& r : std::as_const(m_pending)) r.withdrawn->store(true);
-    m_pool.waitForDone();
+    Clear();
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        m_ending = true;
+    }
+    m_jobsChanged.notify_all();
+    m_workers.clear();  // each joins as it goes
+}
+
+bool ThumbnailLoader::WaitForDone(int msecs) {
+    std::unique_lock lock(m_jobsMutex);
+    return m_workersIdle.wait_for(lock, std::chrono::milliseconds(msecs), [this] { return m_jobs.empty() && m_busy == 0; });
 }
 
 ThumbnailLoader::State ThumbnailLoader::Lookup(const NSFileData& file, QImage* image) const {
@@ -44,43 +57,90 @@ void ThumbnailLoader::SetWanted(const FileDataList& shown) {
         it->withdrawn->store(true);
         it = m_pending.erase(it);
     }
-    for (const FileDataPtr& f : shown) {
-        const QString key = f->StoreKey();
-        if (m_pending.contains(key) || m_failed.contains(key) || m_cache.contains(key)) continue;
-        Start(f);
+    // All of them wait before a worker is woken, so that each takes its share at once; no more
+    // workers are woken than there are jobs.
+    size_t queued = 0;
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        for (const FileDataPtr& f : shown) {
+            const QString key = f->StoreKey();
+            if (m_pending.contains(key) || m_failed.contains(key) || m_cache.contains(key)) continue;
+            Queue(f);
+            ++queued;
+        }
     }
+    for (size_t i = 0; i < std::min(queued, m_workers.size()); ++i) m_jobsChanged.notify_one();
 }
 
 void ThumbnailLoader::Clear() {
     for (const Request& r : std::as_const(m_pending)) r.withdrawn->store(true);
     m_pending.clear();
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        m_jobs.clear();
+    }
     m_cache.clear();
     m_failed.clear();
     ++m_generation;
 }
 
-void ThumbnailLoader::Start(const FileDataPtr& file) {
+void ThumbnailLoader::Queue(const FileDataPtr& file) {
     const quint64 generation = ++m_generation;
     const QString key = file->StoreKey();
-    const double scale = m_scale;
-    auto started = m_started;
     auto withdrawn = std::make_shared<std::atomic<bool>>(false);
     m_pending.insert(key, {withdrawn, generation});
-    m_pool.start([this, file, key, generation, scale, started, withdrawn] {
-        if (withdrawn->load()) return;
-        started->fetch_add(1);
-        QImage image;
-        const std::optional<BackupFilePath> stored = file->StoredFile();
-        if (!stored) {
-            EngineLog("找不到图片资源:Name:" + MyExtensions::thumb17(file->Name()).toStdString() + " , Path:" + file->BackUpPath +
-                      file->SHA1);
-        } else {
-            image = PictureDecoder::Thumbnail(*stored, scale);
-            if (!image.isNull()) image.setDevicePixelRatio(scale);
+    m_jobs.push_back({file, key, generation, m_scale, std::move(withdrawn)});
+}
+
+std::vector<ThumbnailLoader::Job> ThumbnailLoader::TakeJobs(bool finished) {
+    std::unique_lock lock(m_jobsMutex);
+    if (finished && --m_busy == 0 && m_jobs.empty()) m_workersIdle.notify_all();
+    for (;;) {
+        while (!m_jobs.empty() && m_jobs.front().withdrawn->load()) m_jobs.pop_front();
+        if (m_ending) return {};
+        if (!m_jobs.empty()) break;
+        m_jobsChanged.wait(lock);
+    }
+    // An even share of what waits, so that no worker stands idle while another holds several.
+    const size_t workers = m_workers.size();
+    const size_t share = std::clamp<size_t>((m_jobs.size() + workers - 1) / workers, 1, kBatch);
+    const double scale = m_jobs.front().scale;
+    std::vector<Job> jobs;
+    while (jobs.size() < share && !m_jobs.empty() && m_jobs.front().scale == scale) {
+        if (!m_jobs.front().withdrawn->load()) jobs.push_back(std::move(m_jobs.front()));
+        m_jobs.pop_front();
+    }
+    ++m_busy;
+    return jobs;
+}
+
+void ThumbnailLoader::Work() {
+    for (std::vector<Job> jobs = TakeJobs(false); !jobs.empty(); jobs = TakeJobs(true)) {
+        m_started->fetch_add(jobs.size());
+        std::vector<BackupFilePath> files;
+        std::vector<const Job*> decoded;  // the job of each file
+        for (const Job& job : jobs) {
+            if (std::optional<BackupFilePath> stored = job.file->StoredFile()) {
+                files.push_back(std::move(*stored));
+                decoded.push_back(&job);
+                continue;
+            }
+            EngineLog("找不到图片资源:Name:" + MyExtensions::thumb17(job.file->Name()).toStdString() + " , Path:" +
+                      job.file->BackUpPath + job.file->SHA1);
+            Post(job, {});
         }
-        QMetaObject::invokeMethod(this, [this, key, generation, image] { Deliver(key, generation, image); },
-                                  Qt::QueuedConnection);
-    });
+        const double scale = jobs.front().scale;
+        PictureDecoder::Thumbnails(files, scale, [&](size_t at, QImage image) {
+            if (!image.isNull()) image.setDevicePixelRatio(scale);
+            Post(*decoded[at], image);
+        });
+    }
+}
+
+void ThumbnailLoader::Post(const Job& job, const QImage& image) {
+    QMetaObject::invokeMethod(
+        this, [this, key = job.key, generation = job.generation, image] { Deliver(key, generation, image); },
+        Qt::QueuedConnection);
 }
 
 void ThumbnailLoader::Deliver(const QString& key, quint64 generation, const QImage& image) {

@@ -7,9 +7,11 @@
 // it. (The helpers' peak is the largest of every helper ended in this process: nothing
 // larger than these files is decoded here.)
 #include <QTest>
+#include <optional>
 #include <sys/resource.h>
 
 #include "ChatImages.h"
+#include "DecodeBudget.h"
 #include "EngineLogCapture.h"
 #include "HelperPictures.h"
 #include "HelperProgress.h"
@@ -22,6 +24,7 @@
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "PhotoPreView.h"
+#include "PictureDecoder.h"
 #include "ProcessCost.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
@@ -133,6 +136,8 @@ private slots:
     void helpersAreJudgedByTheirProgress();
     void streamsLargerThanTheirHeadersAreBounded_data();
     void streamsLargerThanTheirHeadersAreBounded();
+    void thumbnailsAskedTogetherComeBackAsAlone_data();
+    void thumbnailsAskedTogetherComeBackAsAlone();
     void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
 
 private:
@@ -245,6 +250,58 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
     const uint64_t grown = watch.MemoryGrowth(), helper = HelperPeak();
     QVERIFY2(grown < kProgramGrowth, qPrintable(QStringLiteral("the program grew by %1 MiB").arg(grown >> 20)));
     QVERIFY2(helper < kHelperPeak, qPrintable(QStringLiteral("a helper took %1 MiB").arg(helper >> 20)));
+}
+
+void HelperBoundsTest::thumbnailsAskedTogetherComeBackAsAlone_data() {
+    QTest::addColumn<QByteArray>("script");  // of the helpers; empty: the real one
+    QTest::addColumn<bool>("firstShown");
+    QTest::newRow("one helper serves them") << QByteArray() << true;
+    QTest::newRow("the first helper ends before it answers")
+        << QByteArray("if mkdir \"$0.ended\" 2>/dev/null; then sleep 1; exit 0; fi; exec \"$REAL\"") << false;
+}
+
+// Thumbnails asked of one helper at once (as the photo grid asks them) come back each as if it
+// were asked alone, whatever comes in between: a file that is no picture is refused, a picture
+// whose decode costs more than what is reserved for the few (a PNG of 3000 x 2000: 24 MB) is read
+// alone after the others, and a helper that ends without answering ends only the picture it owed
+// first; those after it are read alone by a fresh helper. Each is handed back once; the budget is
+// given back.
+void HelperBoundsTest::thumbnailsAskedTogetherComeBackAsAlone() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, firstShown);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool shown;
+    } pictures[] = {
+        {"000001.jpg", MediaBackup::Picture({64, 48}), firstShown},
+        {"000002.png", MediaBackup::Picture({3000, 2000}, "PNG"), true},
+        {"000003.jpg", MediaBackup::Picture({48, 64}), true},
+        {"000004.jpg", QByteArray("no picture at all"), false},
+    };
+    std::vector<BackupFilePath> files;
+    for (const auto& p : pictures) files.push_back(*NSFileData::From(*m_backup.Store(p.name, p.bytes, "2025-05-18"))->StoredFile());
+    std::vector<QImage> alone;
+    for (const BackupFilePath& f : files) alone.push_back(PictureDecoder::Thumbnail(f));
+
+    std::vector<int> handed(files.size());
+    std::vector<QImage> together(files.size());
+    {
+        std::optional<ScriptedHelpers> helpers;
+        if (!script.isEmpty()) helpers.emplace(script, HelperPictures::kStepLimits);
+        const uint64_t started = MediaHelperPool::Process().Started();
+        PictureDecoder::Thumbnails(files, 1.0, [&](size_t i, QImage image) {
+            ++handed.at(i);
+            together.at(i) = std::move(image);
+        });
+        if (script.isEmpty()) QVERIFY(MediaHelperPool::Process().Started() - started <= 1);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        QCOMPARE(handed[i], 1);
+        QCOMPARE(!together[i].isNull(), pictures[i].shown);
+        if (pictures[i].shown) QCOMPARE(together[i], alone[i]);
+    }
+    QCOMPARE(DecodeBudget::Process().Held(), uint64_t(0));
 }
 
 RECORY_QTEST_MAIN(HelperBoundsTest)
