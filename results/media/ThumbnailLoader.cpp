@@ -94,11 +94,12 @@ void ThumbnailLoader::Queue(const FileDataPtr& file) {
 
 std::vector<ThumbnailLoader::Job> ThumbnailLoader::TakeJobs(bool finished) {
     std::unique_lock lock(m_jobsMutex);
-    if (finished && --m_busy == 0 && m_jobs.empty()) m_workersIdle.notify_all();
+    if (finished) --m_busy;
     for (;;) {
         while (!m_jobs.empty() && m_jobs.front().withdrawn->load()) m_jobs.pop_front();
         if (m_ending) return {};
         if (!m_jobs.empty()) break;
+        if (m_busy == 0) m_workersIdle.notify_all();  // for WaitForDone
         m_jobsChanged.wait(lock);
     }
     // An even share of what waits, so that no worker stands idle while another holds several.

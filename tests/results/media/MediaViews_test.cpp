@@ -6,6 +6,7 @@
 // grid and in the preview's title.
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -383,6 +384,17 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     QCoreApplication::processEvents();
     QCOMPARE(ready.count(), 0);
     QCOMPARE(loader->Lookup(*shown.at(2), nullptr), ThumbnailLoader::State::Loading);
+
+    // A worker that finds only withdrawn requests after its last decodes is done: waiting for the
+    // loader ends then, not at its bound.
+    ThumbnailLoader one(nullptr, 1);
+    QVERIFY(all.size() > 8);  // more than a worker takes at once
+    one.SetWanted(all);    // the worker takes a few, the rest wait
+    one.SetWanted({});     // and are withdrawn
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(one.WaitForDone(20000));
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
 }
 
 void MediaViewsTest::saveReadsBackByteForByte() {
