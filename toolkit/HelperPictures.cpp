@@ -53,14 +53,52 @@ bool Ask(HelperLease& lease, int fd, PictureMode mode, const PictureReader::Targ
     return lease && lease.Ask(kReadPicture, body, fd);
 }
 
-// The pixels of a Picture answer, `body` past the size it shows at; null (the helper ended) when
-// they are not the size asked.
-QImage Pixels(HelperLease& lease, Message& answer, const ByteReader& body, QSize shown, const PictureReader::Target& target) {
+// The pixels of a Picture answer, its rows from `at`; null (the helper ended) when they are not
+// the size asked.
+QImage Pixels(HelperLease& lease, Message& answer, size_t at, QSize shown, const PictureReader::Target& target) {
     const QSize wanted = PictureReader::Wanted(shown, target);
-    QImage image = HelperPixels::Take(answer, body.Position(), wanted);
+    QImage image = HelperPixels::Take(answer, at, wanted);
     if (image.size() == wanted) return image;
     lease.Fail("sent a picture that is not the one asked for");
     return {};
+}
+
+// The first answer to a picture asked: a Picture (its rows from `pixelsAt`), or a Cost past the
+// bytes reserved; with the size the picture shows at.
+struct FirstAnswer {
+    Message message;
+    QSize shown;
+    size_t pixelsAt = 0;
+    std::optional<uint64_t> cost;
+};
+
+// The first answer; nothing when the picture was refused or the helper failed (one that tells a
+// cost no more than `reserved`, or more after it, is ended).
+std::optional<FirstAnswer> AwaitFirst(HelperLease& lease, uint64_t reserved) {
+    std::optional<Message> message = Expect(lease, kPicture, kCost);
+    if (!message) return std::nullopt;
+    ByteReader body(message->Body());
+    const QSize shown = ShownIn(lease, body);
+    if (!shown.isValid()) return std::nullopt;
+    const size_t pixelsAt = body.Position();
+    std::optional<uint64_t> cost;
+    if (message->kind == kCost) {
+        cost = body.U64();
+        if (!cost || !body.AtEnd() || *cost <= reserved) {
+            lease.Fail("answered out of the protocol");
+            return std::nullopt;
+        }
+    }
+    return FirstAnswer{std::move(*message), shown, pixelsAt, cost};
+}
+
+// The next answer to a request of several (kFollowed): the picture, or null when it was refused or
+// its helper failed; `costly` when it costs more than `reserved` (it is read alone later).
+QImage Following(HelperLease& lease, const PictureReader::Target& target, uint64_t reserved, bool* costly) {
+    std::optional<FirstAnswer> answer = AwaitFirst(lease, reserved);
+    if (!answer) return {};
+    *costly = answer->cost.has_value();
+    return *costly ? QImage() : Pixels(lease, answer->message, answer->pixelsAt, answer->shown, target);
 }
 
 }  // namespace
@@ -71,34 +109,28 @@ QImage Read(int fd, const PictureReader::Target& target, const std::string& what
     // reserved now (one exchange with the helper); a costlier one waits for its own reservation.
     DecodeBudget::Reservation reserved = DecodeBudget::Process().TryReserve(kAtOnce);
     if (!Ask(lease, fd, kWhole, target, reserved.Bytes())) return {};
-    std::optional<Message> answer = Expect(lease, kPicture, kCost);
+    std::optional<FirstAnswer> answer = AwaitFirst(lease, reserved.Bytes());
     if (!answer) return {};
-    ByteReader body(answer->Body());
-    const QSize shown = ShownIn(lease, body);
-    if (!shown.isValid()) return {};
-    if (answer->kind == kCost) {
-        const auto bytes = body.U64();
-        if (!bytes || !body.AtEnd() || *bytes <= reserved.Bytes()) {
-            lease.Fail("answered out of the protocol");
-            return {};
-        }
+    if (answer->cost) {
         reserved = {};
-        reserved = DecodeBudget::Process().Reserve(*bytes);
+        reserved = DecodeBudget::Process().Reserve(*answer->cost);
         if (!reserved) {
             lease.Ask(kDrop);
             return {};
         }
         if (!lease.Ask(kGo)) return {};
-        answer = Expect(lease, kPicture);
-        if (!answer) return {};
-        body = ByteReader(answer->Body());
-        if (ReadSize(body) != shown) {
+        std::optional<Message> picture = Expect(lease, kPicture);
+        if (!picture) return {};
+        ByteReader body(picture->Body());
+        if (ReadSize(body) != answer->shown) {
             lease.Fail("told another size");
             return {};
         }
+        answer->pixelsAt = body.Position();
+        answer->message = std::move(*picture);
     }
-    QImage image = Pixels(lease, *answer, body, shown, target);
-    if (!image.isNull() && shownSize) *shownSize = shown;
+    QImage image = Pixels(lease, answer->message, answer->pixelsAt, answer->shown, target);
+    if (!image.isNull() && shownSize) *shownSize = answer->shown;
     return image;
 }
 
@@ -114,24 +146,12 @@ void ReadSeveral(std::span<const File> files, const PictureReader::Target& targe
         size_t answered = 0;
         for (; answered < asked && lease; ++answered) {
             lease.Name(files[answered].what);
-            std::optional<Message> answer = Expect(lease, kPicture, kCost);
-            if (!answer) {
-                if (lease) done(answered, {});  // refused
-                continue;
-            }
-            ByteReader body(answer->Body());
-            const QSize shown = ShownIn(lease, body);
-            if (!shown.isValid()) continue;
-            if (answer->kind == kCost) {
-                if (!body.U64() || !body.AtEnd()) lease.Fail("answered out of the protocol");
-                else alone.push_back(answered);  // it waits for a reservation of its own
-                continue;
-            }
-            QImage image = Pixels(lease, *answer, body, shown, target);
-            if (lease) done(answered, std::move(image));
+            bool costly = false;
+            QImage image = Following(lease, target, reserved.Bytes(), &costly);
+            if (costly) alone.push_back(answered);  // it waits for a reservation of its own
+            else done(answered, std::move(image));  // null when refused, or when its helper ended
         }
-        // The picture whose helper failed fails with it; those not answered yet are read alone.
-        if (!lease && answered > 0) done(answered - 1, {});
+        // Those not answered, after a helper that ended, are read alone.
         for (size_t i = answered; i < files.size(); ++i) alone.push_back(i);
     }
     for (const size_t i : alone) done(i, Read(files[i].fd, target, files[i].what));

@@ -117,7 +117,7 @@ std::vector<ThumbnailLoader::Job> ThumbnailLoader::TakeJobs(bool finished) {
 
 void ThumbnailLoader::Work() {
     for (std::vector<Job> jobs = TakeJobs(false); !jobs.empty(); jobs = TakeJobs(true)) {
-        m_started->fetch_add(jobs.size());
+        m_started.fetch_add(jobs.size());
         std::vector<BackupFilePath> files;
         std::vector<const Job*> decoded;  // the job of each file
         for (const Job& job : jobs) {

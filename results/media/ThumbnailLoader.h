@@ -42,7 +42,7 @@ public:
     void SetScale(double scale) { m_scale = scale; }
 
     // Counters for tests and benchmarks.
-    quint64 DecodesStarted() const { return m_started->load(); }
+    quint64 DecodesStarted() const { return m_started.load(); }
     int Pending() const { return int(m_pending.size()); }
     int MaxThreads() const { return int(m_workers.size()); }
     // Waits until no job waits and no worker decodes; false when `msecs` passed first.
@@ -89,6 +89,6 @@ private:
     QHash<QString, Request> m_pending;
     quint64 m_generation = 0;
     double m_scale = 1.0;
-    std::shared_ptr<std::atomic<quint64>> m_started = std::make_shared<std::atomic<quint64>>(0);
+    std::atomic<quint64> m_started{0};
     std::vector<std::jthread> m_workers;  // last: they end first
 };
