@@ -25,7 +25,7 @@ namespace {
 
 const uint32_t kTime2024 = chatrec::Clean(1709251200);
 const uint32_t kTime2025 = chatrec::Clean(1748736000);
-const uint32_t kTimeThisYear = chatrec::Clean(uint32_t(CurrentUnixTime() - 3600));
+const uint32_t kTimeThisYear = chatrec::CleanBefore(uint32_t(CurrentUnixTime() - 3600));
 constexpr const char* kOwner = "wxid_owner0001";
 constexpr const char* kAnna = "wxid_anna2024";
 constexpr const char* kGroup = "30001234@chatroom";

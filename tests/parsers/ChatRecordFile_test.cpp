@@ -24,7 +24,7 @@ const int64_t kNow = CurrentUnixTime();
 // 2024-03-01, 2025-06-01 (high byte 0x68) and an hour ago (this year, high byte past 0x68).
 const uint32_t kTime2024 = chatrec::Clean(1709251200);
 const uint32_t kTime2025 = chatrec::Clean(1748736000);
-const uint32_t kTimeThisYear = chatrec::Clean(uint32_t(kNow - 3600));
+const uint32_t kTimeThisYear = chatrec::CleanBefore(uint32_t(kNow - 3600));
 
 std::span<const uint8_t> Span(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};

@@ -40,7 +40,7 @@ void WriteGroup(WxContactScan& scan, Source source, const std::string& members) 
             return;
         case Source::kChatRecord:
             scan.WriteDatabase(scan.Account().sContactDb, wxdb::ContactDbStatements({}));
-            scan.AddChatRecordFile(chatrec::GroupRecord(chatrec::Clean(uint32_t(CurrentUnixTime() - 3600)),
+            scan.AddChatRecordFile(chatrec::GroupRecord(chatrec::CleanBefore(uint32_t(CurrentUnixTime() - 3600)),
                                                         {kGroup, "", "Crafted Group", "", "", members}));
             return;
     }
