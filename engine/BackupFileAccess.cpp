@@ -19,10 +19,19 @@ bool PathBelow(const std::filesystem::path& file, std::filesystem::path folder) 
     return f != file.end();
 }
 
+// The folder's real path is kept for the last folder a thread asked for (every file of a backup
+// asks for the same one); a file not below it asks again before it is refused, so a folder moved
+// while the program runs is looked up anew.
 bool InsideRealFolder(const std::filesystem::path& realFile, const std::filesystem::path& folder) {
+    thread_local std::filesystem::path lastFolder, lastRealFolder;
+    if (!lastRealFolder.empty() && folder == lastFolder && PathBelow(realFile, lastRealFolder)) return true;
     std::error_code ec;
-    const std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
-    return !ec && PathBelow(realFile, realFolder);
+    std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
+    if (ec) return false;
+    const bool inside = PathBelow(realFile, realFolder);
+    lastFolder = folder;
+    lastRealFolder = std::move(realFolder);
+    return inside;
 }
 
 }  // namespace

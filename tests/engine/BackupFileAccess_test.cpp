@@ -283,3 +283,31 @@ TEST(BackupFileAccess, FilesCheckedOnTheirOpenDescriptorStillOpen) {
         EXPECT_EQ(FirstMessage(OpenReadOnlyDatabase(*copy).get()), "inside");
     }
 }
+
+// The folder's real path is kept between files: a backup folder that leads elsewhere later (its
+// link pointed at another folder while the program runs) is looked up again, so that its files
+// still open and a file that leads out of it is still refused.
+TEST(BackupFileAccess, AFolderThatLeadsElsewhereLaterIsLookedUpAgain) {
+    Folders f;
+    fs::create_directories(f.outside / "ab");
+    ASSERT_TRUE(WriteFileBytes(f.backup / "ab" / "ab0001", "first", 5));
+    ASSERT_TRUE(WriteFileBytes(f.outside / "ab" / "ab0001", "moved", 5));
+    fs::create_symlink(f.dir / "elsewhere", f.outside / "ab" / "ab0002");
+    ASSERT_TRUE(WriteFileBytes(f.dir / "elsewhere", "no", 2));
+    const fs::path folder = f.dir / "linked-backup";
+    fs::create_directory_symlink(f.backup, folder);
+    const fs::path file = folder / "ab" / "ab0001";
+
+    RawFile raw;
+    EXPECT_EQ(OpenBackupFile(raw, file.string(), folder), std::nullopt);
+    EXPECT_TRUE(RealPathInside(file, folder));
+    fs::remove(folder);
+    fs::create_directory_symlink(f.outside, folder);
+    EXPECT_EQ(OpenBackupFile(raw, file.string(), folder), std::nullopt);
+    EXPECT_TRUE(RealPathInside(file, folder));
+    const auto bytes = ReadRegularFile(file.string(), 64, nullptr, folder);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "moved");
+    EXPECT_EQ(OpenBackupFile(raw, (folder / "ab" / "ab0002").string(), folder), "leads out of the backup folder");
+    EXPECT_FALSE(RealPathInside(folder / "ab" / "ab0002", folder));
+}
