@@ -136,9 +136,10 @@ QImage Read(int fd, const PictureReader::Target& target, const std::string& what
 
 void ReadSeveral(std::span<const File> files, const PictureReader::Target& target,
                  const std::function<void(size_t, QImage)>& done) {
+    if (files.empty()) return;  // no helper is borrowed for none
     std::vector<size_t> alone;  // read one by one after the others
     {
-        HelperLease lease(files.empty() ? std::string() : files.front().what, true);
+        HelperLease lease(files.front().what, true);
         // One reservation serves them all: the helper decodes one picture at a time.
         const DecodeBudget::Reservation reserved = DecodeBudget::Process().TryReserve(kAtOnce);
         size_t asked = 0;

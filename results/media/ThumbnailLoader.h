@@ -1,7 +1,7 @@
 // ThumbnailLoader: makes the thumbnails of photo items off the main thread. The grid tells it,
 // on every paint, which records are on screen (SetWanted); it starts a decode for each of them
 // that is neither cached nor under way, withdraws queued decodes of records that left the
-// screen (a withdrawn task ends without decoding), and keeps finished thumbnails in a bounded cache. Each request carries a generation:
+// screen (a withdrawn job is left out, not decoded), and keeps finished thumbnails in a bounded cache. Each request carries a generation:
 // a result whose request was withdrawn or superseded (the grid scrolled on, a new scan) is
 // dropped. Decodes run on a few worker threads of its own, which take the waiting requests in
 // order, a few at a time, each few to one helper at once (a helper woken for each thumbnail costs
