@@ -3,8 +3,11 @@
 #include "EngineLog.h"
 #include "RawFile.h"
 
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,28 @@ bool InsideRealFolder(const std::filesystem::path& realFile, const std::filesyst
     return inside;
 }
 
+// What a path names, links followed, as one look through a descriptor that reads nothing
+// (O_PATH): whether something is there, whether it is a regular file, and its real path. Three
+// system calls and a close, where resolving the path part by part takes one for every part.
+struct Looked {
+    bool exists = false;
+    bool regular = false;
+    std::filesystem::path real;  // empty when unknown
+};
+Looked LookAt(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return {};
+    Looked looked;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        looked.exists = true;
+        looked.regular = S_ISREG(st.st_mode);
+        looked.real = DescriptorPath(fd);
+    }
+    ::close(fd);
+    return looked;
+}
+
 }  // namespace
 
 bool WrittenInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
@@ -41,18 +66,16 @@ bool WrittenInside(const std::filesystem::path& file, const std::filesystem::pat
 }
 
 bool RealPathInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    std::error_code ec;
-    const std::filesystem::path realFile = std::filesystem::canonical(file, ec);
-    return !ec && InsideRealFolder(realFile, folder);
+    const Looked looked = LookAt(file);
+    return !looked.real.empty() && InsideRealFolder(looked.real, folder);
 }
 
 std::optional<std::string_view> BackupFileRefusal(const std::filesystem::path& file,
                                                   const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);  // links followed
-    if (ec || !std::filesystem::exists(status)) return kMissing;
-    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
-    if (!RealPathInside(file, folder)) return "leads out of the backup folder";
+    const Looked looked = LookAt(file);
+    if (!looked.exists) return kMissing;
+    if (!looked.regular) return "is not a regular file";
+    if (looked.real.empty() || !InsideRealFolder(looked.real, folder)) return "leads out of the backup folder";
     return std::nullopt;
 }
 

@@ -21,9 +21,9 @@ bool RawFile::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    // Reads of a regular file never wait; the flag goes so that nothing else depends on it.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads of a regular file never wait; the flag goes so that nothing else depends on it (of
+    // the flags F_SETFL changes, it is the only one set).
+    ::fcntl(fd, F_SETFL, 0);
     m_fd = fd;
     m_size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return true;
@@ -74,9 +74,10 @@ bool RawFile::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
     return true;
 }
 
-std::filesystem::path RawFile::RealPath() const {
-    if (m_fd < 0) return {};
-    const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+std::filesystem::path RawFile::RealPath() const { return m_fd >= 0 ? DescriptorPath(m_fd) : std::filesystem::path(); }
+
+std::filesystem::path DescriptorPath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     // The kernel names a descriptor in at most one page; the room doubles while a name fills it.
     for (size_t room = 256; room <= 65536; room *= 2) {
         std::string target(room, '\0');

@@ -18,6 +18,10 @@ struct FileStretch {
     uint64_t end = 0;
 };
 
+// The real path of an open descriptor as the kernel names it (/proc/self/fd): every link
+// resolved as it was at the open. Empty when unknown.
+std::filesystem::path DescriptorPath(int fd);
+
 class RawFile {
 public:
     RawFile() = default;

@@ -21,13 +21,15 @@ constexpr size_t kThreadStack = size_t(2) << 20;
 
 // Serves the program's requests until its channel ends; the exit status.
 int Serve(MediaHelperChannel& channel, HelperLimits& limits) {
+    PictureService::Answers answers(channel);
     for (;;) {
         MediaHelperChannel::Message request;
         if (channel.Receive(request, MediaHelperChannel::Clock::time_point::max()) != MediaHelperChannel::Io::Done) return 0;
         if (request.kind == MediaHelperProtocol::kReadPicture) {
-            if (!PictureService::Serve(channel, std::move(request), limits)) return 0;
+            if (!PictureService::Serve(answers, std::move(request), limits)) return 0;
             continue;
         }
+        if (!answers.Flush()) return 0;
         if (request.kind == MediaHelperProtocol::kPreparePlayback && !request.fd.Valid() && request.size == 0) {
             PlaybackService::Prepare();
             continue;

@@ -146,13 +146,19 @@ void ReadSeveral(std::span<const File> files, const PictureReader::Target& targe
         while (reserved && asked < files.size() && Ask(lease, files[asked].fd, kFollowed, target, reserved.Bytes())) ++asked;
         size_t answered = 0;
         for (; answered < asked && lease; ++answered) {
-            lease.Name(files[answered].what);
+            // The helper holds a few answers before it sends them: one that ends it may be any
+            // of those not answered yet.
+            const size_t owed = asked - answered;
+            lease.Name(owed == 1 ? files[answered].what
+                                 : files[answered].what + " or one of the " + std::to_string(owed - 1) + " asked after it");
             bool costly = false;
             QImage image = Following(lease, target, reserved.Bytes(), &costly);
+            if (!lease) break;                      // it ended: this one is read alone, as those after it
             if (costly) alone.push_back(answered);  // it waits for a reservation of its own
-            else done(answered, std::move(image));  // null when refused, or when its helper ended
+            else done(answered, std::move(image));  // null when refused
         }
-        // Those not answered, after a helper that ended, are read alone.
+        // Those not answered by a helper that ended are read alone, so that a picture that ends a
+        // helper fails alone.
         for (size_t i = answered; i < files.size(); ++i) alone.push_back(i);
     }
     for (const size_t i : alone) done(i, Read(files[i].fd, target, files[i].what));

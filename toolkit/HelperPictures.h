@@ -37,9 +37,10 @@ struct File {
 };
 // The pictures of several files at one target's size, each handed to `done` with its index as it
 // comes (null as for Read). They are asked of one helper at once, which decodes them one after
-// the other under one reservation of the budget (it wakes once for all, not for each); a picture
-// that costs more than that reservation, or that comes after one that ended the helper, is then
-// read alone (Read). The file of a picture that ended the helper gets null.
+// the other under one reservation of the budget and sends its answers a few together (it wakes
+// once for all, and the program once for a few); a picture that costs more than that reservation,
+// or that the helper did not answer before it ended, is then read alone (Read), so that only a
+// picture that ends a helper on its own gets null.
 void ReadSeveral(std::span<const File> files, const PictureReader::Target& target,
                  const std::function<void(size_t, QImage)>& done);
 // The same of bytes in memory (a picture fetched from an address).

@@ -50,6 +50,11 @@ MediaHelperChannel::Io Send(MediaHelperChannel& channel, uint32_t kind, QImage i
                         {image.constBits(), size_t(image.sizeInBytes())});
 }
 
+bool Frame(std::vector<uint8_t>& out, uint32_t kind, QImage image, std::vector<uint8_t> head) {
+    image = Packed(std::move(image));
+    return MediaHelperChannel::Frame(out, kind, HeadOf(image, std::move(head)), {image.constBits(), size_t(image.sizeInBytes())});
+}
+
 QImage Take(MediaHelperChannel::Message& message, size_t at, QSize most) {
     ByteReader body(message.Body(), at);
     const std::optional<Head> head = ReadHead(body, most);

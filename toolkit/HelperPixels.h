@@ -17,6 +17,8 @@ namespace HelperPixels {
 QImage Sendable(QImage image);
 // Sends a Sendable image as the message `kind`, after the bytes `head`.
 MediaHelperChannel::Io Send(MediaHelperChannel& channel, uint32_t kind, QImage image, std::vector<uint8_t> head = {});
+// The same message appended to `out`, to be sent with others (MediaHelperChannel::SendFramed).
+bool Frame(std::vector<uint8_t>& out, uint32_t kind, QImage image, std::vector<uint8_t> head = {});
 // The image the message's body holds from byte `at`; null when it breaks a rule above (the body
 // is left then).
 QImage Take(MediaHelperChannel::Message& message, size_t at, QSize most);

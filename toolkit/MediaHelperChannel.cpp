@@ -39,17 +39,44 @@ MediaHelperChannel::MediaHelperChannel(UniqueFd socket, size_t maxBody, bool tak
 MediaHelperChannel::Io MediaHelperChannel::Send(uint32_t kind, std::span<const uint8_t> body, Clock::time_point deadline,
                                                 int fd, std::span<const uint8_t> more) {
     const size_t length = body.size() + more.size();
-    if (m_broken || !m_socket.Valid() || length > UINT32_MAX) return Io::Closed;
+    if (length > UINT32_MAX) return Io::Closed;
+    // A head of 8 bytes: the kind and the body's length, big-endian.
     uint8_t head[kHeadBytes];
     PutBe32(head, kind);
     PutBe32(head + 4, uint32_t(length));
     const std::span<const uint8_t> pieces[3] = {{head, kHeadBytes}, body, more};
-    const size_t total = kHeadBytes + length;
+    return Write(pieces, fd, deadline);
+}
+
+bool MediaHelperChannel::Frame(std::vector<uint8_t>& out, uint32_t kind, std::span<const uint8_t> body,
+                               std::span<const uint8_t> more) {
+    const size_t length = body.size() + more.size();
+    if (length > UINT32_MAX) return false;
+    const size_t at = out.size();
+    out.resize(at + kHeadBytes);
+    PutBe32(out.data() + at, kind);
+    PutBe32(out.data() + at + 4, uint32_t(length));
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), more.begin(), more.end());
+    return true;
+}
+
+MediaHelperChannel::Io MediaHelperChannel::SendFramed(std::span<const uint8_t> messages, Clock::time_point deadline) {
+    const std::span<const uint8_t> pieces[1] = {messages};
+    return Write(pieces, -1, deadline);
+}
+
+MediaHelperChannel::Io MediaHelperChannel::Write(std::span<const std::span<const uint8_t>> pieces, int fd,
+                                                 Clock::time_point deadline) {
+    if (m_broken || !m_socket.Valid()) return Io::Closed;
+    size_t total = 0;
+    for (const std::span<const uint8_t>& piece : pieces) total += piece.size();
     size_t sent = 0;
     bool descriptorSent = fd < 0;
     while (sent < total) {
         iovec parts[3];
         size_t count = 0, skip = sent;
+        if (pieces.size() > std::size(parts)) return Io::Closed;
         for (const std::span<const uint8_t>& piece : pieces) {
             if (skip >= piece.size()) {
                 skip -= piece.size();
@@ -163,6 +190,12 @@ MediaHelperChannel::Io MediaHelperChannel::Receive(Message& out, Clock::time_poi
         }
         if (wouldBlock && !WaitReady(m_socket.Get(), POLLIN, deadline)) return Io::TimedOut;
     }
+}
+
+bool MediaHelperChannel::Waiting() const {
+    if (m_headRead > 0) return true;
+    pollfd p{m_socket.Get(), POLLIN, 0};
+    return !m_broken && m_socket.Valid() && poll(&p, 1, 0) > 0;
 }
 
 void MediaHelperChannel::Shutdown() {

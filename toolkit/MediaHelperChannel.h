@@ -18,6 +18,8 @@
 #include <memory>
 #include <span>
 
+#include <vector>
+
 #include "MessageBody.h"
 #include "UniqueFd.h"
 
@@ -48,9 +50,16 @@ public:
     // is not -1 (it stays the caller's).
     Io Send(uint32_t kind, std::span<const uint8_t> body, Clock::time_point deadline, int fd = -1,
             std::span<const uint8_t> more = {});
+    // Appends the message Send would send (without a descriptor) to `out`, to be sent with others
+    // in one go (SendFramed); false when it is too long for a message.
+    static bool Frame(std::vector<uint8_t>& out, uint32_t kind, std::span<const uint8_t> body,
+                      std::span<const uint8_t> more = {});
+    Io SendFramed(std::span<const uint8_t> messages, Clock::time_point deadline);
     // Waits for the next whole message until the deadline; a message begun and not finished is
     // kept for the next call.
     Io Receive(Message& out, Clock::time_point deadline);
+    // Whether the next message, or the rest of one, can be read now without waiting.
+    bool Waiting() const;
     // Ends both directions; the other end reads the end of the stream.
     void Shutdown();
 
@@ -59,6 +68,8 @@ private:
     // broke a rule.
     bool ReadSome(bool* wouldBlock);
     bool TakeDescriptors(const struct msghdr& header);
+    // Sends the pieces' bytes in order, the descriptor `fd` (when not -1) with the first.
+    Io Write(std::span<const std::span<const uint8_t>> pieces, int fd, Clock::time_point deadline);
 
     UniqueFd m_socket;
     size_t m_maxBody;

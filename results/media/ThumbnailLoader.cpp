@@ -57,8 +57,8 @@ void ThumbnailLoader::SetWanted(const FileDataList& shown) {
         it->withdrawn->store(true);
         it = m_pending.erase(it);
     }
-    // All of them wait before a worker is woken, so that each takes its share at once; no more
-    // workers are woken than there are jobs.
+    // All of them wait before a worker is woken, so that each takes its batch at once: a worker
+    // for every kBatch jobs, not one for each (each worker wakes its own helper).
     size_t queued = 0;
     {
         const std::lock_guard lock(m_jobsMutex);
@@ -69,7 +69,8 @@ void ThumbnailLoader::SetWanted(const FileDataList& shown) {
             ++queued;
         }
     }
-    for (size_t i = 0; i < std::min(queued, m_workers.size()); ++i) m_jobsChanged.notify_one();
+    const size_t woken = std::min((queued + kBatch - 1) / kBatch, m_workers.size());
+    for (size_t i = 0; i < woken; ++i) m_jobsChanged.notify_one();
 }
 
 void ThumbnailLoader::Clear() {
@@ -102,12 +103,10 @@ std::vector<ThumbnailLoader::Job> ThumbnailLoader::TakeJobs(bool finished) {
         if (m_busy == 0) m_workersIdle.notify_all();  // for WaitForDone
         m_jobsChanged.wait(lock);
     }
-    // An even share of what waits, so that no worker stands idle while another holds several.
-    const size_t workers = m_workers.size();
-    const size_t share = std::clamp<size_t>((m_jobs.size() + workers - 1) / workers, 1, kBatch);
+    // A batch of what waits, in order, of one scale.
     const double scale = m_jobs.front().scale;
     std::vector<Job> jobs;
-    while (jobs.size() < share && !m_jobs.empty() && m_jobs.front().scale == scale) {
+    while (jobs.size() < kBatch && !m_jobs.empty() && m_jobs.front().scale == scale) {
         if (!m_jobs.front().withdrawn->load()) jobs.push_back(std::move(m_jobs.front()));
         m_jobs.pop_front();
     }

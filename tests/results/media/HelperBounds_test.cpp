@@ -254,27 +254,25 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
 
 void HelperBoundsTest::thumbnailsAskedTogetherComeBackAsAlone_data() {
     QTest::addColumn<QByteArray>("script");  // of the helpers; empty: the real one
-    QTest::addColumn<bool>("firstShown");
-    QTest::newRow("one helper serves them") << QByteArray() << true;
+    QTest::newRow("one helper serves them") << QByteArray();
     QTest::newRow("the first helper ends before it answers")
-        << QByteArray("if mkdir \"$0.ended\" 2>/dev/null; then sleep 1; exit 0; fi; exec \"$REAL\"") << false;
+        << QByteArray("if mkdir \"$0.ended\" 2>/dev/null; then sleep 1; exit 0; fi; exec \"$REAL\"");
 }
 
 // Thumbnails asked of one helper at once (as the photo grid asks them) come back each as if it
 // were asked alone, whatever comes in between: a file that is no picture is refused, a picture
 // whose decode costs more than what is reserved for the few (a PNG of 3000 x 2000: 24 MB) is read
-// alone after the others, and a helper that ends without answering ends only the picture it owed
-// first; those after it are read alone by a fresh helper. Each is handed back once; the budget is
-// given back.
+// alone after the others, and when a helper ends without answering (it may hold answers it had not
+// sent) every picture it owed is read alone by a fresh helper, so none is lost to it. Each is
+// handed back once; the budget is given back.
 void HelperBoundsTest::thumbnailsAskedTogetherComeBackAsAlone() {
     QFETCH(QByteArray, script);
-    QFETCH(bool, firstShown);
     const struct {
         const char* name;
         QByteArray bytes;
         bool shown;
     } pictures[] = {
-        {"000001.jpg", MediaBackup::Picture({64, 48}), firstShown},
+        {"000001.jpg", MediaBackup::Picture({64, 48}), true},
         {"000002.png", MediaBackup::Picture({3000, 2000}, "PNG"), true},
         {"000003.jpg", MediaBackup::Picture({48, 64}), true},
         {"000004.jpg", QByteArray("no picture at all"), false},
