@@ -68,15 +68,15 @@ MediaHelperChannel::Io MediaHelperChannel::SendFramed(std::span<const uint8_t> m
 
 MediaHelperChannel::Io MediaHelperChannel::Write(std::span<const std::span<const uint8_t>> pieces, int fd,
                                                  Clock::time_point deadline) {
-    if (m_broken || !m_socket.Valid()) return Io::Closed;
+    constexpr size_t kMostPieces = 3;
+    if (m_broken || !m_socket.Valid() || pieces.size() > kMostPieces) return Io::Closed;
     size_t total = 0;
     for (const std::span<const uint8_t>& piece : pieces) total += piece.size();
     size_t sent = 0;
     bool descriptorSent = fd < 0;
     while (sent < total) {
-        iovec parts[3];
+        iovec parts[kMostPieces];
         size_t count = 0, skip = sent;
-        if (pieces.size() > std::size(parts)) return Io::Closed;
         for (const std::span<const uint8_t>& piece : pieces) {
             if (skip >= piece.size()) {
                 skip -= piece.size();
