@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "QtTestMain.h"
+
 #include "AlertTestSupport.h"
 #include "DeviceManage.h"
 #include "FakeDeviceBackend.h"
