@@ -14,18 +14,6 @@
 #include "NSUserDefaults.h"
 #include "SharedInstance.h"
 
-// A wait for what a thread, a pool or a media helper does (QTRY_*) is bounded at 20 s, not QTest's
-// 5 s: the tests run beside others (ctest -j, many copies at once), where a helper's start alone
-// can take seconds. A wait ends as soon as what it waits for holds; only a failure waits the bound
-// (and QTest then twice that again, within the 90 s a test function has).
-inline constexpr int kTestWaitMs = 20000;
-#undef QTRY_VERIFY
-#undef QTRY_VERIFY2
-#undef QTRY_COMPARE
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kTestWaitMs)
-#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kTestWaitMs)
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kTestWaitMs)
-
 // Only the fonts that the install step installs, so painted pixels are the same on every machine
 // (the fontconfig file the build writes, cmake/TestFonts.cmake); before the first font is looked up.
 inline void UseTheTestFonts() {

@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "QtTestMain.h"
-
 #include "AlertTestSupport.h"
 #include "DeviceManage.h"
 #include "FakeDeviceBackend.h"
