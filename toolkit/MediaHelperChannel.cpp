@@ -36,26 +36,30 @@ bool WaitReady(int socket, short events, MediaHelperChannel::Clock::time_point d
 MediaHelperChannel::MediaHelperChannel(UniqueFd socket, size_t maxBody, bool takesDescriptors)
     : m_socket(std::move(socket)), m_maxBody(maxBody), m_takesDescriptors(takesDescriptors) {}
 
+bool MediaHelperChannel::PutHead(uint8_t* at, uint32_t kind, size_t length) {
+    // A head of 8 bytes: the kind and the body's length, big-endian.
+    if (length > UINT32_MAX) return false;
+    PutBe32(at, kind);
+    PutBe32(at + 4, uint32_t(length));
+    return true;
+}
+
 MediaHelperChannel::Io MediaHelperChannel::Send(uint32_t kind, std::span<const uint8_t> body, Clock::time_point deadline,
                                                 int fd, std::span<const uint8_t> more) {
-    const size_t length = body.size() + more.size();
-    if (length > UINT32_MAX) return Io::Closed;
-    // A head of 8 bytes: the kind and the body's length, big-endian.
     uint8_t head[kHeadBytes];
-    PutBe32(head, kind);
-    PutBe32(head + 4, uint32_t(length));
+    if (!PutHead(head, kind, body.size() + more.size())) return Io::Closed;
     const std::span<const uint8_t> pieces[3] = {{head, kHeadBytes}, body, more};
     return Write(pieces, fd, deadline);
 }
 
 bool MediaHelperChannel::Frame(std::vector<uint8_t>& out, uint32_t kind, std::span<const uint8_t> body,
                                std::span<const uint8_t> more) {
-    const size_t length = body.size() + more.size();
-    if (length > UINT32_MAX) return false;
     const size_t at = out.size();
     out.resize(at + kHeadBytes);
-    PutBe32(out.data() + at, kind);
-    PutBe32(out.data() + at + 4, uint32_t(length));
+    if (!PutHead(out.data() + at, kind, body.size() + more.size())) {
+        out.resize(at);
+        return false;
+    }
     out.insert(out.end(), body.begin(), body.end());
     out.insert(out.end(), more.begin(), more.end());
     return true;

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-
 #include <vector>
 
 #include "MessageBody.h"
@@ -68,6 +67,8 @@ private:
     // broke a rule.
     bool ReadSome(bool* wouldBlock);
     bool TakeDescriptors(const struct msghdr& header);
+    // Writes a message's head at `at`; false when `length` is too long for a message.
+    static bool PutHead(uint8_t* at, uint32_t kind, size_t length);
     // Sends the pieces' bytes in order, the descriptor `fd` (when not -1) with the first.
     Io Write(std::span<const std::span<const uint8_t>> pieces, int fd, Clock::time_point deadline);
 
