@@ -59,7 +59,10 @@ void NSRecoryCategoryView::StartRefreshTimer() {
 void NSRecoryCategoryView::StopRefreshTimer() { m_UpdateUiTime.stop(); }
 
 void NSRecoryCategoryView::RefreshTick() {
-    if (!m_isUpDateUI) return;
+    if (m_isUpDateUI) RefreshNow();
+}
+
+void NSRecoryCategoryView::RefreshNow() {
     m_isUpDateUI = false;
     m_UpdateUiTime.stop();
     UpdataUiFinish();

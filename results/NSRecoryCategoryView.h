@@ -85,6 +85,8 @@ protected:
     void StopRefreshTimer();
     void SetUpDateUI() { m_isUpDateUI = true; }
     virtual void UpdataUiFinish() {}
+    // What that tick does, at once: the timer stops, the mark is cleared, UpdataUiFinish.
+    void RefreshNow();
 
     void setAllSelectNum(quint64 num) { m_AllSelectNum = num; }
     // UpdateRecoryFileNum / ViewisAllSelect to the delegate, with this view's kind.

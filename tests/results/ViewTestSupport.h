@@ -115,10 +115,11 @@ std::shared_ptr<const std::vector<std::shared_ptr<T>>> DeliverRecords(std::initi
     return std::make_shared<const std::vector<std::shared_ptr<T>>>(std::move(list));
 }
 
-// A view whose refresh can be run at once (instead of on the next timer tick).
+// A view whose refresh can be run at once, as the next timer tick would: no tick comes after it
+// (one that did would refresh the view again in the middle of a test that runs late).
 template <class View>
 class ShownNow : public View {
 public:
     using View::View;
-    void Refresh() { this->UpdataUiFinish(); }
+    void Refresh() { this->RefreshNow(); }
 };
