@@ -63,6 +63,9 @@ public:
     quint64 AllSelectNum() const { return m_AllSelectNum; }
     // True while stored results wait for the next refresh tick.
     bool isUpDateUI() const { return m_isUpDateUI; }
+    // What the refresh tick does, at once, for a view shown without the wait: the timer stops,
+    // the mark is cleared, UpdataUiFinish. No tick refreshes the view again after it.
+    void RefreshNow();
 
 protected:
     // The shared surface: LoadingInfo (a centred text) stands in for RecoryView (where the
@@ -85,8 +88,6 @@ protected:
     void StopRefreshTimer();
     void SetUpDateUI() { m_isUpDateUI = true; }
     virtual void UpdataUiFinish() {}
-    // What that tick does, at once: the timer stops, the mark is cleared, UpdataUiFinish.
-    void RefreshNow();
 
     void setAllSelectNum(quint64 num) { m_AllSelectNum = num; }
     // UpdateRecoryFileNum / ViewisAllSelect to the delegate, with this view's kind.

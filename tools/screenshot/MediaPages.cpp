@@ -57,11 +57,8 @@ std::unique_ptr<QWidget> Host(View*& made, const RecoryResults& results, Args...
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(made->view());
     made->StartUpdateUI();
-    struct Now : View {
-        static void Finish(View* v) { (v->*(&Now::UpdataUiFinish))(); }
-    };
     made->AddRecoryFile(results);
-    Now::Finish(made);
+    made->RefreshNow();
     made->UpdateLanguage();
     return page;
 }

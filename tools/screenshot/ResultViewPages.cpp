@@ -48,13 +48,9 @@ RecoryResults ScannedOr(qint64 kind, Made made) {
 }
 
 // The scan's refresh comes a second after the delivery; a page shows it at once.
-template <class View>
-void ShowNow(View* view, const RecoryResults& results) {
-    struct Now : View {
-        static void Finish(View* v) { (v->*(&Now::UpdataUiFinish))(); }
-    };
+void ShowNow(NSRecoryCategoryView* view, const RecoryResults& results) {
     view->AddRecoryFile(results);
-    Now::Finish(view);
+    view->RefreshNow();
     view->UpdateLanguage();
 }
 
