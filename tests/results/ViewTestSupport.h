@@ -114,12 +114,3 @@ std::shared_ptr<const std::vector<std::shared_ptr<T>>> DeliverRecords(std::initi
     for (const T& r : records) list.push_back(std::make_shared<T>(r));
     return std::make_shared<const std::vector<std::shared_ptr<T>>>(std::move(list));
 }
-
-// A view whose refresh can be run at once, as the next timer tick would: no tick comes after it
-// (one that did would refresh the view again in the middle of a test that runs late).
-template <class View>
-class ShownNow : public View {
-public:
-    using View::View;
-    void Refresh() { this->RefreshNow(); }
-};

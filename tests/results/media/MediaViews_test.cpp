@@ -35,11 +35,11 @@
 namespace {
 constexpr qint64 kArabic = 7;
 
-// A view whose refresh runs at once and whose loading text key can be read.
+// A view whose loading text key can be read.
 template <class View>
-class Shown : public ShownNow<View> {
+class Shown : public View {
 public:
-    using ShownNow<View>::ShownNow;
+    using View::View;
     using NSRecoryCategoryView::LoadingKey;
 };
 
@@ -109,7 +109,7 @@ void MediaViewsTest::daysNewestFirstWithCounts() {
                               backup.Store("000003.png", "c", "2025-05-18")}));
     view.AddRecoryFile(Files({backup.Store("000004.jpg", "d", "2025-06-01")}));
     QVERIFY(view.isUpDateUI());
-    view.Refresh();
+    view.RefreshNow();
     QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{RecoryDataType::Photo, 4}}));
     QCOMPARE(DayTitles(*view.Model()),
              (QStringList{DayTitle("2025-06-01", 1), DayTitle("2025-05-18", 2), DayTitle("2024-12-31", 1)}));
@@ -123,7 +123,7 @@ void MediaViewsTest::daysNewestFirstWithCounts() {
     video.StartUpdateUI();
     QCOMPARE(video.LoadingKey(), QStringLiteral("ScanLoading"));
     video.AddRecoryFile(Files({}));
-    video.Refresh();
+    video.RefreshNow();
     QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{RecoryDataType::Video, 0}));
     QCOMPARE(video.LoadingKey(), QStringLiteral("ScanNotData"));
     view.ClearData();
@@ -139,7 +139,7 @@ void MediaViewsTest::ticksByFileDayAndAll() {
     view.StartUpdateUI();
     view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18"), backup.Store("000002.jpg", "b", "2025-05-18"),
                               backup.Store("000003.jpg", "c", "2025-05-17")}));
-    view.Refresh();
+    view.RefreshNow();
     MediaDayModel& m = *view.Model();
     const NSFileData* one = Named(m, "000001.jpg");
     const NSFileData* two = Named(m, "000002.jpg");
@@ -183,7 +183,7 @@ void MediaViewsTest::searchNarrowsEveryTab() {
     RecoryMedia media{Files({backup.Store("000001.jpg", "a", "2025-05-18"), backup.Store("000012.png", "b", "2025-05-17")}),
                       Files({backup.Store("000001.pdf", "c", "2025-05-18"), backup.Store("000002.vcf", "d", "2025-05-16")})};
     view.AddRecoryFile(media);
-    view.Refresh();
+    view.RefreshNow();
     view.SearchKey(QStringLiteral("0000 1"));  // no match anywhere: empty grids
     QCOMPARE(view.Model(0)->rowCount() + view.Model(1)->rowCount(), 0);
     view.SearchKey(QStringLiteral("000001."));
@@ -205,7 +205,7 @@ void MediaViewsTest::attachmentTabs() {
     view.setDelegate(&d);
     view.StartUpdateUI();
     view.AddRecoryFile(RecoryMedia{Files({backup.Store("000001.jpg", "a", "2025-05-18")}), Files({})});
-    view.Refresh();
+    view.RefreshNow();
     QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{RecoryDataType::WhatsAppAttachment, 1}));
     QCOMPARE(view.TabCount(), 2);
     QCOMPARE(view.Segment(0)->text(), QStringLiteral("Pictures"));
@@ -224,7 +224,7 @@ void MediaViewsTest::attachmentTabs() {
     both.StartUpdateUI();
     both.AddRecoryFile(RecoryMedia{Files({backup.Store("000001.jpg", "a", "2025-05-18")}),
                                    Files({backup.Store("000001.mov", "m", "2025-05-18"), backup.Store("000002.txt", "t", "2025-05-18")})});
-    both.Refresh();
+    both.RefreshNow();
     QCOMPARE(both.AllSelectNum(), quint64(3));
     both.TickDay(1, QStringLiteral("2025-05-18"), true);
     QCOMPARE(both.Model(0)->TickedCount(), size_t(0));
@@ -244,7 +244,7 @@ void MediaViewsTest::gridClicksTickAndOpen() {
     view.view()->resize(600, 400);
     view.StartUpdateUI();
     view.AddRecoryFile(Files({backup.Store("000001.mov", "m", "2025-05-18"), backup.Store("000002.mp4", "n", "2025-05-18")}));
-    view.Refresh();
+    view.RefreshNow();
     view.view()->show();
     MediaGridView* grid = view.Grid();
     QVERIFY(QTest::qWaitForWindowExposed(view.view()));
@@ -284,14 +284,14 @@ void MediaViewsTest::dayHeaderReadsFromItsBox() {
         view.view()->resize(600, 400);
         view.StartUpdateUI();
         view.AddRecoryFile(Files({backup.Store("000001.jpg", "a", "2025-05-18")}));
-        view.Refresh();
+        view.RefreshNow();
         view.view()->show();
         MediaGridView* grid = view.Grid();
         const QRect header = grid->visualRect(view.Model()->index(0, 0));
         const QImage one = grid->viewport()->grab(header).toImage();
         for (int i = 2; i <= 12; ++i)
             view.AddRecoryFile(Files({backup.Store("0000" + std::to_string(10 + i) + ".jpg", "x", "2025-05-18")}));
-        view.Refresh();
+        view.RefreshNow();
         QCoreApplication::processEvents();
         const QImage twelve = grid->viewport()->grab(header).toImage();
 
@@ -327,7 +327,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     files.push_back(backup.Missing("999999.jpg", "2025-06-01"));   // newest: first on screen
     files.push_back(backup.Store("999998.jpg", "not a picture", "2025-06-01"));
     view.AddRecoryFile(Deliver(std::move(files)));
-    view.Refresh();
+    view.RefreshNow();
     view.view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.view()));
     ThumbnailLoader* loader = view.Thumbnails();
@@ -415,7 +415,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
         Files({backup.Store("000001.aud", silk, "2025-05-18"), backup.Store("000002.aud", amr, "2025-05-18"),
                backup.Store("000003.aud", m4a, "2025-05-17"), backup.Store("000004.aud", nulSilk, "2025-05-17"),
                backup.Store("000006.aud", caf, "2025-05-17"), backup.Missing("000005.mov", "2025-05-16")})});
-    view.Refresh();
+    view.RefreshNow();
     MediaExport::SetSilkToMp3([](const BackupFilePath& source, int descriptor) {
         const QByteArray bytes = "MP3 of " + QByteArray::fromStdString(source.path.filename());
         return ::write(descriptor, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -462,7 +462,7 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     photos.StartUpdateUI();
     photos.AddRecoryFile(Files({backup.Store("000001.jpg", "one", "2025-05-18"), backup.Store("000002.jpg", "two", "2025-05-18"),
                                 backup.Store("000003.jpg", "three", "2025-05-18")}));
-    photos.Refresh();
+    photos.RefreshNow();
     photos.AllSelect();
     QTemporaryDir stopped;
     RecordingUpdateDelegate stopper;
@@ -484,7 +484,7 @@ void MediaViewsTest::weChatVoiceSavedAsMp3() {
     Shown<NSRecoryAttachmentView> view(RecoryDataType::WXAttachment);
     view.StartUpdateUI();
     view.AddRecoryFile(RecoryMedia{Files({}), Files({backup.Store("000001.aud", sample.readAll(), "2025-05-18")})});
-    view.Refresh();
+    view.RefreshNow();
     view.AllSelect();
     MediaExport::SetSilkToMp3({});  // the export's own converter
     QTemporaryDir out;
@@ -509,7 +509,7 @@ void MediaViewsTest::longMarkupNameShowsItsBeginning() {
     view.view()->resize(600, 400);
     view.StartUpdateUI();
     view.AddRecoryFile(Files({backup.Store(name, MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18")}));
-    view.Refresh();
+    view.RefreshNow();
     view.view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.view()));
     const QString shown = PlainText::ShownUtf8(name);

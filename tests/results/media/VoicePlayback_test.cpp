@@ -204,12 +204,12 @@ void VoicePlaybackTest::whatCannotPlaySaysWhy() {
 // the voice memo view), and a chat's voice note opened by its path.
 void VoicePlaybackTest::voiceMemoPlayButtonAndChatVoiceNote() {
     MediaBackup backup;
-    ShownNow<NSRecoryMusicView> view;
+    NSRecoryMusicView view;
     view.view()->resize(600, 400);
     view.StartUpdateUI();
     view.AddRecoryFile(Files({backup.Store("20250518 093000.m4a", Bytes(RepositorySound("voice-memo.m4a")), "2025-05-18"),
                               backup.Store("note.opus", Bytes(RepositorySound("voice-note.opus")), "2025-05-17")}));
-    view.Refresh();
+    view.RefreshNow();
     view.view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.view()));
     MediaGridView* grid = view.Grid();

@@ -160,7 +160,7 @@ void SmsViewTest::bubbleSide() {
 }
 
 void SmsViewTest::countsFilterAndModels() {
-    ShownNow<NSRecorySMSView> view;
+    NSRecorySMSView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester t1(view.Conversations(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -168,7 +168,7 @@ void SmsViewTest::countsFilterAndModels() {
     QAbstractItemModelTester t3(view.ShownMessages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     view.StartUpdateUI();
     view.AddRecoryFile(Conversations());
-    view.Refresh();
+    view.RefreshNow();
     // The count is messages; the unit of ticking is the conversation.
     QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{5, 7}}));
     QCOMPARE(view.AllSelectNum(), quint64(3));
@@ -211,10 +211,10 @@ void SmsViewTest::search() {
     QFETCH(QString, key);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, firstPane);
-    ShownNow<NSRecorySMSView> view;
+    NSRecorySMSView view;
     view.StartUpdateUI();
     view.AddRecoryFile(Conversations());
-    view.Refresh();
+    view.RefreshNow();
     view.SetShowDeleteFile(deletedOnly);
     view.SearchKey(key);
     QCOMPARE(ShownKeys(view), shown);
@@ -225,12 +225,12 @@ void SmsViewTest::search() {
 }
 
 void SmsViewTest::ticksAndSelectAll() {
-    ShownNow<NSRecorySMSView> view;
+    NSRecorySMSView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     view.StartUpdateUI();
     view.AddRecoryFile(Conversations());
-    view.Refresh();
+    view.RefreshNow();
     view.SearchKey("invoice");
     view.HeaderClicked(SmsConversationColumns::SelectCell);
     QCOMPARE(view.Model()->TickedRows(), std::vector<int>{2});
@@ -245,10 +245,10 @@ void SmsViewTest::ticksAndSelectAll() {
 }
 
 void SmsViewTest::exportsConversations() {
-    ShownNow<NSRecorySMSView> view;
+    NSRecorySMSView view;
     view.StartUpdateUI();
     view.AddRecoryFile(Conversations());
-    view.Refresh();
+    view.RefreshNow();
     const QStringList header = Localized("SMSDataStruct").split(',');
     const QString received = Localized("SMSState1"), sent = Localized("SMSState2");
     const QString del = Localized("Delete"), live = Localized("NotDelete");
@@ -291,12 +291,12 @@ void SmsViewTest::longMessageIsCutForThePaneNotForTheExport() {
     auto map = std::make_shared<SmsDictionary>();
     (*map)["+8613812345678"] = Conversation("+8613812345678", "Anna Lee", false,
                                             {Message(false, 0, "2020/01/05 10:00:10", text)});
-    ShownNow<NSRecorySMSView> view;
+    NSRecorySMSView view;
     view.view()->resize(800, 500);
     view.view()->show();
     view.StartUpdateUI();
     view.AddRecoryFile(DeliveredSms(map));
-    view.Refresh();
+    view.RefreshNow();
     view.SelectClickEvent(0);
     const QString shown = PlainText::ShownUtf8(text);
     QCOMPARE(shown.size(), PlainText::kShownLength);

@@ -48,7 +48,7 @@ void BookmarksViewTest::initTestCase() {
 void BookmarksViewTest::columnsSearchAndLayout() {
     for (qint64 language : {NSLanguage::kEnglish, qint64(7)}) {
         NSLanguage::shareInstance().setLanguage(language);
-        ShownNow<NSRecoryBookmarksView> view;
+        NSRecoryBookmarksView view;
         RecordingUpdateDelegate d;
         view.setDelegate(&d);
         QAbstractItemModelTester tester(view.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -70,7 +70,7 @@ void BookmarksViewTest::columnsSearchAndLayout() {
 }
 
 void BookmarksViewTest::ticksByTitle() {
-    ShownNow<NSRecoryBookmarksView> view;
+    NSRecoryBookmarksView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     LoadView(view, Bookmarks());
@@ -98,7 +98,7 @@ void BookmarksViewTest::ticksByTitle() {
 }
 
 void BookmarksViewTest::exportReadBack() {
-    ShownNow<NSRecoryBookmarksView> view;
+    NSRecoryBookmarksView view;
     LoadView(view, Bookmarks());
     view.AllSelect();
     QTemporaryDir out;

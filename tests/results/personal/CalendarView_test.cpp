@@ -58,7 +58,7 @@ void CalendarViewTest::initTestCase() {
 }
 
 void CalendarViewTest::columnsCountsAndFilter() {
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester modelTester(view.Records(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -86,7 +86,7 @@ void CalendarViewTest::columnsCountsAndFilter() {
 
     view.StartUpdateUI();
     view.AddRecoryFile(DeliverRecords<NSCalendarData>({}));
-    view.Refresh();
+    view.RefreshNow();
     QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{11, 0}));
 }
 
@@ -104,7 +104,7 @@ void CalendarViewTest::search() {
     QFETCH(bool, deletedOnly);
     QFETCH(QString, key);
     QFETCH(QStringList, shown);
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     LoadView(view, Events());
     view.SearchKey(key);
     view.SetShowDeleteFile(deletedOnly);
@@ -114,7 +114,7 @@ void CalendarViewTest::search() {
 }
 
 void CalendarViewTest::detailPane() {
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     LoadView(view, Events());
     TitleContentPane* pane = view.InfoView();
     QVERIFY(pane->isHidden());
@@ -163,7 +163,7 @@ void CalendarViewTest::paneLayout() {
     QFETCH(int, paneX);
     QFETCH(bool, alignedRight);
     NSLanguage::shareInstance().setLanguage(language);
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     LoadView(view, Events());
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
     QCOMPARE(view.Table()->geometry(), table);
@@ -177,7 +177,7 @@ void CalendarViewTest::columnsFitTheTable() {
     // gives every column what it wants, a narrower one shrinks title and place; nothing runs out
     // of view and no time is cut.
     for (const int width : {1200, 800, 700}) {
-        ShownNow<NSRecoryCalendarView> view;
+        NSRecoryCalendarView view;
         LoadView(view, Events(), {width, 500});
         view.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.view()));
@@ -196,7 +196,7 @@ void CalendarViewTest::columnsFitTheTable() {
 void CalendarViewTest::longTextsTakeRoomFromRoomyColumns() {
     const QString place = QStringLiteral("Italian place on Market Street, upstairs");
     for (const int width : {1200, 1000}) {
-        ShownNow<NSRecoryCalendarView> view;
+        NSRecoryCalendarView view;
         LoadView(view, DeliverRecords<NSCalendarData>({{false, "Dinner", place.toStdString(), "", kT0, kT0 + 3600}}),
                  {width, 500});
         view.view()->show();
@@ -214,7 +214,7 @@ void CalendarViewTest::longTextsTakeRoomFromRoomyColumns() {
 }
 
 void CalendarViewTest::headerBoxKeepsHiddenTicks() {
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     LoadView(view, Events());
@@ -240,7 +240,7 @@ void CalendarViewTest::headerBoxKeepsHiddenTicks() {
 }
 
 void CalendarViewTest::exportReadBack() {
-    ShownNow<NSRecoryCalendarView> view;
+    NSRecoryCalendarView view;
     LoadView(view, Events());
     const QStringList meeting = {"Team meeting， Q3", "Room 4， 2nd floor", CsvFile::TimeText(kT0),
                                  CsvFile::TimeText(kT0 + 5400), "Agenda:- budget， \"draft\"- plan", Localized("NotDelete")};

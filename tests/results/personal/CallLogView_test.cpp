@@ -105,7 +105,7 @@ void CallLogViewTest::durationText() {
 }
 
 void CallLogViewTest::countsFilterAndModel() {
-    ShownNow<NSRecoryCallLogView> view;
+    NSRecoryCallLogView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester modelTester(view.Calls(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -114,7 +114,7 @@ void CallLogViewTest::countsFilterAndModel() {
     view.AddRecoryFile(Calls());
     QVERIFY(view.isUpDateUI());
     QVERIFY(d.counts.empty());  // nothing is reported before the refresh
-    view.Refresh();
+    view.RefreshNow();
     QCOMPARE(d.counts, (std::vector<std::pair<qint64, quint64>>{{6, 4}}));
     QCOMPARE(view.AllSelectNum(), quint64(4));
 
@@ -136,7 +136,7 @@ void CallLogViewTest::countsFilterAndModel() {
     // An empty delivery shows "no data" and reports 0.
     view.StartUpdateUI();
     view.AddRecoryFile(DeliverRecords<NSCallLogData>({}));
-    view.Refresh();
+    view.RefreshNow();
     QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{6, 0}));
     QCOMPARE(view.Proxy()->rowCount(), 0);
 }
@@ -157,10 +157,10 @@ void CallLogViewTest::search() {
     QFETCH(bool, deletedOnly);
     QFETCH(QString, key);
     QFETCH(QStringList, shown);
-    ShownNow<NSRecoryCallLogView> view;
+    NSRecoryCallLogView view;
     view.StartUpdateUI();
     view.AddRecoryFile(Calls());
-    view.Refresh();
+    view.RefreshNow();
     view.SearchKey(key);
     view.SetShowDeleteFile(deletedOnly);  // the active search is re-run over the new source
     QCOMPARE(ShownNames(view), shown);
@@ -172,12 +172,12 @@ void CallLogViewTest::search() {
 }
 
 void CallLogViewTest::ticksAndHeaderBox() {
-    ShownNow<NSRecoryCallLogView> view;
+    NSRecoryCallLogView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     view.StartUpdateUI();
     view.AddRecoryFile(Calls());
-    view.Refresh();
+    view.RefreshNow();
 
     // Cells: ticking twice keeps one entry; the box turns on once every shown row is ticked.
     view.SetShowDeleteFile(true);
@@ -219,10 +219,10 @@ void CallLogViewTest::ticksAndHeaderBox() {
 }
 
 void CallLogViewTest::exportsTickedAndAll() {
-    ShownNow<NSRecoryCallLogView> view;
+    NSRecoryCallLogView view;
     view.StartUpdateUI();
     view.AddRecoryFile(Calls());
-    view.Refresh();
+    view.RefreshNow();
     QVERIFY(!view.SaveSnapshot());  // nothing ticked: nothing to save
 
     const QString header = Localized("CallLogDataStruct");
@@ -295,7 +295,7 @@ void CallLogViewTest::namesStandOnTheReadingSide() {
     const std::string arabic = "مريم الأحمد", latin = "Anna Lee", mixed = "Anna عزيز";
     for (const ReadingCase& c : kReadingCases) {
         NSLanguage::shareInstance().setLanguage(c.language);
-        ShownNow<NSRecoryCallLogView> view;
+        NSRecoryCallLogView view;
         view.view()->resize(1000, 500);
         view.StartUpdateUI();
         view.AddRecoryFile(DeliverRecords<NSCallLogData>({{false, 0, kT0, 1, arabic, "1"},
@@ -303,7 +303,7 @@ void CallLogViewTest::namesStandOnTheReadingSide() {
                                                           {false, 0, kT0, 1, mixed, "3"},
                                                           {false, 0, kT0, 1, "Anna", "4"},
                                                           {false, 0, kT0, 1, "عزيز", "5"}}));
-        view.Refresh();
+        view.RefreshNow();
         view.UpdateLanguage();
         QTableView& table = *view.Table();
         table.setFont(WholePixelFont(table.font()));

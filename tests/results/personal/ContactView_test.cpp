@@ -74,14 +74,14 @@ Delivered<NSContactData> ContactViewTest::Contacts() {
 }
 
 void ContactViewTest::tableSearchAndPane() {
-    ShownNow<NSRecoryContactView> view;
+    NSRecoryContactView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester tester(view.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     view.view()->resize(800, 500);
     view.StartUpdateUI();
     view.AddRecoryFile(Contacts());
-    view.Refresh();
+    view.RefreshNow();
     view.UpdateLanguage();
     QCOMPARE(d.counts.back(), (std::pair<qint64, quint64>{7, 4}));
     QCOMPARE(view.Proxy()->index(2, ContactColumns::Name).data().toString(), Localized("Unknown"));
@@ -141,11 +141,11 @@ void ContactViewTest::rightToLeftLayout() {
     // An 800-wide view: the table is 210 wide; the 380-wide pane is centred in the other 590.
     for (const Case c : {Case{NSLanguage::kEnglish, 0, 210 + 105}, Case{7, 590, 105}}) {
         NSLanguage::shareInstance().setLanguage(c.language);
-        ShownNow<NSRecoryContactView> view;
+        NSRecoryContactView view;
         view.view()->resize(800, 500);
         view.StartUpdateUI();
         view.AddRecoryFile(Contacts());
-        view.Refresh();
+        view.RefreshNow();
         view.UpdateLanguage();
         QCOMPARE(view.Table()->geometry(), QRect(c.tableX, 0, 210, 500));
         QCOMPARE(view.InfoView()->x(), c.paneX);
@@ -247,11 +247,11 @@ void ContactViewTest::pictureNamingAnotherFileOpensNothing() {
         files[i] = Utf8(picture.fileName());
     }
     const auto contacts = DeliverRecords<NSContactData>({{false, 0, "Dave", "1", "", files[0]}, {false, 0, "Eve", "2", "", files[1]}});
-    ShownNow<NSRecoryContactView> view;
+    NSRecoryContactView view;
     view.view()->resize(800, 500);
     view.StartUpdateUI();
     view.AddRecoryFile(contacts);
-    view.Refresh();
+    view.RefreshNow();
     for (int row = 0; row < 2; ++row) {
         view.SelectClickEvent(row);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoadingPicture(), 30000);
@@ -269,11 +269,11 @@ void ContactViewTest::longNameIsCutForTheWidgetsNotForTheExport() {
     const std::string name = QByteArray("name ").repeated((8 << 20) / 5).toStdString() + "tail";
     const Delivered<NSContactData> contacts = DeliverRecords<NSContactData>(
         {{false, 0, name, "+8613812345678", "anna@example.com", ""}, {false, 0, "Bob", "555", "", ""}});
-    ShownNow<NSRecoryContactView> view;
+    NSRecoryContactView view;
     view.view()->resize(800, 500);
     view.StartUpdateUI();
     view.AddRecoryFile(contacts);
-    view.Refresh();
+    view.RefreshNow();
     view.SelectClickEvent(0);
     const QString shown = PlainText::ShownUtf8(name);
     QCOMPARE(shown.size(), PlainText::kShownLength);

@@ -56,7 +56,7 @@ void NotesViewTest::initTestCase() {
 }
 
 void NotesViewTest::columnsAndSearch() {
-    ShownNow<NSRecoryRemindersView> view;
+    NSRecoryRemindersView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester tester(view.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -73,7 +73,7 @@ void NotesViewTest::columnsAndSearch() {
 }
 
 void NotesViewTest::ticksByTitle() {
-    ShownNow<NSRecoryRemindersView> view;
+    NSRecoryRemindersView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester tester(view.Records(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -128,7 +128,7 @@ void NotesViewTest::ticksByTitle() {
 void NotesViewTest::paneAndLayout() {
     for (qint64 language : {NSLanguage::kEnglish, qint64(7)}) {
         NSLanguage::shareInstance().setLanguage(language);
-        ShownNow<NSRecoryRemindersView> view;
+        NSRecoryRemindersView view;
         LoadView(view, Notes());
         // Right to left the table reaches the right edge of an 800-wide view.
         const bool rtl = language == 7;
@@ -156,7 +156,7 @@ void NotesViewTest::paneKeepsEveryLineInsideItsText() {
             "diqfqyquvfbglchnfyzkqlrfgjnbiqiwdiqfqyquvfbglchnfyzkqlrfgjnbiqiwdiqfqyquvfbglchnfyzkqlrfgjnbiqiw\n";
     for (const ReadingCase& c : kReadingCases) {
         NSLanguage::shareInstance().setLanguage(c.language);
-        ShownNow<NSRecoryRemindersView> view;
+        NSRecoryRemindersView view;
         LoadView(view, DeliverRecords<NSRemindersData>({Note(false, text, kT0)}));
         view.view()->show();
         view.SelectRowEvent(0);
@@ -186,7 +186,7 @@ void NotesViewTest::paneKeepsEveryLineInsideItsText() {
 }
 
 void NotesViewTest::exportReadBack() {
-    ShownNow<NSRecoryRemindersView> view;
+    NSRecoryRemindersView view;
     LoadView(view, Notes());
     view.TickRow(3, true);
     view.TickRow(1, true);

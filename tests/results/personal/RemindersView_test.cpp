@@ -51,7 +51,7 @@ void RemindersViewTest::initTestCase() {
 }
 
 void RemindersViewTest::columnsAndCounts() {
-    ShownNow<NSRecoryMemoView> view;
+    NSRecoryMemoView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     QAbstractItemModelTester tester(view.Proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -79,14 +79,14 @@ void RemindersViewTest::search_data() {
 void RemindersViewTest::search() {
     QFETCH(QString, key);
     QFETCH(QStringList, shown);
-    ShownNow<NSRecoryMemoView> view;
+    NSRecoryMemoView view;
     LoadView(view, Reminders());
     view.SearchKey(key);
     QCOMPARE(ShownColumn(view, C::Title), shown);
 }
 
 void RemindersViewTest::ticksAndSelectAll() {
-    ShownNow<NSRecoryMemoView> view;
+    NSRecoryMemoView view;
     RecordingUpdateDelegate d;
     view.setDelegate(&d);
     LoadView(view, Reminders());
@@ -113,7 +113,7 @@ void RemindersViewTest::ticksAndSelectAll() {
 void RemindersViewTest::paneAndLayout() {
     for (qint64 language : {NSLanguage::kEnglish, qint64(7)}) {
         NSLanguage::shareInstance().setLanguage(language);
-        ShownNow<NSRecoryMemoView> view;
+        NSRecoryMemoView view;
         LoadView(view, Reminders());
         // An 800-wide view: right to left, the table ends 10 before the right edge.
         const bool rtl = language == 7;
@@ -130,7 +130,7 @@ void RemindersViewTest::paneAndLayout() {
 }
 
 void RemindersViewTest::exportReadBack() {
-    ShownNow<NSRecoryMemoView> view;
+    NSRecoryMemoView view;
     LoadView(view, Reminders());
     view.AllSelect();
     QTemporaryDir out;

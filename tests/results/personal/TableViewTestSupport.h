@@ -10,11 +10,11 @@
 
 // StartUpdateUI, the delivery, the refresh and a language pass, in a view of this size.
 template <class View>
-void LoadView(ShownNow<View>& view, const RecoryResults& delivered, QSize size = {800, 500}) {
+void LoadView(View& view, const RecoryResults& delivered, QSize size = {800, 500}) {
     view.view()->resize(size);
     view.StartUpdateUI();
     view.AddRecoryFile(delivered);
-    view.Refresh();
+    view.RefreshNow();
     view.UpdateLanguage();
 }
 
