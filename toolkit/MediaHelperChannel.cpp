@@ -54,12 +54,9 @@ MediaHelperChannel::Io MediaHelperChannel::Send(uint32_t kind, std::span<const u
 
 bool MediaHelperChannel::Frame(std::vector<uint8_t>& out, uint32_t kind, std::span<const uint8_t> body,
                                std::span<const uint8_t> more) {
-    const size_t at = out.size();
-    out.resize(at + kHeadBytes);
-    if (!PutHead(out.data() + at, kind, body.size() + more.size())) {
-        out.resize(at);
-        return false;
-    }
+    uint8_t head[kHeadBytes];
+    if (!PutHead(head, kind, body.size() + more.size())) return false;
+    out.insert(out.end(), head, head + kHeadBytes);
     out.insert(out.end(), body.begin(), body.end());
     out.insert(out.end(), more.begin(), more.end());
     return true;
