@@ -15,6 +15,9 @@ PACKAGES=(
   # Sound and video play with Qt Multimedia's FFmpeg backend (libqt6multimedia6 depends on the
   # libavcodec and libavformat it decodes with); the GStreamer plugins serve QT_MEDIA_BACKEND=gstreamer.
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libheif-dev
+  # A sound server of a test's own (one null output) and its recorder: the playback tests hear
+  # what the media helper plays.
+  pulseaudio pulseaudio-utils
   libmp3lame-dev libopencore-amrnb-dev nodejs
   libssl-dev libjsoncpp-dev
   # The interface tests paint with these fonts only (configuring stops without them) and read
