@@ -20,6 +20,7 @@
 #include "Appearance.h"
 #include "AudioPreView.h"
 #include "BackupFileDevice.h"
+#include "MediaTestSupport.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
 #include "PCMDataPlayer.h"
@@ -42,12 +43,6 @@ bool HasSample() { return QFile::exists(SamplePath()); }
 BackupFilePath Sample() { return BackupFileDevice::FromText(SamplePath(), {}); }
 bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
-// A file of the temporary folder, as a backup's file of that folder.
-BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return BackupFileDevice::FromText(f.fileName(), dir.path());
-}
 
 // One second of a tone as headerless AMR frames (as WeChat keeps non-SILK voice).
 QByteArray HeaderlessAmr() {
@@ -290,7 +285,7 @@ void AudioPreViewTest::oversizedOrTruncatedVoice() {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     for (const auto& c : cases) {
-        preview.ShowAudioPreview(Write(dir, QStringLiteral("voice.aud"), c.bytes));
+        preview.ShowAudioPreview(WriteBackupFile(dir, QStringLiteral("voice.aud"), c.bytes));
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
         QVERIFY2(preview.isMessageShown() == !c.message.isEmpty(), c.what);
         QVERIFY2(preview.MessageText() == c.message, qPrintable(preview.MessageText()));
@@ -334,7 +329,7 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
 // shown after it plays.
 void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
     QTemporaryDir dir;
-    const BackupFilePath longest = Write(dir, QStringLiteral("long.aud"), NoDataAmr(kAmrFrameLimit));
+    const BackupFilePath longest = WriteBackupFile(dir, QStringLiteral("long.aud"), NoDataAmr(kAmrFrameLimit));
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     preview.ShowAudioPreview(longest);
@@ -345,7 +340,7 @@ void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
     QVERIFY(!preview.Player());
 
     preview.showWindow();
-    preview.ShowAudioPreview(Write(dir, QStringLiteral("short.aud"), HeaderlessAmr()));
+    preview.ShowAudioPreview(WriteBackupFile(dir, QStringLiteral("short.aud"), HeaderlessAmr()));
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
     QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
     QCOMPARE(preview.duration(), 1.0);  // the short voice, not the cancelled long one

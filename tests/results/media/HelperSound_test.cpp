@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "AudioPreView.h"
-#include "BackupFileDevice.h"
 #include "HelperPlayer.h"
 #include "JpegWriter.h"
 #include "MediaBackend.h"
 #include "MediaFilePlayer.h"
+#include "MediaTestSupport.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
@@ -42,13 +42,11 @@ std::vector<int16_t> Tone(double seconds) {
     return samples;
 }
 
-QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
-
 // A camera movie of 160 x 120 Photo-JPEG frames, four a second, and the tone beside them.
 QByteArray MovieWithTone(double seconds) {
     RgbImage frame(160, 120);
     const std::vector<std::string> frames(size_t(seconds * 4), EncodeJpeg(frame));
-    return Bytes(EncodeJpegMovieWithSound(frames, 160, 120, 4, Tone(seconds), kRate));
+    return QByteArray::fromStdString(EncodeJpegMovieWithSound(frames, 160, 120, 4, Tone(seconds), kRate));
 }
 
 // The loudest sample of a stretch, and its pitch from the zero crossings.
@@ -189,12 +187,6 @@ private slots:
     void cleanupTestCase();
 
 private:
-    BackupFilePath Write(const QString& name, const QByteArray& bytes) {
-        QFile f(m_files.filePath(name));
-        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-        return BackupFileDevice::FromText(f.fileName(), m_files.path());
-    }
-
     std::unique_ptr<SoundServer> m_sound;
     QTemporaryDir m_files;
 };
@@ -215,7 +207,7 @@ void HelperSoundTest::cleanupTestCase() {
 void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
     VideoPreView& preview = VideoPreView::shareInstance();
     preview.showWindow();
-    preview.ShowVideoFilePreView(Write(QStringLiteral("IMG_0001.MOV"), MovieWithTone(8.0)));
+    preview.ShowVideoFilePreView(WriteBackupFile(m_files, QStringLiteral("IMG_0001.MOV"), MovieWithTone(8.0)));
     XSMediaPlayer* view = preview.playView();
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(view->playButton()->isEnabled(), kWaitMs);
@@ -257,8 +249,8 @@ void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
 
 void HelperSoundTest::voiceMemoPlaysFromAHelper() {
     AudioPreView& preview = AudioPreView::shareInstance();
-    preview.ShowAudioPreview(
-        Write(QStringLiteral("0123456789abcdef"), Bytes(EncodeSoundMovie(Tone(3.0), kRate))), false);
+    const QByteArray tune = QByteArray::fromStdString(EncodeSoundMovie(Tone(3.0), kRate));
+    preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), tune), false);
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWaitMs);
     auto* memo = qobject_cast<MediaFilePlayer*>(preview.Player());
     QVERIFY(memo);

@@ -50,11 +50,6 @@ BackupFilePath At(const QTemporaryDir& dir, const QString& name) {
     return BackupFileDevice::FromText(dir.filePath(name), dir.path());
 }
 
-BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return At(dir, name);
-}
 
 // A small HEIC picture made with libheif's own encoder; empty when it has no HEVC encoder.
 QByteArray MakeHeic(QSize size) {
@@ -232,7 +227,7 @@ void MediaPreviewsTest::pictureWindow() {
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.showWindow();
     preview.SetTitle(QStringLiteral("IMG_0001.JPG"));
-    preview.ShowPhotoFilePreview(Write(m_files, "p.jpg", MediaBackup::Picture({1024, 768})));
+    preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "p.jpg", MediaBackup::Picture({1024, 768})));
     // Decoded off the interface thread: the call returns before the picture, which then arrives.
     QVERIFY(preview.isDecoding());
     QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG"));
@@ -242,7 +237,7 @@ void MediaPreviewsTest::pictureWindow() {
     QVERIFY(!preview.PhotoView()->pixmap().isNull());
 
     preview.SetTitle(QStringLiteral("junk.jpg"));
-    preview.ShowPhotoFilePreview(Write(m_files, "junk.jpg", "not a picture"));
+    preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "junk.jpg", "not a picture"));
     QTRY_VERIFY(!preview.isDecoding());
     QCOMPARE(preview.Title(), QStringLiteral("junk.jpg"));
     QVERIFY(!preview.PhotoView()->isVisible());
@@ -250,9 +245,9 @@ void MediaPreviewsTest::pictureWindow() {
 
     // A picture asked for while another is on its way takes its place; the first never shows.
     preview.SetTitle(QStringLiteral("first"));
-    preview.ShowPhotoFilePreview(Write(m_files, "a.png", MediaBackup::Picture({300, 200}, "PNG")));
+    preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "a.png", MediaBackup::Picture({300, 200}, "PNG")));
     preview.SetTitle(QStringLiteral("second"));
-    preview.ShowPhotoFilePreview(Write(m_files, "b.png", MediaBackup::Picture({40, 30}, "PNG")));
+    preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "b.png", MediaBackup::Picture({40, 30}, "PNG")));
     QTRY_VERIFY(!preview.isDecoding());
     QTest::qWait(50);  // time for a stale picture to arrive, were it not dropped
     QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
@@ -260,7 +255,7 @@ void MediaPreviewsTest::pictureWindow() {
     // HEIC pictures are read through libheif, whole and as thumbnails.
     const QByteArray heic = MakeHeic({64, 32});
     if (heic.isEmpty()) QSKIP("libheif has no HEVC encoder here to make a HEIC picture");
-    const BackupFilePath path = Write(m_files, "p.heic", heic);
+    const BackupFilePath path = WriteBackupFile(m_files, "p.heic", heic);
     QVERIFY(PictureDecoder::isHeif(heic.left(16)));
     QCOMPARE(PictureDecoder::Read(path).size(), QSize(64, 32));
     QCOMPARE(PictureDecoder::Thumbnail(path).size(), QSize(109, 55));  // 54.5 rounded
@@ -290,7 +285,7 @@ void MediaPreviewsTest::textWindow() {
                  {"Latin-1", "caf\xe9 cr\xe8me br\xfbl\xe9" "e\n", QStringLiteral("café crème brûlée\n")},
                  {"empty file", {}, {}}};
     for (const auto& c : cases) {
-        preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), c.bytes));
+        preview.ShowTxtPreview(WriteBackupFile(m_files, QStringLiteral("t.txt"), c.bytes));
         QVERIFY2(preview.ShowText()->toPlainText() == c.shown, c.what);
     }
     preview.ShowTxtPreview(At(m_files, "missing.txt"));
@@ -321,7 +316,7 @@ void MediaPreviewsTest::longTextShowsItsBeginning() {
     TxtPreView& preview = TxtPreView::shareInstance();
     preview.showWindow();
     for (const auto& c : cases) {
-        const BackupFilePath path = Write(m_files, QStringLiteral("long.txt"), c.bytes);
+        const BackupFilePath path = WriteBackupFile(m_files, QStringLiteral("long.txt"), c.bytes);
         if (c.sparseSize > 0) QVERIFY(QFile::resize(m_files.filePath(QStringLiteral("long.txt")), c.sparseSize));
         preview.ShowTxtPreview(path);
         const QString shown = preview.ShowText()->toPlainText();
@@ -334,7 +329,7 @@ void MediaPreviewsTest::longTextShowsItsBeginning() {
     // The line reads at 4.5:1 on the window, light and dark.
     for (const QString& appearance : {Appearance::kAqua, Appearance::kDarkAqua}) {
         Appearance::shared().SetForcedName(appearance);
-        preview.ShowTxtPreview(Write(m_files, QStringLiteral("long.txt"), ascii + "z"));
+        preview.ShowTxtPreview(WriteBackupFile(m_files, QStringLiteral("long.txt"), ascii + "z"));
         const QImage window = preview.window()->grab().toImage();
         const QRect note(preview.CutNote()->mapTo(preview.window(), QPoint(0, 0)), preview.CutNote()->size());
         const QColor background = window.pixelColor(note.topLeft());
@@ -343,7 +338,7 @@ void MediaPreviewsTest::longTextShowsItsBeginning() {
     }
     Appearance::shared().SetForcedName({});
     QFile::remove(m_files.filePath(QStringLiteral("long.txt")));
-    preview.ShowTxtPreview(Write(m_files, QStringLiteral("t.txt"), "short"));
+    preview.ShowTxtPreview(WriteBackupFile(m_files, QStringLiteral("t.txt"), "short"));
     QVERIFY(!preview.CutNote()->isVisible());
     preview.close();
 }
@@ -419,14 +414,14 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     // A damaged movie that is there never reads "does not exist": it cannot be shown.
     VideoPreView& damaged = VideoPreView::shareInstance();
     damaged.showWindow();
-    damaged.ShowVideoFilePreView(Write(m_files, "damaged.mov", Movie(64, 48).left(100)));
+    damaged.ShowVideoFilePreView(WriteBackupFile(m_files, "damaged.mov", Movie(64, 48).left(100)));
     QTRY_VERIFY_WITH_TIMEOUT(damaged.LoadingText()->isVisible(), 20000);
     QCOMPARE(damaged.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
     VideoPreView::CloseCurrent();
 }
 
 void MediaPreviewsTest::videoPlaysAndCloseStops() {
-    const BackupFilePath path = Write(m_files, "m.mov", Movie(320, 240));
+    const BackupFilePath path = WriteBackupFile(m_files, "m.mov", Movie(320, 240));
     VideoPreView& first = VideoPreView::shareInstance();
     first.showWindow();
     first.ShowVideoFilePreView(path);
@@ -477,8 +472,8 @@ XSMediaPlayer* PlayToFirstFrame(const BackupFilePath& path) {
 // the next shows its own size and frames, nothing of the first. One that does not say so in time,
 // or failed, is not lent again.
 void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
-    const BackupFilePath wide = Write(m_files, "wide.mov", Movie(320, 240));
-    const BackupFilePath small = Write(m_files, "small.mov", Movie(160, 120));
+    const BackupFilePath wide = WriteBackupFile(m_files, "wide.mov", Movie(320, 240));
+    const BackupFilePath small = WriteBackupFile(m_files, "small.mov", Movie(160, 120));
     MediaHelperPool::Process().Clear();  // none of the tests before waits
     XSMediaPlayer* first = PlayToFirstFrame(wide);
     if (!first) QSKIP("no media backend that plays this movie here");
@@ -584,7 +579,7 @@ void MediaPreviewsTest::movieTracksFromTheBoxes() {
         {"empty", {}, K::Unknown},
     };
     for (const auto& c : cases) {
-        QVERIFY2(MovieTracks::OfFile(Write(m_files, QStringLiteral("tracks"), c.bytes)) == c.kind, c.what);
+        QVERIFY2(MovieTracks::OfFile(WriteBackupFile(m_files, QStringLiteral("tracks"), c.bytes)) == c.kind, c.what);
     }
 }
 
@@ -698,7 +693,7 @@ void MediaPreviewsTest::largeMovieBoxIsReadInPart() {
 // there is nothing to show, and the video is not handed to the audio preview.
 void MediaPreviewsTest::refusedFilesShowNothing() {
     QTemporaryDir backup, outside;
-    const BackupFilePath picture = Write(outside, QStringLiteral("secret.jpg"), MediaBackup::Picture({32, 32}));
+    const BackupFilePath picture = WriteBackupFile(outside, QStringLiteral("secret.jpg"), MediaBackup::Picture({32, 32}));
     QVERIFY(QFile::link(BackupFileDevice::PathText(picture), backup.filePath(QStringLiteral("link"))));
     PipeWatchdog watchdog;
     QVERIFY(watchdog.Make(QFile::encodeName(backup.filePath(QStringLiteral("pipe"))).toStdString()));
@@ -734,8 +729,8 @@ void MediaPreviewsTest::refusedFilesShowNothing() {
 // preview that it cannot be played, nothing outside is opened and nothing waits on the pipe.
 void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
     QTemporaryDir backup, outside;
-    const QString movie = BackupFileDevice::PathText(Write(outside, QStringLiteral("movie.mov"), Movie(64, 48)));
-    const QString sound = BackupFileDevice::PathText(Write(outside, QStringLiteral("tune.wav"), Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))));
+    const QString movie = BackupFileDevice::PathText(WriteBackupFile(outside, QStringLiteral("movie.mov"), Movie(64, 48)));
+    const QString sound = BackupFileDevice::PathText(WriteBackupFile(outside, QStringLiteral("tune.wav"), Bytes(EncodeWav(MakeTune(8000, 1.0), 8000))));
     PipeWatchdog watchdog;
     const QString pipe = outside.filePath(QStringLiteral("pipe.mov"));
     QVERIFY(watchdog.Make(QFile::encodeName(pipe).toStdString()));
@@ -759,7 +754,7 @@ void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
         {"a movie box past the boxes looked at", BehindManyBoxes(SoundOnlyMovie("M4A "), 300), true, true},
     };
     for (const auto& c : cases) {
-        const BackupFilePath file = Write(backup, QStringLiteral("media"), c.bytes);
+        const BackupFilePath file = WriteBackupFile(backup, QStringLiteral("media"), c.bytes);
         if (c.video) {
             VideoPreView& video = VideoPreView::shareInstance();
             video.showWindow();
@@ -817,7 +812,7 @@ void MediaPreviewsTest::containersThePlayerIsGiven() {
         {"rule 1: empty", {}, false},
     };
     for (const auto& c : cases) {
-        Write(m_files, QStringLiteral("container"), c.bytes);
+        WriteBackupFile(m_files, QStringLiteral("container"), c.bytes);
         RawFile file;
         QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("container"))).toStdString()));
         QVERIFY2((MediaContainer::Check(file) == MediaContainer::Verdict::Given) == c.given, c.what);
@@ -862,7 +857,7 @@ void MediaPreviewsTest::videoFramesPastTheBudgetAreRefused() {
         {"rule M1: a Matroska file cut short", matroska.left(matroska.indexOf("V_MJPEG")), V::NotContained},
     };
     for (const auto& c : cases) {
-        Write(m_files, QStringLiteral("video"), c.bytes);
+        WriteBackupFile(m_files, QStringLiteral("video"), c.bytes);
         RawFile file;
         QVERIFY(file.Open(QFile::encodeName(m_files.filePath(QStringLiteral("video"))).toStdString()));
         const V verdict = MediaContainer::Check(file);
@@ -883,7 +878,7 @@ void MediaPreviewsTest::videoPastTheBudgetIsRefusedBeforeItPlays() {
         {"huge.mkv", Matroska(huge)},
     };
     for (const auto& c : videos) {
-        MediaPreviews::OpenVideoFile(Write(m_files, QString::fromLatin1(c.name), c.bytes), QString::fromLatin1(c.name));
+        MediaPreviews::OpenVideoFile(WriteBackupFile(m_files, QString::fromLatin1(c.name), c.bytes), QString::fromLatin1(c.name));
         VideoPreView* shown = VideoPreView::Current();
         QVERIFY2(shown, c.name);
         QVERIFY2(!shown->playView(), c.name);

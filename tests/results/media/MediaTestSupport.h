@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "BackupFileDevice.h"
 #include "DeliveredResults.h"
 
 class MediaBackup {
@@ -59,4 +60,11 @@ private:
 
 inline Delivered<NSDeletedFile> Files(std::initializer_list<std::shared_ptr<NSDeletedFile>> files) {
     return Deliver(RecordList<NSDeletedFile>(files));
+}
+
+// Writes bytes to the file `name` of the folder; the file as a backup's file of that folder.
+inline BackupFilePath WriteBackupFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return BackupFileDevice::FromText(f.fileName(), dir.path());
 }

@@ -34,12 +34,6 @@ bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-// A file of the temporary folder, as a backup's file of that folder.
-BackupFilePath Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return BackupFileDevice::FromText(f.fileName(), dir.path());
-}
 
 // Waits until the preview has loaded what it was given; false when it is still loading.
 bool Loaded(AudioPreView& preview) {
@@ -162,7 +156,7 @@ void VoicePlaybackTest::containersLoadAndPlayByTheirContent() {
     preview.showWindow();
     for (const auto& c : cases) {
         QVERIFY2(c.bytes.size() > 100, c.what);
-        preview.ShowAudioPreview(Write(m_files, QStringLiteral("0123456789abcdef"), c.bytes), c.voiceFile);
+        preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), c.bytes), c.voiceFile);
         QVERIFY2(preview.isLoading(), c.what);
         QVERIFY(Loaded(preview));
         QVERIFY2(!preview.isMessageShown(), qPrintable(QString::fromLatin1(c.what) + QStringLiteral(": ") + preview.MessageText()));
@@ -191,7 +185,7 @@ void VoicePlaybackTest::whatCannotPlaySaysWhy() {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.showWindow();
     for (const auto& c : cases) {
-        preview.ShowAudioPreview(Write(m_files, QStringLiteral("fedcba9876543210"), c.bytes), false);
+        preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("fedcba9876543210"), c.bytes), false);
         QVERIFY(Loaded(preview));
         QVERIFY2(preview.isMessageShown(), c.what);
         QVERIFY2(preview.MessageText() == Localized(QString::fromLatin1(c.key)), qPrintable(preview.MessageText()));
@@ -230,7 +224,7 @@ void VoicePlaybackTest::voiceMemoPlayButtonAndChatVoiceNote() {
 
     // A chat's voice note, by the path of its stored file: titled with the chat's voice label and
     // the message's time, as a voice memo is with its name.
-    ChatPreviews::OpenAudio(Write(m_files, QStringLiteral("4f1a9c2ed0"), Bytes(RepositorySound("voice-note.opus"))),
+    ChatPreviews::OpenAudio(WriteBackupFile(m_files, QStringLiteral("4f1a9c2ed0"), Bytes(RepositorySound("voice-note.opus"))),
                             QStringLiteral("2025-05-17 08:15:00"));
     AudioPreView& preview = AudioPreView::shareInstance();
     QCOMPARE(preview.Title(), QStringLiteral("Voice \u20682025-05-17 08:15:00\u2069"));
