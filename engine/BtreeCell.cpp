@@ -1,6 +1,9 @@
 #include "BtreeCell.h"
 
+#include "FreeBlocks.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 // SQLite refuses a record header longer than this whatever the payload (its OP_Column check).
@@ -54,6 +57,101 @@ BtreeCellCount CountBtreeCells(std::span<const uint8_t> page, uint32_t pageNo, u
     count.written = ByteReader(page, BtreeHeaderOffset(pageNo) + 3).U16().value_or(0);
     const uint32_t room = pointers < usableSize ? (usableSize - pointers) / 2 : 0;
     count.kept = std::min(count.written, room);
+    return count;
+}
+
+namespace {
+
+// Rule K6: the byte ranges of a page that its counted cells and its free blocks hold, sorted by
+// their start, and the key of its last counted cell that reads (table pages).
+class TakenBytes {
+public:
+    TakenBytes(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t count, uint32_t usableSize,
+               uint32_t pages) {
+        const uint32_t pointers = BtreeHeaderOffset(pageNo) + sqlitefmt::BtreeHeaderSize(type);
+        ForEachBtreeCell(page, pageNo, type, count, usableSize, pages, [&](const std::optional<BtreeCell>& cell) {
+            if (cell) {
+                m_ranges.emplace_back(cell->start, cell->end);
+                m_lowest = std::min(m_lowest, cell->start);
+                m_lastKey = cell->key;
+            }
+            return true;
+        });
+        // A pointer whose cell does not read still names its first byte.
+        ByteReader r(page, pointers);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = r.U16().value_or(0);
+            m_ranges.emplace_back(at, at + 1);
+            m_lowest = std::min(m_lowest, at);
+        }
+        std::vector<FreeBlock> blocks;
+        ReadFreeBlockChain(page, pageNo, usableSize, blocks);
+        for (const FreeBlock& block : blocks) m_ranges.emplace_back(block.start, block.start + block.size);
+        std::sort(m_ranges.begin(), m_ranges.end());
+    }
+
+    // Whether [start, end) overlaps no range; if so it is taken.
+    bool TakeIfFree(uint32_t start, uint32_t end) {
+        const auto after = std::upper_bound(m_ranges.begin(), m_ranges.end(), CellRange{start, UINT32_MAX});
+        if (after != m_ranges.end() && after->first < end) return false;
+        // The ranges that start at or before `start` reach past it when one ends after it; they
+        // are few (a page's cells), and the one just before is the likeliest.
+        for (auto it = after; it != m_ranges.begin();)
+            if ((--it)->second > start) return false;
+        m_ranges.insert(after, {start, end});
+        return true;
+    }
+
+    uint32_t Lowest() const { return m_lowest; }
+    const std::optional<int64_t>& LastKey() const { return m_lastKey; }
+
+private:
+    CellRanges m_ranges;
+    uint32_t m_lowest = UINT32_MAX;  // the lowest offset a counted pointer names
+    std::optional<int64_t> m_lastKey;
+};
+
+// Rule K6: whether the cell's record header, when it lies on the page, reads.
+bool RecordReads(const BtreeCell& cell, uint8_t type) {
+    if (type == sqlitefmt::kInteriorTable) return true;
+    if (SpilledRecordHeader(cell.local, cell.payloadSize)) return true;  // read with its chain, as every cell's
+    return ReadRecordShape(cell.local, cell.payloadSize).has_value();
+}
+
+}  // namespace
+
+BtreeCellCount CountStandingCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize,
+                                  uint32_t pages) {
+    BtreeCellCount count = CountBtreeCells(page, pageNo, type, usableSize);
+    if (count.kept != count.written || usableSize > page.size()) return count;
+    const uint32_t header = BtreeHeaderOffset(pageNo);
+    const uint32_t pointers = header + sqlitefmt::BtreeHeaderSize(type);
+    const uint32_t written = ByteReader(page, header + 5).U16().value_or(0);
+    const uint32_t content = written == 0 ? 65536 : written;
+    const uint32_t first = pointers + 2 * count.kept;
+    if (content > usableSize || uint64_t{first} + 2 > content) return count;
+    // Most pages: the slot past the count holds zeros, or a pointer that leads below the content
+    // area or to a counted cell (the last pointer, which a delete leaves behind as it shifts the
+    // array down).
+    const uint32_t next = ByteReader(page, first).U16().value_or(0);
+    if (next < content || next >= usableSize) return count;
+    ByteReader counted(page, pointers);
+    for (uint32_t i = 0; i < count.kept; ++i)
+        if (counted.U16().value_or(0) == next) return count;
+    TakenBytes taken(page, pageNo, type, count.kept, usableSize, pages);
+    std::optional<int64_t> lastKey = taken.LastKey();
+    const bool table = type == sqlitefmt::kLeafTable || type == sqlitefmt::kInteriorTable;
+    const bool interior = sqlitefmt::IsInteriorPage(type);
+    for (uint32_t slot = first; uint64_t{slot} + 2 <= std::min(content, taken.Lowest()); slot += 2) {
+        const uint32_t at = ByteReader(page, slot).U16().value_or(0);
+        if (at < content) break;
+        const auto cell = ReadBtreeCell(page, type, at, content, usableSize, pages);
+        if (!cell || (interior && (cell->child < 1 || cell->child > pages)) || (table && lastKey && cell->key <= *lastKey) ||
+            !RecordReads(*cell, type) || !taken.TakeIfFree(cell->start, cell->end))
+            break;
+        lastKey = cell->key;
+        ++count.past;
+    }
     return count;
 }
 

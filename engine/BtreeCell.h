@@ -20,6 +20,15 @@
 //      serial types add up to the payload exactly.
 //   K5 a cell pointer that leads where an earlier pointer of the page led gives no cell: a page
 //      holds each cell once, and a cell that many pointers name is read once.
+//   K6 no count hides a cell that stands whole. SQLite never leaves a cell past its page's count:
+//      a cell it frees becomes a free block (or the start of the content area moves past it) and
+//      its pointer leaves the array. So the pointers just past the count that each lead to a
+//      cell inside the content area (header bytes 5-6, 0 meaning 65536), outside every free
+//      block and every other cell of the page, read whole by K1 and K2 (a record whose header
+//      lies on the page by K3 and K4; on a table page its key above the key before it; on an
+//      interior page its child a page of the database) are cells that a damaged count hides:
+//      they are the page's own. The run ends at the first pointer that breaks this, or that
+//      lies in the content area itself.
 #pragma once
 
 #include "ByteReader.h"
@@ -53,8 +62,14 @@ std::optional<BtreeCell> ReadBtreeCell(std::span<const uint8_t> page, uint8_t ty
 struct BtreeCellCount {
     uint32_t written = 0;
     uint32_t kept = 0;
+    uint32_t past = 0;  // CountStandingCells: the cells that stand past the count (rule K6)
+    uint32_t Standing() const { return kept + past; }
 };
 BtreeCellCount CountBtreeCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize);
+// The same with the cells that stand whole past the count (rule K6), of a whole page image;
+// `pages` is the database's page count. Every reader of a page's cells reads Standing() of them.
+BtreeCellCount CountStandingCells(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize,
+                                  uint32_t pages);
 
 // The cell offsets of one page that its pointers led to so far (rule K5).
 class CellStarts {

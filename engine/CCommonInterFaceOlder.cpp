@@ -69,7 +69,7 @@ void CCommonInterFace::ScanOlderVersions(std::span<const OlderPageVersion* const
         if (!m_olderPages.ReadImage(*version, pPageBuf)) continue;
         m_readingOlder = true;
         m_olderOwner = version->owner;
-        m_olderLive = LiveCellRanges(pPageBuf, version->page, m_usableSize, nullptr);
+        m_olderLive = LiveCellRanges(pPageBuf, version->page, m_usableSize, nPageCount, nullptr);
         TryOlderLiveCells(version->page);  // rule P1
         ScanPageWithin(version->page, &m_olderLive);
         m_readingOlder = false;
@@ -79,7 +79,7 @@ void CCommonInterFace::ScanOlderVersions(std::span<const OlderPageVersion* const
 void CCommonInterFace::TryOlderLiveCells(uint32_t page) {
     const uint32_t keyColumns = KeyColumns();
     if (!pOwner || keyColumns >= static_cast<uint32_t>(nColumnCount)) return;
-    for (uint32_t cell : ReadCellPointers(pPageBuf, page, m_usableSize)) {
+    for (uint32_t cell : ReadCellPointers(pPageBuf, page, m_usableSize, nPageCount)) {
         if (IsStopped() || !CandidateBuffersReady()) return;
         ByteReader r(pPageBuf, cell);
         const auto payload = r.SqliteVarint();
@@ -116,7 +116,7 @@ bool CCommonInterFace::IsLiveRowid(uint32_t root, int64_t rowid) {
         std::vector<uint8_t> leaf;
         for (uint32_t page : BtreePagesOf(root)) {
             if (!ReadPageInto(page, leaf) || leaf[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) continue;
-            for (uint32_t cell : ReadCellPointers(leaf, page, m_usableSize)) {
+            for (uint32_t cell : ReadCellPointers(leaf, page, m_usableSize, nPageCount)) {
                 ByteReader r(leaf, cell);
                 if (!r.SqliteVarint()) continue;  // the payload length
                 if (const auto id = r.SqliteVarint()) rowids.push_back(static_cast<int64_t>(*id));

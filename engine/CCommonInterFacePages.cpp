@@ -82,7 +82,7 @@ bool CCommonInterFace::CollectLeafPagesFrom(uint32_t page, uint32_t depth, std::
             return false;
         }
         std::vector<CarveProblem> found;
-        children = InteriorChildren(buf, page, m_usableSize, &found);  // rules B1, B2
+        children = InteriorChildren(buf, page, m_usableSize, nPageCount, &found);  // rules B1, B2
         for (const auto& p : found) Report(p.code, p.page, p.offset);
     }
     for (const ChildPage& c : children) {
@@ -149,7 +149,7 @@ bool CCommonInterFace::BuildLiveCellMap() {
                 return false;
             }
             found.clear();
-            mapLiveCells[page] = LiveCellRanges(pPageBuf, page, m_usableSize, &found);
+            mapLiveCells[page] = LiveCellRanges(pPageBuf, page, m_usableSize, nPageCount, &found);
             for (const auto& p : found) Report(p.code, p.page, p.offset);
         }
     }
@@ -163,7 +163,7 @@ void CCommonInterFace::BuildCellStartMap() {
         if (IsStopped()) break;
         for (uint32_t page : BtreePagesOf(root)) {
             if (IsStopped()) break;
-            mapCellStarts[page] = ReadPage(page) ? ReadCellPointers(pPageBuf, page, m_usableSize)
+            mapCellStarts[page] = ReadPage(page) ? ReadCellPointers(pPageBuf, page, m_usableSize, nPageCount)
                                                  : std::vector<uint32_t>{};
         }
     }

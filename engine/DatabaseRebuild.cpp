@@ -524,7 +524,7 @@ private:
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return;
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return;
-        const uint32_t count = CountBtreeCells(m_page, page, sqlitefmt::kLeafTable, m_usable).kept;
+        const uint32_t count = CountStandingCells(m_page, page, sqlitefmt::kLeafTable, m_usable, m_source.survey.Pages()).Standing();
         uint32_t index = 0;
         auto passed = passedOver.begin();
         ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),

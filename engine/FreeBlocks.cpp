@@ -6,16 +6,16 @@
 
 #include <algorithm>
 
-void ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks) {
+void ReadFreeBlockChain(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks) {
     blocks.clear();
     const uint32_t hdr = BtreeHeaderOffset(pageNo);
     ByteReader r(page, hdr);
     const auto type = r.U8();
     const auto first = r.U16();
-    if (!type || *type != sqlitefmt::kLeafTable || !first) return;  // rule F1
+    if (!type || !first) return;
     const uint32_t end = std::min<uint64_t>(usableSize, page.size());
     uint32_t at = *first;
-    uint32_t floor = hdr + sqlitefmt::kLeafHeaderSize;
+    uint32_t floor = hdr + sqlitefmt::BtreeHeaderSize(*type);
     for (uint32_t n = 0; at != 0 && n < usableSize / 4; ++n) {  // rule F3
         if (at < floor || uint64_t{at} + 4 > end || !r.Seek(at)) break;  // rule F2
         const uint32_t next = *r.U16();
@@ -25,6 +25,13 @@ void ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usa
         floor = at + size;
         at = next;
     }
+}
+
+void ReadFreeBlocks(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks) {
+    blocks.clear();
+    const uint32_t hdr = BtreeHeaderOffset(pageNo);
+    if (hdr >= page.size() || page[hdr] != sqlitefmt::kLeafTable) return;  // rule F1
+    ReadFreeBlockChain(page, pageNo, usableSize, blocks);
 }
 
 std::optional<FreeBlock> KeptFreeBlockAt(std::span<const uint8_t> page, uint32_t offset, uint32_t limit,

@@ -13,7 +13,8 @@
 //   0      | 2    | next free block (0: last), always further up the page
 //   2      | 2    | size of this block in bytes, at least 4
 // Rules:
-//   F1 only table-leaf pages are read.
+//   F1 only table-leaf pages are read for freed cells (ReadFreeBlocks); the chain itself is read
+//      by the same rules on a b-tree page of any type (ReadFreeBlockChain).
 //   F2 each block lies after the page header, inside the usable size, and after the block before
 //      it; the first block that breaks this ends the chain (blocks before it stay).
 //   F3 at most usable size / 4 blocks are read.
@@ -39,6 +40,10 @@ struct FreeBlock {
     uint32_t start = 0;
     uint32_t size = 0;
 };
+
+// The free blocks of a b-tree page of any type in chain order (rules F2, F3), into `blocks`
+// (cleared first, so that a caller can keep one buffer for every page).
+void ReadFreeBlockChain(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, std::vector<FreeBlock>& blocks);
 
 // The page's free blocks in chain order (ascending offsets), into `blocks` (cleared first, so
 // that a caller can keep one buffer for every page).

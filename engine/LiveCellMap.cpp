@@ -1,5 +1,6 @@
 #include "LiveCellMap.h"
 
+#include "BtreeCell.h"
 #include "ByteReader.h"
 #include "SqliteRecordFormat.h"
 
@@ -12,7 +13,7 @@ struct PointerArray {
     uint32_t count = 0;  // pointers kept (rule L1)
 };
 
-PointerArray ReadPointerArray(std::span<const uint8_t> page, uint32_t pageNo,
+PointerArray ReadPointerArray(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
                               std::vector<CarveProblem>* problems) {
     const uint32_t hdr = BtreeHeaderOffset(pageNo);
     ByteReader r(page, hdr);
@@ -28,6 +29,8 @@ PointerArray ReadPointerArray(std::span<const uint8_t> page, uint32_t pageNo,
     if (a.count > room) {  // rule L1
         if (problems) problems->push_back({CarveProblemCode::CellCountTooLarge, pageNo, hdr + 3});
         a.count = room;
+    } else if (sqlitefmt::IsLeafPage(*type) || sqlitefmt::IsInteriorPage(*type)) {
+        a.count += CountStandingCells(page, pageNo, *type, usableSize, pages).past;  // rule L5
     }
     return a;
 }
@@ -79,10 +82,10 @@ std::optional<uint64_t> CellEnd(std::span<const uint8_t> page, uint32_t at, cons
 
 }  // namespace
 
-CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
                           std::vector<CarveProblem>* problems) {
     CellRanges ranges;
-    const PointerArray a = ReadPointerArray(page, pageNo, problems);
+    const PointerArray a = ReadPointerArray(page, pageNo, usableSize, pages, problems);
     if (a.count == 0) return ranges;
     const uint32_t pageSize = static_cast<uint32_t>(page.size());
     const CellLayout layout = CellLayoutOf(page[BtreeHeaderOffset(pageNo)]);
@@ -122,9 +125,10 @@ uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset) {
     return offset;
 }
 
-std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize) {
+std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                                       uint32_t pages) {
     std::vector<uint32_t> starts;
-    const PointerArray a = ReadPointerArray(page, pageNo, nullptr);
+    const PointerArray a = ReadPointerArray(page, pageNo, usableSize, pages, nullptr);
     for (uint32_t i = 0; i < a.count; ++i) {
         if (auto p = CellPointer(page, a, i, pageNo, usableSize, nullptr)) starts.push_back(*p);
     }
@@ -133,7 +137,7 @@ std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t p
 }
 
 std::vector<ChildPage> InteriorChildren(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
-                                        std::vector<CarveProblem>* problems) {
+                                        uint32_t pages, std::vector<CarveProblem>* problems) {
     std::vector<ChildPage> children;
     const uint32_t hdr = BtreeHeaderOffset(pageNo);
     ByteReader r(page, hdr);
@@ -148,6 +152,8 @@ std::vector<ChildPage> InteriorChildren(std::span<const uint8_t> page, uint32_t 
     if (count > room) {  // rule I1
         if (problems) problems->push_back({CarveProblemCode::CellCountTooLarge, pageNo, hdr + 3});
         count = room;
+    } else {
+        count += CountStandingCells(page, pageNo, *type, usableSize, pages).past;  // rule I1
     }
     for (uint32_t i = 0; i < count; ++i) {
         r.Seek(arrayStart + 2 * i);

@@ -22,6 +22,8 @@
 //      so far stay.
 //   L4 a cell's range ends after its local payload (SQLite's local-payload rule; index pages
 //      keep less) and the overflow page number, never past the page.
+//   L5 the cells that stand whole past n (BtreeCell's rule K6) are live, and their pointers with
+//      them: a damaged count hides no live cell.
 #pragma once
 
 #include "CarveProblem.h"
@@ -38,8 +40,8 @@ using CellRanges = std::vector<CellRange>;
 inline uint32_t BtreeHeaderOffset(uint32_t pageNo) { return pageNo == 1 ? 100u : 0u; }
 
 // Live ranges of the b-tree page in `page`, sorted and merged (adjacent or overlapping ranges
-// joined). A page with no cells gives no ranges.
-CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+// joined). A page with no cells gives no ranges. `pages`: the database's page count (rule L5).
+CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
                           std::vector<CarveProblem>* problems);
 
 // Sorts by start and joins ranges whose end is not below the next one's start.
@@ -48,12 +50,14 @@ void MergeCellRanges(CellRanges& ranges);
 // The first offset at or after `offset` that lies outside every range.
 uint32_t SkipLiveCells(const CellRanges& ranges, uint32_t offset);
 
-// The b-tree page's cell offsets (rules L1, L2), ascending.
-std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize);
+// The b-tree page's cell offsets (rules L1, L2, L5), ascending.
+std::vector<uint32_t> ReadCellPointers(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
+                                       uint32_t pages);
 
 // The child pages an interior page names, in cell order and the right-most last, each with
 // where its number lies in the page:
-//   I1 the cell count is capped by what the space after the 12-byte header can hold as pointers;
+//   I1 the cell count is capped by what the space after the 12-byte header can hold as pointers,
+//      and the cells that stand whole past it are counted (BtreeCell's rule K6);
 //   I2 a pointer whose cell does not lie inside the usable size gives up the cells' children
 //      (the right-most child stays); a right-most child of 0 is none.
 // Child numbers are given as they stand (0 or past the file included). Nothing for other pages.
@@ -62,4 +66,4 @@ struct ChildPage {
     uint32_t at = 0;
 };
 std::vector<ChildPage> InteriorChildren(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize,
-                                        std::vector<CarveProblem>* problems);
+                                        uint32_t pages, std::vector<CarveProblem>* problems);

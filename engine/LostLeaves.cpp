@@ -176,9 +176,9 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
                 if (UseOf(read) == Use::kChainRead) SetUse(read, Use::kUnseen);
         // Rule A4: a page a lost trunk names may be a freed one.
         if (Untaken(page) && ReadPage(page, buffer)) {  // rule A1
-            const BtreeCellCount count = CountBtreeCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize);
+            const BtreeCellCount count = CountStandingCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages);
             LeafShape found;
-            ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.kept, m_usableSize, m_pages,
+            ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.Standing(), m_usableSize, m_pages,
                              [&](const std::optional<BtreeCell>& cell) {
                                  HeaderPages header;
                                  const auto shape = cell ? RecordShapeOf(*cell, &header) : std::nullopt;
@@ -188,7 +188,7 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
                                  m_headerPages.push_back(std::move(header));
                                  return true;
                              });
-            if (count.written > 0 && cells.size() == count.written) rows = found;
+            if (count.written > 0 && cells.size() == count.Standing()) rows = found;
         }
         const std::optional<size_t> owner = rows ? owners.Owner(*rows) : std::nullopt;
         auto takeChains = [&] {

@@ -107,7 +107,7 @@ std::optional<int64_t> ManifestDbReader::CountRows() {
     // the table again (or, not told otherwise, count an index's entries in place of its rows).
     if (!m_copy && m_tableCells) return m_count = int64_t(*m_tableCells);
     // Its leaves unread (an undamaged manifest is read once, by SQLite's walk): the total is
-    // about right, and the walk is not held to it.
+    // about right, and the walk is held to the entries of its indexes instead.
     if (!m_copy && m_rowsAbout) return int64_t(*m_rowsAbout);
     SqliteStmt st = PrepareStatement(Rows(), "SELECT count(*) FROM Files NOT INDEXED");
     if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
@@ -150,11 +150,9 @@ bool ManifestDbReader::ForEachRow(const ManifestRowFn& onRow) {
     if (walked == Walked::kNotRun) return false;
     // A stop ends the walk where it is (its query is interrupted): that is no damage.
     if (walked == Walked::kEnded || (m_stop && m_stop->load(std::memory_order_relaxed))) return true;
-    // An undamaged walk reads every row the table counts, in rising rowid order.
-    if (walked == Walked::kWhole && !m_copy && !m_tableCells) {
-        TellIndexesShort();
-        return true;
-    }
+    // An undamaged walk reads every row the table counts, in rising rowid order, and as many
+    // as its indexes list: a table that gives fewer hides rows (a damaged count of a leaf).
+    if (walked == Walked::kWhole && !m_copy && !m_tableCells && !WalkFallsShort()) return true;
     if (walked == Walked::kWhole && m_count && int64_t(m_readRowids.size()) >= *m_count) return true;
     m_walkShowedDamage = true;
     if (m_copy) {
@@ -194,11 +192,21 @@ std::shared_ptr<const DatabaseCheckResult> ManifestDbReader::CheckPages(bool reb
     return shapes.sound ? nullptr : CheckDatabase(input);
 }
 
-void ManifestDbReader::TellIndexesShort() const {
+bool ManifestDbReader::WalkFallsShort() const {
     // Rows are never read through an index; one that lists other than the rows is told.
-    for (const TreeShapes::IndexEntries& index : m_wholeIndexes)
-        if (index.entries != m_readRowids.size())
-            EngineLog("Manifest.db, index " + index.name + ": " + IndexEntriesNote(index.entries, index.table, m_readRowids.size()));
+    bool short_ = false;
+    for (const TreeShapes::IndexEntries& index : m_wholeIndexes) {
+        const uint64_t rows = m_readRowids.size();
+        if (index.entries > rows) {
+            short_ = true;
+            EngineLog("Manifest.db: its table " + index.table + " gives " + std::to_string(rows) + " rows, but its index " +
+                      index.name + " lists " + std::to_string(index.entries) +
+                      "; its rows are read again from a copy rebuilt from its pages");
+        } else if (index.entries < rows) {
+            EngineLog("Manifest.db, index " + index.name + ": " + IndexEntriesNote(index.entries, index.table, rows));
+        }
+    }
+    return short_;
 }
 
 SqliteDb ManifestDbReader::RebuildCopy() {

@@ -5,7 +5,8 @@
 // of its b-trees are checked before SQL reads it (DatabaseCheck): a manifest in which two links
 // lead to one page (which SQLite's walk would read again and again) is read from the copy
 // rebuilt from every row that reads. A walk that meets other damage (SQLite's error, rowids out
-// of order, fewer rows than the table counts) goes on in such a copy, from its first row;
+// of order, fewer rows than the table counts, or than an index of it lists: a count of a leaf
+// that hides rows) goes on in such a copy, from its first row;
 // then the rows that neither walk gave and the table's indexes still list are rebuilt from the
 // indexes (ManifestIndexRows). Owns its connections and copies; one reader per parse, on one
 // thread.
@@ -56,9 +57,10 @@ private:
     Walked Walk(sqlite3* db, const ManifestRowFn& onRow);
     // The copy rebuilt from every row of the manifest that reads; null when none can be made.
     SqliteDb RebuildCopy();
-    // After a whole walk of the manifest as it stands: the log tells each index of Files whose
-    // entries, all counted, are not its rows.
-    void TellIndexesShort() const;
+    // After a whole walk of the manifest as it stands: whether an index of Files lists more
+    // entries (all counted on its pages) than the walk gave rows. The log tells each index whose
+    // entries are not the rows.
+    bool WalkFallsShort() const;
     // The check of the manifest's pages (rebuilt whatever they tell, when asked); null when the
     // file cannot be read raw, or, not asked to rebuild, when its b-trees reach each page once.
     std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);

@@ -31,8 +31,13 @@ public:
     StatePages(const RawFile& database, const RawFile& log, uint32_t pageSize)
         : m_database(database), m_log(log), m_pageSize(pageSize), m_databasePages(database.Size() / pageSize) {}
 
-    void Set(uint32_t page, uint64_t imageOffset) { m_fromLog[page] = imageOffset; }
+    void Set(uint32_t page, uint64_t imageOffset) {
+        m_fromLog[page] = imageOffset;
+        m_pages = std::max<uint64_t>(m_pages, page);
+    }
     uint32_t PageSize() const { return m_pageSize; }
+    // The pages of the state: the database's and those past it that the log holds.
+    uint32_t Pages() const { return uint32_t(std::min<uint64_t>(m_pages, UINT32_MAX)); }
 
     bool Read(uint32_t page, std::span<uint8_t> out) const {
         if (const auto it = m_fromLog.find(page); it != m_fromLog.end()) return m_log.ReadAt(it->second, out);
@@ -52,6 +57,7 @@ private:
     const RawFile& m_log;
     uint32_t m_pageSize;
     uint64_t m_databasePages;
+    uint64_t m_pages = m_databasePages;
     std::unordered_map<uint32_t, uint64_t> m_fromLog;
 };
 
@@ -93,7 +99,7 @@ private:
         }
         if (type != sqlitefmt::kInteriorTable) return;
         m_out.interiors.insert(page);
-        const std::vector<ChildPage> children = InteriorChildren(image, page, m_usableSize, nullptr);
+        const std::vector<ChildPage> children = InteriorChildren(image, page, m_usableSize, m_pages.Pages(), nullptr);
         if (children.empty()) return;
         // A table's leaves all stand at one depth: the first child tells what its siblings are.
         const bool leaves = m_pages.Type(children.front().page) == sqlitefmt::kLeafTable;

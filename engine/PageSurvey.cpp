@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -142,6 +143,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
         if (Stopped()) return;
     }
     SettleSharedRoots(trees);
+    if (m_shapesOnly) CountIndexEntries();
     CompareIndexEntries();
     if (m_shapesOnly) {  // rule S12: the pages no link reaches, read to tell a lost leaf
         WalkFreeList();
@@ -211,20 +213,16 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
         ++surveyed.unreadLeaves;
         return;
     }
-    if (m_shapesOnly) {  // rule S12: of a leaf, its type and cell count
-        std::array<uint8_t, 5> head{};
-        if (!ReadDatabasePage(m_file, m_pageSize, page, head, BtreeHeaderOffset(page))) return lose("cannot be read");
-        if (head[0] == (index ? kLeafIndex : kLeafTable)) {
-            CountLeafCells(tree, page, ByteReader(head, 3).U16().value_or(0));
-            if (surveyed.leafDepth == 0) surveyed.leafDepth = depth;
-            Take(tree, page, true);
-            if (depth == 0) SetUse(page, Use::kWalkedRoot);
-            return;
-        }
-    }
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
+    if (m_shapesOnly && type == (index ? kLeafIndex : kLeafTable)) {  // rule S12: of a leaf, its cell count
+        CountLeafCells(tree, page, CellCount(tree, page, type, range, buffer));
+        if (surveyed.leafDepth == 0) surveyed.leafDepth = depth;
+        Take(tree, page, true);
+        if (depth == 0) SetUse(page, Use::kWalkedRoot);
+        return;
+    }
     if (type == (index ? kLeafIndex : kLeafTable)) {
         LeafShape shape;
         if (!CheckLeaf(tree, page, parent, type, range, buffer, shape))
@@ -290,12 +288,18 @@ void PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) {
 
 uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
                                std::span<const uint8_t> buffer) {
-    const BtreeCellCount count = CountBtreeCells(buffer, page, type, m_usableSize);
+    const BtreeCellCount count = CountStandingCells(buffer, page, type, m_usableSize, m_pages);
     if (count.written > count.kept)  // rule S2: the cells past the room are none
         Damage(tree,
                {page, PageName(page) + " names " + std::to_string(count.written) + " cells, more than it holds", 0, range},
                sqlitefmt::IsInteriorPage(type));
-    return count.kept;
+    if (count.past > 0)  // rule S15: they are its own
+        Damage(tree,
+               {page, PageName(page) + " counts " + std::to_string(count.written) + " cells, but " + std::to_string(count.past) +
+                          " more stand whole past its count; they are read as its own",
+                count.past, range},
+               false);
+    return count.Standing();
 }
 
 bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
@@ -429,6 +433,37 @@ void PageSurvey::CompareIndexEntries() {
         if (entries == rows) continue;
         Damage(t, {m_trees[t].root, IndexEntriesNote(entries, m_trees[size_t(m_trees[t].entriesOf)].name, rows), 0, {}},
                false);
+    }
+}
+
+void PageSurvey::CountIndexEntries() {
+    // Of each rowid table's indexes that list every row, undamaged, the one of the fewest leaves;
+    // none where one's entries are all counted already (its root is its one leaf).
+    std::unordered_map<int32_t, size_t> fewest;  // by table
+    std::unordered_set<int32_t> counted;
+    for (size_t t = 0; t < m_trees.size(); ++t) {
+        const int32_t table = m_trees[t].entriesOf;
+        const SurveyedTree& index = m_surveyed[t];
+        if (table < 0 || m_groupOf[t] != t || index.lostPages || !index.damage.empty() || m_trees[size_t(table)].indexShaped)
+            continue;
+        if (index.unreadLeaves == 0) counted.insert(table);
+        const auto [it, first] = fewest.try_emplace(table, t);
+        if (!first && index.leafPages.size() < m_surveyed[it->second].leafPages.size()) it->second = t;
+    }
+    for (const auto& [table, t] : fewest) {
+        if (counted.count(table)) continue;
+        SurveyedTree& index = m_surveyed[t];
+        index.leafCells = 0;
+        std::vector<uint8_t>& buffer = m_buffers[0];
+        for (uint32_t page : index.leafPages) {
+            if (Stopped()) return;
+            if (!ReadPage(page, buffer) || buffer[BtreeHeaderOffset(page)] != kLeafIndex) {
+                Damage(t, {page, PageName(page) + " is no leaf of this b-tree", 0, {}}, true);
+                break;
+            }
+            CountLeafCells(t, page, CellCount(t, page, kLeafIndex, {}, buffer));
+        }
+        index.unreadLeaves = 0;
     }
 }
 

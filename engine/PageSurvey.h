@@ -88,7 +88,13 @@
 //      finds what rules S1, S4, S5 and S10 find (a page two links reach, which SQLite's own walk
 //      would read again and again; a leaf no link reaches) at the cost of the interior pages;
 //      rule S13 only for the b-trees whose leaves it read (a root leaf). A tree deeper than its
-//      first leaf hides the pages under its unread leaves, which are then found unreached.
+//      first leaf hides the pages under its unread leaves, which are then found unreached. Of
+//      each rowid table that indexes list every row of, one such index (of the fewest leaves)
+//      has its leaves read for their cell counts (S15 with them): a count of the table's rows
+//      that does not come from the table's own walk, for a reader to hold that walk against.
+//   S15 the cells that stand whole past a page's count (BtreeCell's rule K6) are the page's own,
+//      read as every other: the count is damage, so that no read takes the page's rows from
+//      SQLite, which reads no cell past it.
 #pragma once
 
 #include "BtreeCell.h"
@@ -271,6 +277,9 @@ private:
     bool TakeOverflow(const BtreeCell& cell, const HeaderPages& read);
     void FindLostPages();
     void CompareIndexEntries();  // rule S13
+    // Rule S12: the entries of one index of each table that lists its every row, counted on its
+    // leaves (read for their counts alone).
+    void CountIndexEntries();
     // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
     void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp

@@ -49,7 +49,7 @@ bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
     if (!ReadPage(a, pageA) || !ReadPage(b, pageB)) return false;
     auto cellsOf = [&](std::span<const uint8_t> page, uint32_t number) {
         std::map<int64_t, std::span<const uint8_t>> cells;  // by rowid: the cell's bytes on the page
-        const uint32_t count = CountBtreeCells(page, number, sqlitefmt::kLeafTable, m_usableSize).kept;
+        const uint32_t count = CountStandingCells(page, number, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
         ForEachBtreeCell(page, number, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
                          [&](const std::optional<BtreeCell>& cell) {
                              if (cell) cells.emplace(cell->key, page.subspan(cell->start, cell->end - cell->start));
@@ -59,7 +59,7 @@ bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
     };
     const auto ofA = cellsOf(pageA, a), ofB = cellsOf(pageB, b);
     const std::span<const uint8_t> usable = std::span<const uint8_t>(pageA).first(m_usableSize);
-    const CellRanges live = LiveCellRanges(usable, a, m_usableSize, nullptr);
+    const CellRanges live = LiveCellRanges(usable, a, m_usableSize, m_pages, nullptr);
     size_t compared = 0;
     for (const auto& [rowid, bytes] : ofB) {
         const auto it = ofA.find(rowid);

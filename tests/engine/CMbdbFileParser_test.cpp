@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
+#include "CraftedPages.h"
 #include "EngineLog.h"
 #include "FileDamage.h"
 #include "KeyedArchiveWriter.h"
@@ -1015,10 +1016,11 @@ TEST(CMbdbFileParser, ADamagedManifestKeepsEveryFileThatCanBeRead) {
             break;
         }
         case Damage::EmptyFlagsIndex: {
-            // Its cell count (bytes 3-4 of its header) is 0: SQLite would count no row of Files.
+            // Its cell count (bytes 3-4 of its header) is 0, its cell pointers gone: SQLite would
+            // count no row of Files.
             const size_t rootAt = size_t(pages.flagsIndex - 1) * pages.pageSize;
             ASSERT_EQ(bytes[rootAt], 0x0A) << "the root of FilesFlagsIdx is a leaf";
-            OverwriteAt(manifest, rootAt + 3, {0, 0});
+            crafted::CutCells(manifest, pages.flagsIndex, 0);
             logged = "Manifest.db, index FilesFlagsIdx: lists 0 entries, but its table Files holds " + std::to_string(kRows) +
                      " rows: no read takes the table's rows from it";
             break;
@@ -1216,6 +1218,62 @@ TEST(CMbdbFileParser, DamagedLeavesAmongHealthyOnesCostOnlyTheirRows) {
         EXPECT_EQ(log.Count("Manifest.db is damaged; its rows are read from a copy"), 1u);
         if (damage == Damage::LeafAndATableMadeAsAQuery) {
             EXPECT_EQ(log.Count("Manifest.db: the copy's table zz is not made: SQLite reads no table of that name"), 1u);
+        }
+    }
+}
+
+// A leaf of Manifest.db's table that counts fewer cells than it holds hides no file. The walk of
+// the table, held against the entries its fileID index lists, gives fewer rows: it goes on in
+// the copy rebuilt from the pages, which reads the cells past the count as the leaf's own, each
+// with its metadata. With their pointers gone as well, the cells are no longer the leaf's: the
+// rows come back from the indexes, as files of unknown size. Before, the walk was held against
+// no count and the files were lost without a word (5 of 400; of a one-leaf manifest, 5 of 6).
+TEST(CMbdbFileParser, ALeafCountCutShortHidesNoFile) {
+    struct Case {
+        const char* what;
+        int64_t rows;
+        bool pointersGone;
+    };
+    const Case cases[] = {
+        {"a leaf amid others counts 2 cells", 400, false},
+        {"the one leaf counts 1 cell", 6, false},
+        {"a leaf amid others counts 2 cells, the others' pointers gone", 400, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupBuilder builder;
+        for (int64_t i = 0; i < c.rows; ++i)
+            builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_" + std::to_string(1000 + i) + ".JPG", "jpeg");
+        TempDir dir;
+        ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
+        const auto manifest = dir / "Manifest.db";
+        const TablePages pages = ReadTablePages(manifest, "Files");
+        const TableLeafPage& leaf = pages.leaves.at(pages.leaves.size() / 2);
+        ASSERT_GE(leaf.cells, 6);
+        const uint16_t kept = c.rows == 6 ? 1 : 2;
+        if (c.pointersGone)
+            crafted::CutCells(manifest, leaf.page, kept);
+        else
+            crafted::SetCellCount(manifest, leaf.page, kept);
+        LogLines log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load(manifest.string(), dir.Path().string(), 10, {}));
+        std::set<std::string> paths;
+        size_t unknownSize = 0;
+        for (const BackupFileRecord& r : parser.Files()) {
+            paths.emplace(r.RelativePath());
+            unknownSize += r.nSize == 0;
+        }
+        EXPECT_EQ(paths.size(), size_t(c.rows));
+        EXPECT_EQ(unknownSize, c.pointersGone ? size_t(leaf.cells - kept) : 0u);
+        if (c.pointersGone) {
+            EXPECT_EQ(log.Count("Manifest.db: its indexes list " + std::to_string(leaf.cells - kept) +
+                                " rows that the table cannot give"),
+                      1u);
+        } else {
+            EXPECT_EQ(log.Count("Files: page " + std::to_string(leaf.page) + " counts " + std::to_string(kept) +
+                                " cells, but " + std::to_string(leaf.cells - kept) + " more stand whole past its count"),
+                      1u);
         }
     }
 }

@@ -224,7 +224,7 @@ TEST(CarverPages, DamagedLeafPagesAreBoundedAndReported) {
         Put(page, 900, {0x04, 0x01, 0x02, 0x00, 0x09, 0x09});  // payload 4, rowid 1
         page[1023] = 0x85;                                       // a varint that never ends
         std::vector<CarveProblem> problems;
-        const CellRanges ranges = LiveCellRanges(page, 7, kPage, &problems);
+        const CellRanges ranges = LiveCellRanges(page, 7, kPage, 16, &problems);
         ASSERT_FALSE(problems.empty()) << c.what;
         EXPECT_EQ(problems[0].code, c.code) << c.what;
         EXPECT_EQ(problems[0].page, 7u) << c.what;
@@ -305,7 +305,7 @@ TEST(CarverPages, FreedRecordUnderAnInteriorCellIsNotReported) {
         file.Write(root, page);
 
         std::vector<CarveProblem> problems;
-        EXPECT_EQ(LiveCellRanges(page, root, kPage, &problems), (CellRanges{{0, 14}, {cellAt, kPage}})) << c.what;
+        EXPECT_EQ(LiveCellRanges(page, root, kPage, 16, &problems), (CellRanges{{0, 14}, {cellAt, kPage}})) << c.what;
         EXPECT_TRUE(problems.empty()) << c.what;
 
         IParserOwner owner;

@@ -727,7 +727,7 @@ TEST(DatabaseCheck, AnIndexThatLacksTheRowsOfItsTableIsDamage) {
         ASSERT_TRUE(PhoneDatabaseBuilder::Build(database, {table, "CREATE INDEX byValue ON t(v)", rows}));
         const uint32_t index = crafted::RootPage(database, "byValue");
         ASSERT_EQ(crafted::CellCountOf(database, index), 30) << "the index's root is its one leaf";
-        crafted::SetCellCount(database, index, 0);
+        crafted::CutCells(database, index, 0);
         EngineLogCapture log;
         const auto check = Check(database, dir.Path());
         ASSERT_FALSE(check->copy.empty()) << testing::PrintToString(log.Lines());

@@ -102,8 +102,8 @@ TEST(OwnTreeRows, AnIndexThatLacksRowsOfItsTableDecidesNone) {
         const uint16_t cells = crafted::CellCountOf(file, page);
         ASSERT_GT(cells, c.damage == Damage::kCutLeaf ? 40 : 2);
         switch (c.damage) {
-            case Damage::kEmptyRoot: crafted::SetCellCount(file, page, 0); break;
-            case Damage::kCutLeaf: crafted::SetCellCount(file, page, uint16_t(cells - 20)); break;
+            case Damage::kEmptyRoot: crafted::CutCells(file, page, 0); break;
+            case Damage::kCutLeaf: crafted::CutCells(file, page, uint16_t(cells - 20)); break;
             case Damage::kRowTwice:
                 bytes[RowidByte(bytes, 1)] = bytes[RowidByte(bytes, 2)];
                 crafted::WritePages(file, page, {bytes});

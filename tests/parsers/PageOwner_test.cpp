@@ -1,9 +1,12 @@
-// The messages and calls parsers over databases whose pages break the one-owner rule (each page
-// serves one b-tree): every live record is read live and every deleted one carved as deleted, as
-// from the undamaged file; of two versions of a lost leaf, the one not taken as live is carved.
+// The messages, calls and chats parsers over databases whose pages break the one-owner rule (each
+// page serves one b-tree), or count fewer cells than they hold: every live record is read live and
+// every deleted one carved as deleted, as from the undamaged file; of two versions of a lost leaf,
+// the one not taken as live is carved.
 #include "BackupFileGroup.h"
 #include "CCallHistory.h"
 #include "CSMS.h"
+#include "CWaChat.h"
+#include "ChatStorageDatabase.h"
 #include "CraftedPages.h"
 #include "EngineLogCapture.h"
 #include "FileDamage.h"
@@ -141,6 +144,31 @@ std::set<std::string> LyingAutoVacuum(const std::filesystem::path& db) {
     return {};
 }
 
+// ChatStorage.sqlite of 600 messages of one chat, 40 of them deleted.
+std::filesystem::path WriteChats(ParserScan& scan) {
+    phonedb::ChatStorage db;
+    db.sessions = {{1, "14155550101@s.whatsapp.net", "Emma", 0}};
+    for (int i = 0; i < kMessages; ++i)
+        db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i),
+                               "message " + std::to_string(i) + " about the plans for the weekend", 0, 0, 0,
+                               i % (kMessages / kDeleted) == 7});
+    const auto file = scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb);
+    EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
+    auto store = std::make_shared<WaStoreRecord>();
+    store->sFolder = phonedb::kChatStorageFolder;
+    scan.Manifest().waStores.push_back(store);
+    scan.Engine().pWaStoreList = &scan.Manifest().waStores;
+    return file;
+}
+
+Records RunChats(ParserScan& scan) {
+    CWaChat(&scan.Engine()).Run();
+    Records r;
+    for (const WaChatNode& c : scan.Engine().WaChatList)
+        for (const WaMessageNode& m : c.MessageList) (m.bDelete ? r.deleted : r.live).insert(m.sMsg);
+    return r;
+}
+
 struct ParserCase {
     const char* what;
     std::function<std::filesystem::path(ParserScan&)> write;
@@ -188,5 +216,51 @@ TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
         }
         for (const std::string& text : got.live) EXPECT_TRUE(expected.live.count(text) || text.rfind("changed ", 0) == 0) << text;
         for (const std::string& text : expected.deleted) EXPECT_EQ(got.deleted.count(text), 1u) << text;
+    }
+}
+
+// A page that counts fewer cells than it holds (its count cut short, the cells and their pointers
+// standing whole) hides no record: every live one is read live and every deleted one carved as
+// deleted, as from the undamaged file, and the log names the page. Before: with a message leaf of
+// sms.db counting 2 of its cells, its other live messages were read nowhere; with a message leaf
+// of ChatStorage counting 1, its other live messages were read as deleted; with the root of a
+// table counting 1 of its links, the leaves the others named were lost to the table.
+TEST(PageOwner, ACountCutShortHidesNoLiveRecord) {
+    struct Case {
+        const char* what;
+        std::function<std::filesystem::path(ParserScan&)> write;
+        std::function<Records(ParserScan&)> run;
+        const char* table;
+        bool root;  // the count of the table's root (an interior page) is cut, else of a leaf amid the others
+    };
+    const Case cases[] = {
+        {"a message leaf of sms.db counts 2 cells", WriteMessages, RunMessages, "message", false},
+        {"message's root in sms.db counts 1 link", WriteMessages, RunMessages, "message", true},
+        {"a message leaf of ChatStorage counts 1 cell", WriteChats, RunChats, "ZWAMESSAGE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan whole(14), damaged(14);
+        c.write(whole);
+        const auto file = c.write(damaged);
+        const TablePages pages = ReadTablePages(file, c.table);
+        ASSERT_TRUE(pages.rootIsInterior);
+        ASSERT_GE(pages.leaves.size(), 8u);
+        const uint32_t page = c.root ? pages.root : pages.leaves[pages.leaves.size() / 2].page;
+        const uint16_t cells = crafted::CellCountOf(file, page);
+        ASSERT_GE(cells, 5);
+        const uint16_t kept = c.root ? 1 : uint16_t(cells > 30 ? 2 : 1);
+        crafted::SetCellCount(file, page, kept);
+
+        const Records expected = c.run(whole);
+        ASSERT_GT(expected.live.size(), size_t(kMessages / 2));
+        ASSERT_GT(expected.deleted.size(), 10u);
+        EngineLogCapture log;
+        const Records got = c.run(damaged);
+        EXPECT_EQ(got.live, expected.live) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(got.deleted, expected.deleted);
+        EXPECT_TRUE(log.Has("page " + std::to_string(page) + " counts " + std::to_string(kept) + " cells, but " +
+                            std::to_string(cells - kept) + " more stand whole past its count"))
+            << testing::PrintToString(log.Lines());
     }
 }
