@@ -12,6 +12,9 @@ backup, one of its databases, or any file; the "manifest ..." kinds put one bad 
 0xFF into a leaf page of Manifest.db's Files table, or damage one of the first records of
 Manifest.mbdb; "damaged table page" grows a table of a phone database to about 2,000 rows and damages
 one page of it (see damaged_table_page), and is counted against the scan of the grown copy; so are
+the kinds that lower one page's cell count with its cells standing ("leaf count cut short",
+"interior count cut short", "manifest leaf count cut short", which grows Manifest.db by 20,000
+photos first), and
 the kinds that lose the free list with the root of a table whose rows were deleted or beside which a
 table was dropped, and the one that points a child pointer of its root at another table's root
 (their lines tell the live records too: a deleted or dropped row read as live makes more of them).
@@ -1503,6 +1506,88 @@ CRAFTED_KINDS.update({"diamond under an interior page", "roots over one shared t
                       "two entries naming one root", "twin lost leaves", "short page count"})
 PREPARED_KINDS.update({"diamond under an interior page", "twin lost leaves", "short page count"})
 
+
+# ---- counts cut short: cells standing whole past a page's count ---------------------------------
+# Each kind below lowers one b-tree page's cell count (one 2-byte field); the cells and their
+# pointers stay as they were. No live record may be lost or read as deleted.
+
+def set_cell_count(path, page, cells):
+    """Sets the cell count of the page (not page 1) to `cells`; the count it had."""
+    at = (page - 1) * page_size(path) + 3
+    with open(path, "rb") as f:
+        f.seek(at)
+        before = struct.unpack(">H", f.read(2))[0]
+    patch(path, at, struct.pack(">H", cells))
+    return before
+
+
+def leaf_count_cut(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown to about 2,000 rows; then the cell count of its middle leaf lowered to 2."""
+    if prepare:
+        return prepare_grown(rng, folder, files, state)
+    path, table = state.pop(folder)
+    _, leaves = table_pages(path, table)
+    at, _, cells = leaves[len(leaves) // 2]
+    page = at // page_size(path) + 1
+    set_cell_count(path, page, min(2, cells))
+    return path, f"{table}: leaf page {page} counts {min(2, cells)} of its {cells} cells", 0
+
+
+def interior_count_cut(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown to about 2,000 rows; then the cell count of its root, an interior page, lowered
+    to 1: the links past it stand whole."""
+    if prepare:
+        return prepare_grown(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    with open(path, "rb") as f:
+        f.seek((root - 1) * page_size(path))
+        kind = f.read(1)[0]
+    if kind != 0x05:
+        return path, f"{table}: its root is a leaf", 0
+    before = set_cell_count(path, root, 1)
+    return path, f"{table}: its root, page {root}, counts 1 of its {before} links", 0
+
+
+def manifest_leaf_count_cut(rng, folder, outside, files, prepare=False, state={}):
+    """Manifest.db grown by 20,000 photo rows, each with a file of the sample's first photo; then the
+    cell count of the middle leaf of Files lowered to 2. A Manifest.mbdb copy is left as it is."""
+    manifest = os.path.join(folder, "Manifest.db")
+    if not os.path.exists(manifest):
+        return None if prepare else (os.path.join(folder, "Manifest.mbdb"), "Manifest.mbdb: left as it is", 0)
+    if prepare:
+        photo = next(p for k, p in sorted(files.items()) if k.startswith("CameraRollDomain/") and k.upper().endswith(".JPG"))
+        data = open(photo, "rb").read()
+        db = sqlite3.connect(manifest)
+        blob, = db.execute("SELECT file FROM Files WHERE relativePath = ?", (photo_path(files, photo),)).fetchone()
+        rows = []
+        for i in range(20_000):
+            rel = f"Media/DCIM/{100 + i // 1000}APPLE/IMG_{50000 + i}.JPG"
+            fid = hashlib.sha1(f"CameraRollDomain-{rel}".encode()).hexdigest()
+            os.makedirs(os.path.join(folder, fid[:2]), exist_ok=True)
+            with open(os.path.join(folder, fid[:2], fid), "wb") as f:
+                f.write(data)
+            rows.append((fid, "CameraRollDomain", rel, blob))
+        db.executemany("INSERT INTO Files VALUES (?, ?, ?, 1, ?)", rows)
+        db.commit()
+        db.close()
+        return manifest
+    _, leaves = table_pages(manifest, "Files")
+    at, _, cells = leaves[len(leaves) // 2]
+    page = at // page_size(manifest) + 1
+    set_cell_count(manifest, page, min(2, cells))
+    return manifest, f"Files: leaf page {page} counts {min(2, cells)} of its {cells} cells", 0
+
+
+def photo_path(files, path):
+    """The relative path on the phone of the backup file at `path`."""
+    key = next(k for k, p in files.items() if p == path)
+    return key.split("/", 1)[1]
+
+
+KINDS.update({"leaf count cut short": leaf_count_cut, "interior count cut short": interior_count_cut,
+              "manifest leaf count cut short": manifest_leaf_count_cut})
+PREPARED_KINDS.update({"leaf count cut short", "interior count cut short", "manifest leaf count cut short"})
 
 # ---- one budget per scan, text work in proportion to the text --------------------------------------
 # Each kind below is crafted to cost what the scan's one budget allows, however many databases or

@@ -67,7 +67,7 @@ namespace {
 class TakenBytes {
 public:
     TakenBytes(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t count, uint32_t usableSize,
-               uint32_t pages) {
+               uint32_t pages, const std::vector<FreeBlock>& blocks) {
         const uint32_t pointers = BtreeHeaderOffset(pageNo) + sqlitefmt::BtreeHeaderSize(type);
         ForEachBtreeCell(page, pageNo, type, count, usableSize, pages, [&](const std::optional<BtreeCell>& cell) {
             if (cell) {
@@ -84,8 +84,6 @@ public:
             m_ranges.emplace_back(at, at + 1);
             m_lowest = std::min(m_lowest, at);
         }
-        std::vector<FreeBlock> blocks;
-        ReadFreeBlockChain(page, pageNo, usableSize, blocks);
         for (const FreeBlock& block : blocks) m_ranges.emplace_back(block.start, block.start + block.size);
         std::sort(m_ranges.begin(), m_ranges.end());
     }
@@ -131,14 +129,18 @@ BtreeCellCount CountStandingCells(std::span<const uint8_t> page, uint32_t pageNo
     const uint32_t first = pointers + 2 * count.kept;
     if (content > usableSize || uint64_t{first} + 2 > content) return count;
     // Most pages: the slot past the count holds zeros, or a pointer that leads below the content
-    // area or to a counted cell (the last pointer, which a delete leaves behind as it shifts the
-    // array down).
+    // area, to a counted cell (the last pointer, which a delete leaves behind as it shifts the
+    // array down) or into a free block (a cell freed since).
     const uint32_t next = ByteReader(page, first).U16().value_or(0);
     if (next < content || next >= usableSize) return count;
     ByteReader counted(page, pointers);
     for (uint32_t i = 0; i < count.kept; ++i)
         if (counted.U16().value_or(0) == next) return count;
-    TakenBytes taken(page, pageNo, type, count.kept, usableSize, pages);
+    std::vector<FreeBlock> blocks;
+    ReadFreeBlockChain(page, pageNo, usableSize, blocks);
+    if (std::any_of(blocks.begin(), blocks.end(), [&](const FreeBlock& b) { return next >= b.start && next < b.start + b.size; }))
+        return count;
+    TakenBytes taken(page, pageNo, type, count.kept, usableSize, pages, blocks);
     std::optional<int64_t> lastKey = taken.LastKey();
     const bool table = type == sqlitefmt::kLeafTable || type == sqlitefmt::kInteriorTable;
     const bool interior = sqlitefmt::IsInteriorPage(type);
