@@ -21,6 +21,7 @@ using sqlitefmt::kLeafTable;
 constexpr uint64_t kLockBytePage = 0x40000000;  // SQLite's pending byte: its page holds no data
 
 std::string PageName(uint32_t page) { return "page " + std::to_string(page); }
+std::string Cells(uint32_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
 
 }  // namespace
 
@@ -295,7 +296,7 @@ uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const K
                sqlitefmt::IsInteriorPage(type));
     if (count.past > 0)  // rule S15: they are its own
         Damage(tree,
-               {page, PageName(page) + " counts " + std::to_string(count.written) + " cells, but " + std::to_string(count.past) +
+               {page, PageName(page) + " counts " + Cells(count.written) + ", but " + std::to_string(count.past) +
                           " more stand whole past its count; they are read as its own",
                 count.past, range},
                false);

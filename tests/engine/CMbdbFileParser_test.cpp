@@ -1272,7 +1272,8 @@ TEST(CMbdbFileParser, ALeafCountCutShortHidesNoFile) {
                       1u);
         } else {
             EXPECT_EQ(log.Count("Files: page " + std::to_string(leaf.page) + " counts " + std::to_string(kept) +
-                                " cells, but " + std::to_string(leaf.cells - kept) + " more stand whole past its count"),
+                                (kept == 1 ? " cell" : " cells") + ", but " + std::to_string(leaf.cells - kept) +
+                                " more stand whole past its count"),
                       1u);
         }
     }

@@ -259,7 +259,7 @@ TEST(PageOwner, ACountCutShortHidesNoLiveRecord) {
         const Records got = c.run(damaged);
         EXPECT_EQ(got.live, expected.live) << testing::PrintToString(log.Lines());
         EXPECT_EQ(got.deleted, expected.deleted);
-        EXPECT_TRUE(log.Has("page " + std::to_string(page) + " counts " + std::to_string(kept) + " cells, but " +
+        EXPECT_TRUE(log.Has("page " + std::to_string(page) + " counts " + std::to_string(kept) + (kept == 1 ? " cell" : " cells") + ", but " +
                             std::to_string(cells - kept) + " more stand whole past its count"))
             << testing::PrintToString(log.Lines());
     }
