@@ -3,6 +3,8 @@
 #include "FreeBlocks.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace {
@@ -86,17 +88,20 @@ public:
         }
         for (const FreeBlock& block : blocks) m_ranges.emplace_back(block.start, block.start + block.size);
         std::sort(m_ranges.begin(), m_ranges.end());
+        for (const CellRange& range : m_ranges)
+            m_reach.push_back(m_reach.empty() ? range.second : std::max(m_reach.back(), range.second));
     }
 
-    // Whether [start, end) overlaps no range; if so it is taken.
+    // Whether [start, end) overlaps no range; if so it is taken. Logarithmic steps: the ranges
+    // above may overlap each other (a damaged page), the cells taken here never do.
     bool TakeIfFree(uint32_t start, uint32_t end) {
-        const auto after = std::upper_bound(m_ranges.begin(), m_ranges.end(), CellRange{start, UINT32_MAX});
-        if (after != m_ranges.end() && after->first < end) return false;
-        // The ranges that start at or before `start` reach past it when one ends after it; they
-        // are few (a page's cells), and the one just before is the likeliest.
-        for (auto it = after; it != m_ranges.begin();)
-            if ((--it)->second > start) return false;
-        m_ranges.insert(after, {start, end});
+        // Of the ranges that start before `end`, one overlaps when the furthest reach passes `start`.
+        const auto before = std::lower_bound(m_ranges.begin(), m_ranges.end(), CellRange{end, 0});
+        if (before != m_ranges.begin() && m_reach[size_t(before - m_ranges.begin()) - 1] > start) return false;
+        const auto next = m_taken.lower_bound(start);
+        if (next != m_taken.end() && next->first < end) return false;
+        if (next != m_taken.begin() && std::prev(next)->second > start) return false;
+        m_taken.emplace(start, end);
         return true;
     }
 
@@ -104,7 +109,9 @@ public:
     const std::optional<int64_t>& LastKey() const { return m_lastKey; }
 
 private:
-    CellRanges m_ranges;
+    CellRanges m_ranges;                     // by their start
+    std::vector<uint32_t> m_reach;           // the furthest end of the ranges up to each
+    std::map<uint32_t, uint32_t> m_taken;    // the cells taken past the count: start -> end
     uint32_t m_lowest = UINT32_MAX;  // the lowest offset a counted pointer names
     std::optional<int64_t> m_lastKey;
 };
