@@ -10,6 +10,7 @@
 #include "EngineLog.h"
 #include "PageSurvey.h"
 #include "RawFile.h"
+#include "RowHandOut.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
 
@@ -60,8 +61,9 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     // The log and its index are files of the backup too, read by the same rules as the manifest
     // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
     const fs::path backup = m_backupFolder;
+    m_walLog = WalLog::kIgnore;
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
-        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
+        m_db = OpenManifest();
         return ReadCheckedPages();
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
@@ -76,13 +78,18 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     if (copy) {
         m_path = *copy;
         m_backupFolder.clear();
-        m_db = OpenReadOnlyDatabase(*copy, WalLog::kApply, {}, nullptr, m_stop);
+        m_walLog = WalLog::kApply;
+        m_db = OpenManifest();
         return ReadCheckedPages();
     }
     // No room for the copy: the manifest alone, without the rows still in its log.
     EngineLog("Manifest.db could not be copied with its log; its log is not read");
-    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
+    m_db = OpenManifest();
     return ReadCheckedPages();
+}
+
+SqliteDb ManifestDbReader::OpenManifest() const {
+    return OpenReadOnlyDatabase(m_path, m_walLog, m_backupFolder, nullptr, m_stop);
 }
 
 bool ManifestDbReader::ReadCheckedPages() {
@@ -126,13 +133,22 @@ ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn
     }
     auto& read = m_readRowids;  // the rowids given, to tell later which are missing
     const size_t first = read.size();
+    RowHandOut handOut(st.get());
     int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    while ((rc = handOut.Step()) == SQLITE_ROW) {
         const ManifestDbRow row = ReadManifestDbRow(st.get());
         // A rowid not above the last one: a page the walk met again; it goes no further.
         if (read.size() != first && row.nRowid <= read.back()) return Walked::kDamaged;
         read.push_back(row.nRowid);
         if (!onRow(row)) return Walked::kEnded;
+    }
+    // Rule G13: values past what the file may hand out are damage (cells that share their
+    // overflow pages give them again and again), which the rebuilt copy holds once.
+    if (handOut.Refused()) {
+        m_stepError = handOut.Reason();
+        EngineLog(std::string(db == m_db.get() ? "Manifest.db" : "Manifest.db's rebuilt copy") + ": the walk of its rows stops after " +
+                  std::to_string(read.size() - first) + " rows: " + m_stepError);
+        return Walked::kDamaged;
     }
     if (rc != SQLITE_DONE) {
         m_stepError = sqlite3_errmsg(db);
@@ -218,5 +234,9 @@ IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onR
             if (entry.type == "index" && pages != m_rebuilt->treePages.end() && pages->second.reachedTwice)
                 unread.push_back(entry.name);
         }
-    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow, unread);
+    // Rule G13: a walk that passed what the manifest may hand out left its connection refusing
+    // every row; the indexes are read on a connection of their own, bounded as that one was.
+    SqliteDb own;
+    if (const HandOut* handOut = HandOutOf(m_db.get()); handOut && handOut->passed) own = OpenManifest();
+    return ::ForEachRowFromIndexes(own ? own.get() : m_db.get(), m_readRowids, refused, onRow, unread);
 }
