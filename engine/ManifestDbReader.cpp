@@ -19,23 +19,25 @@ namespace {
 // The columns ReadManifestDbRow expects, in table order.
 constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files NOT INDEXED ORDER BY rowid";
 
-std::string_view TextColumn(sqlite3_stmt* st, int column) {
-    if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const int bytes = sqlite3_column_bytes(st, column);
-    return text && bytes > 0 ? std::string_view(text, size_t(bytes)) : std::string_view();
-}
-
-// The row at which the statement stands: fileID, domain, relativePath, file, rowid.
-ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st) {
+// The row at which the statement stands: fileID, domain, relativePath, file, rowid; `bytes`: what
+// its texts and blobs hold, those of another type than the row keeps too (rule G13 of QueryGuard
+// counts what SQLite hands out), each value looked at once.
+ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st, uint64_t& bytes) {
+    constexpr int kFile = 3;
     ManifestDbRow row;
-    row.sStoredFileId = TextColumn(st, 0);
-    row.sDomain = TextColumn(st, 1);
-    row.sRelativePath = TextColumn(st, 2);
-    if (sqlite3_column_type(st, 3) == SQLITE_BLOB) {
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
-        const int bytes = sqlite3_column_bytes(st, 3);
-        if (data && bytes > 0) row.file = std::span<const uint8_t>(data, size_t(bytes));
+    std::string_view* texts[] = {&row.sStoredFileId, &row.sDomain, &row.sRelativePath};
+    bytes = 0;
+    for (int c = 0; c <= kFile; ++c) {
+        const int type = sqlite3_column_type(st, c);
+        if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+        const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+        const int size = sqlite3_column_bytes(st, c);
+        bytes += uint64_t(size);
+        if (!data || size <= 0 || (type == SQLITE_BLOB) != (c == kFile)) continue;
+        if (c == kFile)
+            row.file = std::span<const uint8_t>(static_cast<const uint8_t*>(data), size_t(size));
+        else
+            *texts[c] = std::string_view(static_cast<const char*>(data), size_t(size));
     }
     row.nRowid = sqlite3_column_int64(st, 4);
     return row;
@@ -134,9 +136,11 @@ ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn
     auto& read = m_readRowids;  // the rowids given, to tell later which are missing
     const size_t first = read.size();
     RowHandOut handOut(st.get());
+    uint64_t bytes = 0;
     int rc;
-    while ((rc = handOut.Step()) == SQLITE_ROW) {
-        const ManifestDbRow row = ReadManifestDbRow(st.get());
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const ManifestDbRow row = ReadManifestDbRow(st.get(), bytes);
+        if (!handOut.Take(bytes)) break;
         // A rowid not above the last one: a page the walk met again; it goes no further.
         if (read.size() != first && row.nRowid <= read.back()) return Walked::kDamaged;
         read.push_back(row.nRowid);

@@ -16,12 +16,18 @@ int RowHandOut::Step() {
         const int type = sqlite3_column_type(m_statement, i);
         if (type == SQLITE_TEXT || type == SQLITE_BLOB) bytes += uint64_t(sqlite3_column_bytes(m_statement, i));
     }
+    return Take(bytes) ? SQLITE_ROW : SQLITE_TOOBIG;
+}
+
+bool RowHandOut::Take(uint64_t bytes) {
+    m_refused = false;
+    if (!m_handOut) return true;
     if (!m_handOut->passed && bytes <= m_handOut->bound - m_handOut->taken) {
         m_handOut->taken += bytes;
-        return SQLITE_ROW;
+        return true;
     }
     m_handOut->passed = m_refused = true;
-    return SQLITE_TOOBIG;
+    return false;
 }
 
 std::string RowHandOut::Reason() const {

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 class RowHandOut {
@@ -21,7 +22,11 @@ public:
     // out, or a row of the connection passed it before; otherwise what the step answered. A
     // connection without bounds counts nothing.
     int Step();
-    // The last step reached a row that the bound refused: the read ends there.
+    // For a read that steps itself and reads every text and blob of the row it reached (so that
+    // each value is looked at once): counts their bytes; false, with Refused(), when they pass
+    // what the connection may still hand out, or a row of the connection passed it before.
+    bool Take(uint64_t bytes);
+    // The last row stepped to, or taken, was refused by the bound: the read ends there.
     bool Refused() const { return m_refused; }
     // For the log: the bound that was passed, and what makes a read pass it.
     std::string Reason() const;

@@ -466,8 +466,9 @@ namespace {
 // The cells of Files from rowid `from` on, whose records (written so) keep the smallest local part
 // on their leaf and spill their blob onto overflow pages of their own, are made to claim a blob
 // that fills `chainPages` overflow pages, and to lead to one chain of that many pages added at
-// the file's end: each of them holds that chain whole. Their lengths keep their widths.
-void ShareOneChain(const std::filesystem::path& db, int64_t from, uint32_t chainPages) {
+// the file's end: each of them holds that chain whole (as a text, when asked). Their lengths keep
+// their widths.
+void ShareOneChain(const std::filesystem::path& db, int64_t from, uint32_t chainPages, bool asText = false) {
     const TablePages pages = ReadTablePages(db, "Files");
     const uint32_t size = pages.pageSize, minLocal = MinLocal(size), chain = PageCount(db) + 1;
     const uint64_t payload = minLocal + uint64_t(chainPages) * (size - 4);
@@ -491,7 +492,7 @@ void ShareOneChain(const std::filesystem::path& db, int64_t from, uint32_t chain
             for (int skipped = 0; skipped < 5; ++skipped) header.SqliteVarint();
             const size_t typeAt = header.Position();
             const uint64_t type = header.SqliteVarint().value_or(0);
-            const std::string claimed = Varint(payload), claimedType = Varint(type + 2 * (payload - stored));
+            const std::string claimed = Varint(payload), claimedType = Varint(type + 2 * (payload - stored) + asText);
             ASSERT_EQ(claimed.size(), sizeWidth);
             ASSERT_EQ(claimedType.size(), header.Position() - typeAt);
             OverwriteBytes(db, cellAt, bytesOf(claimed));
@@ -526,7 +527,8 @@ std::vector<std::string> PhotoRows(int first, int count, const std::string& blob
 //  - Cells that share one overflow chain each hand the whole chain out; the copy holds it once,
 //    with the first cell that names it. Before, the walk handed it out for every row (40 MB from a
 //    file of 2 MB here; a manifest of 20,000 rows whose 4,800 cells share a chain of 8,000 pages
-//    ran until the time budget ended it, a minute later).
+//    ran until the time budget ended it, a minute later). So does a chain that the cells claim as
+//    a text where the blob stands, which the walk does not keep but SQLite hands out all the same.
 //  - A blob column added after the rows were stored, with a default of 1 MiB, hands the default
 //    out for every row; the copy leaves the table out. Before, 340 MiB from a file of 2 MiB.
 TEST(PageOwner, ManifestRowsHandOutNoMoreThanTheFileHolds) {
@@ -541,6 +543,12 @@ TEST(PageOwner, ManifestRowsHandOutNoMoreThanTheFileHolds) {
              // Rows whose blobs spill past the smallest local part onto four overflow pages of their own.
              ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, PhotoRows(2000, kMore, ", zeroblob(16760)")));
              ASSERT_NO_FATAL_FAILURE(ShareOneChain(manifest, kPhotos + 1, 250));
+         },
+         "Manifest.db is damaged; its rows are read from a copy"},
+        {"cells that share one chain as a text where the blob stands",
+         [](const std::filesystem::path& manifest) {
+             ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, PhotoRows(2000, kMore, ", zeroblob(16760)")));
+             ASSERT_NO_FATAL_FAILURE(ShareOneChain(manifest, kPhotos + 1, 250, true));
          },
          "Manifest.db is damaged; its rows are read from a copy"},
         {"a blob column added later with a default of 1 MiB",
