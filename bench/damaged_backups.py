@@ -1952,6 +1952,157 @@ OWN_TREE_KINDS = {"empty index root": empty_manifest_index, "empty sms.db index 
 KINDS.update(OWN_TREE_KINDS)
 CRAFTED_KINDS.update(OWN_TREE_KINDS)
 
+# ---- Manifest.db cells sharing one overflow chain -------------------------------------------------
+# The sample's Manifest.db grown by photo rows (each a file of the backup, one picture linked under
+# every name), of which a run of 4,800 in the middle then lead to one chain of 8,000 overflow pages
+# added at the file's end, each claiming it whole for its blob. No other damage: the survey of the
+# manifest reads its shapes, not the table's leaves. Records kept are counted against the scan of
+# the grown copy; the mbdb layout's copy is grown and left as it is.
+
+SHARED_CHAIN_CELLS = 4800
+SHARED_CHAIN_PAGES = 8000
+
+
+def varint_at(data, pos):
+    """SQLite's varint at `pos`: (value, the position after it)."""
+    value = 0
+    for i in range(9):
+        b = data[pos + i]
+        if i == 8:
+            return (value << 8) | b, pos + 9
+        value = (value << 7) | (b & 0x7F)
+        if b < 0x80:
+            return value, pos + i + 1
+    raise ValueError(pos)
+
+
+def grow_manifest_photos(folder, rows, picture):
+    """Adds `rows` photo rows to the copy's manifest (Manifest.db, or Manifest.mbdb records), each
+    with a file record of its size and the picture linked under its name; the numbers of the rows
+    whose blobs are then made to spill: a run of SHARED_CHAIN_CELLS in the middle, whose records
+    are as long as the smallest part a spilling cell keeps on its leaf."""
+    manifest = os.path.join(folder, "Manifest.db")
+    layout_db = os.path.exists(manifest)
+    first = rows // 2 - SHARED_CHAIN_CELLS // 2
+    spilled = range(first, first + SHARED_CHAIN_CELLS) if layout_db else range(0)
+    domain = "CameraRollDomain"
+    names = [(i, f"Media/DCIM/1{i // 10000:02d}APPLE/IMG_{i:06d}.JPG") for i in range(rows)]
+    fids = [hashlib.sha1(f"{domain}-{rel}".encode()).hexdigest() for _, rel in names]
+    source = os.path.join(folder, "grown-picture")
+    for n, fid in enumerate(fids):
+        if n % 50_000 == 0:  # a file takes some 65,000 links at the most
+            with open(source + ".new", "wb") as f:
+                f.write(picture)
+            os.replace(source + ".new", source)
+        target = os.path.join(folder, fid[:2], fid) if layout_db else os.path.join(folder, fid)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.link(source, target)
+    os.unlink(source)
+    if not layout_db:
+        with open(os.path.join(folder, "Manifest.mbdb"), "ab") as f:
+            for _, rel in names:
+                f.write(mbdb_string(domain) + mbdb_string(rel) + b"\xff\xff" * 3 +
+                        struct.pack(">HQIIIIIQBB", 0o100644, 1, 501, 501, 1500000000, 1500000000, 1500000000,
+                                    len(picture), 0, 0))
+        return spilled
+    blob = plistlib.dumps({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": plistlib.UID(1)},
+                           "$objects": ["$null", {"Size": len(picture), "LastModified": 1500000000,
+                                                  "Birth": 1400000000, "$class": plistlib.UID(2)},
+                                        {"$classname": "MBFile"}]}, fmt=plistlib.FMT_BINARY)
+    local = min_local(usable_size(manifest))
+
+    def row(i, rel, fid):
+        if i not in spilled:
+            return fid, domain, rel, 1, blob
+        # header (7 bytes: its length, five types, the blob's of two bytes) + values = the smallest local part
+        return fid, domain, rel, 1, bytes(local - 7 - len(fid) - len(domain) - len(rel))
+    db = sqlite3.connect(manifest)
+    db.executemany("INSERT INTO Files VALUES (?, ?, ?, ?, ?)", (row(i, rel, fid) for (i, rel), fid in zip(names, fids)))
+    db.commit()
+    db.close()
+    return spilled
+
+
+def claim_chain(cell, usable, head, pages):
+    """The table leaf cell (bytes) rewritten to claim a blob that fills `pages` overflow pages from
+    `head` on: its record keeps its first values, the smallest local part stays on the leaf."""
+    local = min_local(usable)
+    _, at = varint_at(cell, 0)
+    rowid, at = varint_at(cell, at)
+    record = cell[at:]
+    length, pos = varint_at(record, 0)
+    types = []
+    while pos < length:
+        t, pos = varint_at(record, pos)
+        types.append(t)
+    payload = local + pages * (usable - 4)
+    others = len(record) - length - (types[-1] - 12) // 2
+    header = b""
+    for _ in range(3):  # the header's length and the blob's type settle in two rounds
+        blob = payload - len(header) - others
+        body = b"".join(sqlite_varint(t) for t in types[:-1]) + sqlite_varint(2 * blob + 12)
+        header = sqlite_varint(len(body) + 1) + body
+    kept = (header + record[length:]).ljust(local, b"\0")[:local]
+    return sqlite_varint(payload) + sqlite_varint(rowid) + kept + struct.pack(">I", head)
+
+
+def share_one_chain(path, rowids, pages):
+    """Every cell of Files whose rowid is in `rowids` and whose leaf still holds it once rewritten
+    leads to one chain of `pages` overflow pages added at the file's end; how many do."""
+    ps, usable = page_size(path), usable_size(path)
+    head = page_count(path) + 1
+    data = open(path, "rb").read()
+    shared = 0
+    for at, pointers, cells in files_leaves(path):
+        page = data[at:at + ps]
+        raw, hits = [], 0
+        for i in range(cells):
+            start = struct.unpack_from(">H", page, pointers - at + 2 * i)[0]
+            payload, pos = varint_at(page, start)
+            rowid, pos = varint_at(page, pos)
+            size = table_leaf_local(payload, usable)
+            cell = page[start:pos + size + (4 if size < payload else 0)]
+            if rowid in rowids and size == payload:
+                cell, hits = claim_chain(cell, usable, head, pages), hits + 1
+            raw.append(cell)
+        if hits and 8 + 2 * len(raw) + sum(map(len, raw)) <= usable:
+            write_pages(path, at // ps + 1, [btree_page(0x0D, raw, ps)])
+            shared += hits
+    write_pages(path, head, [overflow_page(head + i + 1 if i + 1 < pages else 0, ps) for i in range(pages)])
+    return shared
+
+
+def manifest_shared_chain(rows):
+    """The kind for a manifest grown by `rows` photo rows."""
+    def kind(rng, folder, outside, files, prepare=False, state={}):
+        if prepare:
+            state[folder] = grow_manifest_photos(folder, rows, open(backup_picture(files), "rb").read())
+            return folder
+        spilled = state.pop(folder)
+        manifest = os.path.join(folder, "Manifest.db")
+        if not os.path.exists(manifest):
+            return os.path.join(folder, "Manifest.mbdb"), f"Manifest.mbdb grown by {rows} photos, left as it is", 0
+        db = sqlite3.connect(manifest)
+        first = db.execute("SELECT max(rowid) FROM Files").fetchone()[0] - rows + 1  # the grown rows came last
+        db.close()
+        rowids = set(range(first + spilled.start, first + spilled.stop))
+        shared = share_one_chain(manifest, rowids, SHARED_CHAIN_PAGES)
+        return manifest, (f"Manifest.db grown by {rows} photos, {shared} cells sharing one chain of "
+                          f"{SHARED_CHAIN_PAGES} pages ({os.path.getsize(manifest) >> 20} MiB)"), 0
+    return kind
+
+
+def backup_picture(files):
+    """A picture of the backup: the first file whose name ends in .jpg or .jpeg."""
+    return next(p for k, p in sorted(files.items()) if k.lower().endswith((".jpg", ".jpeg")))
+
+
+SHARED_CHAIN_KINDS = {"manifest cells sharing one chain": manifest_shared_chain(20_000),
+                      "manifest cells sharing one chain, 200,000 rows": manifest_shared_chain(200_000)}
+KINDS.update(SHARED_CHAIN_KINDS)
+CRAFTED_KINDS.update(SHARED_CHAIN_KINDS)
+PREPARED_KINDS.update(SHARED_CHAIN_KINDS)
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):

@@ -1,5 +1,6 @@
 #include "AffinityCarver.h"
 
+#include "RowHandOut.h"
 #include "SqlHelpers.h"
 
 #include <algorithm>
@@ -70,7 +71,10 @@ void AffinityCarver::LoadLiveFingerprints() {
     SqliteStmt st(raw);
     const int columns = std::min<int>(sqlite3_column_count(raw) - 1, nColumnCount);
     RowKey key;
-    while (sqlite3_step(raw) == SQLITE_ROW && !IsStopped()) {
+    RowHandOut handOut(raw);  // rule G13 of QueryGuard
+    uint64_t rows = 0;
+    while (handOut.Step() == SQLITE_ROW && !IsStopped()) {
+        ++rows;
         key.Clear();
         for (int i = 0; i < columns; ++i) {
             if (i == m_keyColumn) continue;  // the rowid itself
@@ -89,6 +93,9 @@ void AffinityCarver::LoadLiveFingerprints() {
         m_liveRows.emplace_back(sqlite3_column_int64(raw, 0), key.Hash());
         m_liveValues.insert(key.Hash());
     }
+    // The live rows past the bound are not looked at: carved copies of them are kept, told.
+    LiveReads()->rows += rows;
+    if (handOut.Refused() && LiveReads()->stopped) LiveReads()->stopped(raw, rows, handOut.Reason());
     if (!std::is_sorted(m_liveRows.begin(), m_liveRows.end())) std::sort(m_liveRows.begin(), m_liveRows.end());
 }
 

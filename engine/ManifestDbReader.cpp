@@ -10,6 +10,7 @@
 #include "EngineLog.h"
 #include "PageSurvey.h"
 #include "RawFile.h"
+#include "RowHandOut.h"
 #include "SqlHelpers.h"
 #include "WalDatabaseCopy.h"
 
@@ -18,23 +19,25 @@ namespace {
 // The columns ReadManifestDbRow expects, in table order.
 constexpr const char* kAllRows = "SELECT fileID, domain, relativePath, file, rowid FROM Files NOT INDEXED ORDER BY rowid";
 
-std::string_view TextColumn(sqlite3_stmt* st, int column) {
-    if (sqlite3_column_type(st, column) != SQLITE_TEXT) return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const int bytes = sqlite3_column_bytes(st, column);
-    return text && bytes > 0 ? std::string_view(text, size_t(bytes)) : std::string_view();
-}
-
-// The row at which the statement stands: fileID, domain, relativePath, file, rowid.
-ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st) {
+// The row at which the statement stands: fileID, domain, relativePath, file, rowid; `bytes`: what
+// its texts and blobs hold, those of another type than the row keeps too (rule G13 of QueryGuard
+// counts what SQLite hands out), each value looked at once.
+ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st, uint64_t& bytes) {
+    constexpr int kFile = 3;
     ManifestDbRow row;
-    row.sStoredFileId = TextColumn(st, 0);
-    row.sDomain = TextColumn(st, 1);
-    row.sRelativePath = TextColumn(st, 2);
-    if (sqlite3_column_type(st, 3) == SQLITE_BLOB) {
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
-        const int bytes = sqlite3_column_bytes(st, 3);
-        if (data && bytes > 0) row.file = std::span<const uint8_t>(data, size_t(bytes));
+    std::string_view* texts[] = {&row.sStoredFileId, &row.sDomain, &row.sRelativePath};
+    bytes = 0;
+    for (int c = 0; c <= kFile; ++c) {
+        const int type = sqlite3_column_type(st, c);
+        if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+        const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+        const int size = sqlite3_column_bytes(st, c);
+        bytes += uint64_t(size);
+        if (!data || size <= 0 || (type == SQLITE_BLOB) != (c == kFile)) continue;
+        if (c == kFile)
+            row.file = std::span<const uint8_t>(static_cast<const uint8_t*>(data), size_t(size));
+        else
+            *texts[c] = std::string_view(static_cast<const char*>(data), size_t(size));
     }
     row.nRowid = sqlite3_column_int64(st, 4);
     return row;
@@ -60,8 +63,9 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     // The log and its index are files of the backup too, read by the same rules as the manifest
     // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
     const fs::path backup = m_backupFolder;
+    m_walLog = WalLog::kIgnore;
     if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
-        m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
+        m_db = OpenManifest();
         return ReadCheckedPages();
     }
     // A log beside it: SQLite would add its index file next to the backup's manifest, so the
@@ -76,13 +80,18 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     if (copy) {
         m_path = *copy;
         m_backupFolder.clear();
-        m_db = OpenReadOnlyDatabase(*copy, WalLog::kApply, {}, nullptr, m_stop);
+        m_walLog = WalLog::kApply;
+        m_db = OpenManifest();
         return ReadCheckedPages();
     }
     // No room for the copy: the manifest alone, without the rows still in its log.
     EngineLog("Manifest.db could not be copied with its log; its log is not read");
-    m_db = OpenReadOnlyDatabase(path, WalLog::kIgnore, backup, nullptr, m_stop);
+    m_db = OpenManifest();
     return ReadCheckedPages();
+}
+
+SqliteDb ManifestDbReader::OpenManifest() const {
+    return OpenReadOnlyDatabase(m_path, m_walLog, m_backupFolder, nullptr, m_stop);
 }
 
 bool ManifestDbReader::ReadCheckedPages() {
@@ -126,13 +135,24 @@ ManifestDbReader::Walked ManifestDbReader::Walk(sqlite3* db, const ManifestRowFn
     }
     auto& read = m_readRowids;  // the rowids given, to tell later which are missing
     const size_t first = read.size();
+    RowHandOut handOut(st.get());
+    uint64_t bytes = 0;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        const ManifestDbRow row = ReadManifestDbRow(st.get());
+        const ManifestDbRow row = ReadManifestDbRow(st.get(), bytes);
+        if (!handOut.Take(bytes)) break;
         // A rowid not above the last one: a page the walk met again; it goes no further.
         if (read.size() != first && row.nRowid <= read.back()) return Walked::kDamaged;
         read.push_back(row.nRowid);
         if (!onRow(row)) return Walked::kEnded;
+    }
+    // Rule G13: values past what the file may hand out are damage (cells that share their
+    // overflow pages give them again and again), which the rebuilt copy holds once.
+    if (handOut.Refused()) {
+        m_stepError = handOut.Reason();
+        EngineLog(std::string(db == m_db.get() ? "Manifest.db" : "Manifest.db's rebuilt copy") + ": the walk of its rows stops after " +
+                  std::to_string(read.size() - first) + " rows: " + m_stepError);
+        return Walked::kDamaged;
     }
     if (rc != SQLITE_DONE) {
         m_stepError = sqlite3_errmsg(db);
@@ -226,5 +246,9 @@ IndexRowsResult ManifestDbReader::ForEachRowFromIndexes(const ManifestRowFn& onR
             if (entry.type == "index" && pages != m_rebuilt->treePages.end() && pages->second.reachedTwice)
                 unread.push_back(entry.name);
         }
-    return ::ForEachRowFromIndexes(m_db.get(), m_readRowids, refused, onRow, unread);
+    // Rule G13: a walk that passed what the manifest may hand out left its connection refusing
+    // every row; the indexes are read on a connection of their own, bounded as that one was.
+    SqliteDb own;
+    if (const HandOut* handOut = HandOutOf(m_db.get()); handOut && handOut->passed) own = OpenManifest();
+    return ::ForEachRowFromIndexes(own ? own.get() : m_db.get(), m_readRowids, refused, onRow, unread);
 }

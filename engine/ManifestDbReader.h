@@ -6,7 +6,8 @@
 // lead to one page (which SQLite's walk would read again and again) is read from the copy
 // rebuilt from every row that reads. A walk that meets other damage (SQLite's error, rowids out
 // of order, fewer rows than the table counts, or than an index of it lists: a count of a leaf
-// that hides rows) goes on in such a copy, from its first row;
+// that hides rows; values past what the file may hand out: rule G13 of QueryGuard) goes on in
+// such a copy, from its first row;
 // then the rows that neither walk gave and the table's indexes still list are rebuilt from the
 // indexes (ManifestIndexRows). Owns its connections and copies; one reader per parse, on one
 // thread.
@@ -18,6 +19,7 @@
 #include "ManifestDbRow.h"
 #include "ManifestIndexRows.h"
 #include "ScanWorkFolder.h"
+#include "SqlHelpers.h"
 
 struct DatabaseCheckResult;
 
@@ -66,11 +68,14 @@ private:
     std::shared_ptr<const DatabaseCheckResult> CheckPages(bool rebuild);
     // After an open: the rebuilt copy of a manifest whose pages are damaged is read in its place.
     bool ReadCheckedPages();
+    // A connection to the file read (m_path), opened as the first one was.
+    SqliteDb OpenManifest() const;
     // The connection SQL reads the rows from: the rebuilt copy, or the manifest.
     sqlite3* Rows() const { return m_copy ? m_copy.get() : m_db.get(); }
 
     std::string m_path;                 // the file read: the manifest, or its copy with its log
     std::filesystem::path m_backupFolder;  // the folder the manifest lies in; empty for a copy
+    WalLog m_walLog = WalLog::kIgnore;     // whether the file is read with its log
     const std::atomic<bool>* m_stop = nullptr;
     std::unique_ptr<ScanWorkFolder> m_copyFolder;  // outlives the connections to the copies in it
     std::shared_ptr<const DatabaseCheckResult> m_rebuilt;  // the check that made the rebuilt copy

@@ -1,6 +1,7 @@
 #include "ManifestIndexRows.h"
 
 #include "BackupFileRecord.h"
+#include "RowHandOut.h"
 #include "SqlHelpers.h"
 
 #include <algorithm>
@@ -34,13 +35,14 @@ bool ScanIndex(sqlite3* db, const IndexScan& scan, std::span<const std::string> 
     }
     SqliteStmt st = PrepareStatement(db, scan.sql);
     if (!st) return false;
+    RowHandOut handOut(st.get());  // rule I6
     int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    while ((rc = handOut.Step()) == SQLITE_ROW) {
         if (sqlite3_column_type(st.get(), 0) != SQLITE_TEXT) continue;
         if (const auto text = ColumnBytesView(st.get(), 0)) each(sqlite3_column_int64(st.get(), 1), *text);
     }
     if (rc == SQLITE_DONE) return true;
-    if (problem.empty()) problem = sqlite3_errmsg(db);
+    if (problem.empty()) problem = handOut.Refused() ? scan.index + std::string(": ") + handOut.Reason() : sqlite3_errmsg(db);
     return false;
 }
 

@@ -10,6 +10,8 @@
 //   I4. A rebuilt row has no metadata blob (its size is unknown).
 //   I5. An index whose b-tree two links lead into (the page check found it so) is not read:
 //       SQLite's scan of it would read its pages again and again.
+//   I6. What the scans hand out is held to what the connection may (rule G13 of QueryGuard):
+//       a scan that passes it ends there, told, and gives what it read.
 // Free function; on the thread that owns the connection.
 #pragma once
 

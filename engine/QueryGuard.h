@@ -42,12 +42,13 @@
 //      own but its share of the scan's ledger (ScanLedger): what its bytes call for and a part of
 //      the scan's common base, taken when it opens; what it did not spend goes back when it
 //      closes.
-//   G13 the values the engine reads out of the rows of a connection's queries (LiveRow: each
-//      row's texts and blobs) may hold kHandOutPerByte times the database's bytes plus
-//      kLengthSlack altogether, whatever SQLite makes of what no row stores (the default of a
-//      column added after a row was stored is handed out for that row, and a default of
-//      megabytes for every one of thousands of rows): the read that passes it ends before that
-//      row, told, and every later row of the connection is refused.
+//   G13 the values the engine reads out of the rows of a connection's queries (RowHandOut: each
+//      row's texts and blobs, in every read of a backup database's rows) may hold
+//      kHandOutPerByte times the database's bytes plus kLengthSlack altogether, whatever SQLite
+//      makes of what no row stores (the default of a column added after a row was stored is
+//      handed out for that row, and a default of megabytes for every one of thousands of rows;
+//      overflow pages that many cells share are handed out for each): the read that passes it
+//      ends before that row, told, and every later row of the connection is refused.
 #pragma once
 
 #include "CHandles.h"

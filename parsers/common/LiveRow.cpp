@@ -13,7 +13,7 @@ std::optional<LiveRow> LiveRow::Prepare(sqlite3* db, const std::string& sql, Liv
 }
 
 LiveRow::LiveRow(SqliteStmt statement, LiveReadTally* tally)
-    : m_statement(std::move(statement)), m_tally(tally), m_handOut(HandOutOf(sqlite3_db_handle(m_statement.get()))) {
+    : m_statement(std::move(statement)), m_tally(tally), m_handOut(m_statement.get()) {
     const int count = sqlite3_column_count(m_statement.get());
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(m_statement.get(), i);
@@ -21,33 +21,16 @@ LiveRow::LiveRow(SqliteStmt statement, LiveReadTally* tally)
     }
 }
 
-bool LiveRow::TakeRow() {
-    if (!m_handOut) return true;
-    uint64_t bytes = 0;
-    for (int i = 0; i < int(m_names.size()); ++i) {
-        const int type = sqlite3_column_type(m_statement.get(), i);
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB) bytes += uint64_t(sqlite3_column_bytes(m_statement.get(), i));
-    }
-    if (!m_handOut->passed && bytes <= m_handOut->bound - m_handOut->taken) {
-        m_handOut->taken += bytes;
+bool LiveRow::Step() {
+    const int rc = m_handOut.Step();
+    if (rc == SQLITE_ROW) {
+        ++m_rows;
+        if (m_tally) ++m_tally->rows;
         return true;
     }
-    m_handOut->passed = true;
-    m_reason = "its values pass the " + std::to_string(m_handOut->bound) +
-               " bytes the database may hand out, as values that no row stores make it do (the default of a "
-               "column added later, given for every row stored before); every later read of it is cut";
-    return false;
-}
-
-bool LiveRow::Step() {
-    int rc = sqlite3_step(m_statement.get());
-    if (rc == SQLITE_ROW) {
-        if (TakeRow()) {
-            ++m_rows;
-            if (m_tally) ++m_tally->rows;
-            return true;
-        }
-        rc = m_failure = SQLITE_TOOBIG;
+    if (m_handOut.Refused()) {
+        m_failure = SQLITE_TOOBIG;
+        m_reason = m_handOut.Reason();
     } else if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(sqlite3_db_handle(m_statement.get()));
         m_failure = code != SQLITE_OK ? code : rc;

@@ -9,7 +9,7 @@
 
 #include "CHandles.h"
 #include "LiveReadTally.h"
-#include "QueryGuard.h"
+#include "RowHandOut.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,12 +50,10 @@ public:
 private:
     LiveRow(SqliteStmt statement, LiveReadTally* tally);
     int Column(std::string_view name) const;
-    // Rule G13: counts the row's texts and blobs; false when they pass what may be handed out.
-    bool TakeRow();
 
     SqliteStmt m_statement;
     LiveReadTally* m_tally = nullptr;
-    HandOut* m_handOut = nullptr;  // of the connection; null: none counted
+    RowHandOut m_handOut;  // rule G13, over m_statement
     uint64_t m_rows = 0;  // reached by this statement
     bool m_stopTold = false;
     int m_failure = SQLITE_OK;

@@ -6,7 +6,10 @@
 // Each check runs on a thread of its own (std::async in CheckedRows.h), ended by a stop when it
 // does not end in time.
 #include "AffinityCarver.h"
+#include "BackupBuilder.h"
+#include "BackupFileRecord.h"
 #include "ByteReader.h"
+#include "CMbdbFileParser.h"
 #include "CheckedRows.h"
 #include "CraftedPages.h"
 #include "EngineLogCapture.h"
@@ -14,6 +17,7 @@
 #include "ManifestDbReader.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
+#include "QueryGuard.h"
 #include "TablePages.h"
 #include "TempDir.h"
 
@@ -21,7 +25,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -453,6 +459,154 @@ TEST(PageOwner, AManifestIndexThatTwoLinksLeadIntoIsNotReadForMissingRows) {
     EXPECT_LE(fromIndexes.missing, refused.size());
     EXPECT_EQ(rebuilt, 0u) << "no row is rebuilt without the fileID index";
     EXPECT_EQ(fromIndexes.problem, "two links lead to one page of sqlite_autoindex_Files_1, which is not read");
+}
+
+namespace {
+
+// The cells of Files from rowid `from` on, whose records (written so) keep the smallest local part
+// on their leaf and spill their blob onto overflow pages of their own, are made to claim a blob
+// that fills `chainPages` overflow pages, and to lead to one chain of that many pages added at
+// the file's end: each of them holds that chain whole (as a text, when asked). Their lengths keep
+// their widths.
+void ShareOneChain(const std::filesystem::path& db, int64_t from, uint32_t chainPages, bool asText = false) {
+    const TablePages pages = ReadTablePages(db, "Files");
+    const uint32_t size = pages.pageSize, minLocal = MinLocal(size), chain = PageCount(db) + 1;
+    const uint64_t payload = minLocal + uint64_t(chainPages) * (size - 4);
+    std::ifstream in(db, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    size_t shared = 0;
+    for (const TableLeafPage& leaf : pages.leaves)
+        for (uint16_t c = 0; c < leaf.cells; ++c) {
+            const uint64_t cellAt = leaf.offset + ByteReader(bytes, leaf.pointersAt + 2 * c).U16().value_or(0);
+            ByteReader cell(bytes, cellAt);
+            const uint64_t stored = cell.SqliteVarint().value_or(0);
+            const size_t sizeWidth = cell.Position() - cellAt;
+            if (int64_t(cell.SqliteVarint().value_or(0)) < from) continue;
+            const size_t recordAt = cell.Position();
+            ASSERT_EQ(TableLeafCell(1, stored, {}, size).size(), Varint(stored).size() + 1 + minLocal + 4)
+                << "the smallest local part stays on the leaf";
+            // The record's header: its length, then the types of fileID, domain, relativePath, flags, file.
+            ByteReader header(bytes, recordAt);
+            for (int skipped = 0; skipped < 5; ++skipped) header.SqliteVarint();
+            const size_t typeAt = header.Position();
+            const uint64_t type = header.SqliteVarint().value_or(0);
+            const std::string claimed = Varint(payload), claimedType = Varint(type + 2 * (payload - stored) + asText);
+            ASSERT_EQ(claimed.size(), sizeWidth);
+            ASSERT_EQ(claimedType.size(), header.Position() - typeAt);
+            OverwriteBytes(db, cellAt, bytesOf(claimed));
+            OverwriteBytes(db, typeAt, bytesOf(claimedType));
+            PutU32At(db, recordAt + minLocal, chain);
+            ++shared;
+        }
+    ASSERT_GT(shared, 0u);
+    std::vector<std::string> overflow;
+    for (uint32_t i = 0; i < chainPages; ++i) overflow.push_back(OverflowPage(i + 1 < chainPages ? chain + i + 1 : 0, size));
+    WritePages(db, chain, overflow);
+}
+
+std::string PhotoPath(int number) { return "Media/DCIM/100APPLE/IMG_" + std::to_string(number) + ".JPG"; }
+
+// INSERT statements of Files rows of the photos from `first` on, with the blob given (SQL).
+std::vector<std::string> PhotoRows(int first, int count, const std::string& blob) {
+    std::vector<std::string> rows;
+    for (int i = first; i < first + count; ++i)
+        rows.push_back("INSERT INTO Files VALUES('" + MakeBackupFileId("CameraRollDomain", PhotoPath(i)) +
+                       "', 'CameraRollDomain', '" + PhotoPath(i) + "', 1" + blob + ")");
+    return rows;
+}
+
+}  // namespace
+
+// A manifest whose rows hand out far more than the file holds, no other damage: the survey of its
+// shapes does not read the table's leaves, so SQLite walks it. What the walk hands out is held to
+// what the file may (rule G13 of QueryGuard): the walk that passes it is damage, told, and goes on
+// in the rebuilt copy, bounded as well; the rows neither gives come back from the indexes, read on
+// a connection of their own. Every file is listed once.
+//  - Cells that share one overflow chain each hand the whole chain out; the copy holds it once,
+//    with the first cell that names it. Before, the walk handed it out for every row (40 MB from a
+//    file of 2 MB here; a manifest of 20,000 rows whose 4,800 cells share a chain of 8,000 pages
+//    ran until the time budget ended it, a minute later). So does a chain that the cells claim as
+//    a text where the blob stands, which the walk does not keep but SQLite hands out all the same.
+//  - A blob column added after the rows were stored, with a default of 1 MiB, hands the default
+//    out for every row; the copy leaves the table out. Before, 340 MiB from a file of 2 MiB.
+TEST(PageOwner, ManifestRowsHandOutNoMoreThanTheFileHolds) {
+    constexpr int kPhotos = 300, kMore = 40;
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+        const char* logged;
+    } cases[] = {
+        {"cells that share one chain",
+         [](const std::filesystem::path& manifest) {
+             // Rows whose blobs spill past the smallest local part onto four overflow pages of their own.
+             ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, PhotoRows(2000, kMore, ", zeroblob(16760)")));
+             ASSERT_NO_FATAL_FAILURE(ShareOneChain(manifest, kPhotos + 1, 250));
+         },
+         "Manifest.db is damaged; its rows are read from a copy"},
+        {"cells that share one chain as a text where the blob stands",
+         [](const std::filesystem::path& manifest) {
+             ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, PhotoRows(2000, kMore, ", zeroblob(16760)")));
+             ASSERT_NO_FATAL_FAILURE(ShareOneChain(manifest, kPhotos + 1, 250, true));
+         },
+         "Manifest.db is damaged; its rows are read from a copy"},
+        {"a blob column added later with a default of 1 MiB",
+         [](const std::filesystem::path& manifest) {
+             std::vector<std::string> sql = {
+                 "ALTER TABLE Files RENAME TO stored",
+                 "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER)",
+                 "INSERT INTO Files SELECT fileID, domain, relativePath, flags FROM stored", "DROP TABLE stored",
+                 "CREATE INDEX FilesDomainIdx ON Files(domain)", "CREATE INDEX FilesRelativePathIdx ON Files(relativePath)",
+                 "CREATE INDEX FilesFlagsIdx ON Files(flags)"};
+             for (std::string& row : PhotoRows(2000, kMore, "")) sql.push_back(std::move(row));
+             sql.push_back("ALTER TABLE Files ADD COLUMN file BLOB DEFAULT x'" + std::string(size_t(2) << 20, '0') + "'");
+             ASSERT_TRUE(PhoneDatabaseBuilder::Apply(manifest, sql));
+         },
+         "the copy's table Files is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        BackupBuilder builder;
+        for (int i = 0; i < kPhotos; ++i) builder.AddFile("CameraRollDomain", PhotoPath(1000 + i), "j");
+        ASSERT_TRUE(builder.WriteManifestDbBackup(dir.Path()));
+        const auto manifest = dir / "Manifest.db";
+        ASSERT_NO_FATAL_FAILURE(c.damage(manifest));
+        const uint64_t bytes = std::filesystem::file_size(manifest);
+        std::multiset<std::string> expected;
+        for (int i = 0; i < kPhotos; ++i) expected.insert(PhotoPath(1000 + i));
+        for (int i = 0; i < kMore; ++i) expected.insert(PhotoPath(2000 + i));
+        {
+            SCOPED_TRACE("the reader");
+            EngineLogCapture log;
+            ManifestDbReader reader;
+            ASSERT_TRUE(reader.Open(manifest.string()));
+            uint64_t handedOut = 0;
+            std::set<int64_t> rowids;
+            ASSERT_TRUE(reader.ForEachRow([&](const ManifestDbRow& row) {
+                handedOut += row.sStoredFileId.size() + row.sDomain.size() + row.sRelativePath.size() + row.file.size();
+                rowids.insert(row.nRowid);
+                return true;
+            }));
+            EXPECT_TRUE(reader.WalkShowedDamage());
+            // What the manifest and its copy, never larger than it, may hand out.
+            EXPECT_LE(handedOut, 2 * (kHandOutPerByte * bytes + kLengthSlack)) << "a file of " << bytes << " bytes";
+            reader.ForEachRowFromIndexes([&](const ManifestDbRow& row) { return rowids.insert(row.nRowid), true; });
+            EXPECT_EQ(rowids.size(), size_t(kPhotos + kMore));
+            EXPECT_TRUE(log.Has("Manifest.db: the walk of its rows stops after")) << testing::PrintToString(log.Lines());
+            EXPECT_TRUE(log.Has("bytes the database may hand out")) << testing::PrintToString(log.Lines());
+            EXPECT_TRUE(log.Has(c.logged)) << testing::PrintToString(log.Lines());
+        }
+        SCOPED_TRACE("the parse");
+        EngineLogCapture log;
+        CMbdbFileParser parser;
+        ASSERT_TRUE(parser.Load(manifest.string(), dir.Path().string(), 10, {}));
+        std::multiset<std::string> paths;
+        for (const auto& record : parser.Files()) paths.insert(std::string(record.RelativePath()));
+        EXPECT_EQ(paths, expected) << "every file, once";
+        EXPECT_TRUE(log.Has("are rebuilt from them")) << testing::PrintToString(log.Lines());
+    }
 }
 
 // The manifest's Files read as its table stores it, never as SQLite would compute it: as a view

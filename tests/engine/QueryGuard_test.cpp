@@ -1,5 +1,6 @@
 #include "QueryGuard.h"
 
+#include "AffinityCarver.h"
 #include "CHandles.h"
 #include "DatabaseSchema.h"
 #include "EngineLogCapture.h"
@@ -397,4 +398,27 @@ TEST(QueryGuard, AnUnknownCollationComparesAsPlainBytes) {
     }
     EXPECT_EQ(log.Count("sms.db: the collation madeup is unknown to SQLite; text it orders is read in plain byte order"), 1u)
         << testing::PrintToString(log.Lines());
+}
+
+// The carver's look at a table's live rows (to drop carved copies of them) hands out what a live
+// read does, and is held to what the database may (rule G13): a table of 400 rows stored before
+// a column was added with a default of 1 MiB is looked at up to that bound, told, and carved all
+// the same. Before, the look took the default for every row, 400 MiB from a file of 2 MiB, unbounded
+// but by the time budget.
+TEST(QueryGuard, TheCarversLookAtTheLiveRowsHandsOutNoMoreThanTheDatabaseHolds) {
+    TempDir dir;
+    const auto file = dir / "t.db";
+    ASSERT_TRUE(PhoneDatabaseBuilder::Build(
+        file, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+               "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
+               "INSERT INTO t SELECT x, 'row ' || x FROM c",
+               "ALTER TABLE t ADD COLUMN note TEXT DEFAULT '" + std::string(size_t(1) << 20, 'n') + "'"}));
+    EngineLogCapture log;
+    IParserOwner owner;
+    AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity, [](const AffinityCarver&, const CarvedRecord&, int64_t) {});
+    carver.SetDropLiveCopies(true);
+    ASSERT_TRUE(carver.OpenDatabase(file.string(), false));
+    EXPECT_TRUE(carver.ScanTable("t"));
+    EXPECT_TRUE(log.Has("t.db is read only in part: the read of table t stops after")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Has("bytes the database may hand out")) << testing::PrintToString(log.Lines());
 }
