@@ -1550,39 +1550,20 @@ def interior_count_cut(rng, folder, outside, files, prepare=False, state={}):
 
 
 def manifest_leaf_count_cut(rng, folder, outside, files, prepare=False, state={}):
-    """Manifest.db grown by 20,000 photo rows, each with a file of the sample's first photo; then the
-    cell count of the middle leaf of Files lowered to 2. A Manifest.mbdb copy is left as it is."""
+    """Manifest.db grown by 20,000 photo rows (grow_manifest_photos, none of them spilling); then the
+    cell count of the middle leaf of Files lowered to 2. A Manifest.mbdb copy is grown and left as
+    it is."""
     manifest = os.path.join(folder, "Manifest.db")
-    if not os.path.exists(manifest):
-        return None if prepare else (os.path.join(folder, "Manifest.mbdb"), "Manifest.mbdb: left as it is", 0)
     if prepare:
-        photo = next(p for k, p in sorted(files.items()) if k.startswith("CameraRollDomain/") and k.upper().endswith(".JPG"))
-        data = open(photo, "rb").read()
-        db = sqlite3.connect(manifest)
-        blob, = db.execute("SELECT file FROM Files WHERE relativePath = ?", (photo_path(files, photo),)).fetchone()
-        rows = []
-        for i in range(20_000):
-            rel = f"Media/DCIM/{100 + i // 1000}APPLE/IMG_{50000 + i}.JPG"
-            fid = hashlib.sha1(f"CameraRollDomain-{rel}".encode()).hexdigest()
-            os.makedirs(os.path.join(folder, fid[:2]), exist_ok=True)
-            with open(os.path.join(folder, fid[:2], fid), "wb") as f:
-                f.write(data)
-            rows.append((fid, "CameraRollDomain", rel, blob))
-        db.executemany("INSERT INTO Files VALUES (?, ?, ?, 1, ?)", rows)
-        db.commit()
-        db.close()
-        return manifest
+        grow_manifest_photos(folder, 20_000, open(backup_picture(files), "rb").read(), spilling=0)
+        return folder
+    if not os.path.exists(manifest):
+        return os.path.join(folder, "Manifest.mbdb"), "Manifest.mbdb grown by 20000 photos, left as it is", 0
     _, leaves = table_pages(manifest, "Files")
     at, _, cells = leaves[len(leaves) // 2]
     page = at // page_size(manifest) + 1
     set_cell_count(manifest, page, min(2, cells))
     return manifest, f"Files: leaf page {page} counts {min(2, cells)} of its {cells} cells", 0
-
-
-def photo_path(files, path):
-    """The relative path on the phone of the backup file at `path`."""
-    key = next(k for k, p in files.items() if p == path)
-    return key.split("/", 1)[1]
 
 
 KINDS.update({"leaf count cut short": leaf_count_cut, "interior count cut short": interior_count_cut,
@@ -1976,15 +1957,15 @@ def varint_at(data, pos):
     raise ValueError(pos)
 
 
-def grow_manifest_photos(folder, rows, picture):
+def grow_manifest_photos(folder, rows, picture, spilling=SHARED_CHAIN_CELLS):
     """Adds `rows` photo rows to the copy's manifest (Manifest.db, or Manifest.mbdb records), each
     with a file record of its size and the picture linked under its name; the numbers of the rows
-    whose blobs are then made to spill: a run of SHARED_CHAIN_CELLS in the middle, whose records
-    are as long as the smallest part a spilling cell keeps on its leaf."""
+    whose blobs are then made to spill: a run of `spilling` in the middle, whose records are as
+    long as the smallest part a spilling cell keeps on its leaf."""
     manifest = os.path.join(folder, "Manifest.db")
     layout_db = os.path.exists(manifest)
-    first = rows // 2 - SHARED_CHAIN_CELLS // 2
-    spilled = range(first, first + SHARED_CHAIN_CELLS) if layout_db else range(0)
+    first = rows // 2 - spilling // 2
+    spilled = range(first, first + spilling) if layout_db else range(0)
     domain = "CameraRollDomain"
     names = [(i, f"Media/DCIM/1{i // 10000:02d}APPLE/IMG_{i:06d}.JPG") for i in range(rows)]
     fids = [hashlib.sha1(f"{domain}-{rel}".encode()).hexdigest() for _, rel in names]
