@@ -2084,6 +2084,34 @@ KINDS.update(SHARED_CHAIN_KINDS)
 CRAFTED_KINDS.update(SHARED_CHAIN_KINDS)
 PREPARED_KINDS.update(SHARED_CHAIN_KINDS)
 
+
+def chat_storage(files):
+    return next(p for k, p in sorted(files.items()) if k.endswith("ChatStorage.sqlite") and is_sqlite(p))
+
+
+def link_onto_other_interior(rng, folder, outside, files, prepare=False):
+    """ChatStorage grown by 40,000 chats and 60,000 messages; then the first child link of
+    ZWACHATSESSION's root leads to the first interior page under ZWAMESSAGE's root, whose leaves
+    hold records wider than a chat's. No row of either table may be lost or shown deleted."""
+    path = chat_storage(files)
+    if prepare:
+        grow_table(path, "ZWACHATSESSION", 40000)
+        grow_table(path, "ZWAMESSAGE", 60000)
+        return path
+    chats, _ = table_pages(path, "ZWACHATSESSION")
+    messages, _ = table_pages(path, "ZWAMESSAGE")
+    ps = page_size(path)
+    head, under = page_bytes(path, chats), page_bytes(path, messages)
+    first = struct.unpack_from(">I", under, struct.unpack_from(">H", under, 12)[0])[0]
+    if head[0] != 0x05 or under[0] != 0x05 or page_bytes(path, first)[0] != 0x05:
+        return path, "ZWACHATSESSION: no interior page of ZWAMESSAGE to link to", 0
+    patch(path, (chats - 1) * ps + struct.unpack_from(">H", head, 12)[0], struct.pack(">I", first))
+    return path, f"ZWACHATSESSION: its root's first link onto page {first}, an interior page of ZWAMESSAGE", 0
+
+
+KINDS["link onto another table's interior page"] = link_onto_other_interior
+PREPARED_KINDS.add("link onto another table's interior page")
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):

@@ -78,7 +78,15 @@ bool PageSurvey::SettleContests() {
     };
     for (size_t t = 0; t < m_surveyed.size(); ++t)
         for (const SurveyLeaf& leaf : m_surveyed[t].leaves) keep({leaf.page, t, leaf.parent, leaf.keys, leaf.shape});
-    for (const PageClaim& claim : m_interiorClaims) keep(claim);
+    for (const InteriorClaim& interior : m_interiorClaims) {
+        if (!first.count(interior.claim.page)) continue;
+        // An interior page holds the records of the leaves its walk refused under it too, but
+        // for those a link of another table reaches: their own contest settles them.
+        PageClaim claim = interior.claim;
+        for (size_t r = interior.refusedFrom; r < interior.refusedTo; ++r)
+            if (const uint32_t leaf = m_refusedOrder[r]; !first.count(leaf)) claim.shape.Add(m_refused.at(leaf).claim.shape);
+        keep(claim);
+    }
     for (const auto& [page, refused] : m_refused) keep(refused.claim);
 
     bool moved = false;
@@ -125,6 +133,7 @@ void PageSurvey::ForgetWalk(const PageMarks<Use>& marked) {
     m_pastClaim = 0;
     m_interiorClaims.clear();
     m_refused.clear();
+    m_refusedOrder.clear();
     m_contested.clear();
     m_pageOwner.clear();
     m_pageOwnersKept = false;

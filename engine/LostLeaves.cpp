@@ -77,8 +77,8 @@ public:
                 continue;
             m_tables.push_back(uint32_t(t));
             KeyRangeIndex& shaped = m_byShape[ShapeOf(trees[t])];
-            for (const SurveyDamage& damage : surveyed[t].damage) {
-                const auto bounds = damage.cells == 0 ? Bounds(damage.keys) : std::nullopt;
+            for (const KeyRange& keys : surveyed[t].lostKeys) {
+                const auto bounds = Bounds(keys);
                 if (!bounds) continue;
                 m_ranges.Add(bounds->first, bounds->second, uint32_t(t));
                 shaped.Add(bounds->first, bounds->second, uint32_t(t));

@@ -172,6 +172,14 @@ void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
     m_damaged = true;
     SurveyedTree& t = m_surveyed[tree];
     t.lostPages = t.lostPages || lost;
+    // Rule S6: the keys it hides are kept past the records, for the lost leaves given back; keys
+    // that follow on from the last ones kept (links of one page lost one after another) join them.
+    if (damage.cells == 0 && !m_trees[tree].indexShaped) {
+        if (!t.lostKeys.empty() && t.lostKeys.back().upTo && t.lostKeys.back().upTo == damage.keys.after)
+            t.lostKeys.back().upTo = damage.keys.upTo;
+        else
+            t.lostKeys.push_back(damage.keys);
+    }
     if (KeepsDamage(tree)) {  // rule S6
         t.damage.push_back(std::move(damage));
         ++m_damageRecords;
@@ -183,7 +191,7 @@ bool PageSurvey::KeepsDamage(size_t tree) const {
 }
 
 void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why) {
-    if (!KeepsDamage(tree)) return Damage(tree, {}, true);  // rule S6: its text is never told
+    if (!KeepsDamage(tree)) return Damage(tree, {page, {}, 0, range}, true);  // rule S6: its text is never told
     const std::string link =
         parent ? PageName(parent) + " links to " + PageName(page) + ", which " : "its root, " + PageName(page) + ", ";
     Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true);
@@ -350,6 +358,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         if (table && parent != 0 && !m_trees[tree].indexShaped && !m_shapesOnly) {
             SetUse(page, Use::kRefused);
             m_refused[page] = {{page, tree, parent, range, shape}, m_leafHeaderPages};
+            m_refusedOrder.push_back(page);
         }
         return false;
     }
@@ -409,10 +418,12 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
     children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
     m_depthShapes[depth] = {};
+    const size_t refusedFrom = m_refusedOrder.size();
     for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
     if (!table || m_trees[tree].indexShaped || m_shapesOnly) return;
-    // Rule S14: what the leaves under it hold, should another table's link reach it.
-    m_interiorClaims.push_back({page, tree, parent, range, m_depthShapes[depth]});
+    // Rule S14: what the leaves under it hold, should another table's link reach it; those it
+    // refused are counted in when it is settled.
+    m_interiorClaims.push_back({{page, tree, parent, range, m_depthShapes[depth]}, refusedFrom, m_refusedOrder.size()});
     if (depth > 0) m_depthShapes[depth - 1].Add(m_depthShapes[depth]);
 }
 

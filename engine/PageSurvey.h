@@ -40,7 +40,10 @@
 //      damaged. Pages past the database's size (a file longer than its header tells) are none,
 //      unless rule S9 finds the size false; nor are the pages of a sparse file's holes (zeros).
 //   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
-//      a b-tree past them still counts as damaged.
+//      a b-tree past them still counts as damaged, and the keys its damage hides are kept past
+//      them (a range for each link or page lost, those that follow on from one another joined:
+//      no more than the file's pages name), so that every lost leaf of it can be given back
+//      (LostLeaves.cpp), one whose keys the links of a page lost one by one split too.
 //   S7 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
 //      page (next trunk and leaf count within bounds, every leaf it names a page of the file
 //      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
@@ -71,16 +74,18 @@
 //   S14 a table page (leaf or interior) that links of two rowid tables reach, or a leaf one of
 //      them refused as another b-tree's (S3) that a link of another reaches, is settled once every
 //      b-tree is walked (ContestedPages.cpp), by which of them it fits: the keys of the records
-//      of the page (of an interior page, of the leaves under it) in the link's range, then those
-//      records of the table's declared columns (its INTEGER PRIMARY KEY's place NULL where that
-//      is the first column), then of no more columns than declared; a tie keeps it with the tree
-//      that reached it first. When a page goes to another tree than its first walker, the
-//      b-trees are walked again, each settled page by its winner's link alone: its cells are
-//      read under that link's range, and the chains they name read for them (so the b-trees
-//      are walked twice at the most: the walk again settles no page anew). The link that
-//      loses is broken (rule S1): the keys it gives are lost, and the leaves it hid are found
-//      again as lost leaves of its table. A leaf refused is read again only for a tree it fits,
-//      or as a lost leaf, the pages of its spilled headers read again with it.
+//      of the page (of an interior page, of the leaves under it, those its walk refused as
+//      another b-tree's counted too, but for those a link of another table reaches, which their
+//      own contest settles) in the link's range, then those records of the table's declared
+//      columns (its INTEGER PRIMARY KEY's place NULL where that is the first column), then of
+//      no more columns than declared; a tie keeps it with the tree that reached it first.
+//      When a page goes to another tree than its first walker, the b-trees are walked again,
+//      each settled page by its winner's link alone: its cells are read under that link's
+//      range, and the chains they name read for them (so the b-trees are walked twice at the
+//      most: the walk again settles no page anew). The link that loses is broken (rule S1):
+//      the keys it gives are lost, and the leaves it hid are found again as lost leaves of its
+//      table. A leaf refused is read again only for a tree it fits, or as a lost leaf, the
+//      pages of its spilled headers read again with it.
 //   S12 a survey of the shapes alone (Reading::kShapes) reads the interior pages and the
 //      pages no link and no free list names, and no leaf under a link: a sound b-tree keeps
 //      its leaves at one depth, that of the first leaf its walk meets, and a page at that depth
@@ -166,6 +171,7 @@ struct SurveyedTree {
     std::vector<SurveyLeaf> leaves;  // table leaves reached, in key order (rowid tables)
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
+    std::vector<KeyRange> lostKeys;      // a rowid table's keys its damage hides, every range (rule S6)
     std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
     // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
     // in key order.
@@ -326,13 +332,20 @@ private:
         KeyRange range;
         LeafShape shape;
     };
-    std::vector<PageClaim> m_interiorClaims;  // the interior pages the rowid tables took
+    // An interior page a rowid table took, what the leaves it accepted under it hold, and the
+    // leaves it refused under it (m_refusedOrder[refusedFrom, refusedTo)).
+    struct InteriorClaim {
+        PageClaim claim;
+        size_t refusedFrom = 0, refusedTo = 0;
+    };
+    std::vector<InteriorClaim> m_interiorClaims;  // the interior pages the rowid tables took
     // The table leaves the rowid tables refused, and the pages their spilled headers were read from.
     struct RefusedLeaf {
         PageClaim claim;
         std::vector<uint32_t> headerPages;
     };
     std::unordered_map<uint32_t, RefusedLeaf> m_refused;
+    std::vector<uint32_t> m_refusedOrder;  // the refused leaves in the order of the walk
     std::vector<PageClaim> m_contested;  // links that reached a page another rowid table took or refused
     std::unordered_map<uint32_t, uint32_t> m_pageOwner;  // made at the first contest: each b-tree page's tree
     bool m_pageOwnersKept = false;
