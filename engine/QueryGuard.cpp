@@ -282,7 +282,7 @@ bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs)
                        : s.ledger            ? s.share.time
                                              : std::chrono::nanoseconds(std::chrono::seconds(seconds));
     s.watched.perStep = kTimePerStep;
-    s.watcher = QueryWatcher::Shared();
+    s.watcher = bounds.watcher ? std::move(bounds.watcher) : QueryWatcher::Shared();
     s.watcher->Watch(&s.watched);
     return true;
 }

@@ -61,14 +61,16 @@
 #include <memory>
 #include <string>
 
+class QueryWatcher;
 class ScanLedger;
 
 struct QueryBounds {
-    const std::atomic<bool>* stop = nullptr;  // the scan's stop flag; null: none
-    uint64_t bytes = 0;                       // what the database holds
-    std::string name;                         // for the log: the database's file name
-    std::chrono::milliseconds time{0};        // rule G6's base; zero: the one the bytes call for
-    std::shared_ptr<ScanLedger> ledger = {};  // the scan's (rule G12); null: bounds of its own
+    const std::atomic<bool>* stop = nullptr;     // the scan's stop flag; null: none
+    uint64_t bytes = 0;                          // what the database holds
+    std::string name;                            // for the log: the database's file name
+    std::chrono::milliseconds time{0};           // rule G6's base; zero: the one the bytes call for
+    std::shared_ptr<ScanLedger> ledger = {};     // the scan's (rule G12); null: bounds of its own
+    std::shared_ptr<QueryWatcher> watcher = {};  // rule G6's; null: the process's
 };
 
 inline constexpr int kStepsPerCheck = 1000;

@@ -7,6 +7,10 @@ std::shared_ptr<QueryWatcher> QueryWatcher::Shared() {
     return watcher;
 }
 
+QueryWatcher::QueryWatcher() : m_now(Clock::now), m_ownThread(true), m_last(m_now()) {}
+
+QueryWatcher::QueryWatcher(Now now) : m_now(std::move(now)), m_ownThread(false), m_last(m_now()) {}
+
 QueryWatcher::~QueryWatcher() {
     {
         std::lock_guard lock(m_mutex);
@@ -20,7 +24,7 @@ void QueryWatcher::Watch(Connection* connection) {
     {
         std::lock_guard lock(m_mutex);
         m_watched.push_back(connection);
-        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+        if (m_ownThread && !m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_all();
 }
@@ -38,34 +42,41 @@ std::chrono::nanoseconds QueryWatcher::Budget(const Connection& c) {
                                                    : c.budget + c.perStep * int64_t(steps);
 }
 
+bool QueryWatcher::Look() {
+    std::lock_guard lock(m_mutex);
+    return LookLocked();
+}
+
 void QueryWatcher::Run() {
-    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_mutex);
-    Clock::time_point last = Clock::now();
     std::chrono::milliseconds look = kIdleLook;
     while (!m_quit) {
         if (m_watched.empty()) {
             m_wake.wait(lock, [this] { return m_quit || !m_watched.empty(); });
-            last = Clock::now();
+            m_last = m_now();
             continue;
         }
         m_wake.wait_for(lock, look, [this] { return m_quit; });
-        const Clock::time_point now = Clock::now();
-        const auto since = now - last;
-        last = now;
-        bool busy = false;
-        for (Connection* c : m_watched) {
-            const bool stopped = c->stop && c->stop->load(std::memory_order_relaxed);
-            const bool inside = c->inside.load(std::memory_order_relaxed);
-            if (inside) {
-                c->seen += since;
-                if (c->seen > Budget(*c)) c->spent.store(true, std::memory_order_relaxed);
-            }
-            // Safe on another thread; the connection cannot close before Unwatch, which waits for
-            // this look to end.
-            if (stopped || (inside && c->spent.load(std::memory_order_relaxed))) sqlite3_interrupt(c->db);
-            busy = busy || inside || stopped;
-        }
-        look = busy ? kBusyLook : kIdleLook;
+        look = LookLocked() ? kBusyLook : kIdleLook;
     }
+}
+
+bool QueryWatcher::LookLocked() {
+    const Clock::time_point now = m_now();
+    const auto since = now - m_last;
+    m_last = now;
+    bool busy = false;
+    for (Connection* c : m_watched) {
+        const bool stopped = c->stop && c->stop->load(std::memory_order_relaxed);
+        const bool inside = c->inside.load(std::memory_order_relaxed);
+        if (inside) {
+            c->seen += since;
+            if (c->seen > Budget(*c)) c->spent.store(true, std::memory_order_relaxed);
+        }
+        // Safe on another thread; the connection cannot close before Unwatch, which waits for
+        // this look to end.
+        if (stopped || (inside && c->spent.load(std::memory_order_relaxed))) sqlite3_interrupt(c->db);
+        busy = busy || inside || stopped;
+    }
+    return busy;
 }

@@ -2,7 +2,8 @@
 // since a statement may spend long where no hook of SQLite runs: it interrupts (sqlite3_interrupt)
 // a connection whose scan was stopped, and one whose steps took longer than they call for.
 // A connection is watched from Watch until Unwatch returns, after which the watcher never touches
-// it again. Shared by its owners (the bounds of the watched connections); any thread.
+// it again. Shared by its owners (the bounds of the watched connections); any thread. The process's
+// looks on its own thread; one made on a clock of the caller's looks only when Look is called.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +24,8 @@ class QueryWatcher {
 public:
     static constexpr std::chrono::milliseconds kBusyLook{50};
     static constexpr std::chrono::milliseconds kIdleLook{500};
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
 
     struct Connection {
         sqlite3* db = nullptr;
@@ -37,21 +41,30 @@ public:
     // The watcher of the process, started on first use.
     static std::shared_ptr<QueryWatcher> Shared();
 
-    QueryWatcher() = default;
+    // Looks on a thread of its own, started on the first Watch, on the steady clock.
+    QueryWatcher();
+    // Looks only when Look is called, on the clock `now` (tests).
+    explicit QueryWatcher(Now now);
     ~QueryWatcher();
     QueryWatcher(const QueryWatcher&) = delete;
     QueryWatcher& operator=(const QueryWatcher&) = delete;
 
     void Watch(Connection* connection);
     void Unwatch(Connection* connection);
+    // One look at every watched connection; whether one is inside a step or stopped.
+    bool Look();
 
     // The time the connection's steps may take so far.
     static std::chrono::nanoseconds Budget(const Connection& c);
 
 private:
     void Run();
+    bool LookLocked();
 
+    const Now m_now;
+    const bool m_ownThread;
     std::mutex m_mutex;
+    Clock::time_point m_last;  // the previous look
     std::condition_variable m_wake;
     std::vector<Connection*> m_watched;
     bool m_quit = false;
