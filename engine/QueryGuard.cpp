@@ -25,7 +25,6 @@ constexpr const char* kHolder = "recory_query_bounds";
 constexpr size_t kLoggedQueryChars = 160;
 constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kDefaultCacheBytes = 2000 * 1024;  // SQLite's
-constexpr uint64_t kCentury = 100ull * 365 * 24 * 3600;  // seconds
 
 uint64_t SaturatingSum(uint64_t base, uint64_t perByte, uint64_t bytes) {
     return bytes > (kMax - base) / std::max<uint64_t>(perByte, 1) ? kMax : base + perByte * bytes;
@@ -43,8 +42,8 @@ struct GuardState {
     std::string name;
     // Rule G1.
     uint64_t steps = 0;    // the budget
-    uint64_t checks = 0;   // the paced looks so far: kStepsPerCheck steps each
     uint64_t counted = 0;  // the steps the statements counted themselves, at rows and ends
+    uint64_t inStep = 0;   // the steps of the step that runs, which its statement tells when it ends
     uint32_t rows = 0;     // rows given since the last count at a row
     bool stepsSpent = false;
     Look look = Look::kPaced;
@@ -56,7 +55,7 @@ struct GuardState {
     uint64_t tempBound = 0;
     // Rule G12: the share of the scan's ledger that G1 and G6 spend; null: bounds of its own.
     std::shared_ptr<ScanLedger> ledger;
-    ScanLedger::Amount share;
+    ScanLedger::Share share;
     HandOut handOut;  // rule G13
     // What the log was told.
     bool stepsTold = false, timeTold = false;
@@ -92,8 +91,11 @@ std::string Seconds(std::chrono::nanoseconds time) {
     return text;
 }
 
+void CheckSteps(GuardState& s);
+
 // Rules G1 and G6, told once each with the query that was cut.
 void TellSpent(GuardState& s, const std::string& query) {
+    CheckSteps(s);  // the steps really run, for the budget told
     // Rule G12: a share of the scan's budget.
     const std::string whose = s.ledger ? " and a part of the scan's common budget" : "";
     if (s.stepsSpent && !s.stepsTold) {
@@ -113,12 +115,23 @@ void TellSpent(GuardState& s, const std::string& query) {
 
 bool Spent(const GuardState& s) { return s.stepsSpent || s.watched.spent.load(std::memory_order_relaxed); }
 
-// Rule G1: the steps seen so far, by the paced looks or by the statements' own counts, whichever
-// tells more (each tells no more than were run).
+// A statement's steps since it last told them, up to the end of its last step (SQLite keeps them
+// in 32 bits, and adds a step's when it ends).
+uint64_t Untold(sqlite3_stmt* statement, bool reset) {
+    return uint32_t(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, reset ? 1 : 0));
+}
+
+// Rule G1: the steps the connection's statements ran: those they told at rows and ends, those
+// each has run since, and those of the step that runs, by the paced looks (a look per
+// kStepsPerCheck steps).
 void CheckSteps(GuardState& s) {
-    const uint64_t seen = std::max(s.checks > kMax / kStepsPerCheck ? kMax : s.checks * kStepsPerCheck, s.counted);
-    s.watched.steps.store(seen, std::memory_order_relaxed);
-    if (seen > s.steps) s.stepsSpent = true;
+    uint64_t run = std::min(kMax - s.inStep, s.counted) + s.inStep;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(s.db, nullptr); st; st = sqlite3_next_stmt(s.db, st)) {
+        const uint64_t untold = Untold(st, false);
+        run = std::min(kMax - untold, run) + untold;
+    }
+    s.watched.steps.store(run, std::memory_order_relaxed);
+    if (run > s.steps) s.stepsSpent = true;
 }
 
 int OnProgress(void* self) {
@@ -126,33 +139,34 @@ int OnProgress(void* self) {
     switch (s.look) {
         case Look::kArmed:
             s.look = Look::kSettling;
+            s.inStep = 0;
             sqlite3_progress_handler(s.db, kStepsPerCheck, OnProgress, self);
             break;
         case Look::kSettling:
             s.look = Look::kPaced;
             break;
         case Look::kPaced:
-            ++s.checks;
+            s.inStep = std::min(kMax - kStepsPerCheck, s.inStep) + kStepsPerCheck;
             CheckSteps(s);
             break;
     }
-    s.watched.inside.store(true, std::memory_order_relaxed);
+    s.watcher->Enter(s.watched);
     if (Stopped(s)) return 1;  // rule G3
     if (!Spent(s)) return 0;
     TellSpent(s, RunningQuery(s.db));
     return 1;
 }
 
-// A statement's steps since it last told them (rule G1).
+// A statement tells its steps (rule G1).
 void CountSteps(GuardState& s, sqlite3_stmt* statement) {
-    const uint64_t steps = uint64_t(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 1));
+    const uint64_t steps = Untold(statement, true);
     s.counted = std::min(kMax - steps, s.counted) + steps;
     CheckSteps(s);
 }
 
-// The connection's thread leaves the step: the time stops, and the next step is looked at from
-// its start. A statement's steps are counted at its end and at every kRowsPerCount-th row of the
-// connection (a statement's count holds what was not told yet, so that none is lost).
+// The connection's thread leaves the step: its time is charged, and the next step is looked at
+// from its start. A statement's steps are counted at its end and at every kRowsPerCount-th row of
+// the connection (a statement's count holds what was not told yet, so that none is lost).
 constexpr uint32_t kRowsPerCount = 16;
 
 void LeaveStep(GuardState& s, sqlite3_stmt* statement, bool end) {
@@ -160,7 +174,8 @@ void LeaveStep(GuardState& s, sqlite3_stmt* statement, bool end) {
         s.rows = 0;
         CountSteps(s, statement);
     }
-    s.watched.inside.store(false, std::memory_order_relaxed);
+    s.watcher->Leave(s.watched);
+    s.inStep = 0;  // its statement holds them
     if (s.look != Look::kArmed) {
         s.look = Look::kArmed;
         sqlite3_progress_handler(s.db, 1, OnProgress, &s);
@@ -172,7 +187,7 @@ int OnTrace(unsigned type, void* self, void* p, void*) {
     auto* statement = static_cast<sqlite3_stmt*>(p);
     switch (type) {
         case SQLITE_TRACE_STMT:  // a statement's first step begins
-            s.watched.inside.store(true, std::memory_order_relaxed);
+            s.watcher->Enter(s.watched);
             break;
         case SQLITE_TRACE_ROW:
             LeaveStep(s, statement, false);
@@ -222,7 +237,9 @@ void Release(void* state) {
     }
     if (s->watcher) s->watcher->Unwatch(&s->watched);
     // Rule G12; the watcher no longer touches what it saw.
-    if (s->ledger) s->ledger->GiveBack(s->share, {s->watched.steps.load(std::memory_order_relaxed), s->watched.seen});
+    if (s->ledger)
+        s->ledger->GiveBack(s->share,
+                            {s->watched.steps.load(std::memory_order_relaxed), QueryWatcher::Seen(s->watched)});
 }
 
 // Sets a limit of SQLite's to `value` unless it is lower already.
@@ -240,13 +257,15 @@ bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs)
     s.stop = bounds.stop;
     s.bytes = bounds.bytes;
     s.name = std::move(bounds.name);
-    s.steps = SaturatingSum(kBaseSteps, kStepsPerByte, bounds.bytes);
-    // Rule G12 (taken before the state is handed over, given back by Release).
+    s.watcher = bounds.watcher ? std::move(bounds.watcher) : QueryWatcher::Shared();  // its hooks tell it
+    // Rules G1 and G6, or G12 (taken before the state is handed over, given back by Release).
+    ScanLedger::Amount bound = ScanLedger::Alone(bounds.bytes);
     if (bounds.ledger) {
         s.ledger = std::move(bounds.ledger);
         s.share = s.ledger->Take(bounds.bytes);
-        s.steps = s.share.steps;
+        bound = s.share.Total();
     }
+    s.steps = bound.steps;
     // The state lives as long as the connection: it is held by a function of the connection,
     // which SQLite ends (with the state) when the connection closes, after its files. The
     // function returns NULL and can be called by no schema, view or trigger.
@@ -275,14 +294,10 @@ bool Install(sqlite3* db, QueryBounds bounds, std::unique_ptr<TempFileVfs>& vfs)
     vfs->Bound(s.tempBound, [&s] { TellTempRefused(s); });
     s.vfs = std::move(vfs);
     // Rule G6 (a budget past a century is none), or G12.
-    const uint64_t seconds = std::min<uint64_t>(uint64_t(kBaseTime.count()) + bounds.bytes / kBytesPerSecond, kCentury);
     s.watched.db = db;
     s.watched.stop = bounds.stop;
-    s.watched.budget = bounds.time.count() > 0 ? std::chrono::nanoseconds(bounds.time)
-                       : s.ledger            ? s.share.time
-                                             : std::chrono::nanoseconds(std::chrono::seconds(seconds));
+    s.watched.budget = bounds.time.count() > 0 ? std::chrono::nanoseconds(bounds.time) : bound.time;
     s.watched.perStep = kTimePerStep;
-    s.watcher = QueryWatcher::Shared();
     s.watcher->Watch(&s.watched);
     return true;
 }

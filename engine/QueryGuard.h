@@ -6,9 +6,11 @@
 // own. A cut is told to the log once per kind, with the query that was cut.
 //
 // Rules:
-//   G1 the queries of a connection may run kBaseSteps plus kStepsPerByte for every byte of the
-//      database altogether, in SQLite's virtual-machine steps: counted every kStepsPerCheck steps
-//      of a step, and at every 16th row and each end of a statement by the statement's own count.
+//   G1 the queries of a connection may run kBaseSteps and its floor of steps (ScanLedger:
+//      kStepsPerByte for every byte of the database) altogether, in SQLite's virtual-machine
+//      steps: counted as all its statements ran, those of the step that runs by a look every
+//      kStepsPerCheck of them, the others by each statement's own count, so that a cut tells
+//      the steps really run, however few.
 //   G2 a value or row may hold at most the database's bytes plus kLengthSlack (SQLite's own
 //      limit when that is lower).
 //   G3 a stop ends the statement that runs and every later one, without a log line (the scan says
@@ -20,10 +22,11 @@
 //      definition of megabytes is not parsed, and held, again and again.
 //   G5 the bytes a database holds are those of its file's data: the holes of a sparse file
 //      (zeros) count for nothing, whatever its length.
-//   G6 the steps of a connection's statements may take kBaseTime plus a second for every
-//      kBytesPerSecond bytes, and kTimePerStep for every step they ran, altogether (as QueryWatcher
-//      samples it); past it the step that runs is interrupted. Past G1 or G6 every later query on
-//      the connection is cut at its first look.
+//   G6 the steps of a connection's statements may take kBaseTime and its floor of time
+//      (ScanLedger: a second for every kBytesPerSecond bytes begun), and kTimePerStep for every
+//      step they ran, altogether: QueryWatcher charges the connection the time its thread was
+//      inside a step, and only that; past it the step that runs is interrupted. Past G1 or G6
+//      every later query on the connection is cut at its first look.
 //   G7 SQLite's own limits: LIKE and GLOB patterns of kLikePattern characters (their cost is the
 //      pattern's length times the value's), programs of kProgramOps instructions (a generated
 //      column that names others doubles its code with each), kCompoundTerms terms of a compound
@@ -39,9 +42,10 @@
 //   G11 a collation that SQLite does not know compares as plain bytes, as BINARY does (told once
 //      per name), so that a table or index declared with it is still read.
 //   G12 on a connection of a scan, the work of G1 and the time of G6 are not the connection's
-//      own but its share of the scan's ledger (ScanLedger): what its bytes call for and a part of
-//      the scan's common base, taken when it opens; what it did not spend goes back when it
-//      closes.
+//      own but its share of the scan's ledger (ScanLedger): its floor, which stays its own
+//      however much other connections spent, and a part of the scan's common base that pays
+//      only for what it spends past the floor, taken when it opens; what it did not spend of
+//      that part goes back when it closes.
 //   G13 the values the engine reads out of the rows of a connection's queries (RowHandOut: each
 //      row's texts and blobs, in every read of a backup database's rows) may hold
 //      kHandOutPerByte times the database's bytes plus kLengthSlack altogether, whatever SQLite
@@ -62,14 +66,16 @@
 #include <memory>
 #include <string>
 
+class QueryWatcher;
 class ScanLedger;
 
 struct QueryBounds {
-    const std::atomic<bool>* stop = nullptr;  // the scan's stop flag; null: none
-    uint64_t bytes = 0;                       // what the database holds
-    std::string name;                         // for the log: the database's file name
-    std::chrono::milliseconds time{0};        // rule G6's base; zero: the one the bytes call for
-    std::shared_ptr<ScanLedger> ledger = {};  // the scan's (rule G12); null: bounds of its own
+    const std::atomic<bool>* stop = nullptr;     // the scan's stop flag; null: none
+    uint64_t bytes = 0;                          // what the database holds
+    std::string name;                            // for the log: the database's file name
+    std::chrono::milliseconds time{0};           // rule G6's base; zero: the one the bytes call for
+    std::shared_ptr<ScanLedger> ledger = {};     // the scan's (rule G12); null: bounds of its own
+    std::shared_ptr<QueryWatcher> watcher = {};  // rule G6's; null: the process's
 };
 
 inline constexpr int kStepsPerCheck = 1000;

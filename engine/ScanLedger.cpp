@@ -1,6 +1,7 @@
 #include "ScanLedger.h"
 
 #include "QueryGuard.h"
+#include "QueryWatcher.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,29 +22,45 @@ ScanLedger::Amount ScanLedger::DefaultCommon() {
     return {kBaseSteps, std::chrono::duration_cast<std::chrono::nanoseconds>(kBaseTime)};
 }
 
+ScanLedger::Amount ScanLedger::Share::Total() const {
+    return {Sum(floor.steps, common.steps), Sum(floor.time, common.time)};
+}
+
+ScanLedger::Amount ScanLedger::Floor(uint64_t bytes) {
+    const uint64_t steps = bytes > kMax / kStepsPerByte ? kMax : bytes * kStepsPerByte;
+    // A second for every kBytesPerSecond bytes begun, at most a century (none).
+    constexpr uint64_t kCentury = 100ull * 365 * 24 * 3600;
+    const uint64_t seconds = bytes / kBytesPerSecond + (bytes % kBytesPerSecond != 0);
+    const std::chrono::nanoseconds time = std::chrono::seconds(std::min(seconds, kCentury));
+    return {std::max<uint64_t>(steps, kStepsPerCheck),
+            std::max<std::chrono::nanoseconds>(time, QueryWatcher::kIdleLook)};
+}
+
+ScanLedger::Amount ScanLedger::Alone(uint64_t bytes) {
+    const Amount floor = Floor(bytes);
+    const Amount base = DefaultCommon();
+    return {Sum(floor.steps, base.steps), Sum(floor.time, base.time)};
+}
+
 ScanLedger::ScanLedger(Amount common) : m_common(common) {}
 
-ScanLedger::Amount ScanLedger::OwnPart(uint64_t bytes) {
-    const uint64_t steps = bytes > kMax / kStepsPerByte ? kMax : bytes * kStepsPerByte;
-    // A second for every kBytesPerSecond bytes, at most a century (none).
-    constexpr uint64_t kCentury = 100ull * 365 * 24 * 3600;
-    const auto seconds = std::chrono::seconds(std::min<uint64_t>(bytes / kBytesPerSecond, kCentury));
-    return {steps, std::chrono::duration_cast<std::chrono::nanoseconds>(seconds)};
-}
-
-ScanLedger::Amount ScanLedger::Take(uint64_t bytes) {
-    const Amount own = OwnPart(bytes);
+ScanLedger::Share ScanLedger::Take(uint64_t bytes) {
+    Share share{Floor(bytes), {}};
     std::lock_guard lock(m_mutex);
     const Amount base = DefaultCommon();
-    const Amount common{std::min(m_common.steps / 2, base.steps), std::min(m_common.time / 2, base.time)};
-    m_common.steps -= common.steps;
-    m_common.time -= common.time;
-    return {Sum(own.steps, common.steps), Sum(own.time, common.time)};
+    share.common = {std::min(m_common.steps / 2, base.steps), std::min(m_common.time / 2, base.time)};
+    m_common.steps -= share.common.steps;
+    m_common.time -= share.common.time;
+    return share;
 }
 
-void ScanLedger::GiveBack(const Amount& share, const Amount& spent) {
-    const uint64_t steps = share.steps - std::min(share.steps, spent.steps);
-    const auto time = share.time - std::min(share.time, std::max(spent.time, std::chrono::nanoseconds(0)));
+void ScanLedger::GiveBack(const Share& share, const Amount& spent) {
+    // Rule L2: the floor is spent first.
+    const uint64_t pastSteps = spent.steps - std::min(spent.steps, share.floor.steps);
+    const auto spentTime = std::max(spent.time, std::chrono::nanoseconds(0));
+    const auto pastTime = spentTime - std::min(spentTime, share.floor.time);
+    const uint64_t steps = share.common.steps - std::min(share.common.steps, pastSteps);
+    const auto time = share.common.time - std::min(share.common.time, pastTime);
     std::lock_guard lock(m_mutex);
     m_common.steps = Sum(m_common.steps, steps);
     m_common.time = Sum(m_common.time, time);
@@ -54,14 +71,9 @@ ScanLedger::Amount ScanLedger::CommonLeft() const {
     return m_common;
 }
 
-ScanLedger::WorkShare::WorkShare(std::shared_ptr<ScanLedger> ledger, uint64_t bytes) : m_ledger(std::move(ledger)) {
-    if (m_ledger) {
-        m_share = m_ledger->Take(bytes);
-    } else {
-        const Amount own = OwnPart(bytes);
-        m_share = {Sum(own.steps, kBaseSteps), own.time};
-    }
-}
+ScanLedger::WorkShare::WorkShare(std::shared_ptr<ScanLedger> ledger, uint64_t bytes)
+    : m_ledger(std::move(ledger)), m_share{m_ledger ? m_ledger->Take(bytes) : Share{Alone(bytes), {}}},
+      m_steps(m_share.Total().steps) {}
 
 ScanLedger::WorkShare::~WorkShare() {
     if (m_ledger) m_ledger->GiveBack(m_share, {m_spent, {}});

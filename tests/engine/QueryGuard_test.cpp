@@ -4,6 +4,7 @@
 #include "CHandles.h"
 #include "DatabaseSchema.h"
 #include "EngineLogCapture.h"
+#include "GuardedQueries.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "SqlHelpers.h"
@@ -15,31 +16,6 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
-
-namespace {
-
-constexpr const char* kEndless =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c";
-// Some two million steps: well within the budget of any database.
-constexpr const char* kCounted =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) SELECT count(*) FROM c";
-
-// A connection with the bounds given: of its own in memory, or to a file, read-only.
-SqliteDb Guarded(QueryBounds bounds, const std::filesystem::path& file = {}) {
-    return OpenBoundedDatabase(file.empty() ? ":memory:" : file.string(),
-                               file.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY, nullptr,
-                               [&](sqlite3*) { return bounds; }, nullptr);
-}
-
-// The first step of the query: SQLite's result code.
-int FirstStep(sqlite3* db, const char* sql) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return sqlite3_errcode(db);
-    SqliteStmt st(raw);
-    return sqlite3_step(raw);
-}
-
-}  // namespace
 
 // Every statement on a guarded connection ends: a query that runs past the work the database's
 // bytes call for is cut, with one log line that names it, and so is every later query that

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 
 namespace {
@@ -177,7 +178,7 @@ namespace {
 
 // A reminder store whose entity table holds `rows` rows stored before its Z_NAME column was added,
 // with a default of `spaces` blanks compared in RTRIM order: the parser's look-up of its entities
-// by name trims that default at every row, a tenth of a millisecond each.
+// by name trims that default at every row, a tenth of a millisecond for every 100,000 blanks.
 std::vector<std::string> SlowEntityTable(int rows, size_t spaces) {
     return {"CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_SUPER INTEGER, Z_MAX INTEGER)",
             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(rows) +
@@ -189,15 +190,16 @@ std::vector<std::string> SlowEntityTable(int rows, size_t spaces) {
 
 // Four stores whose every live read is slow share the scan's one budget of time: each query that
 // is cut is told with the time it was given, and together those are the scan's common part once
-// and what the stores' bytes call for (and their steps), not the common part four times over; a
-// fifth, honest store after them is still read whole. Before, each store's connection had a
-// budget of its own, the common part included: four stores of a megabyte took 128 s.
+// and the floors the stores' bytes call for (a second per MiB begun, and their steps), not the
+// common part four times over; a fifth, honest store after them is still read whole. Before,
+// each store's connection had a budget of its own, the common part included: four stores of a
+// megabyte took 128 s.
 TEST(CReminderEx, StoresOfSlowReadsShareTheScansOneBudget) {
     constexpr auto kCommon = std::chrono::seconds(2);
     ParserScan scan(14);
     for (int i = 1; i <= 4; ++i)
         ASSERT_TRUE(PhoneDatabaseBuilder::Build(scan.PlaceReminderStoreFile("Data-" + std::to_string(i) + ".sqlite"),
-                                                SlowEntityTable(25'000, 100'000)));
+                                                SlowEntityTable(25'000, 400'000)));
     phonedb::ReminderStore honest;
     honest.reminders = {{"Honest one", "", kApple0 + 10.5, 0, 0, 0, false, "", "", false},
                         {"Honest two", "", kApple0 + 20.5, 0, 0, 0, false, "", "", false}};
@@ -219,7 +221,8 @@ TEST(CReminderEx, StoresOfSlowReadsShareTheScansOneBudget) {
         if (!std::regex_search(line, m, told)) continue;
         ++cut;
         given += std::stod(m[1]);
-        bound += std::stod(m[2]) / double(kBytesPerSecond) + std::stod(m[3]) * 1e-6 * double(kTimePerStep.count()) + 0.01;
+        bound += std::ceil(std::stod(m[2]) / double(kBytesPerSecond)) + std::stod(m[3]) * 1e-6 * double(kTimePerStep.count()) +
+                 0.01;
     }
     EXPECT_EQ(cut, 4) << testing::PrintToString(log.Lines());
     EXPECT_LE(given, bound) << testing::PrintToString(log.Lines());
