@@ -34,6 +34,7 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     m_duration = m_position = 0;
     m_hasVideo = m_hasAudio = m_playAsked = m_delivered = false;
     m_playedFrom = 0;
+    m_halt = 0;
     m_natural = {};
     m_volume = std::clamp(volume, 0.0f, 1.0f);
     m_frameSize = m_largestFrame = frameSize.isValid() ? frameSize : QSize(0, 0);
@@ -78,6 +79,7 @@ void HelperPlayer::Close() {
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;
     m_playAsked = false;
+    m_halt = 0;
 }
 
 void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
@@ -88,18 +90,28 @@ void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
 void HelperPlayer::Play() {
     if (!m_playAsked && !m_delivered) m_playedFrom = m_position;
     m_playAsked = true;
+    m_halt = 0;  // a pause or stop held back is overtaken
     if (m_progress) m_progress->Heard();
     Ask(kPlay);
 }
 
-void HelperPlayer::Pause() {
+void HelperPlayer::Pause() { Halt(kPause); }
+
+void HelperPlayer::Stop() { Halt(kStop); }
+
+void HelperPlayer::Halt(uint32_t kind) {
+    if (Owed()) {  // until it has played (a medium paused before its first frame shows none)
+        m_halt = kind;
+        return;
+    }
     m_playAsked = false;
-    Ask(kPause);
+    Ask(kind);
 }
 
-void HelperPlayer::Stop() {
-    m_playAsked = false;
-    Ask(kStop);
+void HelperPlayer::Delivered() {
+    if (m_delivered) return;
+    m_delivered = true;
+    if (m_halt) Halt(std::exchange(m_halt, 0));
 }
 
 void HelperPlayer::SetPosition(qint64 ms) {
@@ -214,7 +226,7 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         m_position = qint64(*ms);
         // Sound plays when its position moves within it; the end's position is told also when
         // nothing played.
-        if (!FramesAsked() && m_position != m_playedFrom && (m_duration <= 0 || m_position < m_duration)) m_delivered = true;
+        if (!FramesAsked() && m_position != m_playedFrom && (m_duration <= 0 || m_position < m_duration)) Delivered();
         emit positionChanged(m_position);
         return true;
     }
@@ -238,8 +250,8 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         const QImage frame = answer.kind == kFrame ? HelperPixels::Take(answer, 0, m_largestFrame)
                                                    : HelperPixels::TakeFrom(answer, m_largestFrame, m_frameMemory.Descriptor(), FrameMemory::kBytes);
         if (frame.isNull()) return false;
-        m_delivered = true;
         Ask(kFrameShown);
+        Delivered();
         if (!m_warmed && !m_warmSoon.isActive()) m_warmSoon.start();
         emit frameArrived(frame);
         return true;

@@ -167,20 +167,24 @@ Shown PlayVideo(const BackupFilePath& file) {
     return shown;
 }
 
-// Opens the movie in the video window and presses play once it may: what the window shows then,
-// the movie's first frame (Picture) or the message (Nothing), waited for up to kTold; nothing when
-// it did not load or neither came. The window stays open; `helper` is the process that played it.
-std::optional<Shown> PlayToFirstFrame(const BackupFilePath& file, pid_t& helper) {
+// Opens the movie in the video window and presses play once it may (and at once pause, when
+// `pause`): what the window shows then, the movie's first frame (Picture) or the message
+// (Nothing, also when it did not load), waited for up to kTold; nothing when neither came. The
+// window stays open; `helper` is the process that played it (0 when none did).
+std::optional<Shown> PlayToFirstFrame(const BackupFilePath& file, pid_t& helper, bool pause = false) {
     VideoPreView& video = VideoPreView::shareInstance();
     video.showWindow();
     video.ShowVideoFilePreView(file);
     XSMediaPlayer* player = video.playView();
-    if (!player || !QTest::qWaitFor([&] { return player->playButton()->isEnabled(); }, kWait)) return std::nullopt;
-    helper = pid_t(player->player()->HelperProcessId());
-    player->PlayButtonEvent();
-    if (!QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || !player->videoWidget()->Frame().isNull(); }, kTold))
-        return std::nullopt;
-    return video.LoadingText()->isVisible() ? Shown::Nothing : Shown::Picture;
+    const auto told = [&] { return video.LoadingText()->isVisible(); };
+    if (!player || !QTest::qWaitFor([&] { return told() || player->playButton()->isEnabled(); }, kWait)) return std::nullopt;
+    if (!told()) {
+        helper = pid_t(player->player()->HelperProcessId());
+        player->PlayButtonEvent();
+        if (pause) player->PlayButtonEvent();
+        if (!QTest::qWaitFor([&] { return told() || !player->videoWidget()->Frame().isNull(); }, kTold)) return std::nullopt;
+    }
+    return told() ? Shown::Nothing : Shown::Picture;
 }
 
 }  // namespace
@@ -315,29 +319,38 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
 
 void HelperBoundsTest::aMediumThatPlaysNothingIsEndedAndTold_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("pause");  // pressed at once after play, before anything could show
     QTest::addColumn<bool>("plays");
-    QTest::newRow("an H.264 movie of 320 x 240") << H264Movie({320, 240}) << true;
-    QTest::newRow("an H.264 movie whose parameters say 8192 x 8192 in a track of 320 x 240") << H264Movie({8192, 8192}) << false;
-    QTest::newRow("an H.264 movie whose parameters say 16000 x 16000 in a track of 320 x 240") << H264Movie({16000, 16000}) << false;
-    QTest::newRow("a movie of one small frame declaring 50,000,000 samples")
-        << Bytes(DeclaringSamples(EncodeJpegMovie({EncodeJpeg(RgbImage(16, 16))}, 320, 240, 2), 50'000'000)) << false;
+    const QByteArray honest = H264Movie({320, 240});
+    const QByteArray samples = Bytes(DeclaringSamples(EncodeJpegMovie({EncodeJpeg(RgbImage(16, 16))}, 320, 240, 2), 50'000'000));
+    QTest::newRow("an H.264 movie of 320 x 240") << honest << false << true;
+    QTest::newRow("an H.264 movie of 320 x 240, paused at once") << honest << true << true;
+    QTest::newRow("an H.264 movie whose parameters say 8192 x 8192 in a track of 320 x 240") << H264Movie({8192, 8192}) << false << false;
+    QTest::newRow("an H.264 movie whose parameters say 16000 x 16000 in a track of 320 x 240") << H264Movie({16000, 16000}) << false << false;
+    QTest::newRow("a movie of one small frame declaring 50,000,000 samples") << samples << false << false;
+    QTest::newRow("a movie of one small frame declaring 50,000,000 samples, paused at once") << samples << true << false;
 }
 
 // A movie that loads but shows no frame once play is pressed (its stream is far larger than its
 // track, or its tables declare millions of samples) is ended within the watchdog's limits, however
-// it idles, waits or comes to its end: the window says it cannot be shown and its helper is gone,
-// where the window stayed black while its helper held hundreds of MB or a whole core.
+// it idles, waits or comes to its end, also when pause is pressed before anything showed: the
+// window says it cannot be shown and its helper is gone, where the window stayed black while its
+// helper held hundreds of MB or a whole core. A movie that plays shows its first frame, paused
+// when pause was pressed at once.
 void HelperBoundsTest::aMediumThatPlaysNothingIsEndedAndTold() {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, pause);
     QFETCH(bool, plays);
     const auto record = NSFileData::From(*m_backup.Store("000001.mov", bytes, "2025-05-18"));
     pid_t helper = 0;
-    const std::optional<Shown> shown = PlayToFirstFrame(*record->StoredFile(), helper);
-    QVERIFY2(shown, "it did not load, or neither a frame nor a message came");
+    const std::optional<Shown> shown = PlayToFirstFrame(*record->StoredFile(), helper, pause);
+    QVERIFY2(shown, "neither a frame nor a message came");
     QVERIFY(*shown == (plays ? Shown::Picture : Shown::Nothing));
     if (!plays) {
         QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("NotResources")));
-        QVERIFY(helper > 0 && kill(helper, 0) != 0);  // ended and reaped
+        QVERIFY(helper == 0 || kill(helper, 0) != 0);  // ended and reaped
+    } else if (pause) {
+        QTRY_COMPARE_WITH_TIMEOUT(VideoPreView::Current()->playView()->player()->playbackState(), QMediaPlayer::PausedState, kWait);
     }
     VideoPreView::CloseCurrent();
 }
