@@ -32,7 +32,9 @@ void HelperPlayer::Open(std::unique_ptr<BackupMediaSource> source, QSize frameSi
     m_status = QMediaPlayer::LoadingMedia;
     m_state = QMediaPlayer::StoppedState;
     m_duration = m_position = 0;
-    m_hasVideo = m_hasAudio = m_playAsked = false;
+    m_hasVideo = m_hasAudio = m_playAsked = m_delivered = false;
+    m_playedFrom = 0;
+    m_halt = 0;
     m_natural = {};
     m_volume = std::clamp(volume, 0.0f, 1.0f);
     m_frameSize = m_largestFrame = frameSize.isValid() ? frameSize : QSize(0, 0);
@@ -77,6 +79,7 @@ void HelperPlayer::Close() {
     m_source.reset();
     m_state = QMediaPlayer::StoppedState;
     m_playAsked = false;
+    m_halt = 0;
 }
 
 void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
@@ -85,25 +88,37 @@ void HelperPlayer::Ask(uint32_t kind, const std::vector<uint8_t>& body) {
 }
 
 void HelperPlayer::Play() {
+    if (!m_playAsked && !m_delivered) m_playedFrom = m_position;
     m_playAsked = true;
+    m_halt = 0;  // a pause or stop held back is overtaken
     if (m_progress) m_progress->Heard();
     Ask(kPlay);
 }
 
-void HelperPlayer::Pause() {
+void HelperPlayer::Pause() { Halt(kPause); }
+
+void HelperPlayer::Stop() { Halt(kStop); }
+
+void HelperPlayer::Halt(uint32_t kind) {
+    if (Owed()) {  // until it has played (a medium paused before its first frame shows none)
+        m_halt = kind;
+        return;
+    }
     m_playAsked = false;
-    Ask(kPause);
+    Ask(kind);
 }
 
-void HelperPlayer::Stop() {
-    m_playAsked = false;
-    Ask(kStop);
+void HelperPlayer::Delivered() {
+    if (m_delivered) return;
+    m_delivered = true;
+    if (m_halt) Halt(std::exchange(m_halt, 0));
 }
 
 void HelperPlayer::SetPosition(qint64 ms) {
     std::vector<uint8_t> body;
     Put64(body, uint64_t(std::max<qint64>(0, ms)));
     m_position = std::max<qint64>(0, ms);
+    if (!m_delivered) m_playedFrom = m_position;
     Ask(kSeek, body);
 }
 
@@ -124,8 +139,10 @@ void HelperPlayer::SetFrameSize(QSize size) {
 
 bool HelperPlayer::Expecting() const {
     if (m_status == QMediaPlayer::NoMedia || m_status == QMediaPlayer::LoadingMedia) return true;
-    return m_playAsked && m_status != QMediaPlayer::EndOfMedia && m_status != QMediaPlayer::InvalidMedia;
+    return Owed() || (m_playAsked && m_status != QMediaPlayer::EndOfMedia && m_status != QMediaPlayer::InvalidMedia);
 }
+
+bool HelperPlayer::FramesAsked() const { return m_hasVideo && !m_frameSize.isEmpty(); }
 
 void HelperPlayer::Watch() {
     if (!m_lease || m_failed || !Expecting()) return;
@@ -152,11 +169,14 @@ void HelperPlayer::Answers() {
             if (m_lease->Failed()) Fail();
             return;
         }
-        if (m_progress) m_progress->Heard();
+        // While a medium owes what it plays, only that is progress: whatever else it tells does
+        // not hold off the watchdog.
+        const bool owed = Owed();
         if (!Take(*answer) && alive && m_lease) {
             m_lease->Fail("answered out of the protocol");
             Fail();
         }
+        if (alive && m_progress && (!owed || !Owed())) m_progress->Heard();
     }
 }
 
@@ -174,6 +194,11 @@ bool HelperPlayer::TakeStatus(HelperLease::Message& answer) {
     m_hasAudio = *audio != 0;
     if (!natural->isEmpty()) m_natural = *natural;
     const auto changed = QMediaPlayer::MediaStatus(*status);
+    if (changed == QMediaPlayer::EndOfMedia && Owed()) {  // it can show nothing now: it failed
+        m_lease->Fail("came to the medium's end without playing it");
+        Fail();
+        return true;
+    }
     if (changed != m_status) {
         m_status = changed;
         if (!m_hasVideo && (changed == QMediaPlayer::LoadedMedia || changed == QMediaPlayer::BufferedMedia)) WarmNext();
@@ -199,6 +224,9 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
         const auto ms = body.U64();
         if (!ms || *ms > uint64_t(INT64_MAX)) return false;
         m_position = qint64(*ms);
+        // Sound plays when its position moves within it; the end's position is told also when
+        // nothing played.
+        if (!FramesAsked() && m_position != m_playedFrom && (m_duration <= 0 || m_position < m_duration)) Delivered();
         emit positionChanged(m_position);
         return true;
     }
@@ -223,6 +251,7 @@ bool HelperPlayer::Take(HelperLease::Message& answer) {
                                                    : HelperPixels::TakeFrom(answer, m_largestFrame, m_frameMemory.Descriptor(), FrameMemory::kBytes);
         if (frame.isNull()) return false;
         Ask(kFrameShown);
+        Delivered();
         if (!m_warmed && !m_warmSoon.isActive()) m_warmSoon.start();
         emit frameArrived(frame);
         return true;

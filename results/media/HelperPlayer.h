@@ -4,10 +4,14 @@
 // of memory that follows the frames its headers declare (MediaHelperProtocol::PlaybackAllowance),
 // its sound from the helper to the default audio output. This side holds what the helper told
 // last (status, playback state, position, duration, tracks, the video's natural size) and passes
-// on the frames, scaled by the helper to the frame size set here. A watchdog: while the medium loads or plays, a helper that tells
-// nothing stalls past kStallLimits (HelperProgress: no CPU used, or too much, or too long). A
-// helper that crashed, hit its limit or stalled ends the playback: HelperFailed is told once (and
-// the log says how it ended); the program goes on. Main thread.
+// on the frames, scaled by the helper to the frame size set here. A watchdog: while the medium
+// loads or plays, a helper that tells nothing stalls past kStallLimits (HelperProgress: no CPU
+// used, or too much, or too long); once play was asked and until the medium has played (its first
+// frame came, or for sound its position moved), only that counts as news, whatever else it tells
+// (a pause, a wait, a status), a pause asked waits for it, and one that comes to its end before
+// it has played fails. A helper that crashed, hit its limit, stalled or played nothing is ended
+// and ends the playback: HelperFailed is told once (and the log says how it ended); the program
+// goes on. Main thread.
 #pragma once
 
 #include <QImage>
@@ -41,6 +45,7 @@ public:
     void Close();
 
     void Play();
+    // A pause or stop asked before the medium has played is held back until it has (Owed).
     void Pause();
     void Stop();
     void SetPosition(qint64 ms);
@@ -82,8 +87,18 @@ private:
     // frame is shown (for sound, once it loaded; or once it failed): that helper's start does not
     // slow this one's.
     void WarmNext();
-    // True while the helper owes news: loading, or playing.
+    // True while the helper owes news: loading, or playing, or play was asked and it has not yet
+    // played.
     bool Expecting() const;
+    // Play was asked (and no pause or stop since it played) and the medium has not yet played: no
+    // frame came (for a picture whose frames are asked), or its position has not moved (sound).
+    bool Owed() const { return m_playAsked && !m_delivered; }
+    bool FramesAsked() const;
+    // Pauses or stops, or holds that back while the medium owes what it plays: it stays watched,
+    // and one that plays shows its first frame paused.
+    void Halt(uint32_t kind);
+    // The medium has played: a pause or stop held back is asked now.
+    void Delivered();
 
     std::unique_ptr<BackupMediaSource> m_source;
     std::unique_ptr<HelperLease> m_lease;
@@ -102,6 +117,9 @@ private:
     QSize m_natural;
     float m_volume = 1.0f;
     bool m_playAsked = false;
+    bool m_delivered = false;  // since it opened, a frame came (or for sound, its position moved)
+    qint64 m_playedFrom = 0;   // the position play was asked from, while nothing was delivered
+    uint32_t m_halt = 0;       // a pause or stop held back while the medium owes what it plays
     bool m_failed = false;
     bool m_warmed = true;  // the pool was asked to prepare the next player since this medium opened
 };

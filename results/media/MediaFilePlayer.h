@@ -3,7 +3,8 @@
 // descriptor opened here by the rules of BackupFileAccess (held open while it plays), and plays
 // its sound itself. It starts loading at once and tells Loaded with the length, or Failed with why
 // in words (damaged, no decoder for the format, no sound in it, or a helper that crashed, hit its
-// limit or stalled); then it plays, pauses, seeks and sets the volume, and tells Ended at the end.
+// limit or stalled); then it plays, pauses, seeks and sets the volume, and tells Ended at the end,
+// or Failed when the sound came to its end (or stalled) without its position moving.
 // Main thread only; owned by the audio preview.
 #pragma once
 

@@ -5,10 +5,10 @@
 // the video's size (halved when taller than 720 or wider than 1080). A missing file shows the
 // text of key "FileIsNoExists"; a file there that cannot be played or names other files (a
 // playlist, a manifest: the player is given none), or whose player failed (its media helper
-// crashed, hit its limits or stalled), "NotResources"; the window is never larger than the screen,
-// whatever size the decoder met. A medium with
-// sound but no picture is handed to the no-picture action (the audio preview) and this window
-// closes. Closing stops playback. Main thread only.
+// crashed, hit its limits, stalled or showed no frame once played), "NotResources"; the window
+// is never larger than the screen, whatever size the decoder met. A medium with sound but no
+// picture is handed to the no-picture action (the audio preview) and this window closes.
+// Closing stops playback. Main thread only.
 #pragma once
 
 #include <QLabel>

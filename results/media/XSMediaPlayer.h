@@ -2,9 +2,9 @@
 // in a VideoFrameView, under a bar of controls: play / pause button, position slider (whole
 // seconds), time text "elapsed/total" and volume slider. It starts ready (not playing); the
 // button and the position slider are enabled once the media is buffered; at the end the video
-// returns to 0 and shows the play image. A helper that fails (crashed, past its limit, stalled)
-// fails the video as a damaged one does. Del() stops it and lets go of the media. Mirrored in
-// right-to-left languages. Main thread only.
+// returns to 0 and shows the play image. A helper that fails (crashed, past its limit, stalled,
+// or came to the end with no frame shown) fails the video as a damaged one does. Del() stops it
+// and lets go of the media. Mirrored in right-to-left languages. Main thread only.
 #pragma once
 
 #include <QLabel>

@@ -1,18 +1,22 @@
 // Media that a decoder cannot take, previewed as a user previews them: a movie whose sample
 // duration is zero (its decoder divides by it), a HEIF and movies whose coded pictures are far
-// larger than their headers say, a PNG of many large compressed text chunks. Each is decoded or
+// larger than their headers say, a PNG of many large compressed text chunks, movies that show no
+// frame once played (a stream far larger than its track, millions of samples declared, a track
+// whose data an alias places in another file, which is never opened). Each is decoded or
 // played by a media helper and ends only that helper, or is held to the helper's limits: the
 // preview says the file cannot be shown, the log says how the helper ended, the program lives and
 // grows little, no helper grows past a bound, and the next preview gets a fresh helper that plays
 // it. (The helpers' peak is the largest of every helper ended in this process: nothing
 // larger than these files is decoded here.)
 #include <QTest>
+#include <csignal>
 #include <optional>
 #include <sys/resource.h>
 
 #include "ChatImages.h"
 #include "DecodeBudget.h"
 #include "EngineLogCapture.h"
+#include "H264Stream.h"
 #include "HelperPictures.h"
 #include "HelperProgress.h"
 #include "HelperPlayer.h"
@@ -23,6 +27,7 @@
 #include "MediaTestSupport.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "OpenWatch.h"
 #include "PhotoPreView.h"
 #include "PictureDecoder.h"
 #include "ProcessCost.h"
@@ -35,6 +40,9 @@
 namespace {
 
 constexpr int kWait = 60000;  // a generous bound on each preview: fails instead of hanging
+// A bound on a played movie's first frame or its message: the watchdog's last limit on a helper
+// that plays nothing, and then some (three such fit a test function's time).
+constexpr int kTold = int(HelperPlayer::kStallLimits.wall.count()) + 30000;
 constexpr uint64_t kProgramGrowth = uint64_t(128) << 20;
 constexpr uint64_t kHelperPeak = uint64_t(768) << 20;
 
@@ -71,7 +79,41 @@ QByteArray WithSampleSize(QByteArray movie, quint32 bytes) {
     return movie;
 }
 
+// An H.264 movie of ten grey pictures of 320 x 240 in a track of 320 x 240, whose parameters say
+// `coded`: its pictures' slices are those of 320 x 240 (the rest of a larger picture is missing).
+QByteArray H264Movie(QSize coded) {
+    std::vector<std::string> pictures;
+    for (unsigned i = 0; i < 10; ++i) pictures.push_back(H264Stream::IdrSlice(H264Stream::Macroblocks(320, 240), i));
+    return Bytes(EncodeH264Movie(pictures, H264Stream::Sps(coded.width(), coded.height()), H264Stream::Pps(), 320, 240, 2));
+}
+
 QByteArray SmallFrame() { return Bytes(EncodeJpeg(RgbImage(320, 240))); }
+
+// The movie with its one data reference ("url ") replaced by an alias record ("alis") of the file
+// at `path`, its entry marked as data in this file (flags 1): version and flags (4), 10 bytes, the
+// volume's name (its length, 27 bytes), 12 bytes, the file's name (its length, 63 bytes), 16
+// bytes, the levels up from the movie's folder and down to the file (2 each), 16 bytes, then
+// records of type (2), length (2) and data (to an even length): 2 the path, -1 the end. The
+// helper reads its medium as /proc/self/fd/N: up three levels from that folder is the root, then
+// down the path's parts. Each box that holds the reference grows with it (one track).
+QByteArray AliasTo(QByteArray movie, const QByteArray& path) {
+    QByteArray name = path.mid(path.lastIndexOf('/') + 1).left(63);
+    QByteArray record(10, '\0');
+    record += QByteArray(28, '\0') + QByteArray(12, '\0') + char(name.size()) + name.leftJustified(63, '\0') + QByteArray(16, '\0');
+    const auto be16 = [](int value) { return QByteArray(1, char(value >> 8 & 0xFF)) + char(value & 0xFF); };
+    record += be16(4) + be16(int(path.count('/'))) + QByteArray(16, '\0');
+    record += be16(2) + be16(int(path.size())) + path + QByteArray(path.size() % 2, '\0') + be16(0xFFFF) + be16(0);
+    QByteArray entry = QByteArray(4, '\0') + "alis" + QByteArray::fromHex("00000001") + record;
+    qToBigEndian<quint32>(quint32(entry.size()), entry.data());
+    const qsizetype at = movie.indexOf("url ") - 4;
+    const int grown = int(entry.size()) - 12;
+    movie.replace(at, 12, entry);
+    for (const char* holder : {"moov", "trak", "mdia", "minf", "dinf", "dref"}) {
+        const qsizetype box = movie.lastIndexOf(holder, at) - 4;
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(movie.constData() + box) + quint32(grown), movie.data() + box);
+    }
+    return movie;
+}
 
 enum class Shown { Nothing, Picture };
 
@@ -125,6 +167,26 @@ Shown PlayVideo(const BackupFilePath& file) {
     return shown;
 }
 
+// Opens the movie in the video window and presses play once it may (and at once pause, when
+// `pause`): what the window shows then, the movie's first frame (Picture) or the message
+// (Nothing, also when it did not load), waited for up to kTold; nothing when neither came. The
+// window stays open; `helper` is the process that played it (0 when none did).
+std::optional<Shown> PlayToFirstFrame(const BackupFilePath& file, pid_t& helper, bool pause = false) {
+    VideoPreView& video = VideoPreView::shareInstance();
+    video.showWindow();
+    video.ShowVideoFilePreView(file);
+    XSMediaPlayer* player = video.playView();
+    const auto told = [&] { return video.LoadingText()->isVisible(); };
+    if (!player || !QTest::qWaitFor([&] { return told() || player->playButton()->isEnabled(); }, kWait)) return std::nullopt;
+    if (!told()) {
+        helper = pid_t(player->player()->HelperProcessId());
+        player->PlayButtonEvent();
+        if (pause) player->PlayButtonEvent();
+        if (!QTest::qWaitFor([&] { return told() || !player->videoWidget()->Frame().isNull(); }, kTold)) return std::nullopt;
+    }
+    return told() ? Shown::Nothing : Shown::Picture;
+}
+
 }  // namespace
 
 class HelperBoundsTest : public QObject {
@@ -136,6 +198,9 @@ private slots:
     void helpersAreJudgedByTheirProgress();
     void streamsLargerThanTheirHeadersAreBounded_data();
     void streamsLargerThanTheirHeadersAreBounded();
+    void aMediumThatPlaysNothingIsEndedAndTold_data();
+    void aMediumThatPlaysNothingIsEndedAndTold();
+    void aTrackInAnotherFileIsNotFollowed();
     void thumbnailsAskedTogetherComeBackAsAlone_data();
     void thumbnailsAskedTogetherComeBackAsAlone();
     void cleanupTestCase() { PhotoPreView::ResetShareInstance(); }
@@ -250,6 +315,65 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
     const uint64_t grown = watch.MemoryGrowth(), helper = HelperPeak();
     QVERIFY2(grown < kProgramGrowth, qPrintable(QStringLiteral("the program grew by %1 MiB").arg(grown >> 20)));
     QVERIFY2(helper < kHelperPeak, qPrintable(QStringLiteral("a helper took %1 MiB").arg(helper >> 20)));
+}
+
+void HelperBoundsTest::aMediumThatPlaysNothingIsEndedAndTold_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("pause");  // pressed at once after play, before anything could show
+    QTest::addColumn<bool>("plays");
+    const QByteArray honest = H264Movie({320, 240});
+    const QByteArray samples = Bytes(DeclaringSamples(EncodeJpegMovie({EncodeJpeg(RgbImage(16, 16))}, 320, 240, 2), 50'000'000));
+    QTest::newRow("an H.264 movie of 320 x 240") << honest << false << true;
+    QTest::newRow("an H.264 movie of 320 x 240, paused at once") << honest << true << true;
+    QTest::newRow("an H.264 movie whose parameters say 8192 x 8192 in a track of 320 x 240") << H264Movie({8192, 8192}) << false << false;
+    QTest::newRow("an H.264 movie whose parameters say 16000 x 16000 in a track of 320 x 240") << H264Movie({16000, 16000}) << false << false;
+    QTest::newRow("a movie of one small frame declaring 50,000,000 samples") << samples << false << false;
+    QTest::newRow("a movie of one small frame declaring 50,000,000 samples, paused at once") << samples << true << false;
+}
+
+// A movie that loads but shows no frame once play is pressed (its stream is far larger than its
+// track, or its tables declare millions of samples) is ended within the watchdog's limits, however
+// it idles, waits or comes to its end, also when pause is pressed before anything showed: the
+// window says it cannot be shown and its helper is gone, where the window stayed black while its
+// helper held hundreds of MB or a whole core. A movie that plays shows its first frame, paused
+// when pause was pressed at once.
+void HelperBoundsTest::aMediumThatPlaysNothingIsEndedAndTold() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, pause);
+    QFETCH(bool, plays);
+    const auto record = NSFileData::From(*m_backup.Store("000001.mov", bytes, "2025-05-18"));
+    pid_t helper = 0;
+    const std::optional<Shown> shown = PlayToFirstFrame(*record->StoredFile(), helper, pause);
+    QVERIFY2(shown, "neither a frame nor a message came");
+    QVERIFY(*shown == (plays ? Shown::Picture : Shown::Nothing));
+    if (!plays) {
+        QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("NotResources")));
+        QVERIFY(helper == 0 || kill(helper, 0) != 0);  // ended and reaped
+    } else if (pause) {
+        QTRY_COMPARE_WITH_TIMEOUT(VideoPreView::Current()->playView()->player()->playbackState(), QMediaPlayer::PausedState, kWait);
+    }
+    VideoPreView::CloseCurrent();
+}
+
+// A movie whose track's data an alias record places in a movie outside the backup (its entry
+// marked as data in this file, which is all the program's own look at the movie reads) is played
+// without it: the helper's decoder follows no reference to another file (its external tracks are
+// off), nothing outside is opened, and the window says the movie cannot be shown.
+void HelperBoundsTest::aTrackInAnotherFileIsNotFollowed() {
+    const QByteArray movie = Movie({SmallFrame(), SmallFrame()}, {320, 240});
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("movie.mov"));  // its frames lie where the alias's movie says
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(movie) == movie.size());
+    file.close();
+    OpenWatch opened(QFile::encodeName(outside.path()).toStdString());
+    QVERIFY(opened.Watching());
+    const auto record = NSFileData::From(*m_backup.Store("000001.mov", AliasTo(movie, QFile::encodeName(target)), "2025-05-18"));
+    pid_t helper = 0;
+    QVERIFY(PlayToFirstFrame(*record->StoredFile(), helper) == Shown::Nothing);
+    VideoPreView::CloseCurrent();
+    const std::vector<std::string> names = opened.Opened();
+    QVERIFY2(names.empty(), names.empty() ? "" : names.front().c_str());
 }
 
 void HelperBoundsTest::thumbnailsAskedTogetherComeBackAsAlone_data() {

@@ -2,7 +2,8 @@
 // own (PulseAudio with one null output, whose monitor the test records), a camera movie with a
 // sound track plays its tone in the video preview from the helper's process, falls silent on
 // pause, plays on from where a seek put it, and plays quieter at a lower volume; a voice memo
-// plays its tone from a helper too.
+// plays its tone from a helper too, and one whose position never moves is told and its helper
+// ended.
 #include <QAudioDevice>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "MediaBackend.h"
 #include "MediaFilePlayer.h"
 #include "MediaTestSupport.h"
+#include "NSLanguage.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
@@ -47,6 +50,14 @@ QByteArray MovieWithTone(double seconds) {
     RgbImage frame(160, 120);
     const std::vector<std::string> frames(size_t(seconds * 4), EncodeJpeg(frame));
     return QByteArray::fromStdString(EncodeJpegMovieWithSound(frames, 160, 120, 4, Tone(seconds), kRate));
+}
+
+// The movie (of one track) with its one chunk's offset (stco: version and flags, entry count, then
+// the offset) past the end of the file.
+std::string SamplesPastTheEnd(std::string movie) {
+    const size_t at = movie.find("stco") + 12;
+    movie.replace(at, 4, std::string("\x7F\xFF\xFF\x00", 4));
+    return movie;
 }
 
 // The loudest sample of a stretch, and its pitch from the zero crossings.
@@ -184,6 +195,7 @@ private slots:
     void initTestCase();
     void videoSoundPlaysPausesSeeksFromItsHelper();
     void voiceMemoPlaysFromAHelper();
+    void aVoiceMemoThatPlaysNothingIsEndedAndTold();
     void cleanupTestCase();
 
 private:
@@ -258,6 +270,39 @@ void HelperSoundTest::voiceMemoPlaysFromAHelper() {
     QVERIFY2(m_sound->WaitFor(TheTone), "no tone");
     QVERIFY(m_sound->StreamProcesses().contains(memo->Player()->HelperProcessId()));
     preview.StopEvent();
+}
+
+// A voice memo whose one chunk of samples lies past its end (stco: version and flags, entry count,
+// then the offset) loads, and once play is pressed comes to its end without its position moving:
+// it cannot be played, as the preview says, and its helper is ended (it waited there unseen, the
+// preview showing a memo that had played to its end). One that plays moves its position.
+void HelperSoundTest::aVoiceMemoThatPlaysNothingIsEndedAndTold() {
+    const std::string tune = EncodeSoundMovie(Tone(1.0), kRate);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool plays;
+    } memos[] = {{"a memo of a second", tune, true}, {"a memo whose samples lie past its end", SamplesPastTheEnd(tune), false}};
+    for (const auto& memo : memos) {
+        AudioPreView& preview = AudioPreView::shareInstance();
+        preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), QByteArray::fromStdString(memo.bytes)), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWaitMs);
+        auto* player = qobject_cast<MediaFilePlayer*>(preview.Player());
+        QVERIFY2(player, memo.what);
+        const pid_t helper = pid_t(player->Player()->HelperProcessId());
+        if (player->isLoaded()) {  // (a helper that crashes as it loads the memo has told already)
+            preview.playEvent();
+            const int told = int(HelperPlayer::kStallLimits.wall.count()) + kWaitMs;
+            const auto within = [&] { return player->Player()->position() > 0 && player->Player()->position() < player->Player()->duration(); };
+            QVERIFY2(QTest::qWaitFor([&] { return preview.isMessageShown() || within(); }, told), memo.what);
+        }
+        QVERIFY2(preview.isMessageShown() != memo.plays, memo.what);
+        if (!memo.plays) {
+            QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioCannotPlay")));
+            QVERIFY(helper == 0 || kill(helper, 0) != 0);  // ended and reaped (0: it had ended as it loaded)
+        }
+        AudioPreView::ResetShareInstance();
+    }
 }
 
 RECORY_QTEST_MAIN(HelperSoundTest)
