@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace {

@@ -42,8 +42,10 @@ FolderEntryKind KindOf(unsigned char type) {
     }
 }
 
-// Whether a part of the location is "..": neither walk takes one (the engine writes none).
+// Whether the location is absolute or a part of it is "..": neither walk takes one (the engine
+// writes none).
 bool ClimbsOut(std::string_view location) {
+    if (location.starts_with('/')) return true;
     size_t start = 0;
     while (start <= location.size()) {
         const size_t slash = location.find('/', start);
@@ -56,7 +58,8 @@ bool ClimbsOut(std::string_view location) {
 }
 
 // The walk one part at a time: each folder on the way opened beneath the last with O_NOFOLLOW,
-// the last part too. A part that fails because it is a link fails with ELOOP, as openat2 does.
+// the last part too. A part that fails because it is a link fails with ELOOP, as openat2 does; an
+// empty part (a doubled or closing "/") stays where it is, as it does there.
 int OpenPartByPart(int root, std::string_view location, int flags) {
     UniqueFd reached;  // the folder walked into last; the root itself is not ours to close
     int at = root;
@@ -64,11 +67,8 @@ int OpenPartByPart(int root, std::string_view location, int flags) {
     for (;;) {
         const size_t slash = location.find('/', start);
         const bool last = slash == std::string_view::npos;
-        const std::string part(location.substr(start, last ? std::string_view::npos : slash - start));
-        if (part.empty()) {
-            errno = ENOENT;
-            return -1;
-        }
+        const std::string_view piece = location.substr(start, last ? std::string_view::npos : slash - start);
+        const std::string part(piece.empty() ? std::string_view(".") : piece);
         const int fd = ::openat(at, part.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;

@@ -46,8 +46,8 @@ public:
 
     // Opens the location ("" or "." for the folder itself) with the open flags given; invalid,
     // with errno set, when it cannot: ELOOP when a link lies on the way (also as its last part,
-    // unless O_PATH | O_NOFOLLOW asks for the link itself), EXDEV for a ".." part, ENOENT when
-    // the handle holds no folder.
+    // unless O_PATH | O_NOFOLLOW asks for the link itself), EXDEV for an absolute location or a
+    // ".." part, ENOENT when the handle holds no folder.
     UniqueFd Open(std::string_view location, int flags) const;
     // What the location names, its last part not followed (a link is a link); nullopt with errno
     // set when it cannot be reached.

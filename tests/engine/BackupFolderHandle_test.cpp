@@ -42,8 +42,8 @@ const char* Named(BackupFolderHandle::Walk walk) {
 
 // A location is opened beneath the folder as written, through no link, whether the kernel walks
 // it or the walk goes part by part: a link (last part or on the way, leading out or staying
-// inside) fails it with ELOOP and a ".." part with EXDEV, and nothing outside is opened. A look
-// at a location tells a link as a link.
+// inside) fails it with ELOOP, a ".." part or an absolute location with EXDEV, and nothing
+// outside is opened. A look at a location tells a link as a link.
 TEST(BackupFolderHandle, OpensBeneathTheFolderThroughNoLink) {
     struct Case {
         const char* location;
@@ -55,12 +55,14 @@ TEST(BackupFolderHandle, OpensBeneathTheFolderThroughNoLink) {
         {"ab/ab01", 0, 0, S_IFREG},
         {"Manifest.db", 0, 0, S_IFREG},
         {"ab/./ab01", 0, 0, S_IFREG},
+        {"ab//ab01", 0, 0, S_IFREG},
         {"ab/ab02", ELOOP, 0, S_IFLNK},
         {"ab/ab03", ELOOP, 0, S_IFLNK},
         {"cd/cd01", ELOOP, ELOOP, 0},
         {"ef/ab01", ELOOP, ELOOP, 0},
         {"ab/../ab/ab01", EXDEV, EXDEV, 0},
         {"../backup/ab/ab01", EXDEV, EXDEV, 0},
+        {"/ab/ab01", EXDEV, EXDEV, 0},
         {"ab/missing", ENOENT, ENOENT, 0},
         {"ab/ab01/x", ENOTDIR, ENOTDIR, 0},
     };
