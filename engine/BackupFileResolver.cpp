@@ -35,7 +35,8 @@ std::optional<std::vector<std::string_view>> SplitLocation(std::string_view loca
 
 }  // namespace
 
-BackupFileResolver::BackupFileResolver(std::filesystem::path folder) : m_folder(std::move(folder)), m_handle(m_folder) {}
+BackupFileResolver::BackupFileResolver(std::filesystem::path folder)
+    : m_folder(std::move(folder)), m_handle(m_folder) {}
 
 std::shared_ptr<const BackupFileResolver::Listing> BackupFileResolver::ReadListing(
     const std::string& relativeDir) const {

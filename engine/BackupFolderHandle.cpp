@@ -69,7 +69,8 @@ int OpenPartByPart(int root, std::string_view location, int flags) {
         const bool last = slash == std::string_view::npos;
         const std::string_view piece = location.substr(start, last ? std::string_view::npos : slash - start);
         const std::string part(piece.empty() ? std::string_view(".") : piece);
-        const int fd = ::openat(at, part.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            ::openat(at, part.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             struct stat st {};

@@ -101,7 +101,8 @@ int InferIosMajor(const IFileParser& manifest, bool manifestDb, const std::files
         major = kNineLayoutIos;  // rule V2
         why = "it holds the notes store or call database of iOS 9";
     } else if (HasTable(manifest, folder, kGroupMessages, "/var/mobile/Library/SMS/sms.db", "handle") ||
-               HasTable(manifest, folder, kGroupCalendar, "/var/mobile/Library/Calendar/Calendar.sqlitedb", "CalendarItem")) {
+               HasTable(manifest, folder, kGroupCalendar, "/var/mobile/Library/Calendar/Calendar.sqlitedb",
+                        "CalendarItem")) {
         major = kHandleLayoutIos;  // rule V3
         why = "its message or calendar database has the tables of iOS 5";
     }

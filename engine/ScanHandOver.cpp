@@ -126,7 +126,8 @@ void ScanHandOver::ScanTask(const ScanRequest& request) {
     const int version = VersionMajor(info.BackUpVersion);
     // Without a readable version the parsers read the databases of the layout the files show.
     const int iosMajor =
-        MajorForLayout(layout, version > 0 ? version : InferIosMajor(m_parser, m_parser.ReadManifestDb(), info.BackUpPath));
+        MajorForLayout(layout,
+                       version > 0 ? version : InferIosMajor(m_parser, m_parser.ReadManifestDb(), info.BackUpPath));
     if (m_driver.WaitThenIsActive() && !m_closing) {
         EngineLog("cDeviceScanManager.StartScan strat...");
         m_driver.StartScan(m_parser, request.selection.mask, folder, iosMajor);

@@ -101,7 +101,8 @@ TEST(BackupFileResolver, AFolderThatIsALinkIsNeitherListedNorOpened) {
     ASSERT_TRUE(watch.Watching());
     EngineLogCapture log;
     BackupFileResolver resolver(backup);
-    for (const char* location : {"CD/CD01", "cd/cd01", "CD/MISSING"}) EXPECT_FALSE(resolver.Resolve(location)) << location;
+    for (const char* location : {"CD/CD01", "cd/cd01", "CD/MISSING"})
+        EXPECT_FALSE(resolver.Resolve(location)) << location;
     Touch(backup / "ab" / "ab02");  // the backup changes: a file asked for again is looked up again
     const auto later = std::filesystem::last_write_time(backup) + std::chrono::seconds(5);
     std::filesystem::last_write_time(backup, later);

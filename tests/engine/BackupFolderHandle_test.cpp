@@ -113,7 +113,8 @@ TEST(BackupFolderHandle, ListsNoFolderThatIsALink) {
                                                                  {"cd", FolderEntryKind::kLink},
                                                                  {"ef", FolderEntryKind::kLink}};
         // A file system that keeps no kinds in its listing says kUnknown for each.
-        for (const auto& [name, kind] : root) EXPECT_TRUE(kind == expected.at(name) || kind == FolderEntryKind::kUnknown) << name;
+        for (const auto& [name, kind] : root)
+            EXPECT_TRUE(kind == expected.at(name) || kind == FolderEntryKind::kUnknown) << name;
         EXPECT_EQ(root.size(), expected.size());
         for (const char* link : {"cd", "ef"}) {
             int entries = 0;

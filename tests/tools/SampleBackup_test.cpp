@@ -534,10 +534,14 @@ std::map<std::string, size_t> DeliveredCounts(const RecordingScanDelegate& rec) 
     count("reminders", rec.reminders);
     count("notes", rec.notes);
     count("calendar", rec.calendar);
-    for (const auto& [address, head] : rec.sms ? *rec.sms : SmsDictionary()) counts["messages"] += head->SMSDataList.size();
-    counts["WeChat address books"] = rec.wxAddressBooks.empty() || !rec.wxAddressBooks.back() ? 0 : rec.wxAddressBooks.back()->size();
-    counts["WeChat accounts"] = rec.wxChats.empty() || !rec.wxChats.back() ? 0 : rec.wxChats.back()->size();
-    counts["WhatsApp accounts"] = rec.whatsApp.empty() || !rec.whatsApp.back() ? 0 : rec.whatsApp.back()->size();
+    for (const auto& [address, head] : rec.sms ? *rec.sms : SmsDictionary())
+        counts["messages"] += head->SMSDataList.size();
+    auto last = [](const auto& deliveries) -> size_t {
+        return deliveries.empty() || !deliveries.back() ? 0 : deliveries.back()->size();
+    };
+    counts["WeChat address books"] = last(rec.wxAddressBooks);
+    counts["WeChat accounts"] = last(rec.wxChats);
+    counts["WhatsApp accounts"] = last(rec.whatsApp);
     return counts;
 }
 
@@ -548,7 +552,8 @@ std::map<std::string, size_t> DeliveredCounts(const RecordingScanDelegate& rec) 
 // delivers what it delivers with that folder gone. Before, the lookup of the database listed the
 // folder outside through the link (its file was then refused).
 TEST_P(SampleScan, AFolderThatIsALinkIsNeitherListedNorOpened) {
-    if (GetParam().layout != SampleLayout::ManifestDb) GTEST_SKIP() << "a backup of this layout has no two-hex folders";
+    if (GetParam().layout != SampleLayout::ManifestDb)
+        GTEST_SKIP() << "a backup of this layout has no two-hex folders";
     ASSERT_TRUE(WriteSampleBackup(Folder(), GetParam().layout));
     const std::filesystem::path linked = Folder() / "3d";  // "HomeDomain-Library/SMS/sms.db" -> 3d0d7e5f...
     ASSERT_TRUE(std::filesystem::is_regular_file(linked / "3d0d7e5fb2ce288813306e4d4636395e047a3d28"));

@@ -33,7 +33,8 @@ public:
     std::shared_ptr<NSDeletedFile> StoreBehindLink(const std::string& fileName, const QByteArray& bytes,
                                                    const QString& outside, const char* day) {
         const QString id = QStringLiteral("%1").arg(++m_count, 40, 16, QChar(u'0'));
-        if (!QFileInfo(m_dir.filePath(QStringLiteral("cd"))).isSymLink()) QFile::link(outside, m_dir.filePath(QStringLiteral("cd")));
+        const QString link = m_dir.filePath(QStringLiteral("cd"));
+        if (!QFileInfo(link).isSymLink()) QFile::link(outside, link);
         QFile f(outside + u'/' + id.toLower());
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
         return Record(fileName, "CD/" + id.toUpper().toStdString(), day);
