@@ -1,99 +1,79 @@
 #include "BackupFileAccess.h"
 
+#include "BackupFolderHandle.h"
 #include "EngineLog.h"
 #include "RawFile.h"
 
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
-// Whether the path lies below the folder, compared part by part as written ("/a/bc" is not
-// inside "/a/b"); a closing "/" of the folder does not count as a part.
-bool PathBelow(const std::filesystem::path& file, std::filesystem::path folder) {
-    if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
-    if (file.empty() || folder.empty()) return false;
-    auto f = file.begin();
-    for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
-        if (f == file.end() || *f != *d) return false;
-    return f != file.end();
+constexpr std::string_view kThroughLink = "is reached through a link";
+constexpr std::string_view kOutside = "leads out of the backup folder";
+
+// Why a walk beneath the backup folder failed when the walk refused the way itself (rule A1):
+// a link on it, or a ".." part; nullopt for any other failure.
+std::optional<std::string_view> RefusedWay(int error) {
+    if (error == ELOOP) return kThroughLink;
+    if (error == EXDEV) return kOutside;
+    return std::nullopt;
 }
 
-// The folder's real path is kept for the last folder a thread asked for (every file of a backup
-// asks for the same one); a file not below it asks again before it is refused, so a folder moved
-// while the program runs is looked up anew.
-bool InsideRealFolder(const std::filesystem::path& realFile, const std::filesystem::path& folder) {
-    thread_local std::filesystem::path lastFolder, lastRealFolder;
-    if (!lastRealFolder.empty() && folder == lastFolder && PathBelow(realFile, lastRealFolder)) return true;
-    std::error_code ec;
-    std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
-    if (ec) return false;
-    const bool inside = PathBelow(realFile, realFolder);
-    lastFolder = folder;
-    lastRealFolder = std::move(realFolder);
-    return inside;
-}
-
-// What a path names, links followed, as one look through a descriptor that reads nothing
-// (O_PATH): whether something is there, whether it is a regular file, and its real path. Three
-// system calls and a close, where resolving the path part by part takes one for every part.
-struct Looked {
-    bool exists = false;
-    bool regular = false;
-    std::filesystem::path real;  // empty when unknown
-};
-Looked LookAt(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return {};
-    Looked looked;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        looked.exists = true;
-        looked.regular = S_ISREG(st.st_mode);
-        looked.real = DescriptorPath(fd);
-    }
-    ::close(fd);
-    return looked;
+bool Allowed(std::optional<std::string_view> refusal, std::string_view name) {
+    if (refusal && *refusal != kMissing) EngineLog(std::string(name) + " is not read: it " + std::string(*refusal));
+    return !refusal;
 }
 
 }  // namespace
 
 bool WrittenInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    return PathBelow(file.lexically_normal(), folder.lexically_normal());
+    const auto location = LocationBelow(file, folder);
+    return location && !location->empty();
 }
 
-bool RealPathInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    const Looked looked = LookAt(file);
-    return !looked.real.empty() && InsideRealFolder(looked.real, folder);
+std::optional<std::string_view> BackupFileRefusal(const BackupFolderHandle& folder, std::string_view location) {
+    const auto looked = folder.Look(location);
+    if (!looked) return RefusedWay(errno).value_or(kMissing);
+    if (S_ISLNK(looked->st_mode)) return kThroughLink;
+    if (!S_ISREG(looked->st_mode)) return "is not a regular file";
+    return std::nullopt;
 }
 
 std::optional<std::string_view> BackupFileRefusal(const std::filesystem::path& file,
                                                   const std::filesystem::path& folder) {
-    const Looked looked = LookAt(file);
-    if (!looked.exists) return kMissing;
-    if (!looked.regular) return "is not a regular file";
-    if (looked.real.empty() || !InsideRealFolder(looked.real, folder)) return "leads out of the backup folder";
-    return std::nullopt;
+    const auto location = LocationBelow(file, folder);
+    if (!location) return kOutside;
+    const BackupFolderHandle handle(folder);
+    return BackupFileRefusal(handle, *location);
 }
 
 bool MayReadBackupFile(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    const auto refusal = BackupFileRefusal(file, folder);
-    if (refusal && *refusal != kMissing)
-        EngineLog(file.filename().string() + " is not read: it " + std::string(*refusal));
-    return !refusal;
+    return Allowed(BackupFileRefusal(file, folder), file.filename().string());
+}
+
+bool MayReadBackupFile(const BackupFolderHandle& folder, std::string_view location) {
+    const size_t slash = location.rfind('/');
+    return Allowed(BackupFileRefusal(folder, location),
+                   slash == std::string_view::npos ? location : location.substr(slash + 1));
 }
 
 std::optional<std::string_view> OpenBackupFile(RawFile& file, const std::string& path,
                                                const std::filesystem::path& folder) {
-    if (!file.Open(path)) return file.NotRegular() ? "is not a regular file" : "cannot be opened";
-    // The descriptor's real path, not the path's: what lies at the path may have changed since.
-    if (!folder.empty() && !InsideRealFolder(file.RealPath(), folder)) {
-        file.Close();
-        return "leads out of the backup folder";
+    if (folder.empty()) {
+        if (!file.Open(path)) return file.NotRegular() ? "is not a regular file" : "cannot be opened";
+        return std::nullopt;
     }
+    file.Close();
+    const auto location = LocationBelow(path, folder);
+    if (!location) return kOutside;
+    const BackupFolderHandle handle(folder);
+    UniqueFd opened = handle.Open(*location, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (!opened.Valid()) return RefusedWay(errno).value_or("cannot be opened");
+    if (!file.Adopt(opened.Release())) return "is not a regular file";
     return std::nullopt;
 }
 

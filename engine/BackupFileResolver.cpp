@@ -1,9 +1,10 @@
 #include "BackupFileResolver.h"
 
 #include "BackupFileAccess.h"
+#include "EngineLog.h"
 
+#include <cerrno>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -34,18 +35,20 @@ std::optional<std::vector<std::string_view>> SplitLocation(std::string_view loca
 
 }  // namespace
 
-BackupFileResolver::BackupFileResolver(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+BackupFileResolver::BackupFileResolver(std::filesystem::path folder)
+    : m_folder(std::move(folder)), m_handle(m_folder) {}
 
 std::shared_ptr<const BackupFileResolver::Listing> BackupFileResolver::ReadListing(
     const std::string& relativeDir) const {
     auto listing = std::make_shared<Listing>();
-    const std::filesystem::path dir = relativeDir.empty() ? m_folder : m_folder / relativeDir;
-    std::error_code ec;
-    listing->mtime = std::filesystem::last_write_time(dir, ec);
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        listing->byLowerName.emplace(AsciiLower(name), std::move(name));
-    }
+    const auto folder = m_handle.List(relativeDir, [&](std::string_view name, FolderEntryKind) {
+        listing->byLowerName.emplace(AsciiLower(name), std::string(name));
+        return true;
+    });
+    if (folder)
+        listing->changed = ChangedAt(*folder);
+    else if (errno == ELOOP)  // rule A4: a folder of the backup that is a link
+        EngineLog(relativeDir + " is not listed: it is reached through a link");
     return listing;
 }
 
@@ -78,10 +81,8 @@ std::optional<std::string> BackupFileResolver::Resolve(std::string_view location
         auto real = Match(*listing, part);
         if (!real) {
             // The folder may have gained files since it was listed (a new backup into it).
-            std::error_code ec;
-            const auto dir = relativeDir.empty() ? m_folder : m_folder / relativeDir;
-            const auto mtime = std::filesystem::last_write_time(dir, ec);
-            if (ec || mtime == listing->mtime) return std::nullopt;
+            const auto now = m_handle.Look(relativeDir);
+            if (!now || !S_ISDIR(now->st_mode) || ChangedAt(*now) == listing->changed) return std::nullopt;
             listing = ReadListing(relativeDir);
             {
                 std::unique_lock lock(m_mutex);
@@ -93,9 +94,8 @@ std::optional<std::string> BackupFileResolver::Resolve(std::string_view location
         if (!relativeDir.empty()) relativeDir.push_back('/');
         relativeDir.append(*real);
     }
-    const std::filesystem::path path = m_folder / relativeDir;
-    if (!MayReadBackupFile(path, m_folder)) return std::nullopt;
-    return path.string();
+    if (!MayReadBackupFile(m_handle, relativeDir)) return std::nullopt;
+    return (m_folder / relativeDir).string();
 }
 
 std::shared_ptr<BackupFileResolver> BackupFileResolver::ForFolder(const std::filesystem::path& folder) {
@@ -107,7 +107,7 @@ std::shared_ptr<BackupFileResolver> BackupFileResolver::ForFolder(const std::fil
     std::lock_guard lock(mutex);
     std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
     if (auto it = shared.find(key); it != shared.end())
-        if (auto resolver = it->second.lock()) return resolver;
+        if (auto resolver = it->second.lock(); resolver && resolver->m_handle.HeldAt(folder)) return resolver;
     auto resolver = std::make_shared<BackupFileResolver>(folder);
     shared[key] = resolver;
     return resolver;

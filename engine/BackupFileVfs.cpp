@@ -138,3 +138,7 @@ const char* BackupFileVfsName() {
     static const char* const name = Register();
     return name;
 }
+
+const RawFile* OpenedBackupFile(sqlite3_file* file) {
+    return file && file->pMethods == &kReadOnlyMethods ? &FileOf(file).file : nullptr;
+}

@@ -1,7 +1,8 @@
 // BackupLayout: how a backup folder stores its files, told from the folder itself: flat (each
 // file named by its file ID, as up to iOS 9) or below two-character folders (iOS 10 and later).
 // The version text of the backup only decides when the folder shows neither; a backup without a
-// readable version is read in the layout its files show. Reads the folder listing; any thread.
+// readable version is read in the layout its files show. Reads the folder listing beneath the
+// folder held open (BackupFolderHandle); any thread.
 #pragma once
 
 #include "IFileParser.h"
@@ -33,5 +34,5 @@ int VersionMajor(std::string_view version);
 //   V4. otherwise 4, the oldest layout.
 // The choice and its reason are logged; the folder's layout still decides where the files lie
 // (MajorForLayout). Reads the manifest reader and, for V3, the schema of two databases of the
-// backup; the scan worker.
-int InferIosMajor(const IFileParser& manifest, bool manifestDb);
+// backup in `folder`; the scan worker.
+int InferIosMajor(const IFileParser& manifest, bool manifestDb, const std::filesystem::path& folder);

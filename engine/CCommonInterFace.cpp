@@ -95,7 +95,9 @@ bool CCommonInterFace::OpenDatabase(const std::string& path, bool readOverflow) 
     const uint64_t pages = pFile.Size() / nPageSize;
     nPageCount = pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages);
     m_dataRuns = DatabaseDataRuns(pFile, nPageSize, nPageCount);
-    m_olderPages.Open(path, nPageSize);
+    // Older page versions lie only beside a private copy: nothing beside a file of the backup
+    // is looked at.
+    if (BackupFolderOf(path).empty()) m_olderPages.Open(path, nPageSize);
     return true;
 }
 

@@ -60,11 +60,11 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     m_path = path;
     m_backupFolder = fs::path(path).parent_path();
     std::error_code ec;
-    // The log and its index are files of the backup too, read by the same rules as the manifest
-    // (no link out of the folder, no pipe), each checked again on the descriptor that is read.
+    // The log and its index are files of the backup too, looked at and read by the same rules as
+    // the manifest (beneath the backup folder, no link, no pipe); a missing one is passed over.
     const fs::path backup = m_backupFolder;
     m_walLog = WalLog::kIgnore;
-    if (!fs::exists(path + "-wal", ec) || !MayReadBackupFile(path + "-wal", backup)) {
+    if (!MayReadBackupFile(path + "-wal", backup)) {
         m_db = OpenManifest();
         return ReadCheckedPages();
     }
@@ -73,7 +73,7 @@ bool ManifestDbReader::Open(const std::string& path, const std::atomic<bool>* st
     m_copyFolder = std::make_unique<ScanWorkFolder>(fs::temp_directory_path(ec), backup);
     const fs::path shm = path + "-shm";
     const fs::path& folder = m_copyFolder->Path();
-    const bool withShm = fs::exists(shm, ec) && MayReadBackupFile(shm, backup);
+    const bool withShm = MayReadBackupFile(shm, backup);
     const auto copy = folder.empty() ? std::nullopt
                                      : CopyDatabaseWithWal({path, path + "-wal", withShm ? shm : fs::path(), backup, m_stop}, folder,
                                                            "Manifest.db");

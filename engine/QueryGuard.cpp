@@ -1,5 +1,6 @@
 #include "QueryGuard.h"
 
+#include "BackupFileVfs.h"
 #include "EngineLog.h"
 #include "QueryWatcher.h"
 #include "RawFile.h"
@@ -362,12 +363,17 @@ uint64_t OpenedDatabaseBytes(sqlite3* db) {
     if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
         return 0;
-    // Rule G5: the holes of a sparse file are zeros, which call for no work.
-    const char* path = sqlite3_db_filename(db, "main");
+    // Rule G5: the holes of a sparse file are zeros, which call for no work. A file of a backup
+    // is looked at through the descriptor SQLite reads (never opened again by its path: rule A1
+    // of BackupFileAccess), a file of our own by its name.
+    const RawFile* read = OpenedBackupFile(file);
     RawFile opened;
-    if (!path || !*path || !opened.Open(path) || opened.Size() != static_cast<uint64_t>(size))
-        return static_cast<uint64_t>(size);
+    if (!read) {
+        const char* path = sqlite3_db_filename(db, "main");
+        if (path && *path && opened.Open(path)) read = &opened;
+    }
+    if (!read || read->Size() != static_cast<uint64_t>(size)) return static_cast<uint64_t>(size);
     uint64_t data = 0;
-    for (const FileStretch& stretch : opened.DataStretches()) data += stretch.end - stretch.begin;
+    for (const FileStretch& stretch : read->DataStretches()) data += stretch.end - stretch.begin;
     return std::min(data, static_cast<uint64_t>(size));
 }

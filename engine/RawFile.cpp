@@ -11,9 +11,12 @@
 RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const std::string& path) {
+    return Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+bool RawFile::Adopt(int fd) {
     Close();
     m_notRegular = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,21 +75,4 @@ bool RawFile::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-std::filesystem::path RawFile::RealPath() const { return m_fd >= 0 ? DescriptorPath(m_fd) : std::filesystem::path(); }
-
-std::filesystem::path DescriptorPath(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    // The kernel names a descriptor in at most one page; the room doubles while a name fills it.
-    for (size_t room = 256; room <= 65536; room *= 2) {
-        std::string target(room, '\0');
-        const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-        if (n < 0) return {};
-        if (static_cast<size_t>(n) < room) {
-            target.resize(static_cast<size_t>(n));
-            return target;
-        }
-    }
-    return {};
 }

@@ -18,10 +18,6 @@ struct FileStretch {
     uint64_t end = 0;
 };
 
-// The real path of an open descriptor as the kernel names it (/proc/self/fd): every link
-// resolved as it was at the open. Empty when unknown.
-std::filesystem::path DescriptorPath(int fd);
-
 class RawFile {
 public:
     RawFile() = default;
@@ -32,6 +28,10 @@ public:
     // Opens the path read-only (closing a file opened before); false when it cannot be opened
     // or is no regular file (NotRegular() then tells which).
     bool Open(const std::string& path);
+    // The same for a descriptor opened read-only and without blocking elsewhere (a file of a
+    // backup folder, opened beneath it): the file takes it over, or closes it when it is no
+    // regular file. False for -1.
+    bool Adopt(int fd);
     void Close();
     // Hands the open descriptor over to the caller, who closes it then; -1 when none is open.
     int Release();
@@ -49,9 +49,6 @@ public:
     std::vector<FileStretch> DataStretches() const;
     // Fills `out` from byte `offset`; true only when every byte was read.
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) const;
-    // The real path of the open file as the kernel names its descriptor: every link resolved as
-    // it was at the open, whatever lies at the path now. Empty when closed or unknown.
-    std::filesystem::path RealPath() const;
 
 private:
     int m_fd = -1;

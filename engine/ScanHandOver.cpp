@@ -1,5 +1,6 @@
 #include "ScanHandOver.h"
 
+#include "BackupFolderHandle.h"
 #include "BackupLayout.h"
 #include "EngineLog.h"
 #include "LocalizedText.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 ScanHandOver::ScanHandOver()
@@ -49,13 +49,13 @@ void ScanHandOver::StartAnalyze(std::shared_ptr<const DeviceInfo> info) {
 namespace {
 
 // The manifests the backup folder holds, in the order they are tried. Whatever lies under a name
-// counts (a pipe, a link to a device): the reader then logs why it is not read.
+// counts (a pipe, a link): the reader then logs why it is not read. Looked at beneath the folder,
+// no link followed (rule A4 of BackupFileAccess).
 std::vector<std::string> ManifestsPresent(const DeviceInfo& info) {
+    const BackupFolderHandle folder(info.BackUpPath);
     std::vector<std::string> present;
-    for (std::string path : {info.ManifestDBPath(), info.ManifestMBDBPath()}) {
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) present.push_back(std::move(path));
-    }
+    for (std::string path : {info.ManifestDBPath(), info.ManifestMBDBPath()})
+        if (folder.Look(std::filesystem::path(path).filename().string())) present.push_back(std::move(path));
     return present;
 }
 
@@ -126,7 +126,8 @@ void ScanHandOver::ScanTask(const ScanRequest& request) {
     const int version = VersionMajor(info.BackUpVersion);
     // Without a readable version the parsers read the databases of the layout the files show.
     const int iosMajor =
-        MajorForLayout(layout, version > 0 ? version : InferIosMajor(m_parser, m_parser.ReadManifestDb()));
+        MajorForLayout(layout,
+                       version > 0 ? version : InferIosMajor(m_parser, m_parser.ReadManifestDb(), info.BackUpPath));
     if (m_driver.WaitThenIsActive() && !m_closing) {
         EngineLog("cDeviceScanManager.StartScan strat...");
         m_driver.StartScan(m_parser, request.selection.mask, folder, iosMajor);

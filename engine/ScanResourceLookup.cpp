@@ -22,7 +22,7 @@ BackupFilePath ScanResourceLookup::PathOf(const Table& table, std::string_view d
     const auto it = table.find(std::string(devicePath));
     if (it == table.end() || !m_resolver) return {};
     // The real name in the folder; nothing for a file that is missing or that the resolver
-    // refuses (a link out of the folder, a pipe), so that no reader ever opens it.
+    // refuses (a link, a pipe, a file in a folder that is a link), so that no reader ever opens it.
     auto real = m_resolver->Resolve(it->second);
     if (!real) return {};
     return {*real, m_resolver->Folder()};

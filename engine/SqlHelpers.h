@@ -64,8 +64,8 @@ int32_t CopyColumnBytes(sqlite3_stmt* statement, int column, std::string& out);
 // a backed-up database with a log into a folder of their own first. kIgnore opens the file
 // immutable whatever lies beside it (the log's rows are not seen), and so is a file named by a
 // file ID (a file of a backup, whose real logs lie under their own IDs). With the backup folder
-// the file lies in, it is opened immutable through BackupFileVfs, which checks the opened file
-// by the rules of BackupFileAccess (no link out of the folder, whenever it was put there).
+// the file lies in, it is opened immutable through BackupFileVfs, which opens the file by the
+// rules of BackupFileAccess (beneath the folder, through no link, whenever one was put there).
 // The schema is read at once; a definition of a table or index that SQLite cannot parse is
 // passed over (its writable-schema mode), so that the intact tables are still read. *report,
 // when given, tells why the database did not open or its schema was not read whole. Every

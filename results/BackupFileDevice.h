@@ -1,7 +1,7 @@
 // BackupFileDevice: the one way the interface opens a file of a backup after the scan (previews,
-// thumbnails, the picture decoder, saving and exports): by the engine's rules on the opened
-// descriptor (OpenBackupFile: a regular file only, opened without waiting, inside its backup
-// folder), the descriptor then handed to a QFile for Qt's readers. A file of our own (no folder)
+// thumbnails, the picture decoder, saving and exports): by the engine's rules (OpenBackupFile: a
+// regular file only, opened without waiting, beneath its backup folder through no link), the
+// descriptor then handed to a QFile for Qt's readers. A file of our own (no folder)
 // is opened by the first two rules. Free functions; any thread.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "BackupFileAccess.h"
 
 #include "AffinityCarver.h"
+#include "BackupBesideOutside.h"
 #include "BackupBuilder.h"
 #include "BackupFileResolver.h"
 #include "CMbdbFileParser.h"
@@ -11,7 +12,6 @@
 #include "PhoneDatabaseBuilder.h"
 #include "RawFile.h"
 #include "SqlHelpers.h"
-#include "TempDir.h"
 #include "WalDatabaseCopy.h"
 #include "WxAccountSettings.h"
 
@@ -33,16 +33,7 @@ namespace {
 
 using LogCapture = EngineLogCapture;
 
-// A backup folder beside a folder outside it, both in one temporary folder.
-struct Folders {
-    TempDir dir;
-    fs::path backup = dir / "backup";
-    fs::path outside = dir / "outside";
-    Folders() {
-        fs::create_directories(backup / "ab");
-        fs::create_directories(outside);
-    }
-};
+using Folders = BackupBesideOutside;
 
 // The reader is run in a child process with a watchdog, so that a reader that blocks fails
 // the test instead of holding it: the child ends with 0 when the reader gave its answer and
@@ -100,9 +91,9 @@ TEST(BackupFileAccess, NamedPipesAreRefusedWithoutBlocking) {
     for (const auto& c : cases) ExpectAnswerWithoutBlocking(c.what, c.refused);
 }
 
-// A file whose real path leaves the backup folder is not read, whoever asks: a backup made by
-// a phone holds no links. Links that stay inside, and a backup folder that is itself reached
-// through a link, are read as before.
+// A file of the backup that is a link is not read, whoever asks: a backup made by a phone holds
+// no links, and none is followed, whether it leads out of the folder or stays inside. A backup
+// folder that is itself reached through a link is read as before.
 TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
     Folders f;
     ASSERT_TRUE(PhoneDatabaseBuilder::Build(f.outside / "sms.db", {"CREATE TABLE message(text)"}));
@@ -120,16 +111,22 @@ TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
     LogCapture log;
     BackupFileResolver resolver(f.backup);
     EXPECT_FALSE(resolver.Resolve("ab/ab0123"));
-    EXPECT_TRUE(log.Has("ab0123 is not read: it leads out of the backup folder"));
+    EXPECT_TRUE(log.Has("ab0123 is not read: it is reached through a link"));
     EXPECT_FALSE(resolver.Resolve("ab/ab0456"));
-    EXPECT_TRUE(log.Has("ab0456 is not read: it is not a regular file"));
-    EXPECT_EQ(resolver.Resolve("ab/ab0789"), (f.backup / "ab" / "ab0789").string());
+    EXPECT_TRUE(log.Has("ab0456 is not read: it is reached through a link"));
+    EXPECT_FALSE(resolver.Resolve("ab/ab0789"));
+    EXPECT_TRUE(log.Has("ab0789 is not read: it is reached through a link"));
+    RawFile raw;
+    EXPECT_EQ(OpenBackupFile(raw, (f.backup / "ab" / "ab0789").string(), f.backup), "is reached through a link");
+    // A path written out of the folder is not opened, whatever lies there.
+    EXPECT_EQ(OpenBackupFile(raw, (f.backup / "ab" / ".." / ".." / "outside" / "sms.db").string(), f.backup),
+              "leads out of the backup folder");
     EXPECT_EQ(BackupFileResolver(f.dir / "linked-backup").Resolve("AB/AB0001"),
               (f.dir / "linked-backup" / "ab" / "ab0001").string());
 
     CMbdbFileParser parser;
     EXPECT_FALSE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
-    EXPECT_TRUE(log.Has("Manifest.db is not read: it leads out of the backup folder"));
+    EXPECT_TRUE(log.Has("Manifest.db is not read: it is reached through a link"));
     // The manifest's own log linked from outside: the rows committed to it are not read.
     fs::remove(f.backup / "Manifest.db");
     fs::copy_file(f.outside / "other-backup" / "Manifest.db", f.backup / "Manifest.db");
@@ -139,11 +136,11 @@ TEST(BackupFileAccess, LinksOutOfTheBackupAreNotFollowed) {
     fs::create_symlink(f.outside / "other-backup" / "Manifest.db-wal", f.backup / "Manifest.db-wal");
     EXPECT_TRUE(parser.Load((f.backup / "Manifest.db").string(), f.backup.string(), 10));
     EXPECT_EQ(parser.Files().size(), 1u);
-    EXPECT_TRUE(log.Has("Manifest.db-wal is not read: it leads out of the backup folder"));
+    EXPECT_TRUE(log.Has("Manifest.db-wal is not read: it is reached through a link"));
     DeviceInfo info;
     info.AnalysisBackup(f.backup.string());
     EXPECT_FALSE(info.isAnalysisBackup);
-    EXPECT_TRUE(log.Has("Info.plist is not read: it leads out of the backup folder"));
+    EXPECT_TRUE(log.Has("Info.plist is not read: it is reached through a link"));
 }
 
 // A backup keeps a database's log under the log's own file ID; a file named "<ID>-wal" beside a
@@ -194,8 +191,9 @@ bool ParserOpens(const Folders& f, const std::filesystem::path& folder, const st
 
 // What a reader opens is checked, not only what lay at the path when it was looked at: a file
 // of the backup swapped for a link out of the folder after the check, or its folder swapped for
-// such a link, is refused by the open itself, by the raw reader and by SQLite alike. Before, both
-// opened the path again, following the link, and read the file outside.
+// such a link, is refused by the open itself (which walks through no link), by the raw reader and
+// by SQLite alike. Before, both opened the path again, following the link, and read the file
+// outside.
 TEST(BackupFileAccess, AFileSwappedForALinkAfterItsCheckIsNotOpened) {
     struct Swap {
         const char* what;
@@ -222,11 +220,11 @@ TEST(BackupFileAccess, AFileSwappedForALinkAfterItsCheckIsNotOpened) {
         s.swap(f);
 
         RawFile raw;
-        EXPECT_EQ(OpenBackupFile(raw, *checked, f.backup), "leads out of the backup folder");
+        EXPECT_EQ(OpenBackupFile(raw, *checked, f.backup), "is reached through a link");
         EXPECT_FALSE(raw.IsOpen());
         std::string problem;
         EXPECT_FALSE(ReadRegularFile(*checked, 1 << 20, &problem, f.backup));
-        EXPECT_EQ(problem, "leads out of the backup folder");
+        EXPECT_EQ(problem, "is reached through a link");
         EXPECT_EQ(OpenReadOnlyDatabase(*checked, WalLog::kApply, f.backup), nullptr);
         EXPECT_FALSE(ParserOpens(f, f.backup, *checked));
         EXPECT_FALSE(CopyDatabaseWithWal({*checked, {}, {}, f.backup}, f.outside, "copy.db"));
@@ -253,12 +251,12 @@ TEST(BackupFileAccess, AManifestSwappedForALinkAfterItsCheckIsNotRead) {
     }
 }
 
-// The same readers still open what a backup holds: its files, a link that stays inside the
-// folder, and the files of a backup folder that is itself reached through a link.
+// The same readers still open what a backup holds: its files, also written with a "." part or
+// the folder with a closing "/", and the files of a backup folder that is itself reached through
+// a link.
 TEST(BackupFileAccess, FilesCheckedOnTheirOpenDescriptorStillOpen) {
     Folders f;
     BuildInsideAndOutside(f);
-    fs::create_symlink(f.backup / "ab" / "ab0123", f.backup / "ab" / "ab0789");
     fs::create_directory_symlink(f.backup, f.dir / "linked-backup");
     struct Case {
         fs::path folder;
@@ -266,7 +264,7 @@ TEST(BackupFileAccess, FilesCheckedOnTheirOpenDescriptorStillOpen) {
     };
     const Case cases[] = {
         {f.backup, f.backup / "ab" / "ab0123"},
-        {f.backup, f.backup / "ab" / "ab0789"},
+        {f.backup / "", f.backup / "." / "ab" / "ab0123"},
         {f.dir / "linked-backup", f.dir / "linked-backup" / "ab" / "ab0123"},
     };
     for (const auto& c : cases) {
@@ -284,9 +282,9 @@ TEST(BackupFileAccess, FilesCheckedOnTheirOpenDescriptorStillOpen) {
     }
 }
 
-// The folder's real path is kept between files: a backup folder that leads elsewhere later (its
-// link pointed at another folder while the program runs) is looked up again, so that its files
-// still open and a file that leads out of it is still refused.
+// A backup folder that leads elsewhere later (its link pointed at another folder while the
+// program runs) is looked up again, also by the resolver shared for it, so that its files still
+// open and a file of it that is a link is still refused.
 TEST(BackupFileAccess, AFolderThatLeadsElsewhereLaterIsLookedUpAgain) {
     Folders f;
     fs::create_directories(f.outside / "ab");
@@ -300,14 +298,20 @@ TEST(BackupFileAccess, AFolderThatLeadsElsewhereLaterIsLookedUpAgain) {
 
     RawFile raw;
     EXPECT_EQ(OpenBackupFile(raw, file.string(), folder), std::nullopt);
-    EXPECT_TRUE(RealPathInside(file, folder));
+    EXPECT_EQ(BackupFileRefusal(file, folder), std::nullopt);
+    const auto resolver = BackupFileResolver::ForFolder(folder);
+    EXPECT_EQ(resolver->Resolve("AB/AB0001"), file.string());
     fs::remove(folder);
     fs::create_directory_symlink(f.outside, folder);
     EXPECT_EQ(OpenBackupFile(raw, file.string(), folder), std::nullopt);
-    EXPECT_TRUE(RealPathInside(file, folder));
+    EXPECT_EQ(BackupFileRefusal(file, folder), std::nullopt);
     const auto bytes = ReadRegularFile(file.string(), 64, nullptr, folder);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "moved");
-    EXPECT_EQ(OpenBackupFile(raw, (folder / "ab" / "ab0002").string(), folder), "leads out of the backup folder");
-    EXPECT_FALSE(RealPathInside(folder / "ab" / "ab0002", folder));
+    EXPECT_EQ(OpenBackupFile(raw, (folder / "ab" / "ab0002").string(), folder), "is reached through a link");
+    EXPECT_EQ(BackupFileRefusal(folder / "ab" / "ab0002", folder), "is reached through a link");
+    const auto again = BackupFileResolver::ForFolder(folder);
+    EXPECT_NE(again, resolver);
+    EXPECT_EQ(again->Resolve("AB/AB0001"), file.string());
+    EXPECT_FALSE(again->Resolve("AB/AB0002"));
 }

@@ -1,5 +1,8 @@
+#include "BackupBesideOutside.h"
 #include "BackupBuilder.h"
 #include "BackupFileResolver.h"
+#include "EngineLogCapture.h"
+#include "OpenWatch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +84,32 @@ TEST(BackupFileResolver, OneSharedResolverPerFolderServesManyThreads) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(found.load(), 64);
+}
+
+// A folder of the backup that is a link to a folder elsewhere is neither listed nor opened, nor
+// is a file looked at through it, however its files are asked for (and asked again after the
+// backup folder changed); the rest of the backup resolves as before. Before, its listing opened
+// and read the folder outside, and only the file found there was refused.
+TEST(BackupFileResolver, AFolderThatIsALinkIsNeitherListedNorOpened) {
+    const BackupBesideOutside folders;
+    const auto& backup = folders.backup;
+    const auto& outside = folders.outside;
+    Touch(backup / "ab" / "ab01");
+    Touch(outside / "cd01");
+    std::filesystem::create_directory_symlink(outside, backup / "cd");
+    OpenWatch watch(outside);
+    ASSERT_TRUE(watch.Watching());
+    EngineLogCapture log;
+    BackupFileResolver resolver(backup);
+    for (const char* location : {"CD/CD01", "cd/cd01", "CD/MISSING"})
+        EXPECT_FALSE(resolver.Resolve(location)) << location;
+    Touch(backup / "ab" / "ab02");  // the backup changes: a file asked for again is looked up again
+    const auto later = std::filesystem::last_write_time(backup) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(backup, later);
+    EXPECT_FALSE(resolver.Resolve("CD/CD01"));
+    EXPECT_EQ(resolver.Resolve("AB/AB01"), (backup / "ab" / "ab01").string());
+    EXPECT_EQ(resolver.Resolve("AB/AB02"), (backup / "ab" / "ab02").string());
+    EXPECT_FALSE(watch.FolderReached());
+    EXPECT_TRUE(watch.Opened().empty());
+    EXPECT_TRUE(log.Has("cd is not listed: it is reached through a link")) << testing::PrintToString(log.Lines());
 }

@@ -50,6 +50,6 @@ TEST(BackupLayout, AVersionlessBackupIsReadInTheLayoutItsFilesShow) {
         CMbdbFileParser parser;
         ASSERT_TRUE(parser.Load((backup / (c.manifestDb ? "Manifest.db" : "Manifest.mbdb")).string(), backup.string(),
                                 c.manifestDb ? 10 : 0));
-        EXPECT_EQ(InferIosMajor(parser, parser.ReadManifestDb()), c.major);
+        EXPECT_EQ(InferIosMajor(parser, parser.ReadManifestDb(), backup), c.major);
     }
 }

@@ -222,7 +222,7 @@ TEST_F(HandOverTest, AnalysisNamesEachManifestItCannotRead) {
         {"Manifest.db is a pipe", Db::Pipe, false, false,
          {"Manifest.db is not read: it is not a regular file"}},
         {"Manifest.db links to a device", Db::LinkToDevice, false, false,
-         {"Manifest.db is not read: it is not a regular file"}},
+         {"Manifest.db is not read: it is reached through a link"}},
         {"Manifest.db is a pipe beside a Manifest.mbdb", Db::Pipe, true, true,
          {"Manifest.db is not read: it is not a regular file"}},
         {"no manifest at all", Db::Missing, false, false, {"the backup folder holds neither Manifest.db nor Manifest.mbdb"}},

@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "TestDispatcher.h"
 #include "MD5_CTX.h"
+#include "OpenWatch.h"
 #include "WxSystemText.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +59,20 @@ protected:
     // Writes the sample, analyses and scans it with every kind selected; the backup's version is
     // the sample device's, or none as when it cannot be read.
     void Scan(bool withVersion = true) {
-        const BackupDevice device = SampleDevice(GetParam().layout);
-        const auto folder = dir / device.sUniqueDeviceId;
-        const FixtureResult written = WriteSampleBackup(folder, GetParam().layout);
+        const FixtureResult written = WriteSampleBackup(Folder(), GetParam().layout);
         ASSERT_TRUE(written) << written.error;
+        ScanWritten(withVersion);
+    }
+
+    std::filesystem::path Folder() const { return dir / SampleDevice(GetParam().layout).sUniqueDeviceId; }
+
+    // Analyses and scans the backup in Folder() as it lies, again after a scan before.
+    void ScanWritten(bool withVersion = true) {
+        rec.analyzeFinish.clear();
+        rec.scanEnds = 0;
         auto info = std::make_shared<DeviceInfo>();
-        info->BackUpPath = folder.string();
-        if (withVersion) info->BackUpVersion = device.sProductVersion;
+        info->BackUpPath = Folder().string();
+        if (withVersion) info->BackUpVersion = SampleDevice(GetParam().layout).sProductVersion;
         handOver.StartAnalyze(info);
         loop.RunUntil([&] { return !rec.analyzeFinish.empty(); });
         ASSERT_EQ(rec.analyzeFinish, (std::vector<std::string>{""}));
@@ -499,6 +507,72 @@ TEST_P(SampleScan, WithoutAReadableVersionTheFilesChooseTheLayout) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
         return l.find("the backup's version cannot be read; it is read in the layout of " + layout) != std::string::npos;
     }));
+}
+
+namespace {
+
+// How many records of each kind the last scan delivered (conversations and their messages for
+// messages, accounts for the messengers).
+std::map<std::string, size_t> DeliveredCounts(const RecordingScanDelegate& rec) {
+    std::map<std::string, size_t> counts;
+    auto count = [&](const char* kind, const auto& list) { counts[kind] = list ? list->size() : 0; };
+    count("photos", rec.photos);
+    count("videos", rec.videos);
+    count("voice memos", rec.music);
+    count("message pictures", rec.smsPictures);
+    count("message files", rec.smsMedia);
+    count("note pictures", rec.memoPictures);
+    count("note files", rec.memoMedia);
+    count("WeChat pictures", rec.wxPictures);
+    count("WeChat files", rec.wxMedia);
+    count("WhatsApp pictures", rec.waPictures);
+    count("WhatsApp files", rec.waMedia);
+    count("conversations", rec.sms);
+    count("calls", rec.callLog);
+    count("contacts", rec.contacts);
+    count("bookmarks", rec.bookmarks);
+    count("reminders", rec.reminders);
+    count("notes", rec.notes);
+    count("calendar", rec.calendar);
+    for (const auto& [address, head] : rec.sms ? *rec.sms : SmsDictionary())
+        counts["messages"] += head->SMSDataList.size();
+    auto last = [](const auto& deliveries) -> size_t {
+        return deliveries.empty() || !deliveries.back() ? 0 : deliveries.back()->size();
+    };
+    counts["WeChat address books"] = last(rec.wxAddressBooks);
+    counts["WeChat accounts"] = last(rec.wxChats);
+    counts["WhatsApp accounts"] = last(rec.whatsApp);
+    return counts;
+}
+
+}  // namespace
+
+// The folder of the sample that holds the message database, replaced by a link to the same folder
+// elsewhere: the scan neither lists nor opens the folder outside nor reads any file of it, and
+// delivers what it delivers with that folder gone. Before, the lookup of the database listed the
+// folder outside through the link (its file was then refused).
+TEST_P(SampleScan, AFolderThatIsALinkIsNeitherListedNorOpened) {
+    if (GetParam().layout != SampleLayout::ManifestDb)
+        GTEST_SKIP() << "a backup of this layout has no two-hex folders";
+    ASSERT_TRUE(WriteSampleBackup(Folder(), GetParam().layout));
+    const std::filesystem::path linked = Folder() / "3d";  // "HomeDomain-Library/SMS/sms.db" -> 3d0d7e5f...
+    ASSERT_TRUE(std::filesystem::is_regular_file(linked / "3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
+    const std::filesystem::path outside = dir / "outside";
+    std::filesystem::rename(linked, outside);
+    std::filesystem::create_directory_symlink(outside, linked);
+    {
+        OpenWatch watch(outside);
+        ASSERT_TRUE(watch.Watching());
+        ScanWritten();
+        EXPECT_FALSE(watch.FolderReached());
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    }
+    const auto throughLink = DeliveredCounts(rec);
+    EXPECT_EQ(throughLink.at("conversations"), 0u);
+    EXPECT_GT(throughLink.at("calls"), 0u);
+    std::filesystem::remove(linked);
+    ScanWritten();
+    EXPECT_EQ(throughLink, DeliveredCounts(rec));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleScan,

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <string>
@@ -26,6 +27,17 @@ public:
         QFile f(m_dir.filePath(QStringLiteral("ab/") + id.toLower()));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
         return Record(fileName, "AB/" + id.toUpper().toStdString(), day);
+    }
+    // Stores bytes as "<id in lower case>" in `outside`, a folder elsewhere that the backup's
+    // folder "cd" is a link to (made with the first such file); the record names it "CD/<ID>".
+    std::shared_ptr<NSDeletedFile> StoreBehindLink(const std::string& fileName, const QByteArray& bytes,
+                                                   const QString& outside, const char* day) {
+        const QString id = QStringLiteral("%1").arg(++m_count, 40, 16, QChar(u'0'));
+        const QString link = m_dir.filePath(QStringLiteral("cd"));
+        if (!QFileInfo(link).isSymLink()) QFile::link(outside, link);
+        QFile f(outside + u'/' + id.toLower());
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        return Record(fileName, "CD/" + id.toUpper().toStdString(), day);
     }
     // A record whose stored file is missing.
     std::shared_ptr<NSDeletedFile> Missing(const std::string& fileName, const char* day) {

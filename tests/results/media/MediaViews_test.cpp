@@ -3,7 +3,8 @@
 // the attachment view, clicks on the grid, thumbnails made only for what is on screen, and the
 // save read back byte for byte (voice converted or kept by what it really is; failures counted).
 // A name of markup longer than widgets are given shows its beginning, as its characters, in the
-// grid and in the preview's title.
+// grid and in the preview's title. A save lists and opens nothing through a folder of the backup
+// that is a link.
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "NSRecoryPhotoView.h"
 #include "NSRecoryVideoView.h"
 #include "NSUserDefaults.h"
+#include "OpenWatch.h"
 #include "PaintedInk.h"
 #include "PhotoPreView.h"
 #include "PictureDecoder.h"
@@ -84,6 +86,7 @@ private slots:
     void dayHeaderReadsFromItsBox();
     void thumbnailsOnlyForWhatIsShown();
     void saveReadsBackByteForByte();
+    void saveNeitherListsNorOpensAFolderThatIsALink();
     void weChatVoiceSavedAsMp3();
     void longMarkupNameShowsItsBeginning();
 
@@ -472,6 +475,29 @@ void MediaViewsTest::saveReadsBackByteForByte() {
     QCOMPARE(ReadAll(stopped.filePath(QStringLiteral("Photos/000001.jpg"))), QByteArray("one"));
     photos.ClearSelect();
     QVERIFY(!photos.SaveSnapshot());
+}
+
+// A save reads each file beneath the backup's folder: a folder of the backup that is a link to a
+// folder elsewhere is neither listed nor opened, and its file is counted as not saved, while the
+// others are saved as before. Before, the save's lookup of the file listed the folder outside.
+void MediaViewsTest::saveNeitherListsNorOpensAFolderThatIsALink() {
+    MediaBackup backup;
+    QTemporaryDir outside;
+    const auto inside = backup.Store("000001.jpg", "inside", "2025-05-18");
+    const auto linked = backup.StoreBehindLink("000002.jpg", "outside", outside.path(), "2025-05-18");
+    OpenWatch watch(QFile::encodeName(outside.path()).toStdString());
+    QVERIFY(watch.Watching());
+    Shown<NSRecoryPhotoView> photos;
+    photos.StartUpdateUI();
+    photos.AddRecoryFile(Files({inside, linked}));
+    photos.RefreshNow();
+    photos.AllSelect();
+    QTemporaryDir out;
+    QCOMPARE(RunExport(*photos.SaveSnapshot(), out.path()), 1);
+    QCOMPARE(FilesIn(out.filePath(QStringLiteral("Photos"))), QStringList{"000001.jpg"});
+    QCOMPARE(ReadAll(out.filePath(QStringLiteral("Photos/000001.jpg"))), QByteArray("inside"));
+    QVERIFY(!watch.FolderReached());
+    QVERIFY(watch.Opened().empty());
 }
 
 // A real WeChat voice (SILK) through the voice converter: saved as an MP3 of its own name. Only

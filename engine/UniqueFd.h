@@ -1,6 +1,6 @@
-// UniqueFd: one owned file descriptor, closed when it goes (movable, not copyable): the sockets of
-// the media helpers, the descriptors handed to them, the folders a save holds. A value; one thread
-// at a time.
+// UniqueFd: one owned file descriptor, closed when it goes (movable, not copyable): the backup
+// folder its readers hold, the sockets of the media helpers, the descriptors handed to them, the
+// folders a save holds. A value; one thread at a time.
 #pragma once
 
 #include <unistd.h>
