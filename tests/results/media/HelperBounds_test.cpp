@@ -34,7 +34,11 @@
 
 namespace {
 
-constexpr int kWait = 60000;  // a generous bound on each preview: fails instead of hanging
+// A preview is waited for as long as the program lets its helper work (kPictureWait, kMediumWait):
+// a decode on a loaded machine is ended by the program's limits, not by the test's. The rows that
+// judge helpers by one limit give them the others of a player (the shorter of the program's),
+// which every wait outlasts.
+constexpr std::chrono::milliseconds kUntried = HelperPlayer::kStallLimits.wall;
 constexpr uint64_t kProgramGrowth = uint64_t(128) << 20;
 constexpr uint64_t kHelperPeak = uint64_t(768) << 20;
 
@@ -80,7 +84,7 @@ Shown ShowPhoto(const BackupFilePath& file) {
     PhotoPreView& photo = PhotoPreView::shareInstance();
     photo.showWindow();
     photo.ShowPhotoFilePreview(file);
-    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kWait)) return Shown::Picture;  // fails below
+    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kPictureWait)) return Shown::Picture;  // fails below
     return photo.PhotoView()->isVisible() ? Shown::Picture : Shown::Nothing;
 }
 
@@ -115,10 +119,10 @@ Shown PlayVideo(const BackupFilePath& file) {
     video.showWindow();
     video.ShowVideoFilePreView(file);
     const auto settled = [&] { return video.LoadingText()->isVisible() || (video.playView() && video.playView()->playButton()->isEnabled()); };
-    if (!QTest::qWaitFor(settled, kWait)) return Shown::Picture;  // neither: fails below
+    if (!QTest::qWaitFor(settled, kMediumWait)) return Shown::Picture;  // neither: fails below
     if (!video.LoadingText()->isVisible()) {
         video.playView()->PlayButtonEvent();
-        QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || video.playView()->player()->position() >= 1000; }, kWait);
+        QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || video.playView()->player()->position() >= 1000; }, kMediumWait);
     }
     const Shown shown = video.LoadingText()->isVisible() ? Shown::Nothing : Shown::Picture;
     VideoPreView::CloseCurrent();
@@ -170,10 +174,11 @@ void HelperBoundsTest::helpersAreJudgedByTheirProgress_data() {
     QTest::addColumn<int>("idle");  // ms of no CPU used
     QTest::addColumn<int>("busy");  // ms of CPU used
     QTest::addColumn<bool>("shown");
-    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << kWait << false;
-    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << kWait << 1000 << false;
+    const int unbound = int(kUntried.count());
+    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << unbound << false;
+    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << unbound << 1000 << false;
     QTest::newRow("works for seconds before it answers")
-        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << kWait << true;
+        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << unbound << true;
 }
 
 // A helper that uses no CPU while it owes an answer (a decoder waiting on what never comes), or
@@ -190,7 +195,7 @@ void HelperBoundsTest::helpersAreJudgedByTheirProgress() {
     const auto photo = NSFileData::From(*m_backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"));
     const auto movie = NSFileData::From(*m_backup.Store("000002.mov", Movie({SmallFrame(), SmallFrame()}, {320, 240}), "2025-05-18"));
     {
-        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), std::chrono::milliseconds(kWait)});
+        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), kUntried});
         EngineLogCapture log;
         QVERIFY(ShowPhoto(*photo->StoredFile()) == expected);
         if (!shown) QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
@@ -241,10 +246,10 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
         ThumbnailLoader thumbnails(nullptr, 4);
         thumbnails.SetWanted(records);
         const auto failed = [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Failed; };
-        QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), failed); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), failed); }, kPictureWait));
         ChatImages::Clear();
         ChatImages::FileImageOr(file, QStringLiteral("Damage"));
-        QVERIFY(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kPictureWait));
         QCOMPARE(ChatImages::FileImageOr(file, QStringLiteral("Damage")), ChatImages::BundleImage(QStringLiteral("Damage")));
     }
     const uint64_t grown = watch.MemoryGrowth(), helper = HelperPeak();

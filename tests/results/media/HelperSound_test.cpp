@@ -32,7 +32,6 @@ namespace {
 constexpr int kRate = 16000;  // the movies' sound
 constexpr int kRecordRate = 48000;
 constexpr double kTone = 440.0;  // Hz
-constexpr int kWaitMs = 20000;
 
 // `seconds` of a sine tone at kTone, at 3/8 of full scale.
 std::vector<int16_t> Tone(double seconds) {
@@ -108,7 +107,7 @@ public:
              QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
         m_address = QStringLiteral("unix:") + socket;
         if (!QTest::qWaitFor(
-                [&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; }, kWaitMs) ||
+                [&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; }, kMediumWait) ||
             m_server.state() == QProcess::NotRunning) {
             why = QStringLiteral("the sound server did not start");
             return false;
@@ -118,7 +117,7 @@ public:
             recorder, {QStringLiteral("--server=") + m_address, QStringLiteral("--device=recorded.monitor"),
                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRecordRate),
                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-        if (!m_recorder.waitForStarted(kWaitMs)) {
+        if (!m_recorder.waitForStarted(kMediumWait)) {
             why = QStringLiteral("the recorder did not start");
             return false;
         }
@@ -150,7 +149,7 @@ public:
                 stretch.clear();
                 return wanted(heard);
             },
-            kWaitMs);
+            kMediumWait);
         return found ? std::optional<Heard>(heard) : std::nullopt;
     }
 
@@ -160,7 +159,7 @@ public:
         list.start(
             QStandardPaths::findExecutable(QStringLiteral("pactl")),
             {QStringLiteral("--server=") + m_address, QStringLiteral("list"), QStringLiteral("sink-inputs")});
-        list.waitForFinished(kWaitMs);
+        list.waitForFinished(kMediumWait);
         QList<qint64> pids;
         static const QRegularExpression pid(QStringLiteral("application\\.process\\.id = \"(\\d+)\""));
         for (auto it = pid.globalMatch(QString::fromUtf8(list.readAllStandardOutput())); it.hasNext();)
@@ -210,7 +209,7 @@ void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
     preview.ShowVideoFilePreView(WriteBackupFile(m_files, QStringLiteral("IMG_0001.MOV"), MovieWithTone(8.0)));
     XSMediaPlayer* view = preview.playView();
     QVERIFY(view);
-    QTRY_VERIFY_WITH_TIMEOUT(view->playButton()->isEnabled(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view->playButton()->isEnabled(), kMediumWait);
     HelperPlayer* player = view->player();
     QVERIFY(player->hasAudio());
 
@@ -231,7 +230,7 @@ void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
 
     // Pause: silence, for as long as it is paused, and the position holds.
     view->PlayButtonEvent();
-    QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PausedState, kMediumWait);
     const auto silent = [](const Heard& h) { return h.peak < 100; };
     QVERIFY2(m_sound->WaitFor(silent), "no silence on pause");
     const qint64 pausedAt = player->position();
@@ -251,7 +250,7 @@ void HelperSoundTest::voiceMemoPlaysFromAHelper() {
     AudioPreView& preview = AudioPreView::shareInstance();
     const QByteArray tune = QByteArray::fromStdString(EncodeSoundMovie(Tone(3.0), kRate));
     preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), tune), false);
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     auto* memo = qobject_cast<MediaFilePlayer*>(preview.Player());
     QVERIFY(memo);
     preview.playEvent();
