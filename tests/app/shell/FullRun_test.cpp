@@ -50,17 +50,21 @@
 #include "PersonName.h"
 #include "QtTestMain.h"
 #include "QtTranslations.h"
+#include "QueryGuard.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
 #include "SamplePhoneData.h"
 #include "ShellTestSupport.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppMessageType.h"
 
 namespace {
 
-constexpr int kWait = 60000;
+// A scan of the sample backup and what follows it: as long as the program lets its queries run,
+// and a margin.
+constexpr int kWait = TestWaits::Ms(kBaseTime);
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
                                   RecoryDataType::Calendar,  RecoryDataType::WhatsApp,  RecoryDataType::WXChat,

@@ -143,10 +143,10 @@ void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
     QVERIFY(driver.isFeeding());
     QCOMPARE(driver.APlay(again), 1);  // while feeding: goes on where it is
     if (HasAudioOutput()) {
-        QTRY_VERIFY_WITH_TIMEOUT(!driver.isFeeding(), 10000);  // the whole voice was fed
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.isFeeding(), TestWaits::Ms());  // the whole voice was fed
         QVERIFY(driver.isPlay());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestWaits::Ms());
         QCOMPARE(failed.first().first().toString(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!driver.isFeeding());
     }
@@ -189,7 +189,7 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
         QVERIFY(!preview.hasTimers());
     } else {
         // No audio output: the preview says so and its timers stop.
-        QTRY_VERIFY_WITH_TIMEOUT(preview.isMessageShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(preview.isMessageShown(), TestWaits::Ms());
         QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!preview.hasTimers());
         QVERIFY(preview.isPlay());
@@ -314,7 +314,7 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
 
     preview.CloesButtonEvent();
     QVERIFY(!preview.Driver()->isDecoding());
-    QTRY_VERIFY_WITH_TIMEOUT(standin::Gone(helper), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin::Gone(helper), TestWaits::Ms());
     // A new voice after the cancelled one decodes with a fresh helper.
     preview.showWindow();
     preview.ShowAudioPreview(Sample());
