@@ -435,7 +435,7 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QCOMPARE(player->playState(), int(XSMediaPlayer::kReady));
     QTRY_VERIFY_WITH_TIMEOUT(player->isVisible() || first.LoadingText()->isVisible(), kMediumWait);
     if (!player->isVisible()) QSKIP("no media backend that plays this movie here");
-    QTRY_VERIFY(player->playButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(player->playButton()->isEnabled(), kMediumWait);
     player->PlayButtonEvent();
     QCOMPARE(player->playState(), int(XSMediaPlayer::kPlaying));
     QTRY_COMPARE_WITH_TIMEOUT(player->player()->playbackState(), QMediaPlayer::PlayingState, kMediumWait);

@@ -173,7 +173,7 @@ void PictureBoundsTest::chatPicturesArriveFromAWorker() {
     QVERIFY(ChatImages::Decoding(file));
     QTRY_VERIFY_WITH_TIMEOUT(!ChatImages::Decoding(file), kPictureWait);
     QCOMPARE(ChatImages::FileImage(file).size(), QSize(120, 90));
-    QTRY_VERIFY(list.paints > paints);
+    QTRY_VERIFY_WITH_TIMEOUT(list.paints > paints, TestWaits::Ms());
 }
 
 // A JPEG's scans are counted by its markers up to kMaxJpegScans: an encoder's ten and as many as

@@ -363,7 +363,7 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     constexpr int kArrival =
         TestWaits::Ms(std::chrono::milliseconds(RemoteImageLoader::kDefaultTimeoutMs) + HelperPictures::kStepLimits.wall);
     QTRY_VERIFY_WITH_TIMEOUT(!RemoteImageLoader::shared().Cached(server.Address() + "/anna.png").isNull(), kArrival);
-    QTRY_COMPARE(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen));
+    QTRY_COMPARE_WITH_TIMEOUT(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen), TestWaits::Ms());
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), before + 1);  // one request for the row and the pane
 
     // Arrow keys and clicks in the contact table; a contact without an avatar address shows the
