@@ -21,7 +21,8 @@ inline constexpr int kThreads = 2;
 // Starts `decode` on the pool; `done` gets its picture on the main thread unless `context` went
 // away or the returned future was cancelled first.
 QFuture<QImage> Run(QObject* context, Decode decode, Done done);
-// Waits up to `msecs` until no job runs or waits (tools that picture the interface); false when
-// some are still under way. The pictures done are handed over by the main thread's event loop.
+// Waits up to `msecs` (-1: without a bound of its own, each decode being bounded by its helper's
+// limits) until no job runs or waits (tools that picture the interface); false when some are
+// still under way. The pictures done are handed over by the main thread's event loop.
 bool WaitForDone(int msecs);
 }  // namespace PictureJobs

@@ -7,6 +7,7 @@
 #include "ProcessCost.h"
 #include "SqlHelpers.h"
 #include "TempDir.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,11 @@ int64_t CountRows(const std::filesystem::path& database, const std::string& tabl
 }
 
 // The check of the database, ended by a stop when it has not ended within a generous time (a
-// hang fails the test instead of holding it up).
+// hang fails the test instead of holding it up; the check has no limit of its own: TestWaits).
 std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesystem::path& database,
                                                              const std::filesystem::path& work,
-                                                             std::chrono::seconds watch = std::chrono::seconds(30)) {
+                                                             std::chrono::milliseconds watch =
+                                                                 std::chrono::milliseconds(TestWaits::Ms())) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
     const auto header = ReadDatabaseHeader(file);
@@ -48,7 +50,7 @@ std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesyst
         return CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
     });
     if (check.wait_for(watch) != std::future_status::ready) {
-        ADD_FAILURE() << "the check did not end within " << watch.count() << " s";
+        ADD_FAILURE() << "the check did not end within " << watch.count() << " ms";
         stop = true;
     }
     return check.get();

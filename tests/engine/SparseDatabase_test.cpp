@@ -106,7 +106,7 @@ Carving CarveItems(const fs::path& database) {
     out.liveRows = carver.CountRows("items", "");
     EXPECT_TRUE(carver.BuildLiveCellMap());
     EXPECT_TRUE(carver.ScanTable("items"));
-    EXPECT_FALSE(watchdog.Finish()) << "the carving did not end within 30 s";
+    EXPECT_FALSE(watchdog.Finish()) << "the carving ran until the watchdog stopped it";
     return out;
 }
 

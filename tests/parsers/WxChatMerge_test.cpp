@@ -233,7 +233,7 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
             << wxdb::SessionFileA({"wxid_anna", "Anna", "anna", "", "", "", {}, ""}, &last);
         scan.account->lstSessionFiles.push_back(location);
     }
-    Watchdog watch([] {}, std::chrono::seconds(30));
+    Watchdog watch([] {});
     scan.Run();
     EXPECT_FALSE(watch.Finish()) << "the index and the sessions were still being merged when the watch ran out";
     const WxConversation* anna = scan.Find("wxid_anna");

@@ -67,7 +67,7 @@ TEST(WxChat, ReadsLiveRowsCarvesDeletedOnesAndFindsDroppedTables) {
         CScanManager& engine = scan.Engine();
         Watchdog watchdog([&] { engine.Stop(); });
         scan.Run();
-        ASSERT_FALSE(watchdog.Finish()) << "the scan did not end within 30 s";
+        ASSERT_FALSE(watchdog.Finish()) << "the scan ran until the watchdog stopped it";
         EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * processcost::kMiB) << "the store takes " << holds << " bytes";
 
         const std::string md5 = Md5Hex("wxid_anna");

@@ -7,6 +7,7 @@
 #include "NSRecoryNull.h"
 #include "NSUserDefaults.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 
 class NSRecoryNullTest : public QObject {
     Q_OBJECT
@@ -48,7 +49,7 @@ void NSRecoryNullTest::turnsCompleteAfterTheScanEnds() {
     page.UpdateLanguage();  // a language change while scanning keeps the running text
     QCOMPARE(page.OperationText1()->text(), Localized("OperationText"));
     page.ScanEndText();
-    QTRY_VERIFY_WITH_TIMEOUT(!page.isTimerRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isTimerRunning(), TestWaits::Ms());
     QCOMPARE(page.OperationText1()->text(), Localized("CompleteScanText"));
     QCOMPARE(page.TitleImageName(), QString("default_title2"));
     // A new scan returns to the running look.

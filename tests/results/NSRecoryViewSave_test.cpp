@@ -26,10 +26,11 @@
 #include "RecoryDataType.h"
 #include "RecoryKinds.h"
 #include "SaveFileInfoWindow.h"
+#include "TestWaits.h"
 #include "ViewAlpha.h"
 
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = TestWaits::Ms();  // a result of the scripted engine, which delivers at once
 
 struct Page {
     FakeScanEngine engine;

@@ -17,11 +17,12 @@
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
 #include "RecoryDataType.h"
+#include "TestWaits.h"
 #include "ViewAlpha.h"
 #include "WritingDirection.h"
 
 namespace {
-constexpr int kWaitMs = 10000;  // upper bound for a result to arrive; never a timing claim
+constexpr int kWaitMs = TestWaits::Ms();  // upper bound for a result to arrive; never a timing claim
 
 struct Page {
     FakeScanEngine engine;

@@ -10,13 +10,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "HelperPictures.h"
 #include "NSUserDefaults.h"
 #include "NamingFiles.h"
 #include "OpenWatch.h"
 #include "QtTestMain.h"
 #include "RemoteImageLoader.h"
+#include "TestWaits.h"
 
 namespace {
+
+// A picture is waited for as long as the program lets its request and its helper's decode take,
+// and a margin.
+constexpr int kArrival =
+    TestWaits::Ms(std::chrono::milliseconds(RemoteImageLoader::kDefaultTimeoutMs) + HelperPictures::kStepLimits.wall);
 
 QByteArray PngBytes(int side, int height = 0) {
     QImage image(side, height > 0 ? height : side, QImage::Format_RGB32);
@@ -104,7 +111,7 @@ private slots:
         QSize size;
         for (int i = 0; i < 3; ++i)  // three rows ask before the picture arrived
             QVERIFY(loader.Fetch(address, this, [&](const QImage& image) { ++calls, size = image.size(); }));
-        QTRY_COMPARE(calls, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 3, kArrival);
         QCOMPARE(size, QSize(16, 16));
         QCOMPARE(server.Requests("/picture.png"), 1);
         QCOMPARE(loader.Cached(address).size(), QSize(16, 16));
@@ -125,7 +132,7 @@ private slots:
             const QString address = server.Address(qPrintable(QStringLiteral("/square/%1").arg(i)));
             QVERIFY(loader.Fetch(address, this, [&arrived, address](const QImage&) { arrived.push_back(address); }));
         }
-        QTRY_COMPARE(arrived.size(), size_t(6));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), size_t(6), kArrival);
         QVERIFY(loader.CachedBytes() <= 1024 * 1024);
         const auto cached = std::count_if(arrived.begin(), arrived.end(), [&](const QString& a) { return !loader.Cached(a).isNull(); });
         QCOMPARE(cached, 2);  // two fit the bound
@@ -134,7 +141,7 @@ private slots:
 
         const QString wide = server.Address("/wide.png");
         QVERIFY(loader.Fetch(wide, this, nullptr));
-        QTRY_VERIFY(!loader.Cached(wide).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.Cached(wide).isNull(), kArrival);
         QCOMPARE(loader.Cached(wide).size(), QSize(RemoteImageLoader::kMaxSide, RemoteImageLoader::kMaxSide / 2));
         QVERIFY(loader.CachedBytes() <= 1024 * 1024);
         QVERIFY(loader.Fetch(wide, this, nullptr));
@@ -161,7 +168,7 @@ private slots:
         for (const char* path : {"/big", "/text", "/missing"}) {
             const QString address = server.Address(path);
             QVERIFY(loader.Fetch(address, this, [](const QImage&) { QFAIL("no picture should arrive"); }));
-            QTRY_VERIFY(!loader.Fetch(address, this, [](const QImage&) {}));  // failed: not asked again
+            QTRY_VERIFY_WITH_TIMEOUT(!loader.Fetch(address, this, [](const QImage&) {}), kArrival);  // failed: not asked again
             QVERIFY2(loader.Cached(address).isNull(), path);
         }
         QCOMPARE(server.Requests("/big"), 1);
@@ -187,7 +194,7 @@ private slots:
         QTRY_COMPARE(server.Requests("/late"), 2);
         row.reset();
         server.Release();
-        QTRY_VERIFY(!loader.Cached(server.Address("/late")).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.Cached(server.Address("/late")).isNull(), kArrival);
         QCOMPARE(calls, 0);
     }
 
@@ -216,7 +223,7 @@ private slots:
         for (const char* path : {"/svg", "/huge"}) {
             const QString address = server.Address(path);
             QVERIFY(loader.Fetch(address, this, [](const QImage&) { QFAIL("no picture should arrive"); }));
-            QTRY_VERIFY_WITH_TIMEOUT(!loader.Fetch(address, this, [](const QImage&) {}), 30000);  // failed
+            QTRY_VERIFY_WITH_TIMEOUT(!loader.Fetch(address, this, [](const QImage&) {}), kArrival);  // failed
             QVERIFY2(loader.Cached(address).isNull(), path);
         }
         QVERIFY(opened.Opened().empty());

@@ -15,6 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "SilkHelper.h"
+#include "TestWaits.h"
+
 namespace standin {
 
 // Announces a reply of 1000 bytes and sends one byte every 20 ms: each wait is short, the whole long.
@@ -53,11 +56,13 @@ inline bool HasNode() {
     return false;
 }
 
-// Waits (at most ten seconds) until the silent stand-in in `folder` got its request; its process
-// id, or 0 when it never came.
+// Waits until the silent stand-in in `folder` got its request, at the most as long as the program
+// lets a helper start and answer (SilkHelper's deadline) and a margin; its process id, or 0 when
+// it never came.
 inline pid_t WaitForRequest(const std::filesystem::path& folder) {
     const auto marker = folder / "request-arrived";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaits::Ms(SilkHelper::kDefaultDeadline));
     for (;;) {
         pid_t pid = 0;
         std::ifstream(marker) >> pid;  // the file may exist a moment before its number is in it

@@ -6,8 +6,6 @@
 // one of the named backup's first text attachment.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -36,18 +34,6 @@
 namespace {
 constexpr QSize kSize(900, 560);
 
-// Lets the program run for up to `ms` milliseconds, until `done` answers true.
-template <class Done>
-void RunUntil(int ms, Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    QCoreApplication::processEvents();
-}
-
 template <class View, class... Args>
 std::unique_ptr<QWidget> Host(View*& made, const RecoryResults& results, Args... args) {
     auto page = std::make_unique<NSWhiteAquaDark>();
@@ -63,10 +49,13 @@ std::unique_ptr<QWidget> Host(View*& made, const RecoryResults& results, Args...
     return page;
 }
 
-// The page once the thumbnails on screen have arrived.
+// The page once the thumbnails on screen have arrived (each decoded, or failed, within its
+// helper's limits).
 std::unique_ptr<QWidget> WithThumbnails(std::unique_ptr<QWidget> page, NSRecoryMediaView* view) {
     page->show();
-    RunUntil(5000, [&] { return view->Thumbnails()->DecodesStarted() > 0 && view->Thumbnails()->Pending() == 0; });
+    Settle();
+    page->grab();  // a paint: the grid asks for the thumbnails on screen
+    RunUntil([&] { return view->Thumbnails()->Pending() == 0; });
     return page;
 }
 
@@ -115,7 +104,7 @@ std::unique_ptr<QWidget> PreviewPage(PreviewWindow& preview) {
     static const bool closedAtExit = (qAddPostRoutine(MediaPreviews::CloseAll), true);
     (void)closedAtExit;
     preview.showWindow();
-    RunUntil(100, [] { return false; });
+    Settle();
     auto page = std::make_unique<QLabel>();
     page->setPixmap(preview.window()->grab());
     page->setFixedSize(preview.window()->size());
@@ -134,7 +123,7 @@ const ScreenshotPage kPhotoPreview("preview.photo", {640, 508}, [] {
     PhotoPreView& preview = PhotoPreView::shareInstance();
     preview.SetTitle(file ? file->Name() : QString());
     preview.ShowPhotoFilePreview(StoredFileOf(file));
-    RunUntil(10000, [&] { return !preview.isDecoding(); });
+    RunUntil([&] { return !preview.isDecoding(); });
     return PreviewPage(preview);
 });
 
@@ -167,14 +156,20 @@ const ScreenshotPage kTextPreview("preview.text", {600, 468}, [] {
     return PreviewPage(preview);
 });
 
-// The video window once its video plays, paused on a frame after a second.
+// The video window once its video has loaded (it then has the video's size) and played a second
+// (or to its end when shorter), paused on a frame; the window's message when it cannot be played.
 std::unique_ptr<QWidget> PlayedVideoPage(VideoPreView& preview) {
     preview.showWindow();
-    RunUntil(5000, [&] { return preview.playView() && preview.playView()->playButton()->isEnabled(); });
-    if (preview.playView()) {
-        preview.playView()->PlayButtonEvent();
-        RunUntil(1200, [] { return false; });
-        preview.playView()->PlayButtonEvent();  // paused on a frame
+    const auto failed = [&] { return !preview.playView() || preview.LoadingText()->isVisible(); };
+    RunUntil([&] { return failed() || preview.playView()->playButton()->isEnabled(); });
+    if (!failed()) {
+        XSMediaPlayer* view = preview.playView();
+        view->PlayButtonEvent();
+        RunUntil([&] {
+            return failed() || (!view->videoWidget()->Frame().isNull() &&
+                                (view->player()->position() >= 1000 || view->playState() != XSMediaPlayer::kPlaying));
+        });
+        if (!failed() && view->playState() == XSMediaPlayer::kPlaying) view->PlayButtonEvent();  // paused on a frame
     }
     return PreviewPage(preview);
 }
@@ -230,7 +225,7 @@ const ScreenshotPage kAudioPreview("preview.audio", {570, 158}, [] {
     AudioPreView& preview = AudioPreView::shareInstance();
     preview.SetTitle(ChatPreviews::VoiceTitle(QStringLiteral("2025-05-25 16:00:00")));  // as a chat's voice opens it
     preview.ShowAmrFilePreview(SampleAmrVoice());
-    RunUntil(10000, [&] { return !preview.isLoading(); });  // decoded on the driver's worker
+    RunUntil([&] { return !preview.isLoading(); });  // decoded on the driver's worker
     return PreviewPage(preview);
 });
 
@@ -240,7 +235,7 @@ const ScreenshotPage kAudioMemo("preview.audio-memo", {570, 158}, [] {
     auto page = Host(view, SampleScan::Shared().Music());
     if (const NSFileData* file = First(view)) MediaPreviews::OpenAudio(*file);
     AudioPreView& preview = AudioPreView::shareInstance();
-    RunUntil(10000, [&] { return !preview.isLoading(); });
+    RunUntil([&] { return !preview.isLoading(); });  // played by a helper
     return PreviewPage(preview);
 });
 

@@ -3,10 +3,8 @@
 // A scripted scan engine delivers the records of a small made-up backup (or every delivery of the
 // named backup's scan) on the main thread, as the real one posts them there.
 #include <QDir>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "Alert.h"
 #include "DeviceInfo.h"
@@ -53,12 +51,6 @@ DeliveredSms Conversations(int conversations, int messagesEach) {
         map.emplace("+1555010" + std::to_string(c), head);
     }
     return std::make_shared<const SmsDictionary>(std::move(map));
-}
-
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Owns the engine and the page; the page goes first, then its view with the holder.
@@ -123,7 +115,7 @@ private:
     void End() {
         m_engine.scanning = false;
         m_page.ScanEnd();
-        Wait(1100);  // the empty page notices the end on its next tick
+        RunUntil([&] { return !m_page.RecoryNull()->isTimerRunning(); });  // the empty page's next tick shows the end
     }
 
     ScriptedEngine m_engine;

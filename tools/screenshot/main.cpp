@@ -59,9 +59,11 @@ bool Save(const QString& name, const ScreenshotPageInfo& page, QSize size, const
     if (!widget) return false;
     widget->resize(size.isValid() ? size : page.size);
     widget->show();
-    QCoreApplication::processEvents();
-    // Pictures are decoded off the main thread once painting asks for them: shown when they came.
-    PictureJobs::WaitForDone(10000);
+    Settle();
+    // Pictures are decoded off the main thread once painting asks for them: each is waited for
+    // (its helper's limits end a decode that does not end), then handed over and shown.
+    widget->grab();
+    PictureJobs::WaitForDone(-1);
     QCoreApplication::processEvents();
     const bool ok = widget->grab().save(out, "PNG");
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(out));

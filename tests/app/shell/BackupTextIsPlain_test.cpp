@@ -40,17 +40,21 @@
 #include "PipeWatchdog.h"
 #include "PlainText.h"
 #include "QtTestMain.h"
+#include "QueryGuard.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SanitizerBuild.h"
 #include "ShellTestSupport.h"
 #include "ShownText.h"
 #include "TextFieldsBackup.h"
+#include "TestWaits.h"
 #include "TxtPreView.h"
 
 namespace {
 
-constexpr int kWait = 60000;
+// A scan of the sample backup and what follows it: as long as the program lets its queries run,
+// and a margin.
+constexpr int kWait = TestWaits::Ms(kBaseTime);
 // Room the test may take beyond what it holds when the cap is set: far more than it needs, far
 // less than an endless read would take.
 // What the planted markup is followed by: more than widgets are given of a text.

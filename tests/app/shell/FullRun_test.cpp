@@ -33,6 +33,7 @@
 #include "MediaCellDelegate.h"
 #include "MediaGridView.h"
 #include "MediaPreviews.h"
+#include "MediaTestSupport.h"
 #include "NSGuideWindowController.h"
 #include "NSHomeWindowController.h"
 #include "NSNavigationSwichView.h"
@@ -49,17 +50,21 @@
 #include "PersonName.h"
 #include "QtTestMain.h"
 #include "QtTranslations.h"
+#include "QueryGuard.h"
 #include "RecoryDataType.h"
 #include "ResultViewRegistration.h"
 #include "SampleBackup.h"
 #include "SamplePhoneData.h"
 #include "ShellTestSupport.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "WhatsAppMessageType.h"
 
 namespace {
 
-constexpr int kWait = 60000;
+// A scan of the sample backup and what follows it: as long as the program lets its queries run,
+// and a margin.
+constexpr int kWait = TestWaits::Ms(kBaseTime);
 constexpr qint64 kSavedKinds[] = {RecoryDataType::SMS,       RecoryDataType::CallLog,   RecoryDataType::Contact,
                                   RecoryDataType::Bookmarks, RecoryDataType::Reminders, RecoryDataType::Memo,
                                   RecoryDataType::Calendar,  RecoryDataType::WhatsApp,  RecoryDataType::WXChat,
@@ -109,7 +114,7 @@ void PlayOpenedSound(const QString& stage, StageShots& shots) {
     QVERIFY2(AudioPreView::HasShareInstance(), qPrintable(stage));
     AudioPreView& preview = AudioPreView::shareInstance();
     QTRY_VERIFY(preview.Window()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY2(!preview.isMessageShown(), qPrintable(stage + u' ' + preview.MessageText()));
     QVERIFY2(preview.duration() > 1.0 && preview.TimerEndText() != QStringLiteral("00:00:00"), qPrintable(stage));
     shots.Take(stage, preview.Window());
@@ -122,7 +127,7 @@ void PlayOpenedSound(const QString& stage, StageShots& shots) {
     };
     QTest::mouseClick(preview.PlayButton(), Qt::LeftButton);
     if (!QMediaDevices::defaultAudioOutput().isNull()) {
-        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 5, qPrintable(stage), kWait);  // half a second played
+        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 5, qPrintable(stage), kMediumWait);  // half a second played
         shots.Take(stage + QStringLiteral("-playing"), preview.Window());
         preview.StopEvent();
     } else {
@@ -405,7 +410,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     openMediaKind(RecoryDataType::Photo);
     if (QTest::currentTestFailed()) return;
     NSRecoryMediaView* photos = mediaView(RecoryDataType::Photo);
-    QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(photos->Thumbnails()->Pending() == 0 && photos->Thumbnails()->DecodesStarted() > 0, kPictureWait);
     shots.Take(QStringLiteral("photos"), home.MainWindow());
 
     // The calendar, reminders and notes with the first record's detail, and the bookmarks.

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kLoadWaitMs = 20000;
 constexpr qint64 kArabic = 7;
 constexpr qint64 kHebrew = 17;
 
@@ -144,10 +143,10 @@ void AudioPreViewTest::driverDecodesIntoItsWorkFolderAndFeeds() {
     QVERIFY(driver.isFeeding());
     QCOMPARE(driver.APlay(again), 1);  // while feeding: goes on where it is
     if (HasAudioOutput()) {
-        QTRY_VERIFY_WITH_TIMEOUT(!driver.isFeeding(), 10000);  // the whole voice was fed
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.isFeeding(), TestWaits::Ms());  // the whole voice was fed
         QVERIFY(driver.isPlay());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, TestWaits::Ms());
         QCOMPARE(failed.first().first().toString(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!driver.isFeeding());
     }
@@ -172,7 +171,7 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
     preview.showWindow();
     preview.ShowAudioPreview(Sample());
     QVERIFY(preview.isLoading());  // decoding on the driver's worker
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
     QCOMPARE(preview.duration(), double(2.18f));
     QCOMPARE(preview.TimerBeginText(), QStringLiteral("00:00:00"));
@@ -190,7 +189,7 @@ void AudioPreViewTest::previewShowsSilkAndPlaysOrSaysWhyNot() {
         QVERIFY(!preview.hasTimers());
     } else {
         // No audio output: the preview says so and its timers stop.
-        QTRY_VERIFY_WITH_TIMEOUT(preview.isMessageShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(preview.isMessageShown(), TestWaits::Ms());
         QCOMPARE(preview.MessageText(), Localized(QStringLiteral("AudioNoOutput")));
         QVERIFY(!preview.hasTimers());
         QVERIFY(preview.isPlay());
@@ -215,13 +214,13 @@ void AudioPreViewTest::previewShowsAmrAndMissingFiles() {
     file.close();
     // Not SILK: the AMR header goes in front.
     preview.ShowAudioPreview(BackupFileDevice::FromText(amr, dir.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY(!preview.isMessageShown());
     QCOMPARE(preview.duration(), 1.0);
     QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
 
     preview.ShowAmrFilePreview(QByteArrayLiteral("not audio at all"));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY(!preview.isMessageShown());
     QCOMPARE(preview.duration(), 0.0);
     QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:00"));
@@ -245,7 +244,7 @@ void AudioPreViewTest::newVoiceOrClosingStopsPlaybackAndTimers() {
     for (const auto& c : cases) {
         preview.showWindow();
         preview.ShowAudioPreview(Sample());
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         preview.playEvent();
         QVERIFY2(preview.Driver()->isFeeding(), c.what);
         c.next(preview);
@@ -286,7 +285,7 @@ void AudioPreViewTest::oversizedOrTruncatedVoice() {
     preview.showWindow();
     for (const auto& c : cases) {
         preview.ShowAudioPreview(WriteBackupFile(dir, QStringLiteral("voice.aud"), c.bytes));
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         QVERIFY2(preview.isMessageShown() == !c.message.isEmpty(), c.what);
         QVERIFY2(preview.MessageText() == c.message, qPrintable(preview.MessageText()));
         if (c.message.isEmpty()) QVERIFY2(qAbs(preview.duration() - c.seconds) < 1e-6, c.what);
@@ -315,11 +314,11 @@ void AudioPreViewTest::endlessDecodeLeavesTheWindowFreeAndClosingCancelsIt() {
 
     preview.CloesButtonEvent();
     QVERIFY(!preview.Driver()->isDecoding());
-    QTRY_VERIFY_WITH_TIMEOUT(standin::Gone(helper), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin::Gone(helper), TestWaits::Ms());
     // A new voice after the cancelled one decodes with a fresh helper.
     preview.showWindow();
     preview.ShowAudioPreview(Sample());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QCOMPARE(preview.duration(), double(2.18f));
     AudioPreView::ResetShareInstance();
 }
@@ -341,7 +340,7 @@ void AudioPreViewTest::amrDecodesOnTheWorkerAndClosingCancelsIt() {
 
     preview.showWindow();
     preview.ShowAudioPreview(WriteBackupFile(dir, QStringLiteral("short.aud"), HeaderlessAmr()));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY2(!preview.isMessageShown(), qPrintable(preview.MessageText()));
     QCOMPARE(preview.duration(), 1.0);  // the short voice, not the cancelled long one
     AudioPreView::ResetShareInstance();
@@ -357,7 +356,7 @@ void AudioPreViewTest::positionTrackAndVolumeSymbolStandOut() {
         AudioPreView& preview = AudioPreView::shareInstance();
         preview.showWindow();
         preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
         const QImage window = preview.Window()->grab().toImage();
         const auto placeOf = [&](QWidget* control) {
@@ -410,7 +409,7 @@ void AudioPreViewTest::sliderReadsTheWayItsTimesDo() {
         AudioPreView& preview = AudioPreView::shareInstance();
         preview.showWindow();
         preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kLoadWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
         QSlider* position = preview.PositionSlider();
         const int middle = position->x() + position->width() / 2;

@@ -39,10 +39,11 @@
 
 namespace {
 
-constexpr int kWait = 60000;  // a generous bound on each preview: fails instead of hanging
-// A bound on a played movie's first frame or its message: the watchdog's last limit on a helper
-// that plays nothing, and then some (three such fit a test function's time).
-constexpr int kTold = int(HelperPlayer::kStallLimits.wall.count()) + 30000;
+// A preview is waited for as long as the program lets its helper work (kPictureWait, kMediumWait):
+// a decode on a loaded machine is ended by the program's limits, not by the test's. The rows that
+// judge helpers by one limit give them the others of a player (the shorter of the program's),
+// which every wait outlasts.
+constexpr std::chrono::milliseconds kUntried = HelperPlayer::kStallLimits.wall;
 constexpr uint64_t kProgramGrowth = uint64_t(128) << 20;
 constexpr uint64_t kHelperPeak = uint64_t(768) << 20;
 
@@ -122,7 +123,7 @@ Shown ShowPhoto(const BackupFilePath& file) {
     PhotoPreView& photo = PhotoPreView::shareInstance();
     photo.showWindow();
     photo.ShowPhotoFilePreview(file);
-    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kWait)) return Shown::Picture;  // fails below
+    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kPictureWait)) return Shown::Picture;  // fails below
     return photo.PhotoView()->isVisible() ? Shown::Picture : Shown::Nothing;
 }
 
@@ -157,10 +158,10 @@ Shown PlayVideo(const BackupFilePath& file) {
     video.showWindow();
     video.ShowVideoFilePreView(file);
     const auto settled = [&] { return video.LoadingText()->isVisible() || (video.playView() && video.playView()->playButton()->isEnabled()); };
-    if (!QTest::qWaitFor(settled, kWait)) return Shown::Picture;  // neither: fails below
+    if (!QTest::qWaitFor(settled, kMediumWait)) return Shown::Picture;  // neither: fails below
     if (!video.LoadingText()->isVisible()) {
         video.playView()->PlayButtonEvent();
-        QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || video.playView()->player()->position() >= 1000; }, kWait);
+        QTest::qWaitFor([&] { return video.LoadingText()->isVisible() || video.playView()->player()->position() >= 1000; }, kMediumWait);
     }
     const Shown shown = video.LoadingText()->isVisible() ? Shown::Nothing : Shown::Picture;
     VideoPreView::CloseCurrent();
@@ -169,20 +170,21 @@ Shown PlayVideo(const BackupFilePath& file) {
 
 // Opens the movie in the video window and presses play once it may (and at once pause, when
 // `pause`): what the window shows then, the movie's first frame (Picture) or the message
-// (Nothing, also when it did not load), waited for up to kTold; nothing when neither came. The
-// window stays open; `helper` is the process that played it (0 when none did).
+// (Nothing, also when it did not load), each waited for as long as the program lets its helper
+// load and play it (kMediumWait); nothing when neither came. The window stays open; `helper` is
+// the process that played it (0 when none did).
 std::optional<Shown> PlayToFirstFrame(const BackupFilePath& file, pid_t& helper, bool pause = false) {
     VideoPreView& video = VideoPreView::shareInstance();
     video.showWindow();
     video.ShowVideoFilePreView(file);
     XSMediaPlayer* player = video.playView();
     const auto told = [&] { return video.LoadingText()->isVisible(); };
-    if (!player || !QTest::qWaitFor([&] { return told() || player->playButton()->isEnabled(); }, kWait)) return std::nullopt;
+    if (!player || !QTest::qWaitFor([&] { return told() || player->playButton()->isEnabled(); }, kMediumWait)) return std::nullopt;
     if (!told()) {
         helper = pid_t(player->player()->HelperProcessId());
         player->PlayButtonEvent();
         if (pause) player->PlayButtonEvent();
-        if (!QTest::qWaitFor([&] { return told() || !player->videoWidget()->Frame().isNull(); }, kTold)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return told() || !player->videoWidget()->Frame().isNull(); }, kMediumWait)) return std::nullopt;
     }
     return told() ? Shown::Nothing : Shown::Picture;
 }
@@ -235,10 +237,11 @@ void HelperBoundsTest::helpersAreJudgedByTheirProgress_data() {
     QTest::addColumn<int>("idle");  // ms of no CPU used
     QTest::addColumn<int>("busy");  // ms of CPU used
     QTest::addColumn<bool>("shown");
-    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << kWait << false;
-    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << kWait << 1000 << false;
+    const int unbound = int(kUntried.count());
+    QTest::newRow("takes its request and answers nothing") << QByteArray("exec sleep 600") << 500 << unbound << false;
+    QTest::newRow("spins and answers nothing") << QByteArray("while :; do :; done") << unbound << 1000 << false;
     QTest::newRow("works for seconds before it answers")
-        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << kWait << true;
+        << QByteArray("while (( SECONDS < 4 )); do :; done; exec \"$REAL\"") << 2000 << unbound << true;
 }
 
 // A helper that uses no CPU while it owes an answer (a decoder waiting on what never comes), or
@@ -255,7 +258,7 @@ void HelperBoundsTest::helpersAreJudgedByTheirProgress() {
     const auto photo = NSFileData::From(*m_backup.Store("000001.jpg", MediaBackup::Picture({64, 48}), "2025-05-18"));
     const auto movie = NSFileData::From(*m_backup.Store("000002.mov", Movie({SmallFrame(), SmallFrame()}, {320, 240}), "2025-05-18"));
     {
-        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), std::chrono::milliseconds(kWait)});
+        const ScriptedHelpers helpers(script, {std::chrono::milliseconds(idle), std::chrono::milliseconds(busy), kUntried});
         EngineLogCapture log;
         QVERIFY(ShowPhoto(*photo->StoredFile()) == expected);
         if (!shown) QCOMPARE(PhotoPreView::shareInstance().Text()->text(), Localized(QStringLiteral("NotResources")));
@@ -306,10 +309,10 @@ void HelperBoundsTest::streamsLargerThanTheirHeadersAreBounded() {
         ThumbnailLoader thumbnails(nullptr, 4);
         thumbnails.SetWanted(records);
         const auto failed = [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Failed; };
-        QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), failed); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), failed); }, kPictureWait));
         ChatImages::Clear();
         ChatImages::FileImageOr(file, QStringLiteral("Damage"));
-        QVERIFY(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kPictureWait));
         QCOMPARE(ChatImages::FileImageOr(file, QStringLiteral("Damage")), ChatImages::BundleImage(QStringLiteral("Damage")));
     }
     const uint64_t grown = watch.MemoryGrowth(), helper = HelperPeak();
@@ -350,7 +353,7 @@ void HelperBoundsTest::aMediumThatPlaysNothingIsEndedAndTold() {
         QCOMPARE(VideoPreView::Current()->LoadingText()->text(), Localized(QStringLiteral("NotResources")));
         QVERIFY(helper == 0 || kill(helper, 0) != 0);  // ended and reaped
     } else if (pause) {
-        QTRY_COMPARE_WITH_TIMEOUT(VideoPreView::Current()->playView()->player()->playbackState(), QMediaPlayer::PausedState, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(VideoPreView::Current()->playView()->player()->playbackState(), QMediaPlayer::PausedState, kMediumWait);
     }
     VideoPreView::CloseCurrent();
 }

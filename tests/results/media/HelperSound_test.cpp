@@ -35,7 +35,6 @@ namespace {
 constexpr int kRate = 16000;  // the movies' sound
 constexpr int kRecordRate = 48000;
 constexpr double kTone = 440.0;  // Hz
-constexpr int kWaitMs = 20000;
 
 // `seconds` of a sine tone at kTone, at 3/8 of full scale.
 std::vector<int16_t> Tone(double seconds) {
@@ -119,7 +118,7 @@ public:
              QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
         m_address = QStringLiteral("unix:") + socket;
         if (!QTest::qWaitFor(
-                [&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; }, kWaitMs) ||
+                [&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; }, kMediumWait) ||
             m_server.state() == QProcess::NotRunning) {
             why = QStringLiteral("the sound server did not start");
             return false;
@@ -129,7 +128,7 @@ public:
             recorder, {QStringLiteral("--server=") + m_address, QStringLiteral("--device=recorded.monitor"),
                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRecordRate),
                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-        if (!m_recorder.waitForStarted(kWaitMs)) {
+        if (!m_recorder.waitForStarted(kMediumWait)) {
             why = QStringLiteral("the recorder did not start");
             return false;
         }
@@ -161,7 +160,7 @@ public:
                 stretch.clear();
                 return wanted(heard);
             },
-            kWaitMs);
+            kMediumWait);
         return found ? std::optional<Heard>(heard) : std::nullopt;
     }
 
@@ -171,7 +170,7 @@ public:
         list.start(
             QStandardPaths::findExecutable(QStringLiteral("pactl")),
             {QStringLiteral("--server=") + m_address, QStringLiteral("list"), QStringLiteral("sink-inputs")});
-        list.waitForFinished(kWaitMs);
+        list.waitForFinished(kMediumWait);
         QList<qint64> pids;
         static const QRegularExpression pid(QStringLiteral("application\\.process\\.id = \"(\\d+)\""));
         for (auto it = pid.globalMatch(QString::fromUtf8(list.readAllStandardOutput())); it.hasNext();)
@@ -222,7 +221,7 @@ void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
     preview.ShowVideoFilePreView(WriteBackupFile(m_files, QStringLiteral("IMG_0001.MOV"), MovieWithTone(8.0)));
     XSMediaPlayer* view = preview.playView();
     QVERIFY(view);
-    QTRY_VERIFY_WITH_TIMEOUT(view->playButton()->isEnabled(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view->playButton()->isEnabled(), kMediumWait);
     HelperPlayer* player = view->player();
     QVERIFY(player->hasAudio());
 
@@ -243,7 +242,7 @@ void HelperSoundTest::videoSoundPlaysPausesSeeksFromItsHelper() {
 
     // Pause: silence, for as long as it is paused, and the position holds.
     view->PlayButtonEvent();
-    QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PausedState, kMediumWait);
     const auto silent = [](const Heard& h) { return h.peak < 100; };
     QVERIFY2(m_sound->WaitFor(silent), "no silence on pause");
     const qint64 pausedAt = player->position();
@@ -263,7 +262,7 @@ void HelperSoundTest::voiceMemoPlaysFromAHelper() {
     AudioPreView& preview = AudioPreView::shareInstance();
     const QByteArray tune = QByteArray::fromStdString(EncodeSoundMovie(Tone(3.0), kRate));
     preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), tune), false);
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     auto* memo = qobject_cast<MediaFilePlayer*>(preview.Player());
     QVERIFY(memo);
     preview.playEvent();
@@ -286,15 +285,14 @@ void HelperSoundTest::aVoiceMemoThatPlaysNothingIsEndedAndTold() {
     for (const auto& memo : memos) {
         AudioPreView& preview = AudioPreView::shareInstance();
         preview.ShowAudioPreview(WriteBackupFile(m_files, QStringLiteral("0123456789abcdef"), QByteArray::fromStdString(memo.bytes)), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         auto* player = qobject_cast<MediaFilePlayer*>(preview.Player());
         QVERIFY2(player, memo.what);
         const pid_t helper = pid_t(player->Player()->HelperProcessId());
         if (player->isLoaded()) {  // (a helper that crashes as it loads the memo has told already)
             preview.playEvent();
-            const int told = int(HelperPlayer::kStallLimits.wall.count()) + kWaitMs;
             const auto within = [&] { return player->Player()->position() > 0 && player->Player()->position() < player->Player()->duration(); };
-            QVERIFY2(QTest::qWaitFor([&] { return preview.isMessageShown() || within(); }, told), memo.what);
+            QVERIFY2(QTest::qWaitFor([&] { return preview.isMessageShown() || within(); }, kMediumWait), memo.what);
         }
         QVERIFY2(preview.isMessageShown() != memo.plays, memo.what);
         if (!memo.plays) {

@@ -31,6 +31,7 @@
 #include "PhotoPreView.h"
 #include "PipeWatchdog.h"
 #include "PictureDecoder.h"
+#include "PictureJobs.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RawFile.h"
@@ -43,6 +44,9 @@
 #include "VideoPreView.h"
 
 namespace {
+// A helper that played is waited for as long as the program lets it end its medium, and a margin.
+constexpr int kEndingWait = TestWaits::Ms(MediaHelperPool::kEndingLimit);
+
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 // The file `name` of the temporary folder, as a backup's file of that folder.
@@ -231,14 +235,14 @@ void MediaPreviewsTest::pictureWindow() {
     // Decoded off the interface thread: the call returns before the picture, which then arrives.
     QVERIFY(preview.isDecoding());
     QCOMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG"));
-    QTRY_COMPARE(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"));
+    QTRY_COMPARE_WITH_TIMEOUT(preview.Title(), QStringLiteral("IMG_0001.JPG (1024x768)"), kPictureWait);
     QVERIFY(preview.PhotoView()->isVisible());
     QVERIFY(!preview.Text()->isVisible());
     QVERIFY(!preview.PhotoView()->pixmap().isNull());
 
     preview.SetTitle(QStringLiteral("junk.jpg"));
     preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "junk.jpg", "not a picture"));
-    QTRY_VERIFY(!preview.isDecoding());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isDecoding(), kPictureWait);
     QCOMPARE(preview.Title(), QStringLiteral("junk.jpg"));
     QVERIFY(!preview.PhotoView()->isVisible());
     QCOMPARE(preview.Text()->text(), QStringLiteral("This file cannot be shown"));
@@ -248,8 +252,9 @@ void MediaPreviewsTest::pictureWindow() {
     preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "a.png", MediaBackup::Picture({300, 200}, "PNG")));
     preview.SetTitle(QStringLiteral("second"));
     preview.ShowPhotoFilePreview(WriteBackupFile(m_files, "b.png", MediaBackup::Picture({40, 30}, "PNG")));
-    QTRY_VERIFY(!preview.isDecoding());
-    QTest::qWait(50);  // time for a stale picture to arrive, were it not dropped
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isDecoding(), kPictureWait);
+    QVERIFY(PictureJobs::WaitForDone(kPictureWait));  // the first decode ended too
+    QCoreApplication::processEvents();                // and its picture would have arrived, were it not dropped
     QCOMPARE(preview.Title(), QStringLiteral("second (40x30)"));
 
     // HEIC pictures are read through libheif, whole and as thumbnails.
@@ -415,7 +420,7 @@ void MediaPreviewsTest::videoWindowSizeAndTime() {
     VideoPreView& damaged = VideoPreView::shareInstance();
     damaged.showWindow();
     damaged.ShowVideoFilePreView(WriteBackupFile(m_files, "damaged.mov", Movie(64, 48).left(100)));
-    QTRY_VERIFY_WITH_TIMEOUT(damaged.LoadingText()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(damaged.LoadingText()->isVisible(), kMediumWait);
     QCOMPARE(damaged.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
     VideoPreView::CloseCurrent();
 }
@@ -428,13 +433,13 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     XSMediaPlayer* player = first.playView();
     QVERIFY(player);
     QCOMPARE(player->playState(), int(XSMediaPlayer::kReady));
-    QTRY_VERIFY_WITH_TIMEOUT(player->isVisible() || first.LoadingText()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->isVisible() || first.LoadingText()->isVisible(), kMediumWait);
     if (!player->isVisible()) QSKIP("no media backend that plays this movie here");
-    QTRY_VERIFY(player->playButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(player->playButton()->isEnabled(), kMediumWait);
     player->PlayButtonEvent();
     QCOMPARE(player->playState(), int(XSMediaPlayer::kPlaying));
-    QTRY_COMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
-    QTRY_COMPARE(first.ContentSize(), QSize(320, 240 + XSMediaPlayer::kBarHeight));  // the video's own size
+    QTRY_COMPARE_WITH_TIMEOUT(player->player()->playbackState(), QMediaPlayer::PlayingState, kMediumWait);
+    QTRY_COMPARE_WITH_TIMEOUT(first.ContentSize(), QSize(320, 240 + XSMediaPlayer::kBarHeight), kMediumWait);  // the video's own size
 
     // Opening another video closes this window first, which stops its playback.
     QPointer<HelperPlayer> firstPlayer = player->player();
@@ -444,9 +449,9 @@ void MediaPreviewsTest::videoPlaysAndCloseStops() {
     QVERIFY(!firstWindow->isVisible());
     second.showWindow();
     second.ShowVideoFilePreView(path);
-    QTRY_VERIFY_WITH_TIMEOUT(second.playView()->playButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(second.playView()->playButton()->isEnabled(), kMediumWait);
     second.playView()->PlayButtonEvent();
-    QTRY_COMPARE(second.playView()->player()->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_COMPARE_WITH_TIMEOUT(second.playView()->player()->playbackState(), QMediaPlayer::PlayingState, kMediumWait);
     QPointer<HelperPlayer> secondPlayer = second.playView()->player();
     second.Window()->PressCloseButton();  // the close button
     QVERIFY(!VideoPreView::Current());
@@ -461,9 +466,9 @@ XSMediaPlayer* PlayToFirstFrame(const BackupFilePath& path) {
     preview.showWindow();
     preview.ShowVideoFilePreView(path);
     XSMediaPlayer* player = preview.playView();
-    if (!player || !QTest::qWaitFor([&] { return player->playButton()->isEnabled(); }, 20000)) return nullptr;
+    if (!player || !QTest::qWaitFor([&] { return player->playButton()->isEnabled(); }, kMediumWait)) return nullptr;
     player->PlayButtonEvent();
-    return QTest::qWaitFor([&] { return !player->videoWidget()->Frame().isNull(); }, 20000) ? player : nullptr;
+    return QTest::qWaitFor([&] { return !player->videoWidget()->Frame().isNull(); }, kMediumWait) ? player : nullptr;
 }
 }  // namespace
 
@@ -480,16 +485,16 @@ void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
     const qint64 helper = first->player()->HelperProcessId();
     QVERIFY(helper > 0);
     first->player()->Stop();  // stopped as it plays, the helper goes on
-    QTRY_COMPARE_WITH_TIMEOUT(first->player()->playbackState(), QMediaPlayer::StoppedState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(first->player()->playbackState(), QMediaPlayer::StoppedState, kMediumWait);
     VideoPreView::CloseCurrent();
-    QTRY_VERIFY_WITH_TIMEOUT(MediaHelperPool::Process().PlayerEnded(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(MediaHelperPool::Process().PlayerEnded(), kEndingWait);
 
     XSMediaPlayer* second = PlayToFirstFrame(small);
     QVERIFY(second);
     QCOMPARE(second->player()->HelperProcessId(), helper);
     QCOMPARE(second->player()->naturalSize(), QSize(160, 120));
     QCOMPARE(second->videoWidget()->Frame().size(), QSize(160, 120));
-    QTRY_COMPARE(VideoPreView::Current()->ContentSize(), QSize(160, 120 + XSMediaPlayer::kBarHeight));
+    QTRY_COMPARE_WITH_TIMEOUT(VideoPreView::Current()->ContentSize(), QSize(160, 120 + XSMediaPlayer::kBarHeight), kMediumWait);
 
     // One that does not say it ended its medium is not lent, and is ended past the limit.
     QVERIFY(kill(pid_t(helper), SIGSTOP) == 0);
@@ -504,7 +509,7 @@ void MediaPreviewsTest::aHelperThatPlayedPlaysTheNext() {
     const qint64 crashing = third->player()->HelperProcessId();
     QVERIFY(crashing > 0 && crashing != helper);
     QVERIFY(kill(pid_t(crashing), SIGKILL) == 0);  // it crashes as it plays
-    QTRY_VERIFY_WITH_TIMEOUT(VideoPreView::Current()->LoadingText()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(VideoPreView::Current()->LoadingText()->isVisible(), kMediumWait);
     VideoPreView::CloseCurrent();
     QVERIFY(!MediaHelperPool::Process().PlayerEnded());
     XSMediaPlayer* fourth = PlayToFirstFrame(wide);
@@ -523,7 +528,7 @@ void MediaPreviewsTest::itemsOpenTheirPreview() {
     QVERIFY(!MediaPreviews::OpenVideoItem(*other));  // neither list: nothing opens
     const auto picture = NSFileData::From(*backup.Store("000001.png", MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenPhotoItem(*picture));
-    QTRY_COMPARE(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"));
+    QTRY_COMPARE_WITH_TIMEOUT(PhotoPreView::shareInstance().Title(), QStringLiteral("000001.png (20x10)"), kPictureWait);
     const auto video = NSFileData::From(*backup.Store("000001.mov", Movie(64, 48), "2025-05-18"));
     QVERIFY(MediaPreviews::OpenVideoItem(*video));
     QVERIFY(VideoPreView::Current());
@@ -603,11 +608,11 @@ void MediaPreviewsTest::soundOnlyMoviesOpenTheAudioPreview() {
         const auto file = NSFileData::From(*backup.Store(c.name, c.bytes, "2025-05-18"));
         QVERIFY(MediaPreviews::OpenVideoItem(*file));
         QTRY_VERIFY2_WITH_TIMEOUT(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().Title() == c.name,
-                                  c.name, 20000);
+                                  c.name, kMediumWait);
         QVERIFY2(!VideoPreView::Current(), c.name);
         AudioPreView& preview = AudioPreView::shareInstance();
         QVERIFY(preview.Window()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
         QVERIFY2(!preview.isMessageShown(), qPrintable(QString::fromLatin1(c.name) + u' ' + preview.MessageText()));
         QCOMPARE(preview.TimerEndText(), QStringLiteral("00:00:01"));
     }
@@ -636,9 +641,9 @@ void MediaPreviewsTest::picturesStayInTheVideoWindow() {
         QCOMPARE(shown->Title(), QString::fromLatin1(c.name));
         QVERIFY2(!AudioPreView::HasShareInstance(), c.name);
         if (c.plays) {
-            QTRY_VERIFY_WITH_TIMEOUT(shown->playView()->isVisible() || shown->LoadingText()->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown->playView()->isVisible() || shown->LoadingText()->isVisible(), kMediumWait);
             QVERIFY2(shown->playView()->isVisible(), qPrintable(shown->LoadingText()->text()));
-            QTRY_COMPARE(shown->ContentSize(), QSize(64, 48 + XSMediaPlayer::kBarHeight));
+            QTRY_COMPARE_WITH_TIMEOUT(shown->ContentSize(), QSize(64, 48 + XSMediaPlayer::kBarHeight), kMediumWait);
         }
         VideoPreView::CloseCurrent();
     }
@@ -760,7 +765,7 @@ void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
             video.showWindow();
             video.ShowVideoFilePreView(file);
             QTRY_VERIFY2_WITH_TIMEOUT(video.LoadingText()->isVisible() || (video.playView() && video.playView()->isVisible()),
-                                      c.what, 20000);
+                                      c.what, kMediumWait);
             QVERIFY2(video.LoadingText()->isVisible(), c.what);
             QCOMPARE(video.LoadingText()->text(), Localized(QStringLiteral("NotResources")));
             VideoPreView::CloseCurrent();
@@ -768,7 +773,7 @@ void MediaPreviewsTest::contentNamingOtherFilesIsNotPlayed() {
         if (c.memo) {
             MediaPreviews::OpenAudioFile(file, QString::fromLatin1(c.what), false);
             AudioPreView& memo = AudioPreView::shareInstance();
-            QTRY_VERIFY_WITH_TIMEOUT(!memo.isLoading(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!memo.isLoading(), kMediumWait);
             QVERIFY2(memo.isMessageShown(), c.what);
             QCOMPARE(memo.MessageText(), Localized(QStringLiteral("AudioCannotPlay")));
             AudioPreView::ResetShareInstance();

@@ -1,6 +1,6 @@
 // MediaTestSupport: a small backup folder for the media tests: files stored under upper/lower
-// case locations as real backups store them, and found-file records that point at them. Test
-// thread only.
+// case locations as real backups store them, and found-file records that point at them; and how
+// long the media tests wait for a preview. Test thread only.
 #pragma once
 
 #include <QBuffer>
@@ -10,10 +10,20 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 
 #include "BackupFileDevice.h"
 #include "DeliveredResults.h"
+#include "HelperPictures.h"
+#include "HelperPlayer.h"
+#include "SilkHelper.h"
+#include "TestWaits.h"
+
+// How long a preview is waited for (TestWaits): as long as the program lets a helper decode a
+// picture, or load and play a medium or decode a voice, and a margin.
+inline constexpr int kPictureWait = TestWaits::Ms(HelperPictures::kStepLimits.wall);
+inline constexpr int kMediumWait = TestWaits::Ms(std::max(HelperPlayer::kStallLimits.wall, SilkHelper::kDefaultDeadline));
 
 class MediaBackup {
 public:

@@ -336,7 +336,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     ThumbnailLoader* loader = view.Thumbnails();
     const FileDataList shown = view.Grid()->VisibleFiles();
     QVERIFY(!shown.empty() && shown.size() < 40);
-    QTRY_VERIFY(loader->Pending() == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(loader->Pending() == 0, kPictureWait);
     QVERIFY2(loader->DecodesStarted() <= shown.size(), QByteArray::number(loader->DecodesStarted()));
     QImage thumb;
     QCOMPARE(loader->Lookup(*shown.at(0), nullptr), ThumbnailLoader::State::Failed);  // missing
@@ -373,8 +373,8 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     // Scrolling to the end asks only for the last screen; a new scan drops late results.
     view.Grid()->verticalScrollBar()->setValue(view.Grid()->verticalScrollBar()->maximum());
     const FileDataList last = view.Grid()->VisibleFiles();
-    QTRY_COMPARE(loader->Lookup(*last.back(), nullptr), ThumbnailLoader::State::Ready);
-    QTRY_VERIFY(loader->Pending() == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(loader->Lookup(*last.back(), nullptr), ThumbnailLoader::State::Ready, kPictureWait);
+    QTRY_VERIFY_WITH_TIMEOUT(loader->Pending() == 0, kPictureWait);
     QVERIFY(loader->DecodesStarted() <= shown.size() + last.size());
     // Results of requests withdrawn by a new scan are dropped, also those already decoding.
     view.view()->hide();  // no paint asks for thumbnails now
@@ -383,7 +383,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     loader->SetWanted(shown);
     QCOMPARE(loader->Pending(), int(shown.size()));
     loader->Clear();
-    QVERIFY(loader->WaitForDone(10000));
+    QVERIFY(loader->WaitForDone(kPictureWait));
     QCoreApplication::processEvents();
     QCOMPARE(ready.count(), 0);
     QCOMPARE(loader->Lookup(*shown.at(2), nullptr), ThumbnailLoader::State::Loading);
@@ -396,8 +396,8 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     one.SetWanted({});     // and are withdrawn
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(one.WaitForDone(20000));
-    QVERIFY2(waited.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
+    QVERIFY(one.WaitForDone(kPictureWait));
+    QVERIFY2(waited.elapsed() < kPictureWait, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
 }
 
 void MediaViewsTest::saveReadsBackByteForByte() {

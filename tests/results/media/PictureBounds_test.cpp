@@ -30,7 +30,6 @@
 #include "ThumbnailLoader.h"
 
 namespace {
-constexpr int kWait = 30000;  // a generous bound on each picture's way: fails instead of hanging
 
 // The largest the process has been, in KiB.
 long PeakKiB() {
@@ -61,19 +60,19 @@ Shown ShowEveryWay(MediaBackup& backup, const QByteArray& bytes) {
     photo.showWindow();
     photo.SetTitle(QStringLiteral("picture"));
     photo.ShowPhotoFilePreview(file);
-    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kWait)) return {true, true, true};
+    if (!QTest::qWaitFor([&] { return !photo.isDecoding(); }, kPictureWait)) return {true, true, true};
     shown.photo = photo.PhotoView()->isVisible();
 
     ThumbnailLoader thumbnails;
     thumbnails.SetWanted({record});
-    if (!QTest::qWaitFor([&] { return thumbnails.Lookup(*record) != ThumbnailLoader::State::Loading; }, kWait))
+    if (!QTest::qWaitFor([&] { return thumbnails.Lookup(*record) != ThumbnailLoader::State::Loading; }, kPictureWait))
         return {true, true, true};
     shown.thumbnail = thumbnails.Lookup(*record) == ThumbnailLoader::State::Ready;
 
     ChatImages::Clear();
     const QImage damage = ChatImages::BundleImage(QStringLiteral("Damage"));
     QImage chat = ChatImages::FileImageOr(file, QStringLiteral("Damage"));
-    if (!QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kWait)) return {true, true, true};
+    if (!QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kPictureWait)) return {true, true, true};
     chat = ChatImages::FileImageOr(file, QStringLiteral("Damage"));
     shown.chat = !chat.isNull() && chat != damage;
     return shown;
@@ -172,9 +171,9 @@ void PictureBoundsTest::chatPicturesArriveFromAWorker() {
     QCOMPARE(ChatImages::FileImageSize(file), QSize(120, 90));  // from the header
     QVERIFY(ChatImages::FileImageOr(file, QStringLiteral("Damage")).isNull());  // nothing drawn yet
     QVERIFY(ChatImages::Decoding(file));
-    QTRY_VERIFY_WITH_TIMEOUT(!ChatImages::Decoding(file), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!ChatImages::Decoding(file), kPictureWait);
     QCOMPARE(ChatImages::FileImage(file).size(), QSize(120, 90));
-    QTRY_VERIFY(list.paints > paints);
+    QTRY_VERIFY_WITH_TIMEOUT(list.paints > paints, TestWaits::Ms());
 }
 
 // A JPEG's scans are counted by its markers up to kMaxJpegScans: an encoder's ten and as many as
@@ -301,7 +300,7 @@ void PictureBoundsTest::thumbnailsShareOneDecodeBudget() {
     const auto arrived = [&] {
         return std::none_of(records.begin(), records.end(), [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Loading; });
     };
-    QVERIFY(QTest::qWaitFor(arrived, 5 * 60 * 1000));
+    QVERIFY(QTest::qWaitFor(arrived, kPictureWait));
     const uint64_t grown = watch.MemoryGrowth();
     QVERIFY2(grown < DecodeBudget::kProcessBytes + kRest, qPrintable(QStringLiteral("the process grew by %1 MiB").arg(grown >> 20)));
     for (const FileDataPtr& r : records) QCOMPARE(thumbnails.Lookup(*r) == ThumbnailLoader::State::Ready, shown);
@@ -320,7 +319,7 @@ void PictureBoundsTest::thumbnailsOfAGridShareAFewHelpers() {
     const uint64_t started = MediaHelperPool::Process().Started();
     thumbnails.SetWanted(records);
     const auto ready = [&](const FileDataPtr& r) { return thumbnails.Lookup(*r) == ThumbnailLoader::State::Ready; };
-    QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), ready); }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return std::all_of(records.begin(), records.end(), ready); }, kPictureWait));
     QVERIFY2(MediaHelperPool::Process().Started() - started <= 4,
              qPrintable(QStringLiteral("%1 helpers started").arg(MediaHelperPool::Process().Started() - started)));
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kLoadWaitMs = 20000;
-
 bool HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
@@ -37,7 +35,7 @@ QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s
 
 // Waits until the preview has loaded what it was given; false when it is still loading.
 bool Loaded(AudioPreView& preview) {
-    QDeadlineTimer deadline(kLoadWaitMs);
+    QDeadlineTimer deadline(kMediumWait);
     while (preview.isLoading() && !deadline.hasExpired()) QTest::qWait(10);
     return !preview.isLoading();
 }
@@ -55,7 +53,7 @@ void PlaysOrSaysWhyNot(AudioPreView& preview, const char* what) {
     preview.playEvent();
     if (HasAudioOutput()) {
         QVERIFY2(!preview.isPlay(), what);
-        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 3, what, 10000);  // 0.3 s played
+        QTRY_VERIFY2_WITH_TIMEOUT(furthest() >= 3, what, kMediumWait);  // 0.3 s played
         preview.StopEvent();
     } else {
         QVERIFY2(preview.isMessageShown(), what);

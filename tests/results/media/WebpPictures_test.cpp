@@ -18,7 +18,6 @@
 #include "QtTestMain.h"
 
 namespace {
-constexpr int kWait = 30000;  // a generous bound on a decode off the interface thread
 constexpr QSize kSize(120, 80);
 const QColor kColour(214, 40, 170, 255);
 const QColor kSeeThrough(30, 170, 200, 128);
@@ -106,7 +105,7 @@ void WebpPicturesTest::webpPicturesShowEveryWay() {
         ChatImages::Clear();
         QVERIFY2(ChatImages::FileImageSize(file) == kSize, c.what);
         ChatImages::FileImage(file);
-        QVERIFY2(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kWait), c.what);
+        QVERIFY2(QTest::qWaitFor([&] { return !ChatImages::Decoding(file); }, kPictureWait), c.what);
         QVERIFY2(ChatImages::FileImage(file).size() == kSize, c.what);
     }
 }

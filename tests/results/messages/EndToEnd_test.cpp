@@ -17,10 +17,12 @@
 #include "ParserRegistration.h"
 #include "PhoneDatabases.h"
 #include "QtTestMain.h"
+#include "QueryGuard.h"
 #include "RecoryDataType.h"
 #include "RegisterMessageViews.h"
 #include "RegisterPersonalViews.h"
 #include "ScanHandOver.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -113,7 +115,7 @@ void EndToEndTest::scanShowTickAllAndSave() {
     info->BackUpPath = backup.toStdString();
     info->BackUpVersion = "10.3.3";
     handOver.StartAnalyze(info);
-    QTRY_VERIFY_WITH_TIMEOUT(analysis.finished, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(analysis.finished, TestWaits::Ms(kBaseTime));  // the scan's queries' limit
     QCOMPARE(analysis.error, std::string());
 
     RecoryViewFactory factory;
@@ -147,7 +149,7 @@ void EndToEndTest::scanShowTickAllAndSave() {
     for (qint64 kind : {5, 6, 7}) QCOMPARE(quint64(view(kind)->Model()->TickedCount()), view(kind)->AllSelectNum());
     QTemporaryDir out;
     QVERIFY(page.SaveRecoveryFile(out.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving(), TestWaits::Ms(kBaseTime));
     QCOMPARE(page.SaveFileProgressNum(), 3);
 
     const QString del = Localized("Delete"), live = Localized("NotDelete");

@@ -14,6 +14,7 @@
 #include "ContactPicture.h"
 #include "CsvFile.h"
 #include "FileSizeLimit.h"
+#include "HelperPictures.h"
 #include "NSLanguage.h"
 #include "NSRecoryContactView.h"
 #include "NSUserDefaults.h"
@@ -22,9 +23,12 @@
 #include "PlainText.h"
 #include "PipeWatchdog.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 
 namespace {
+// A contact's picture is waited for as long as the program lets a helper decode it, and a margin.
+constexpr int kPictureWait = TestWaits::Ms(HelperPictures::kStepLimits.wall);
 constexpr qint64 kNow = ContactPicture::kReferenceDate + 700000000;
 
 QString MakePicture(const QString& path, const char* format, QSize size) {
@@ -120,7 +124,7 @@ void ContactViewTest::tableSearchAndPane() {
     view.SearchKey(QString());
     view.SetShowDeleteFile(false);
     view.SelectClickEvent(0);
-    QTRY_COMPARE(view.ContactImage()->pixmap().size(), QSize(53, 106));  // decoded off the interface thread
+    QTRY_COMPARE_WITH_TIMEOUT(view.ContactImage()->pixmap().size(), QSize(53, 106), kPictureWait);  // decoded off the interface thread
     view.SelectClickEvent(2);
     QCOMPARE(view.ContactImage()->pixmap().size(), QSize(106, 106));  // "contact_logo"
     QCOMPARE(view.ShowInfoPhoneTitle()->text(), Localized("PhoneCell") + ":");
@@ -254,7 +258,7 @@ void ContactViewTest::pictureNamingAnotherFileOpensNothing() {
     view.RefreshNow();
     for (int row = 0; row < 2; ++row) {
         view.SelectClickEvent(row);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoadingPicture(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoadingPicture(), kPictureWait);
         QCOMPARE(view.ContactImage()->pixmap().size(), QSize(106, 106));  // "contact_logo"
     }
     const std::vector<std::string> names = opened.Opened();

@@ -21,6 +21,8 @@
 #include "ChatImages.h"
 #include "ChatTestSupport.h"
 #include "CsvFile.h"
+#include "HelperPictures.h"
+#include "HelperPlayer.h"
 #include "NSLanguage.h"
 #include "NSRecoryWXChatRecordView.h"
 #include "NSUserDefaults.h"
@@ -36,12 +38,17 @@
 #include "ReadingDirections.h"
 #include "RemoteImageLoader.h"
 #include "SampleDocuments.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "WritingDirection.h"
 #include "WxChatExport.h"
 #include "WxChatImages.h"
 
 namespace {
+// What a click opens is waited for as long as the program lets a helper decode the picture or load
+// the medium, and a margin.
+constexpr int kPictureWait = TestWaits::Ms(HelperPictures::kStepLimits.wall);
+constexpr int kMediumWait = TestWaits::Ms(HelperPlayer::kStallLimits.wall);
 constexpr double kW = 600;
 const std::string kRoot = "/var/mobile/Containers/Data/Application/W/Documents/abc";
 using Cell = NSWXChatRecordContentCell;
@@ -410,13 +417,15 @@ void WxChatViewTest::clickOpensPreview() {
     QVERIFY(!PhotoPreView::shareInstance().window()->isVisible());
     clickButton(1);  // a picture opens the full picture in the picture window
     QTRY_VERIFY(PhotoPreView::shareInstance().window()->isVisible());
-    QTRY_COMPARE(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"));  // an empty title with the size
+    QTRY_COMPARE_WITH_TIMEOUT(PhotoPreView::shareInstance().window()->windowTitle(), QString(" (640x480)"),
+                              kPictureWait);  // an empty title with the size
     PhotoPreView::ResetShareInstance();
     // A voice message, and a video that holds only sound, play in the audio preview, titled with
     // the voice label and the message's time.
     for (const int row : {2, 3}) {
         clickButton(row);
-        QTRY_VERIFY(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(AudioPreView::HasShareInstance() && AudioPreView::shareInstance().window()->isVisible(),
+                                 kMediumWait);  // the video's player found it holds only sound
         QVERIFY(!VideoPreView::Current());
         const QString title = AudioPreView::shareInstance().Title();
         QVERIFY2(title.startsWith(Localized("WXChatRecordAudio") + u' '), qPrintable(title));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "CsvFile.h"
+#include "HelperPictures.h"
 #include "LocalHttpServer.h"
 #include "NSLanguage.h"
 #include "NSRecoryWXAddressBookView.h"
@@ -19,6 +20,7 @@
 #include "PlainText.h"
 #include "QtTestMain.h"
 #include "RemoteImageLoader.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "WxContactsExport.h"
 #include "WxRowLayout.h"
@@ -357,8 +359,11 @@ void WxContactsViewTest::detailPaneAndAvatars() {
     QCOMPARE(pane.Title(WxContactInfoPane::WxId)->text(), Localized("BcardFormat") + "：");
     QCOMPARE(pane.Title(WxContactInfoPane::RemarkName)->text(), Localized("备注") + "：");
     QCOMPARE(pane.HeadName()->textFormat(), Qt::PlainText);
-    QTRY_VERIFY(!RemoteImageLoader::shared().Cached(server.Address() + "/anna.png").isNull());
-    QTRY_COMPARE(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen));
+    // As long as the program lets the request and its helper's decode take, and a margin.
+    constexpr int kArrival =
+        TestWaits::Ms(std::chrono::milliseconds(RemoteImageLoader::kDefaultTimeoutMs) + HelperPictures::kStepLimits.wall);
+    QTRY_VERIFY_WITH_TIMEOUT(!RemoteImageLoader::shared().Cached(server.Address() + "/anna.png").isNull(), kArrival);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.HeadImage()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkGreen), TestWaits::Ms());
     QCOMPARE(RemoteImageLoader::shared().RequestCount(), before + 1);  // one request for the row and the pane
 
     // Arrow keys and clicks in the contact table; a contact without an avatar address shows the

@@ -3,7 +3,9 @@
 // picture preview and is among the thumbnails; its one video sizes the video window as the
 // video is; its voice memo is loaded in the audio preview, which then differs from the sample's;
 // its WeChat chat shows its picture (of another colour). A folder that holds no backup is refused
-// with a message. Each run of the tool is bounded.
+// with a message. Each run of the tool is bounded by the limits the program grants what its page
+// waits for (the scan, a picture's helper, a player's helper) and a margin, and a row of a test
+// runs it once (the voice memo's twice), so a row's own time is larger than what it waits for.
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -11,13 +13,17 @@
 #include <QTest>
 
 #include "BackupBuilder.h"
+#include "HelperPictures.h"
+#include "HelperPlayer.h"
 #include "JpegWriter.h"
 #include "MD5_CTX.h"
+#include "QueryGuard.h"
 #include "QtTestMain.h"
 #include "QuickTimeWriter.h"
 #include "RgbImage.h"
 #include "SampleBackup.h"
 #include "SampleDocuments.h"
+#include "TestWaits.h"
 #include "WeChatStores.h"
 
 namespace {
@@ -25,7 +31,12 @@ namespace {
 constexpr Rgb kPhoto{214, 40, 170};
 constexpr Rgb kChatPicture{30, 170, 200};
 constexpr QSize kVideo(400, 300);
-constexpr int kToolMs = 120000;  // a watchdog: a run that takes longer fails instead of hanging
+// A run of the tool: its scan of the backup, then what the page waits for.
+constexpr int kPictureRunMs = TestWaits::Ms(kBaseTime + HelperPictures::kStepLimits.wall);
+constexpr int kMediumRunMs = TestWaits::Ms(kBaseTime + HelperPlayer::kStallLimits.wall);
+
+const std::pair<SampleLayout, const char*> kLayouts[] = {{SampleLayout::ManifestDb, "Manifest.db"},
+                                                         {SampleLayout::Mbdb, "Manifest.mbdb"}};
 
 QColor Colour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -69,9 +80,10 @@ struct Run {
     QImage picture;
 };
 
-// The tool's picture of `page`, of the named backup (none: the sample). With RECORY_TEST_SHOTS=DIR
-// the picture is also kept there, named after the page and `what`.
-Run Screenshot(const QTemporaryDir& scratch, const QString& page, const QString& backup,
+// The tool's picture of `page`, of the named backup (none: the sample), the run ended past
+// `bound` ms. With RECORY_TEST_SHOTS=DIR the picture is also kept there, named after the page and
+// `what`.
+Run Screenshot(const QTemporaryDir& scratch, const QString& page, const QString& backup, int bound,
                const QString& what = {}) {
     QStringList arguments{QStringLiteral("--page"), page, QStringLiteral("--out"),
                           scratch.filePath(QStringLiteral("shot.png"))};
@@ -79,10 +91,10 @@ Run Screenshot(const QTemporaryDir& scratch, const QString& page, const QString&
     QProcess tool;
     tool.start(QStringLiteral(RECORY_SCREENSHOT), arguments);
     Run run;
-    if (!tool.waitForFinished(kToolMs)) {
+    if (!tool.waitForFinished(bound)) {
         tool.kill();
         tool.waitForFinished();
-        run.errors = "no end within the watchdog's time";
+        run.errors = "no end within the program's limits";
         return run;
     }
     run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
@@ -112,57 +124,85 @@ int PixelsNear(const QImage& picture, const QColor& colour) {
 class GivenBackupTest : public QObject {
     Q_OBJECT
 private slots:
-    void pagesShowTheNamedBackup_data();
-    void pagesShowTheNamedBackup();
+    void pagesShowTheNamedBackupsPictures_data();
+    void pagesShowTheNamedBackupsPictures();
+    void videoWindowTakesTheVideosSize_data() { Layouts(); }
+    void videoWindowTakesTheVideosSize();
+    void voiceMemoIsTheNamedBackups_data() { Layouts(); }
+    void voiceMemoIsTheNamedBackups();
     void aFolderWithoutABackupIsRefused();
+
+private:
+    static void Layouts();
+    // The tool's picture of `page` of the backup of the row's layout (written into `scratch`), the
+    // run ended past `bound` ms; a failed run that says why when the backup could not be written.
+    static Run ShotOfRowsBackup(const QTemporaryDir& scratch, const QString& page, int bound);
 };
 
-void GivenBackupTest::pagesShowTheNamedBackup_data() {
+void GivenBackupTest::Layouts() {
     QTest::addColumn<int>("layout");
-    QTest::newRow("Manifest.db") << int(SampleLayout::ManifestDb);
-    QTest::newRow("Manifest.mbdb") << int(SampleLayout::Mbdb);
+    for (const auto& [layout, name] : kLayouts) QTest::newRow(name) << int(layout);
 }
 
-void GivenBackupTest::pagesShowTheNamedBackup() {
+Run GivenBackupTest::ShotOfRowsBackup(const QTemporaryDir& scratch, const QString& page, int bound) {
     QFETCH(int, layout);
-    QTemporaryDir scratch;
     const QString backup = scratch.filePath(QStringLiteral("backup"));
-    const FixtureResult written = WriteBackup(QFile::encodeName(backup).toStdString(), SampleLayout(layout));
-    QVERIFY2(written.ok, written.error.c_str());
+    if (const FixtureResult written = WriteBackup(QFile::encodeName(backup).toStdString(), SampleLayout(layout)); !written.ok) {
+        Run failed;
+        failed.errors = QByteArray::fromStdString(written.error);
+        return failed;
+    }
+    return Screenshot(scratch, page, backup, bound, QLatin1String(QTest::currentDataTag()));
+}
 
+void GivenBackupTest::pagesShowTheNamedBackupsPictures_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("least");  // pixels of the colour at the least
     const struct {
         const char* page;
         Rgb colour;
-        int least;  // pixels of the colour at the least
+        int least;
     } coloured[] = {
         {"preview.photo", kPhoto, 20000},
         {"results.photos", kPhoto, 1000},
         {"results.wechat", kChatPicture, 1000},
     };
-    for (const auto& c : coloured) {
-        const Run run =
-            Screenshot(scratch, QLatin1String(c.page), backup, QLatin1String(QTest::currentDataTag()));
-        QVERIFY2(run.exitCode == 0, c.page + (": " + run.errors));
-        const int found = PixelsNear(run.picture, Colour(c.colour));
-        QVERIFY2(found >= c.least,
-                 qPrintable(QStringLiteral("%1: %2 pixels of its picture").arg(c.page).arg(found)));
-    }
+    for (const auto& [layout, name] : kLayouts)
+        for (const auto& c : coloured)
+            QTest::addRow("%s %s", name, c.page) << int(layout) << QString::fromLatin1(c.page) << Colour(c.colour) << c.least;
+}
 
-    // The video window takes the video's width, its picture's height above the controls.
-    const Run video =
-        Screenshot(scratch, QStringLiteral("preview.video"), backup, QLatin1String(QTest::currentDataTag()));
+void GivenBackupTest::pagesShowTheNamedBackupsPictures() {
+    QFETCH(QString, page);
+    QFETCH(QColor, colour);
+    QFETCH(int, least);
+    QTemporaryDir scratch;
+    const Run run = ShotOfRowsBackup(scratch, page, kPictureRunMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(page + QStringLiteral(": ") + QString::fromLocal8Bit(run.errors)));
+    const int found = PixelsNear(run.picture, colour);
+    QVERIFY2(found >= least, qPrintable(QStringLiteral("%1: %2 pixels of its picture").arg(page).arg(found)));
+}
+
+// The video window takes the video's width, its picture's height above the controls.
+void GivenBackupTest::videoWindowTakesTheVideosSize() {
+    QTemporaryDir scratch;
+    const Run video = ShotOfRowsBackup(scratch, QStringLiteral("preview.video"), kMediumRunMs);
     QVERIFY2(video.exitCode == 0, video.errors);
     QCOMPARE(video.picture.width(), kVideo.width());
     QVERIFY2(video.picture.height() > kVideo.height(), qPrintable(QString::number(video.picture.height())));
+}
 
-    // The voice memo is loaded (the play button shows), and it is not the sample's.
-    const Run memo = Screenshot(scratch, QStringLiteral("preview.audio-memo"), backup,
-                                QLatin1String(QTest::currentDataTag()));
+// The voice memo is loaded (the play button shows), and it is not the sample's.
+void GivenBackupTest::voiceMemoIsTheNamedBackups() {
+    QTemporaryDir scratch;
+    const Run memo = ShotOfRowsBackup(scratch, QStringLiteral("preview.audio-memo"), kMediumRunMs);
     QVERIFY2(memo.exitCode == 0, memo.errors);
     QVERIFY2(PixelsNear(memo.picture, QColor(0x3a, 0x8e, 0xe6)) > 100,
              "no play button: the memo did not load");
     const Run sample =
-        Screenshot(scratch, QStringLiteral("preview.audio-memo"), QString(), QStringLiteral("sample"));
+        Screenshot(scratch, QStringLiteral("preview.audio-memo"), QString(), kMediumRunMs, QStringLiteral("sample"));
     QVERIFY2(sample.exitCode == 0, sample.errors);
     QVERIFY(!memo.picture.isNull() && memo.picture != sample.picture);
 }
@@ -170,8 +210,8 @@ void GivenBackupTest::pagesShowTheNamedBackup() {
 void GivenBackupTest::aFolderWithoutABackupIsRefused() {
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("empty")));
-    const Run run =
-        Screenshot(scratch, QStringLiteral("preview.photo"), scratch.filePath(QStringLiteral("empty")));
+    const Run run = Screenshot(scratch, QStringLiteral("preview.photo"), scratch.filePath(QStringLiteral("empty")),
+                               kPictureRunMs);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains("cannot be shown"), run.errors);
     QVERIFY(run.picture.isNull());
