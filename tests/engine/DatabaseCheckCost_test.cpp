@@ -33,12 +33,14 @@ int64_t CountRows(const std::filesystem::path& database, const std::string& tabl
     return TryCountRows(db.get(), table, "").value_or(-1);
 }
 
-// The check of the database, ended by a stop when it has not ended within a generous time (a
-// hang fails the test instead of holding it up; the check has no limit of its own: TestWaits).
+// How long a check runs before the test stops it (the check has no limit of its own: TestWaits).
+constexpr std::chrono::milliseconds kCheckWatch{TestWaits::Ms()};
+
+// The check of the database, ended by a stop when it has not ended within kCheckWatch (a hang
+// fails the test instead of holding it up).
 std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesystem::path& database,
                                                              const std::filesystem::path& work,
-                                                             std::chrono::milliseconds watch =
-                                                                 std::chrono::milliseconds(TestWaits::Ms())) {
+                                                             std::chrono::milliseconds watch = kCheckWatch) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
     const auto header = ReadDatabaseHeader(file);
