@@ -69,27 +69,35 @@ void AffinityCarver::LoadLiveFingerprints() {
     }
     if (!raw) return;
     SqliteStmt st(raw);
-    const int columns = std::min<int>(sqlite3_column_count(raw) - 1, nColumnCount);
+    const int count = sqlite3_column_count(raw);
+    const int columns = std::min<int>(count - 1, nColumnCount);
     RowKey key;
     RowHandOut handOut(raw);  // rule G13 of QueryGuard
     uint64_t rows = 0;
-    while (handOut.Step() == SQLITE_ROW && !IsStopped()) {
-        ++rows;
+    while (sqlite3_step(raw) == SQLITE_ROW && !IsStopped()) {
         key.Clear();
-        for (int i = 0; i < columns; ++i) {
-            if (i == m_keyColumn) continue;  // the rowid itself
-            switch (sqlite3_column_type(raw, i + 1)) {
-                case SQLITE_INTEGER: key.Integer(sqlite3_column_int64(raw, i + 1)); break;
+        // Every text and blob the row hands out is counted as it is read, each looked at once.
+        uint64_t bytes = 0;
+        for (int c = 0; c < count; ++c) {
+            const int type = sqlite3_column_type(raw, c);
+            const std::string_view value = ColumnBytesView(raw, c, type).value_or(std::string_view());
+            bytes += value.size();
+            const int i = c - 1;  // the table's column; column 0 is the rowid
+            if (i < 0 || i >= columns || i == m_keyColumn) continue;  // the rowid is no value of the key
+            switch (type) {
+                case SQLITE_INTEGER: key.Integer(sqlite3_column_int64(raw, c)); break;
                 case SQLITE_FLOAT: {
-                    const double d = sqlite3_column_double(raw, i + 1);
+                    const double d = sqlite3_column_double(raw, c);
                     key.Integer(std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0);
                     break;
                 }
-                case SQLITE_TEXT: key.Bytes('t', ColumnBytesView(raw, i + 1).value_or(std::string_view())); break;
-                case SQLITE_BLOB: key.Bytes('b', ColumnBytesView(raw, i + 1).value_or(std::string_view())); break;
+                case SQLITE_TEXT: key.Bytes('t', value); break;
+                case SQLITE_BLOB: key.Bytes('b', value); break;
                 default: key.Null(); break;
             }
         }
+        if (!handOut.Take(bytes)) break;
+        ++rows;
         m_liveRows.emplace_back(sqlite3_column_int64(raw, 0), key.Hash());
         m_liveValues.insert(key.Hash());
     }

@@ -29,15 +29,14 @@ ManifestDbRow ReadManifestDbRow(sqlite3_stmt* st, uint64_t& bytes) {
     bytes = 0;
     for (int c = 0; c <= kFile; ++c) {
         const int type = sqlite3_column_type(st, c);
-        if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
-        const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
-        const int size = sqlite3_column_bytes(st, c);
-        bytes += uint64_t(size);
-        if (!data || size <= 0 || (type == SQLITE_BLOB) != (c == kFile)) continue;
+        const auto value = ColumnBytesView(st, c, type);
+        if (!value) continue;
+        bytes += value->size();
+        if (value->empty() || (type == SQLITE_BLOB) != (c == kFile)) continue;
         if (c == kFile)
-            row.file = std::span<const uint8_t>(static_cast<const uint8_t*>(data), size_t(size));
+            row.file = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value->data()), value->size());
         else
-            *texts[c] = std::string_view(static_cast<const char*>(data), size_t(size));
+            *texts[c] = *value;
     }
     row.nRowid = sqlite3_column_int64(st, 4);
     return row;

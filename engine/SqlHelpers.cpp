@@ -125,7 +125,10 @@ int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::stri
 }
 
 std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column) {
-    const int type = sqlite3_column_type(statement, column);
+    return ColumnBytesView(statement, column, sqlite3_column_type(statement, column));
+}
+
+std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column, int type) {
     if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;
     const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(statement, column))
                                            : sqlite3_column_blob(statement, column);

@@ -51,6 +51,8 @@ int32_t CountRowsOnHandle(sqlite3* db, const std::string& table, const std::stri
 // The bytes of a TEXT or BLOB column of the current row, valid until the statement steps or the
 // column is read as another type; nullopt for any other type or when SQLite has no bytes.
 std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column);
+// The same for a column whose type (sqlite3_column_type) the caller has read already.
+std::optional<std::string_view> ColumnBytesView(sqlite3_stmt* statement, int column, int type);
 // Those bytes as a string (NUL bytes kept); empty for any other type.
 std::string ColumnString(sqlite3_stmt* statement, int column);
 
