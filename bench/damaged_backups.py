@@ -16,8 +16,10 @@ the kinds that lower one page's cell count with its cells standing ("leaf count 
 "interior count cut short", "manifest leaf count cut short", which grows Manifest.db by 20,000
 photos first), and
 the kinds that lose the free list with the root of a table whose rows were deleted or beside which a
-table was dropped, and the one that points a child pointer of its root at another table's root
-(their lines tell the live records too: a deleted or dropped row read as live makes more of them).
+table was dropped, the one that zeroes the free list's trunk and a leaf of a table grown by 20,000 rows
+of which a tenth were deleted ("free list trunk lost"), and the one that points a child pointer of its
+root at another table's root (their lines tell the live records too, and how many of them were not
+live before the damage: a deleted or dropped row read as live).
 "hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
 is damaged so that its copy is made, and tells per copy the time, peak memory, bytes written and
 records kept. Records kept: the records a copy's scan delivered, against those of the undamaged
@@ -2112,6 +2114,50 @@ def link_onto_other_interior(rng, folder, outside, files, prepare=False):
 KINDS["link onto another table's interior page"] = link_onto_other_interior
 PREPARED_KINDS.add("link onto another table's interior page")
 
+
+# ---- the free list lost with its trunk: freed leaves that no page names as free -------------------
+
+def first_trunk(path):
+    """The free list's first trunk page (header bytes 32-35); 0: no free page."""
+    with open(path, "rb") as f:
+        f.seek(32)
+        return struct.unpack(">I", f.read(4))[0]
+
+
+def trunk_lost(rng, folder, outside, files, prepare=False, state={}):
+    """A table of GROWN_TABLES grown by 20,000 rows, 10 % of them then deleted by ordinary DELETE
+    statements with secure delete off: half of them one run of rowids a quarter in (a purge of old
+    rows, which sends whole leaves to the free list with their rows), half scattered (every 19th
+    row); then two pages zeroed, as a disk that lost them leaves them: the free list's first trunk
+    page and the table's middle leaf. No deleted row may come back as live."""
+    if prepare:
+        path, table = grown_table(rng, files)
+        grow_table(path, table, 20000)
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA secure_delete=OFF")
+        rows = db.execute(f'SELECT count(*) FROM "{table}"').fetchone()[0]
+        run = rows // 20
+        db.execute(f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid '
+                   f'LIMIT {run} OFFSET {rows // 4})')
+        db.execute(f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" WHERE rowid % 19 = 7 '
+                   f'LIMIT {run})')
+        db.commit()
+        db.close()
+        state[folder] = (path, table)
+        return path
+    path, table = state.pop(folder)
+    ps, trunk = page_size(path), first_trunk(path)
+    _, leaves = table_pages(path, table)
+    at, _, cells = leaves[len(leaves) // 2]
+    if trunk:
+        patch(path, (trunk - 1) * ps, b"\0" * ps)
+    patch(path, at, b"\0" * ps)
+    return path, f"{table}: the free list's first trunk (page {trunk}) and leaf page {at // ps + 1} zeroed", cells
+
+
+KINDS["free list trunk lost"] = trunk_lost
+PREPARED_KINDS.add("free list trunk lost")
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):
@@ -2135,6 +2181,13 @@ def records_in(stdout):
 def live_in(stdout):
     """How many of them are live (not deleted) records."""
     return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"') and b'"deleted":false' in line)
+
+
+def live_lines(stdout):
+    """The live records' lines, the scan's work folders (where contact pictures go) named alike."""
+    return collections.Counter(re.sub(rb"scan-temp-[^/]*/recory-scan-[A-Za-z0-9]+", b"scan-temp/recory-scan", line)
+                               for line in stdout.splitlines()
+                               if line.startswith(b'{"kind"') and b'"deleted":false' in line)
 
 
 def allocated(folder):
@@ -2223,11 +2276,11 @@ def one_copy(args, pristine, undamaged, number, kind):
     shutil.copytree(pristine[layout], copy, symlinks=True)
     os.makedirs(outside)
     files = backup_files(copy)
-    baseline, baseline_live, detail, taken = undamaged[layout], 0, "", 0
+    baseline, baseline_live, detail, taken, was_live = undamaged[layout], 0, "", 0, collections.Counter()
     if kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
         stdout = scan(args, copy).stdout
-        baseline, baseline_live = records_in(stdout), live_in(stdout)
+        baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
         target, detail, taken = KINDS[kind](rng, copy, outside, files)
     elif kind in NUMBERED_KINDS:
         KINDS[kind](rng, copy, outside, files, number, prepare=True)
@@ -2257,11 +2310,11 @@ def one_copy(args, pristine, undamaged, number, kind):
               flush=True)
     elif detail:
         # The rows the damaged page held cannot come back: the share of the others kept. A deleted
-        # row or a row of a dropped table read as live shows as more live records than before.
+        # row or a row of a dropped table read as live is a live record that was none before.
+        newly_live = sum((live_lines(stdout) - was_live).values()) if outcome == "clean" else 0
         print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
               f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
-              f"{live} of {baseline_live} live" + (f", {live - baseline_live} more live than before the damage"
-                                                   if live > baseline_live else ""), flush=True)
+              f"{live} of {baseline_live} live, {newly_live} of them not live before the damage", flush=True)
     if kind in CRAFTED_KINDS:
         print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
               f"temporary folder (the copy) up to {result.disk:.0f} MiB, {records} of {baseline} records", flush=True)

@@ -73,6 +73,11 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
             log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
                      (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
                      " read again");
+        if (!tree.freedLeaves.empty())
+            log.Line(what + Pages(tree.freedLeaves.size()) + " that no b-tree reaches " +
+                     (tree.freedLeaves.size() == 1 ? "holds" : "hold") +
+                     " rows of its columns whose keys lie outside every range of keys it lost: pages it freed, "
+                     "whose free list is lost; their rows are carved as deleted");
     }
     // The schema table's rows are its definitions, as SQLite read them: pages of it that are
     // lost take the tables they defined with them.

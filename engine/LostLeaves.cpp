@@ -16,6 +16,14 @@
 //      whose rows may have been deleted since).
 //   A5 of the lost leaves given to one table whose keys overlap, one stays (rule S11,
 //      TwinLeaves.cpp).
+//   A6 a leaf whose keys lie outside every range its table lost is none of its pages, whatever
+//      its columns: a page its table freed (a purge sends whole leaves to the free list with
+//      their rows) that no trunk names any more, its list lost. Its rows are carved as deleted,
+//      and the log names the table it would fit (SurveyedTree::freedLeaves). A table whose
+//      root is lost lost every key, and holds every such leaf of its columns.
+//   A7 the keys of a leaf that a link of its table reached and refused (rule S3: a key of the
+//      parent damaged, so that most of its cells lie outside the range the link gives), where
+//      they meet that range, are keys the table lost: the range grows to hold them.
 // Free pages never reach here (the free list is walked before), nor pages of b-trees whose walk
 // reached them.
 #include "PageSurvey.h"
@@ -94,8 +102,12 @@ public:
 
     bool Empty() const { return m_tables.empty(); }
 
-    // The one table whose rows the leaf holds; nullopt: none, or more than one.
-    std::optional<size_t> Owner(const LeafShape& rows) const {
+    // Whose rows the leaf holds: `table`, the one whose lost ranges hold its keys (none: none,
+    // or more than one); else `freedBy`, the one table whose columns it fits (rule A6).
+    struct Owner {
+        std::optional<size_t> table, freedBy;
+    };
+    Owner Of(const LeafShape& rows) const {
         // Rule A3: of the tables whose lost ranges hold the keys, those whose declared columns
         // every record holds exactly (when every record holds as many)...
         Found exact;
@@ -105,8 +117,8 @@ public:
                 if (it == m_byShape.end() || (keyFirst && !rows.firstAlwaysNull)) continue;
                 it->second.ForEachHolding(rows.low, rows.high, [&](uint32_t t) { return exact.Add(t); });
             }
-        if (exact.count > 0) return exact.One();
-        // ... else those whose lost ranges hold the keys ...
+        if (exact.count > 0) return {exact.One(), std::nullopt};
+        // ... else those whose lost ranges hold the keys.
         Found holding;
         size_t ranges = 0;
         bool tooMany = false;
@@ -114,9 +126,18 @@ public:
             tooMany = ++ranges > kMaxRangesPerLeaf;
             return !tooMany && (!HoldsRows(m_trees[t], rows) || holding.Add(t));
         });
-        if (tooMany) return std::nullopt;
-        if (holding.count > 0) return holding.One();
-        // ... else, of the tables whose columns fit, those of exactly its columns, else all.
+        if (tooMany) return {};
+        if (holding.count > 0) return {holding.One(), std::nullopt};
+        return {std::nullopt, FitsByColumns(rows)};  // rule A6
+    }
+
+private:
+    using Shape = std::pair<uint32_t, bool>;  // declared columns; the INTEGER PRIMARY KEY first
+    static Shape ShapeOf(const SurveyTree& tree) { return {tree.columns, tree.rowidAlias == 0}; }
+
+    // Of the damaged tables whose columns the records fit, the one of exactly their columns, else
+    // the only one; nullopt: none, or more than one.
+    std::optional<size_t> FitsByColumns(const LeafShape& rows) const {
         const std::vector<uint32_t>& fit = rows.firstAlwaysNull ? m_tables : m_keyNotFirst;
         const auto from = std::lower_bound(fit.begin(), fit.end(), rows.maxColumns,
                                            [&](uint32_t t, uint32_t columns) { return m_trees[t].columns < columns; });
@@ -126,10 +147,6 @@ public:
         if (from != to) return std::nullopt;
         return fit.end() - from == 1 ? std::optional<size_t>(*from) : std::nullopt;
     }
-
-private:
-    using Shape = std::pair<uint32_t, bool>;  // declared columns; the INTEGER PRIMARY KEY first
-    static Shape ShapeOf(const SurveyTree& tree) { return {tree.columns, tree.rowidAlias == 0}; }
 
     // Up to two tables found; false once two are.
     struct Found {
@@ -153,6 +170,19 @@ private:
 }  // namespace
 
 void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
+    for (uint32_t page : m_refusedOrder) {  // rule A7
+        const PageClaim& claim = m_refused.at(page).claim;
+        const KeyRange& link = claim.range;
+        const LeafShape& keys = claim.shape;
+        const bool meets = keys.cells > 0 && (!link.after || keys.high > *link.after) &&
+                           (!link.upTo || keys.low <= *link.upTo);
+        if (!meets || !Untaken(page)) continue;
+        KeyRange lost = link;
+        if (lost.after && keys.low <= *lost.after)
+            lost.after = keys.low == INT64_MIN ? std::nullopt : std::optional(keys.low - 1);
+        if (lost.upTo && keys.high > *lost.upTo) lost.upTo = keys.high;
+        m_surveyed[claim.tree].lostKeys.push_back(lost);
+    }
     const LeafOwners owners(trees, m_surveyed);
     if (owners.Empty()) {
         m_unclaimed = m_lostLeaves;
@@ -190,12 +220,17 @@ void PageSurvey::AdoptLostLeaves(std::span<const SurveyTree> trees) {
                              });
             if (count.written > 0 && cells.size() == count.Standing()) rows = found;
         }
-        const std::optional<size_t> owner = rows ? owners.Owner(*rows) : std::nullopt;
+        const LeafOwners::Owner found = rows ? owners.Of(*rows) : LeafOwners::Owner{};
+        const std::optional<size_t> owner = found.table;
         auto takeChains = [&] {
             for (size_t c = 0; c < cells.size(); ++c)
                 if (!TakeOverflow(cells[c], m_headerPages[c])) return false;
             return true;
         };
+        if (found.freedBy) {  // rule A6
+            m_surveyed[*found.freedBy].freedLeaves.push_back(page);
+            continue;
+        }
         if (!owner || reached[*owner].Overlap(rows->low, rows->high) ||  // rule A4
             !takeChains()) {
             m_unclaimed.push_back(page);

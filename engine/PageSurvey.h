@@ -173,6 +173,9 @@ struct SurveyedTree {
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
     std::vector<KeyRange> lostKeys;      // a rowid table's keys its damage hides, every range (rule S6)
     std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
+    // Lost leaves of its columns whose keys lie outside every range it lost: pages it freed
+    // (LostLeaves.cpp, rule A6), carved as deleted.
+    std::vector<uint32_t> freedLeaves;
     // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
@@ -213,7 +216,8 @@ public:
         const SurveyedTree& t = m_surveyed[tree];
         return t.sameAs >= 0 ? m_surveyed[size_t(t.sameAs)] : t;
     }
-    // Lost table leaves that no table was given (rule S5 and LostLeaves.cpp).
+    // Lost table leaves that no table was given, nor taken for a table's freed pages (rule S5
+    // and LostLeaves.cpp).
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
     // What the log tells of the database besides its b-trees' damage (rule S9).
     const std::vector<std::string>& Notes() const { return m_notes; }

@@ -3,6 +3,7 @@
 // every deleted one carved as deleted, as from the undamaged file; of two versions of a lost leaf,
 // the one not taken as live is carved.
 #include "BackupFileGroup.h"
+#include "ByteReader.h"
 #include "CCallHistory.h"
 #include "CSMS.h"
 #include "CWaChat.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -46,16 +48,25 @@ Records RunCalls(ParserScan& scan) {
     return r;
 }
 
-std::filesystem::path WriteMessages(ParserScan& scan) {
+// Which of the messages written are deleted: by default every 15th (40 of 600).
+using Deleted = std::function<bool(int)>;
+bool EveryFifteenth(int i) { return i % (kMessages / kDeleted) == 7; }
+
+std::string MessageText(int i) { return "message " + std::to_string(i) + " about the plans for the weekend"; }
+
+// sms.db of `count` messages over one handle, on pages of `pageSize` bytes.
+std::filesystem::path WriteMessagesOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize) {
     phonedb::SmsDatabase db;
+    db.pageSize = pageSize;
     db.handles = {{1, "+14155550100"}};
-    for (int i = 0; i < kMessages; ++i)
-        db.messages.push_back({"message " + std::to_string(i) + " about the plans for the weekend", kApple0 + i * 60,
-                               i % 2 == 0, 1, "", i % (kMessages / kDeleted) == 7});
+    for (int i = 0; i < count; ++i)
+        db.messages.push_back({MessageText(i), kApple0 + i * 60, i % 2 == 0, 1, "", deleted(i)});
     const auto file = scan.Place(kGroupMessages, phonedb::kSmsDb);
     EXPECT_TRUE(phonedb::WriteSmsDatabase(file, db));
     return file;
 }
+
+std::filesystem::path WriteMessages(ParserScan& scan) { return WriteMessagesOf(scan, kMessages, EveryFifteenth, 4096); }
 
 // The same messages over 400 long addresses, each message naming one: handle's b-tree has leaves
 // of a few rows each below its root.
@@ -132,6 +143,24 @@ std::set<std::string> LinkOntoAnotherTablesLeaf(const std::filesystem::path& db)
     return {};
 }
 
+// The key of message's root before its middle link lowered into the keys of the link before it,
+// its varint as long: most cells of the leaf under the middle link lie outside the keys that
+// link now gives, and the leaf is refused.
+std::set<std::string> LoweredRootKey(const std::filesystem::path& db) {
+    const TablePages pages = ReadTablePages(db, "message");
+    EXPECT_TRUE(pages.rootIsInterior);
+    const size_t middle = pages.leaves.size() / 2;
+    const int64_t before = pages.leaves.at(middle - 1).lastRowid, key = pages.leaves.at(middle).lastRowid;
+    const std::string root = crafted::PageBytes(db, pages.root);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(root.data()), root.size());
+    const uint16_t cell = ByteReader(bytes, 12 + 2 * middle).U16().value_or(0);
+    EXPECT_EQ(ByteReader(bytes, cell + 4).SqliteVarint().value_or(0), uint64_t(key));
+    const std::string lowered = crafted::Varint(uint64_t(before + (key - before) / 4));
+    EXPECT_EQ(lowered.size(), crafted::Varint(uint64_t(key)).size());
+    OverwriteBytes(db, pages.Offset(pages.root) + cell + 4, std::vector<uint8_t>(lowered.begin(), lowered.end()));
+    return {};
+}
+
 std::set<std::string> HalfPageCount(const std::filesystem::path& db) {
     crafted::PutU32At(db, 28, crafted::PageCount(db) / 2);
     return {};
@@ -144,14 +173,14 @@ std::set<std::string> LyingAutoVacuum(const std::filesystem::path& db) {
     return {};
 }
 
-// ChatStorage.sqlite of 600 messages of one chat, 40 of them deleted.
-std::filesystem::path WriteChats(ParserScan& scan) {
+// ChatStorage.sqlite of `count` messages of one chat, on pages of `pageSize` bytes.
+std::filesystem::path WriteChatsOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize) {
     phonedb::ChatStorage db;
+    db.pageSize = pageSize;
     db.sessions = {{1, "14155550101@s.whatsapp.net", "Emma", 0}};
-    for (int i = 0; i < kMessages; ++i)
-        db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i),
-                               "message " + std::to_string(i) + " about the plans for the weekend", 0, 0, 0,
-                               i % (kMessages / kDeleted) == 7});
+    for (int i = 0; i < count; ++i)
+        db.messages.push_back(
+            {1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i), MessageText(i), 0, 0, 0, deleted(i)});
     const auto file = scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb);
     EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
     auto store = std::make_shared<WaStoreRecord>();
@@ -161,6 +190,9 @@ std::filesystem::path WriteChats(ParserScan& scan) {
     return file;
 }
 
+// ChatStorage.sqlite of 600 messages of one chat, 40 of them deleted.
+std::filesystem::path WriteChats(ParserScan& scan) { return WriteChatsOf(scan, kMessages, EveryFifteenth, 4096); }
+
 Records RunChats(ParserScan& scan) {
     CWaChat(&scan.Engine()).Run();
     Records r;
@@ -168,6 +200,16 @@ Records RunChats(ParserScan& scan) {
         for (const WaMessageNode& m : c.MessageList) (m.bDelete ? r.deleted : r.live).insert(m.sMsg);
     return r;
 }
+
+// A case of the tests that damage one page of a table of the database a case writes, and run
+// its parser over it and over the undamaged database.
+struct TablePageCase {
+    const char* what;
+    std::function<std::filesystem::path(ParserScan&)> write;
+    std::function<Records(ParserScan&)> run;
+    const char* table;
+    bool interior;  // the page damaged is an interior page, else a leaf
+};
 
 struct ParserCase {
     const char* what;
@@ -184,13 +226,15 @@ struct ParserCase {
 // read live and the current ones were lost; with a short page count, the messages past it were
 // lost; with a header claiming pointer-map pages, no call was read live; with message's first
 // link on handle's first leaf, message took that leaf and the messages its link hid were carved
-// as deleted, and handle lost the leaf's numbers.
+// as deleted, and handle lost the leaf's numbers. A key of message's root lowered into the link
+// before it leaves the leaf it refused live: its keys meet the keys its link gives.
 TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
     const ParserCase cases[] = {
         {"an entry of 300 columns named first over message's root", WriteMessages, WideEntryFirst, RunMessages},
         {"twin lost leaves, the older one first", WriteMessages, TwinLeaves, RunMessages},
         {"a page count of half the file", WriteMessages, HalfPageCount, RunMessages},
         {"message's first link moved onto handle's first leaf", WriteManyHandles, LinkOntoAnotherTablesLeaf, RunMessages},
+        {"a key of message's root lowered into the link before it", WriteMessages, LoweredRootKey, RunMessages},
         {"a header that claims pointer-map pages over the calls' root", WriteCalls, LyingAutoVacuum, RunCalls},
     };
     for (const ParserCase& c : cases) {
@@ -226,19 +270,13 @@ TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
 // of ChatStorage counting 1, its other live messages were read as deleted; with the root of a
 // table counting 1 of its links, the leaves the others named were lost to the table.
 TEST(PageOwner, ACountCutShortHidesNoLiveRecord) {
-    struct Case {
-        const char* what;
-        std::function<std::filesystem::path(ParserScan&)> write;
-        std::function<Records(ParserScan&)> run;
-        const char* table;
-        bool root;  // the count of the table's root (an interior page) is cut, else of a leaf amid the others
-    };
-    const Case cases[] = {
+    // The count of the table's root (an interior page) is cut, else of a leaf amid the others.
+    const TablePageCase cases[] = {
         {"a message leaf of sms.db counts 2 cells", WriteMessages, RunMessages, "message", false},
         {"message's root in sms.db counts 1 link", WriteMessages, RunMessages, "message", true},
         {"a message leaf of ChatStorage counts 1 cell", WriteChats, RunChats, "ZWAMESSAGE", false},
     };
-    for (const Case& c : cases) {
+    for (const TablePageCase& c : cases) {
         SCOPED_TRACE(c.what);
         ParserScan whole(14), damaged(14);
         c.write(whole);
@@ -246,10 +284,10 @@ TEST(PageOwner, ACountCutShortHidesNoLiveRecord) {
         const TablePages pages = ReadTablePages(file, c.table);
         ASSERT_TRUE(pages.rootIsInterior);
         ASSERT_GE(pages.leaves.size(), 8u);
-        const uint32_t page = c.root ? pages.root : pages.leaves[pages.leaves.size() / 2].page;
+        const uint32_t page = c.interior ? pages.root : pages.leaves[pages.leaves.size() / 2].page;
         const uint16_t cells = crafted::CellCountOf(file, page);
         ASSERT_GE(cells, 5);
-        const uint16_t kept = c.root ? 1 : uint16_t(cells > 30 ? 2 : 1);
+        const uint16_t kept = c.interior ? 1 : uint16_t(cells > 30 ? 2 : 1);
         crafted::SetCellCount(file, page, kept);
 
         const Records expected = c.run(whole);
@@ -262,5 +300,98 @@ TEST(PageOwner, ACountCutShortHidesNoLiveRecord) {
         EXPECT_TRUE(log.Has("page " + std::to_string(page) + " counts " + std::to_string(kept) + (kept == 1 ? " cell" : " cells") + ", but " +
                             std::to_string(cells - kept) + " more stand whole past its count"))
             << testing::PrintToString(log.Lines());
+    }
+}
+
+namespace {
+
+constexpr int kPurgeFrom = 401, kPurgeTo = 600;  // message numbers of the purged run (rowids 401 to 600)
+
+bool Purged(int i) { return i + 1 >= kPurgeFrom && i + 1 <= kPurgeTo; }
+
+// A purge: a run of rowids deleted one after another, as a purge of old messages is (whole leaves
+// go to the free list with their rows), and every 20th other message. Of 2,000 messages on
+// pages of 1,024 bytes (a few messages a leaf), no leaf the table keeps spans the run.
+bool PurgedOrEveryTwentieth(int i) { return Purged(i) || i % 20 == 7; }
+
+std::filesystem::path WritePurgedMessages(ParserScan& scan) {
+    return WriteMessagesOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
+}
+
+std::filesystem::path WritePurgedChats(ParserScan& scan) {
+    return WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+    return ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), at).U32().value_or(0);
+}
+
+}  // namespace
+
+// A page that no b-tree reaches is read as live rows of a table only where its keys lie in a
+// range of keys the table lost. With the free list's one trunk page zeroed, nothing names the
+// leaves a purge freed as free; beside a table leaf zeroed too, their rows (of the table's very
+// columns, their keys in a gap of the table's) are carved as deleted, told, and every live row
+// on an intact page is read live; with an interior page zeroed instead, the leaves under it
+// (their keys in its range) are read live, the freed ones outside it deleted. Before, the
+// freed leaves were given to the damaged table by their columns alone: sms.db showed 188 of its
+// 200 purged messages live (beside a zeroed leaf, and beside a zeroed interior page alike),
+// ChatStorage 170.
+TEST(PageOwner, APageNoTreeReachesIsLiveOnlyWhereItsTableLostKeys) {
+    // An interior page under the root is zeroed, else a leaf.
+    const TablePageCase cases[] = {
+        {"sms.db, a message leaf zeroed", WritePurgedMessages, RunMessages, "message", false},
+        {"ChatStorage, a ZWAMESSAGE leaf zeroed", WritePurgedChats, RunChats, "ZWAMESSAGE", false},
+        {"sms.db, an interior page of message zeroed", WritePurgedMessages, RunMessages, "message", true},
+    };
+    for (const TablePageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan whole(14), damaged(14);
+        c.write(whole);
+        const auto file = c.write(damaged);
+        const std::string header = crafted::PageBytes(file, 1);
+        const uint32_t trunk = U32At(header, 32);
+        ASSERT_NE(trunk, 0u);
+        ASSERT_EQ(U32At(crafted::PageBytes(file, trunk), 0), 0u) << "the free list's only trunk";
+        ASSERT_GE(U32At(crafted::PageBytes(file, trunk), 4), 5u) << "leaves freed by the purge";
+        const TablePages pages = ReadTablePages(file, c.table);
+        // The zeroed page: the leaf of the message three quarters in, or its parent.
+        const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                       [](const TableLeafPage& l) { return l.lastRowid >= 1500; });
+        ASSERT_NE(leaf, pages.leaves.end());
+        const uint32_t zeroed = c.interior ? uint32_t(leaf->linkAt / pages.pageSize + 1) : leaf->page;
+        if (c.interior) {
+            const auto purged = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                             [](const TableLeafPage& l) { return l.lastRowid >= kPurgeFrom; });
+            ASSERT_NE(zeroed, pages.root);
+            ASSERT_NE(zeroed, uint32_t(purged->linkAt / pages.pageSize + 1))
+                << "the purge lies under another interior page";
+        }
+        const std::string lost = crafted::PageBytes(file, zeroed) + crafted::PageBytes(file, trunk);
+        OverwriteBytes(file, pages.Offset(trunk), std::vector<uint8_t>(pages.pageSize, 0));
+        OverwriteBytes(file, pages.Offset(zeroed), std::vector<uint8_t>(pages.pageSize, 0));
+
+        const Records expected = c.run(whole);
+        ASSERT_GT(expected.deleted.size(), 250u);
+        EngineLogCapture log;
+        const Records got = c.run(damaged);
+        // What the zeroed pages held can be lost (the trunk keeps the rows of the page it was
+        // before it was freed past its list of leaves); a zeroed leaf's live rows are.
+        auto onZeroed = [&](const std::string& text) { return lost.find(text) != std::string::npos; };
+        std::vector<std::string> shownLive, liveLost, deletedLost;
+        for (const std::string& text : got.live)
+            if (expected.live.count(text) == 0) shownLive.push_back(text);
+        for (const std::string& text : expected.live)
+            if ((c.interior || !onZeroed(text)) && got.live.count(text) != 1) liveLost.push_back(text);
+        for (const std::string& text : expected.deleted)
+            if (!onZeroed(text) && got.deleted.count(text) == 0) deletedLost.push_back(text);
+        EXPECT_EQ(shownLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(shownLive);
+        EXPECT_EQ(liveLost.size(), 0u) << "live messages lost: " << testing::PrintToString(liveLost);
+        EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(std::string("table ") + c.table + ": ") != std::string::npos &&
+                   line.find("keys lie outside every range of keys it lost") != std::string::npos;
+        })) << testing::PrintToString(lines);
     }
 }
