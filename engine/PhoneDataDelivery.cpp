@@ -1,11 +1,9 @@
 #include "PhoneDataDelivery.h"
 
+#include "LocalMidnights.h"
 #include "LocalizedText.h"
 #include "StoredText.h"
 #include "TextHelpers.h"
-
-#include <charconv>
-#include <ctime>
 
 namespace {
 
@@ -23,10 +21,11 @@ RecordList<Record> ConvertEach(const ScanNodeList<Node>* list, const PausePoint&
     return out;
 }
 
-std::shared_ptr<NSDeletedFile> FileRecord(const MediaFileNode& node, const std::string& backupPath) {
+std::shared_ptr<NSDeletedFile> FileRecord(const MediaFileNode& node, const std::string& backupPath,
+                                          LocalMidnights& days) {
     auto file = std::make_shared<NSDeletedFile>();
     file->BackUpPath = backupPath;
-    const int64_t day = LocalMidnight(node.sDay).value_or(0);
+    const int64_t day = days.Of(node.sDay);
     file->mtime = file->atime = file->ctime = day;
     file->FileName = node.sFileName;
     file->Suffix = NSDeletedFile::SuffixFor(node.sFileName);
@@ -34,40 +33,20 @@ std::shared_ptr<NSDeletedFile> FileRecord(const MediaFileNode& node, const std::
     return file;
 }
 
-bool ParseNumber(std::string_view text, int& value) {
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
 }  // namespace
 
-std::optional<int64_t> LocalMidnight(std::string_view day) {
-    if (day.size() != 10 || day[4] != '-' || day[7] != '-') return std::nullopt;
-    int year = 0, month = 0, mday = 0;
-    if (!ParseNumber(day.substr(0, 4), year) || !ParseNumber(day.substr(5, 2), month) ||
-        !ParseNumber(day.substr(8, 2), mday))
-        return std::nullopt;
-    if (month < 1 || month > 12 || mday < 1 || mday > 31) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = mday;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (t == std::time_t(-1)) return std::nullopt;
-    return int64_t(t);
-}
-
 RecordList<NSDeletedFile> FileRecords(const ScanNodeList<MediaFileNode>* list, const std::string& backupPath) {
-    return ConvertEach<NSDeletedFile>(list, {}, [&](const MediaFileNode& n) { return FileRecord(n, backupPath); });
+    LocalMidnights days;
+    return ConvertEach<NSDeletedFile>(list, {},
+                                      [&](const MediaFileNode& n) { return FileRecord(n, backupPath, days); });
 }
 
 AttachmentRecords SplitAttachments(const ScanNodeList<MediaFileNode>* list, const std::string& backupPath) {
     AttachmentRecords out;
     if (!list) return out;
+    LocalMidnights days;
     for (const MediaFileNode& node : *list)
-        (node.eFileType == 0 ? out.pictures : out.media).push_back(FileRecord(node, backupPath));
+        (node.eFileType == 0 ? out.pictures : out.media).push_back(FileRecord(node, backupPath, days));
     return out;
 }
 

@@ -9,14 +9,10 @@
 #include "DeliveryHooks.h"
 #include "ScanNodes.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
-// Local midnight of a "yyyy-MM-dd" day as Unix seconds; nothing for any other text.
-std::optional<int64_t> LocalMidnight(std::string_view day);
-
-// One NSDeletedFile per node, in node order. A null list gives an empty collection.
+// One NSDeletedFile per node, in node order, its times the local midnight of the node's day
+// (LocalMidnights). A null list gives an empty collection.
 RecordList<NSDeletedFile> FileRecords(const ScanNodeList<MediaFileNode>* list, const std::string& backupPath);
 
 struct AttachmentRecords {

@@ -3,6 +3,7 @@
 #include "CMbdbFileParser.h"
 #include "DeviceScanManager.h"
 #include "KeyEchoTexts.h"
+#include "LocalMidnights.h"
 #include "PhoneDataDelivery.h"
 #include "RecordingScanDelegate.h"
 #include "TestDispatcher.h"
