@@ -5,7 +5,7 @@ of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
-                                     [--memory-limit MIB] [--file-limit MIB]
+                                     [--memory-limit MIB] [--file-limit MIB] [--tally FILE]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
@@ -41,6 +41,7 @@ Run by hand; it writes nothing outside its work folder (a sparse 3 GiB file take
 import argparse
 import collections
 import hashlib
+import json
 import os
 import plistlib
 import random
@@ -52,6 +53,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -2184,9 +2186,12 @@ def live_in(stdout):
 
 
 def live_lines(stdout):
-    """The live records' lines, the scan's work folders (where contact pictures go) named alike."""
-    return collections.Counter(re.sub(rb"scan-temp-[^/]*/recory-scan-[A-Za-z0-9]+", b"scan-temp/recory-scan", line)
-                               for line in stdout.splitlines()
+    """The live records' lines, the scan's work folders (where contact pictures go) named alike and
+    without the names the scan numbers its files by (a file more or less renumbers the rest)."""
+    def alike(line):
+        line = re.sub(rb"scan-temp-[^/]*/recory-scan-[A-Za-z0-9]+", b"scan-temp/recory-scan", line)
+        return re.sub(rb'"FileName":"[^"]*",', b"", line)
+    return collections.Counter(alike(line) for line in stdout.splitlines()
                                if line.startswith(b'{"kind"') and b'"deleted":false' in line)
 
 
@@ -2268,6 +2273,9 @@ def scan(args, folder):
     return Scan(outcome, seconds, peak / 1024, stdout, written / (1 << 20), left, disk / (1 << 20))
 
 
+TALLY_LOCK = threading.Lock()
+
+
 def one_copy(args, pristine, undamaged, number, kind):
     rng = random.Random(f"{args.seed}-{number}")
     layout = "mbdb" if number % 2 else "db"
@@ -2304,6 +2312,10 @@ def one_copy(args, pristine, undamaged, number, kind):
     records = records_in(stdout) if outcome == "clean" else 0
     live = live_in(stdout) if outcome == "clean" else 0
     kept = records / baseline
+    if args.tally:
+        with TALLY_LOCK, open(args.tally, "a") as tally:
+            tally.write(json.dumps({"copy": number, "layout": layout, "kind": kind, "outcome": outcome,
+                                    "records": records, "live": live, "baseline": baseline}) + "\n")
     if kind in NUMBERED_KINDS:
         print(f"copy {number} ({layout}) {detail}: {outcome} in {seconds:.1f} s, {peak:.0f} MiB peak, "
               f"{result.written:.0f} MiB written, {result.left:.0f} MiB left, {records} of {baseline} records",
@@ -2340,6 +2352,8 @@ def main():
     parser.add_argument("--kind", action="append", choices=list(KINDS), help="only these kinds (default: all)")
     parser.add_argument("--memory-limit", type=int, default=4096, help="MiB of address space a scan may take")
     parser.add_argument("--file-limit", type=int, default=2048, help="MiB a file a scan writes may grow to")
+    parser.add_argument("--tally", default=None, help="a file to add one JSON line per copy to: its kind, layout, "
+                        "outcome, records and live records (to hold two builds' runs of one seed against each other)")
     args = parser.parse_args()
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
     make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
