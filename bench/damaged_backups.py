@@ -566,12 +566,12 @@ def grown_table(rng, files):
     return choices[rng.randrange(len(choices))]
 
 
-def prepare_grown(rng, folder, files, state, freeing=None):
-    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown to
-    about 2,000 rows, then the statements `freeing(db, table)` gives run with secure delete off,
-    the table remembered in `state` for the damage."""
+def prepare_grown(rng, folder, files, state, freeing=None, rows=2000):
+    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown by
+    `rows` rows, then the statements `freeing(db, table)` gives run with secure delete off, the
+    table remembered in `state` for the damage."""
     path, table = grown_table(rng, files)
-    grow_table(path, table, 2000)
+    grow_table(path, table, rows)
     if freeing:
         db = sqlite3.connect(path)
         db.execute("PRAGMA secure_delete=OFF")
@@ -2132,21 +2132,15 @@ def trunk_lost(rng, folder, outside, files, prepare=False, state={}):
     rows, which sends whole leaves to the free list with their rows), half scattered (every 19th
     row); then two pages zeroed, as a disk that lost them leaves them: the free list's first trunk
     page and the table's middle leaf. No deleted row may come back as live."""
-    if prepare:
-        path, table = grown_table(rng, files)
-        grow_table(path, table, 20000)
-        db = sqlite3.connect(path)
-        db.execute("PRAGMA secure_delete=OFF")
+    def freeing(db, table):
         rows = db.execute(f'SELECT count(*) FROM "{table}"').fetchone()[0]
         run = rows // 20
-        db.execute(f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid '
-                   f'LIMIT {run} OFFSET {rows // 4})')
-        db.execute(f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" WHERE rowid % 19 = 7 '
-                   f'LIMIT {run})')
-        db.commit()
-        db.close()
-        state[folder] = (path, table)
-        return path
+        return [f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid '
+                f'LIMIT {run} OFFSET {rows // 4})',
+                f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" WHERE rowid % 19 = 7 '
+                f'LIMIT {run})']
+    if prepare:
+        return prepare_grown(rng, folder, files, state, freeing, rows=20000)
     path, table = state.pop(folder)
     ps, trunk = page_size(path), first_trunk(path)
     _, leaves = table_pages(path, table)
@@ -2182,7 +2176,7 @@ def records_in(stdout):
 
 def live_in(stdout):
     """How many of them are live (not deleted) records."""
-    return sum(1 for line in stdout.splitlines() if line.startswith(b'{"kind"') and b'"deleted":false' in line)
+    return sum(live_lines(stdout).values())
 
 
 def live_lines(stdout):

@@ -2,6 +2,7 @@
 // run of files of one day, and the same, byte for byte, as a conversion per file gives, also on
 // days whose clock moves and in zones that move it at midnight.
 #include "LocalMidnights.h"
+#include "PhoneDataDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "PhoneDataDelivery.h"
 
 namespace {
 
