@@ -142,6 +142,7 @@ bool CCommonInterFace::BuildLiveCellMap() {
     for (uint32_t root : roots) {
         if (IsStopped()) break;
         StepProgress(2);
+        const CheckedTreePages* checked = CheckedPagesOf(root);
         for (uint32_t page : BtreePagesOf(root)) {
             if (IsStopped()) break;
             if (!ReadPage(page)) {
@@ -149,7 +150,10 @@ bool CCommonInterFace::BuildLiveCellMap() {
                 return false;
             }
             found.clear();
-            mapLiveCells[page] = LiveCellRanges(pPageBuf, page, m_usableSize, nPageCount, &found);
+            const auto dead = checked->carvedCells.find(page);  // cells of no live row: carved
+            mapLiveCells[page] = LiveCellRanges(
+                pPageBuf, page, m_usableSize, nPageCount, &found,
+                dead == checked->carvedCells.end() ? std::span<const uint16_t>() : dead->second);
             for (const auto& p : found) Report(p.code, p.page, p.offset);
         }
     }

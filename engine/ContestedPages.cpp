@@ -62,7 +62,7 @@ bool PageSurvey::Contest(size_t tree, uint32_t page, uint32_t parent, const KeyR
         if (const auto taker = m_pageOwner.find(page); taker != m_pageOwner.end()) owner = taker->second;
     }
     if (!owner || *owner == tree || m_trees[*owner].indexShaped) return false;
-    m_contested.push_back({page, tree, parent, range, {}});
+    m_contested.push_back({page, tree, parent, range, {}, m_surveyed[tree].leaves.size()});
     return true;
 }
 
@@ -120,7 +120,8 @@ bool PageSurvey::SettleContests() {
         LoseLink(link->tree, link->page, link->parent, link->range,
                  m_refused.count(link->page) ? "does not read as a page of this b-tree"
                  : won == SIZE_MAX           ? "is reached already"
-                                             : "is a page of " + m_trees[won].name + " (its rows fit that table)");
+                                   : "is a page of " + m_trees[won].name + " (its rows fit that table)",
+                 link->place);
     m_decided.clear();
     return false;
 }

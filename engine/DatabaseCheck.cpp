@@ -21,6 +21,7 @@ std::string KeysLost(const KeyRange& keys) {
 }
 
 std::string Pages(size_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+std::string Rows(size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 // A new file name in the folder; empty when none can be made.
 std::filesystem::path NewCopyPath(const std::filesystem::path& folder) {
@@ -53,6 +54,51 @@ private:
     size_t m_told = 0, m_untold = 0;
 };
 
+size_t CellsIn(const std::map<uint32_t, std::vector<uint16_t>>& cells) {
+    size_t count = 0;
+    for (const auto& [page, of] : cells) count += of.size();
+    return count;
+}
+
+std::string FreeListLost(const FreeListCount& list) {
+    return "whose free list is lost (the database header counts " + std::to_string(list.counted) +
+           " free pages; the list names " + std::to_string(list.named) + ")";
+}
+
+// What the log says of how a table's rows that its walk did not read were judged.
+void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree& tree,
+                    const FreeListCount& list) {
+    const std::string index = "its index " + tree.wholeIndex + ", whole,";
+    const std::string witness = tree.witness == RowWitness::kIndex ? index + " names them"
+                                : tree.witness == RowWitness::kFreeList
+                                    ? "its free list is whole: no page of it was freed"
+                                    : "their keys lie in a range of keys it lost, " + FreeListLost(list);
+    if (!tree.adoptedLeaves.empty())
+        log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
+                 (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
+                 " read again (" + witness + ")");
+    if (const size_t misplaced = CellsIn(tree.misplacedRows))
+        log.Line(what + Rows(misplaced) +
+                 " whose keys lie outside the range their page's link gives, or do not rise, " +
+                 (misplaced == 1 ? "is read as its row (" : "are read as its rows (") + witness + ")");
+    if (!tree.freedLeaves.empty())
+        log.Line(
+            what + Pages(tree.freedLeaves.size()) + " that no b-tree reaches " +
+            (tree.freedLeaves.size() == 1 ? "holds" : "hold") + " rows of its columns " +
+            (tree.witness == RowWitness::kIndex ? "that " + index + " does not name: rows it deleted"
+             : tree.witness == RowWitness::kKeys
+                 ? "whose keys lie outside every range of keys it lost: pages it freed, " + FreeListLost(list)
+                 : "that it holds already") +
+            "; their rows are carved as deleted");
+    if (const size_t carved = CellsIn(tree.carvedCells))
+        log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +
+                 " none of its live rows (" +
+                 (tree.witness == RowWitness::kIndex
+                      ? index + " does not name them, or they are read already"
+                      : "they are read already, or their keys lie outside the rows read around them") +
+                 "); they are carved as deleted");
+}
+
 void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>& schema,
                 const std::vector<SurveyTree>& trees, const PageSurvey& survey, const RebuildReport& rebuilt) {
     DamageLog log(input.name);
@@ -69,15 +115,7 @@ void TellDamage(const DatabaseCheckInput& input, const std::vector<SchemaEntry>&
         for (const SurveyDamage& damage : tree.damage)
             log.Damage(what + damage.what + (damage.cells == 0 && !trees[t].indexShaped ? KeysLost(damage.keys) : ""));
         for (const std::string& note : tree.notes) log.Damage(what + note);
-        if (!tree.adoptedLeaves.empty())
-            log.Line(what + Pages(tree.adoptedLeaves.size()) + " that its b-tree no longer reaches " +
-                     (tree.adoptedLeaves.size() == 1 ? "holds its rows; it is" : "hold its rows; they are") +
-                     " read again");
-        if (!tree.freedLeaves.empty())
-            log.Line(what + Pages(tree.freedLeaves.size()) + " that no b-tree reaches " +
-                     (tree.freedLeaves.size() == 1 ? "holds" : "hold") +
-                     " rows of its columns whose keys lie outside every range of keys it lost: pages it freed, "
-                     "whose free list is lost; their rows are carved as deleted");
+        TellJudgedRows(log, what, tree, survey.FreeList());
     }
     // The schema table's rows are its definitions, as SQLite read them: pages of it that are
     // lost take the tables they defined with them.
@@ -112,6 +150,7 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.leaves = tree.leafPages;
         pages.leaves.insert(pages.leaves.end(), tree.adoptedLeaves.begin(), tree.adoptedLeaves.end());
         pages.reachedTwice = tree.reachedTwice;
+        pages.carvedCells = tree.carvedCells;
     }
 }
 

@@ -29,6 +29,9 @@ struct CheckedTreePages {
     std::vector<uint32_t> interior;
     std::vector<uint32_t> leaves;  // in key order, then the lost leaves that hold its rows
     bool reachedTwice = false;     // a link of it leads to a page taken already: SQLite's walk reads pages again
+    // Cells of its leaves that hold none of its live rows (a row its whole index does not name,
+    // a misplaced one no witness reads as its row), by pointer index rising: the carver carves them.
+    std::map<uint32_t, std::vector<uint16_t>> carvedCells;
 };
 
 struct DatabaseCheckResult {

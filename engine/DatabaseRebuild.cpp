@@ -470,8 +470,18 @@ private:
     TableRows WriteRows(const SchemaEntry& table, const SurveyedTree& tree, std::span<const uint64_t> absentBytes) {
         TableWriter writer(m_copy, table, m_source.header.encoding, m_bounds, absentBytes);
         TableRows rows;
-        for (const SurveyLeaf& leaf : tree.leaves) WriteLeaf(leaf.page, leaf.passedOver, table, writer, rows);
-        for (uint32_t page : tree.adoptedLeaves) WriteLeaf(page, {}, table, writer, rows);
+        for (const SurveyLeaf& leaf : tree.leaves)
+            WriteLeaf(leaf.page, {leaf.passedOver, false}, table, writer, rows);
+        for (uint32_t page : tree.adoptedLeaves) {
+            const auto carved = tree.carvedCells.find(page);
+            WriteLeaf(
+                page,
+                {carved == tree.carvedCells.end() ? std::span<const uint16_t>() : carved->second, false},
+                table, writer, rows);
+        }
+        // Last, so that no row read in its place gives way to one whose key damage may have moved.
+        for (const auto& [page, cells] : tree.misplacedRows)
+            WriteLeaf(page, {cells, true}, table, writer, rows);
         return rows;
     }
 
@@ -517,8 +527,14 @@ private:
         return rows;
     }
 
-    // The cells of the leaf that the survey read, none that it passed over (rising indexes).
-    void WriteLeaf(uint32_t page, std::span<const uint16_t> passedOver, const SchemaEntry& table, TableWriter& writer,
+    // Cells of a leaf by pointer index, rising: those passed over, or the only ones written.
+    struct CellChoice {
+        std::span<const uint16_t> cells;
+        bool only = false;
+    };
+
+    // The cells of the leaf that the survey read as the table's rows.
+    void WriteLeaf(uint32_t page, CellChoice choice, const SchemaEntry& table, TableWriter& writer,
                    TableRows& rows) {
         if (Stopped() || Aborted() || rows.over == RowWritten::kOverBound) return;
         m_page.resize(m_pageSize);
@@ -526,15 +542,14 @@ private:
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return;
         const uint32_t count = CountStandingCells(m_page, page, sqlitefmt::kLeafTable, m_usable, m_source.survey.Pages()).Standing();
         uint32_t index = 0;
-        auto passed = passedOver.begin();
+        auto named = choice.cells.begin();
         ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
                          [&](const std::optional<BtreeCell>& cell) {
                              if (Stopped()) return false;
                              const uint32_t at = index++;
-                             if (passed != passedOver.end() && *passed == at) {
-                                 ++passed;
-                                 return true;
-                             }
+                             const bool isNamed = named != choice.cells.end() && *named == at;
+                             if (isNamed) ++named;
+                             if (isNamed != choice.only) return true;
                              if (!cell) return true;
                              std::optional<std::vector<uint8_t>> whole;
                              std::span<const uint8_t> payload = cell->local;

@@ -83,16 +83,19 @@ std::optional<uint64_t> CellEnd(std::span<const uint8_t> page, uint32_t at, cons
 }  // namespace
 
 CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
-                          std::vector<CarveProblem>* problems) {
+                          std::vector<CarveProblem>* problems, std::span<const uint16_t> dead) {
     CellRanges ranges;
     const PointerArray a = ReadPointerArray(page, pageNo, usableSize, pages, problems);
     if (a.count == 0) return ranges;
     const uint32_t pageSize = static_cast<uint32_t>(page.size());
     const CellLayout layout = CellLayoutOf(page[BtreeHeaderOffset(pageNo)]);
     ranges.emplace_back(0, a.start + 2 * a.count);
+    auto nextDead = dead.begin();
     for (uint32_t i = 0; i < a.count; ++i) {
         const auto p = CellPointer(page, a, i, pageNo, usableSize, problems);
-        if (!p) continue;
+        const bool isDead = nextDead != dead.end() && *nextDead == i;
+        if (isDead) ++nextDead;
+        if (!p || isDead) continue;
         const auto end = CellEnd(page, *p, layout, usableSize);
         if (!end) {  // rule L3
             if (problems) problems->push_back({CarveProblemCode::CellUnreadable, pageNo, *p});

@@ -41,8 +41,10 @@ inline uint32_t BtreeHeaderOffset(uint32_t pageNo) { return pageNo == 1 ? 100u :
 
 // Live ranges of the b-tree page in `page`, sorted and merged (adjacent or overlapping ranges
 // joined). A page with no cells gives no ranges. `pages`: the database's page count (rule L5).
+// `dead`: cells (by pointer index, rising) that hold no live row though the page is live: their
+// bytes are no live range (their pointers stay in the header's).
 CellRanges LiveCellRanges(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
-                          std::vector<CarveProblem>* problems);
+                          std::vector<CarveProblem>* problems, std::span<const uint16_t> dead = {});
 
 // Sorts by start and joins ranges whose end is not below the next one's start.
 void MergeCellRanges(CellRanges& ranges);

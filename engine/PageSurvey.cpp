@@ -42,6 +42,7 @@ void PageSurvey::ReadHeaderFields() {
     const uint32_t counter = r.U32().value_or(0);
     const uint32_t size = r.U32().value_or(0);
     m_freeListTrunk = r.U32().value_or(0);
+    m_freeList.counted = r.U32().value_or(0);
     r.Seek(52);
     m_autoVacuum = r.U32().value_or(0) != 0;
     r.Seek(92);
@@ -105,20 +106,90 @@ uint32_t PageSurvey::MaxTrunkLeaves() const { return m_usableSize / 4 - 2; }
 void PageSurvey::WalkFreeList() {
     // Only reads need the b-trees whole; the free list names the pages that hold no rows, so
     // that none of them is taken for a lost leaf. A page a b-tree reached stays the b-tree's.
+    // Rule S17: the pages it names are counted, against the header's count.
     std::vector<uint8_t> trunk;
     uint32_t page = m_freeListTrunk;
+    m_freeList.named = 0;
+    m_freeNamed.clear();
+    bool sound = true;  // every trunk reads as one, naming pages of the file
     for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
         if (page > m_pages || !Untaken(page) || !ReadPage(page, trunk)) return;
         SetUse(page, Use::kFree);
         ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize));
         const uint32_t next = r.U32().value_or(0);
-        const uint32_t count = std::min<uint32_t>(r.U32().value_or(0), static_cast<uint32_t>(r.Remaining() / 4));
+        const uint32_t written = r.U32().value_or(0);
+        const uint32_t count = std::min(written, MaxTrunkLeaves());
+        sound = sound && written == count;
+        m_freeList.named += 1 + count;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t leaf = r.U32().value_or(0);
+            sound = sound && leaf >= 2 && leaf <= m_pages;
+            m_freeNamed.push_back(leaf);
             if (leaf >= 1 && leaf <= m_pages && m_use.HoldsData(leaf) && Untaken(leaf))
                 SetUse(leaf, Use::kFree);
         }
         page = next;
+    }
+    m_freeList.toTheEnd = sound && page == 0;
+    if (m_freeList.Whole())
+        std::sort(m_freeNamed.begin(), m_freeNamed.end());
+    else
+        m_freeNamed.clear();
+}
+
+void PageSurvey::LoseLinksOntoFreedLeaves() {
+    if (m_freeNamed.empty() || m_lostLeaves.empty()) return;
+    // The keys and columns of the lost leaves, read when a reached leaf is one the free list names.
+    struct Lost {
+        uint32_t page;
+        LeafShape rows;
+    };
+    std::vector<Lost> lost;
+    auto readLost = [&] {
+        std::vector<uint8_t>& buffer = m_buffers[0];
+        for (uint32_t page : m_lostLeaves) {
+            if (!ReadPage(page, buffer)) continue;
+            Lost leaf{page, {}};
+            ForEachBtreeCell(buffer, page, kLeafTable,
+                             CountStandingCells(buffer, page, kLeafTable, m_usableSize, m_pages).Standing(),
+                             m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+                                 const auto record =
+                                     cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
+                                 if (record) leaf.rows.Add(cell->key, *record);
+                                 return true;
+                             });
+            if (leaf.rows.cells > 0) lost.push_back(leaf);
+        }
+    };
+    for (size_t t = 0; t < m_surveyed.size() && !Stopped(); ++t) {
+        SurveyedTree& tree = m_surveyed[t];
+        if (tree.sameAs >= 0 || m_trees[t].indexShaped) continue;
+        for (size_t i = 0; i < tree.leaves.size(); ++i) {
+            const SurveyLeaf& leaf = tree.leaves[i];
+            if (leaf.parent == 0 || !std::binary_search(m_freeNamed.begin(), m_freeNamed.end(), leaf.page))
+                continue;
+            if (lost.empty()) readLost();
+            // The keys between the rows read before and after it.
+            std::optional<int64_t> after, upTo;
+            for (size_t l = i; l-- > 0 && !after;)
+                after = tree.leaves[l].held ? std::optional(tree.leaves[l].held->high) : std::nullopt;
+            for (size_t l = i + 1; l < tree.leaves.size() && !upTo; ++l)
+                upTo = tree.leaves[l].held ? std::optional(tree.leaves[l].held->low) : std::nullopt;
+            const auto instead = std::find_if(lost.begin(), lost.end(), [&](const Lost& other) {
+                return (!after || other.rows.low > *after) && (!upTo || other.rows.high < *upTo) &&
+                       (m_trees[t].columns == 0 || other.rows.maxColumns <= m_trees[t].columns);
+            });
+            if (instead == lost.end()) continue;
+            const SurveyLeaf dropped = std::move(tree.leaves[i]);
+            tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
+            std::erase(tree.leafPages, dropped.page);
+            SetUse(dropped.page, Use::kFree);
+            LoseLink(t, dropped.page, dropped.parent, dropped.keys,
+                     "is a leaf the free list names, and " + PageName(instead->page) +
+                         ", which no b-tree reaches, holds rows of the keys around it",
+                     i);
+            --i;
+        }
     }
 }
 
@@ -136,17 +207,27 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     GroupSharedRoots(trees);
     // Rule S14: the marks before the walk, for a walk again (a survey of the shapes settles no page).
     const PageMarks<Use> marked = m_shapesOnly ? PageMarks<Use>() : m_use;
+    m_leafDepthOf.assign(m_trees.size(), 0);
     WalkTrees();
     if (Stopped()) return;
-    if (SettleContests()) {
+    // Rules S14, S16: a page settled to another tree, or leaves met at more than one depth,
+    // walk the b-trees again; the contests of a walk again that only S16 asked for are settled
+    // once more.
+    const bool settled = SettleContests();
+    if ((HoldLeavesToOneDepth() && !m_shapesOnly) || settled) {
         ForgetWalk(marked);
         WalkTrees();
         if (Stopped()) return;
+        if (!settled && SettleContests()) {
+            ForgetWalk(marked);
+            WalkTrees();
+            if (Stopped()) return;
+        }
     }
     SettleSharedRoots(trees);
-    if (m_shapesOnly) CountIndexEntries();
-    CompareIndexEntries();
     if (m_shapesOnly) {  // rule S12: the pages no link reaches, read to tell a lost leaf
+        CountIndexEntries();
+        CompareIndexEntries();
         WalkFreeList();
         FindLostPages();
         return;
@@ -157,9 +238,11 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
                           "); the pages the file holds are read");
     WalkFreeList();
     FindLostPages();
+    LoseLinksOntoFreedLeaves();
+    CompareIndexEntries();
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
-    AdoptLostLeaves(trees);
+    JudgeUnreadRows(trees);
 }
 
 void PageSurvey::WalkTrees() {
@@ -168,17 +251,31 @@ void PageSurvey::WalkTrees() {
         if (m_groupOf[t] == t) Visit(t, m_trees[t].root, 0, 0, {});
 }
 
-void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost) {
+bool PageSurvey::HoldLeavesToOneDepth() {
+    bool held = false;
+    for (size_t t = 0; t < m_trees.size(); ++t) {
+        const std::map<uint32_t, uint32_t>& depths = m_surveyed[t].leavesAtDepth;
+        if (depths.size() < 2) continue;
+        // The depth most leaves lie at; of two as many, the deeper: a link moved onto a leaf
+        // from above hides a subtree of many.
+        const auto most = std::max_element(depths.begin(), depths.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
+        m_leafDepthOf[t] = most->first;
+        held = true;
+    }
+    return held;
+}
+
+void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place) {
     m_damaged = true;
     SurveyedTree& t = m_surveyed[tree];
     t.lostPages = t.lostPages || lost;
-    // Rule S6: the keys it hides are kept past the records, for the lost leaves given back; keys
-    // that follow on from the last ones kept (links of one page lost one after another) join them.
+    // Rule S6: where the pages it hides lie in the walk is kept past the records, for the rows
+    // of the lost leaves to be judged; each place once.
     if (damage.cells == 0 && !m_trees[tree].indexShaped) {
-        if (!t.lostKeys.empty() && t.lostKeys.back().upTo && t.lostKeys.back().upTo == damage.keys.after)
-            t.lostKeys.back().upTo = damage.keys.upTo;
-        else
-            t.lostKeys.push_back(damage.keys);
+        const size_t at = place.value_or(t.leaves.size());
+        if (t.lostPlaces.empty() || t.lostPlaces.back() != at) t.lostPlaces.push_back(at);
     }
     if (KeepsDamage(tree)) {  // rule S6
         t.damage.push_back(std::move(damage));
@@ -190,11 +287,13 @@ bool PageSurvey::KeepsDamage(size_t tree) const {
     return m_surveyed[tree].damage.size() < kMaxDamage && m_damageRecords < kMaxDatabaseDamage;
 }
 
-void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why) {
-    if (!KeepsDamage(tree)) return Damage(tree, {page, {}, 0, range}, true);  // rule S6: its text is never told
+void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range,
+                          std::string_view why, std::optional<size_t> place) {
+    if (!KeepsDamage(tree))
+        return Damage(tree, {page, {}, 0, range}, true, place);  // rule S6: its text is never told
     const std::string link =
         parent ? PageName(parent) + " links to " + PageName(page) + ", which " : "its root, " + PageName(page) + ", ";
-    Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true);
+    Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true, place);
 }
 
 void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
@@ -225,19 +324,28 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     std::vector<uint8_t>& buffer = m_buffers[depth];
     if (!ReadPage(page, buffer)) return lose("cannot be read");
     const uint8_t type = buffer[BtreeHeaderOffset(page)];
-    if (m_shapesOnly && type == (index ? kLeafIndex : kLeafTable)) {  // rule S12: of a leaf, its cell count
+    const bool leaf = type == (index ? kLeafIndex : kLeafTable);
+    // Rule S16: every leaf at one depth (a survey of the shapes: that of the first leaf met).
+    const uint32_t heldTo = m_shapesOnly ? surveyed.leafDepth : m_leafDepthOf[tree];
+    if (depth > 0 && heldTo != 0 && leaf && depth != heldTo)
+        return lose("is a leaf where the other leaves of this b-tree lie at depth " + std::to_string(heldTo));
+    if (depth > 0 && heldTo != 0 && !leaf && depth >= heldTo)
+        return lose("is an interior page where the leaves of this b-tree lie");
+    if (m_shapesOnly && leaf) {  // rule S12: of a leaf, its cell count
         CountLeafCells(tree, page, CellCount(tree, page, type, range, buffer));
         if (surveyed.leafDepth == 0) surveyed.leafDepth = depth;
         Take(tree, page, true);
         if (depth == 0) SetUse(page, Use::kWalkedRoot);
         return;
     }
-    if (type == (index ? kLeafIndex : kLeafTable)) {
+    if (leaf) {
         LeafShape shape;
-        if (!CheckLeaf(tree, page, parent, type, range, buffer, shape))
+        if (!CheckLeaf(tree, page, parent, type, range, buffer, shape)) {
             lose("does not read as a page of this b-tree");
-        else if (depth > 0)
-            m_depthShapes[depth - 1].Add(shape);  // rule S14: what the page over it holds
+        } else {
+            ++surveyed.leavesAtDepth[depth];                     // rule S16
+            if (depth > 0) m_depthShapes[depth - 1].Add(shape);  // rule S14: what the page over it holds
+        }
     } else if (type != (index ? kInteriorIndex : kInteriorTable)) {
         lose("is no page of this b-tree (type " + std::to_string(type) + ")");
     } else {
@@ -296,9 +404,10 @@ void PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) {
 }
 
 uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
-                               std::span<const uint8_t> buffer) {
+                               std::span<const uint8_t> buffer, bool* cut) {
     const BtreeCellCount count = CountStandingCells(buffer, page, type, m_usableSize, m_pages);
-    if (count.written > count.kept)  // rule S2: the cells past the room are none
+    if (cut) *cut = count.written > count.kept;
+    if (count.written > count.kept && !cut)  // rule S2: the cells past the room are none
         Damage(tree,
                {page, PageName(page) + " names " + std::to_string(count.written) + " cells, more than it holds", 0, range},
                sqlitefmt::IsInteriorPage(type));
@@ -321,6 +430,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
     m_headerPages.clear();
     m_leafHeaderPages.clear();
     std::vector<uint16_t> passedOver;  // by pointer index (fewer than 32768 fit a page)
+    std::vector<uint16_t> misplaced;   // of them, those that read whole (rule S3)
     uint16_t index = 0;
     uint32_t read = 0, foreign = 0, widest = 0;
     std::optional<int64_t> last;
@@ -339,10 +449,12 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         if (table && (!range.Holds(cell->key) || (columns && record->columns > columns))) {  // rule S3
             ++foreign;
             passedOver.push_back(at);
+            misplaced.push_back(at);
             return true;
         }
         if (table && last && cell->key <= *last) {
             passedOver.push_back(at);
+            misplaced.push_back(at);
             return true;
         }
         if (table) last = cell->key;
@@ -368,13 +480,23 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
     for (size_t c = 0; c < cells.size(); ++c)
         if (cells[c].overflow != 0 && !TakeOverflow(cells[c], m_headerPages[c])) passedOver.push_back(cells[c].pointer);
     std::sort(passedOver.begin(), passedOver.end());
-    const size_t bad = passedOver.size();
+    const size_t unreadable = passedOver.size() - misplaced.size(), outOfPlace = misplaced.size();
     if (table)
         m_surveyed[tree].leaves.push_back(
-            {page, range, cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
-             std::move(passedOver), parent, shape});
-    if (bad)
-        Damage(tree, {page, std::to_string(bad) + " of the " + std::to_string(count) + " cells of " + PageName(page) + " cannot be read", uint32_t(bad), range},
+            {page, range,
+             cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
+             std::move(passedOver), std::move(misplaced), parent, shape});
+    auto of = [&](size_t n) {
+        return std::to_string(n) + " of the " + std::to_string(count) + " cells of " + PageName(page);
+    };
+    if (unreadable)
+        Damage(tree, {page, of(unreadable) + " cannot be read", uint32_t(unreadable), range}, false);
+    if (outOfPlace)
+        Damage(tree,
+               {page,
+                of(outOfPlace) +
+                    " read whole, but their keys lie outside the range its link gives or do not rise",
+                uint32_t(outOfPlace), range},
                false);
     return true;
 }
@@ -382,10 +504,14 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
 void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth,
                                const KeyRange& range, std::span<const uint8_t> buffer) {
     const bool table = type == kInteriorTable;
-    const uint32_t count = CellCount(tree, page, type, range, buffer);
+    bool cut = false;
+    const uint32_t count = CellCount(tree, page, type, range, buffer, &cut);
+    // A child to visit, or (lost) keys whose cells cannot be read, hiding their children: the
+    // damage is told when the walk comes to them, so that its place in the walk is theirs.
     struct Child {
         uint32_t page;
         KeyRange range;
+        bool lost = false;
     };
     std::vector<Child> children;
     children.reserve(count + 1);
@@ -394,7 +520,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
     auto endLostRun = [&](std::optional<int64_t> upTo) {
         if (!lostRun) return;
-        Damage(tree, {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost", 0, {lostRun->after, upTo}}, true);
+        children.push_back({0, {lostRun->after, upTo}, true});
         lostRun.reset();
     };
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
@@ -419,7 +545,24 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
     m_depthShapes[depth] = {};
     const size_t refusedFrom = m_refusedOrder.size();
-    for (const Child& child : children) Visit(tree, child.page, page, depth + 1, child.range);
+    for (const Child& child : children) {
+        if (!child.lost) {
+            Visit(tree, child.page, page, depth + 1, child.range);
+            continue;
+        }
+        Damage(tree,
+               {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost",
+                0, child.range},
+               true);
+    }
+    if (cut)  // rule S2: the cells past the room are none; what they linked to lies after the rest
+        Damage(tree,
+               {page,
+                PageName(page) + " names " +
+                    std::to_string(CountBtreeCells(buffer, page, type, m_usableSize).written) +
+                    " cells, more than it holds",
+                0, range},
+               true);
     if (!table || m_trees[tree].indexShaped || m_shapesOnly) return;
     // Rule S14: what the leaves under it hold, should another table's link reach it; those it
     // refused are counted in when it is settled.

@@ -13,6 +13,7 @@
 //   24     | 4    | file change counter
 //   28     | 4    | database size in pages (valid when not 0 and the counter at 92 equals the one at 24)
 //   32     | 4    | first free-list trunk page
+//   36     | 4    | free pages: trunks and leaves of the free list
 //   52     | 4    | largest root page of an auto-vacuum database (0: no pointer-map pages)
 //   92     | 4    | the change counter the size at 28 is valid for
 // Free-list trunk page: next trunk u32 | leaf count u32 | leaf page numbers u32 × count.
@@ -33,17 +34,19 @@
 //   S3 the keys of a table page rise strictly and lie in the range its parent gives the link
 //      ((the key before, the link's key]); a leaf most of whose cells lie outside it, or whose
 //      records hold more columns than its table, is another b-tree's page: the link is broken
-//      (S1); a cell alone outside it is passed over.
+//      (S1); a cell alone outside it, or not above the key before it, is passed over by the
+//      walk and kept as misplaced: a key of a parent may be the damaged one, so that its rows
+//      are judged by what the file witnesses (LostLeaves.cpp), read as the table's or carved,
+//      never dropped.
 //   S4 b-trees are at most kMaxDepth interior levels deep.
 //   S5 pages that no b-tree, overflow chain or the free list reaches (nor pointer-map pages,
 //      nor the lock-byte page) and that read as b-tree pages are lost pages: the database is
 //      damaged. Pages past the database's size (a file longer than its header tells) are none,
 //      unless rule S9 finds the size false; nor are the pages of a sparse file's holes (zeros).
 //   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
-//      a b-tree past them still counts as damaged, and the keys its damage hides are kept past
-//      them (a range for each link or page lost, those that follow on from one another joined:
-//      no more than the file's pages name), so that every lost leaf of it can be given back
-//      (LostLeaves.cpp), one whose keys the links of a page lost one by one split too.
+//      a b-tree past them still counts as damaged, and the places in its walk where it lost
+//      pages are kept past them (each place once: the leaves read before it), so that every
+//      lost leaf of it can be judged (LostLeaves.cpp).
 //   S7 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
 //      page (next trunk and leaf count within bounds, every leaf it names a page of the file
 //      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
@@ -100,22 +103,37 @@
 //   S15 the cells that stand whole past a page's count (BtreeCell's rule K6) are the page's own,
 //      read as every other: the count is damage, so that no read takes the page's rows from
 //      SQLite, which reads no cell past it.
+//   S16 every leaf of a b-tree lies at one depth. A walk that meets leaves at more than one
+//      depth walks the b-tree again, holding its leaves to the depth most of them lie at: a
+//      link that reaches a leaf above it, or an interior page at it, is broken (rule S1; a link
+//      moved onto a freed leaf, or onto a page of another level), and the subtree it hid is
+//      found again as lost pages. A survey of the shapes holds every leaf to the depth of the
+//      first one its walk met.
+//   S17 the free list is whole when its walk reads every trunk to the last and the trunks and
+//      leaves it names are as many as the database header counts free pages (offset 36): then
+//      no page that no b-tree reaches is a page a table freed (LostLeaves.cpp).
+//   S18 a leaf that a rowid table's link reaches and the whole free list names is a freed page
+//      that a moved link leads to where a lost leaf holds rows whose keys lie between the rows
+//      read before and after it (the page the link led to): the link is broken, the freed page
+//      left to the free list, and the lost leaf found again. Without such a lost leaf the free
+//      list's entry is the damaged one, and the page stays the b-tree's.
 #pragma once
-
-#include "BtreeCell.h"
-#include "OverflowChain.h"
-#include "PageMarks.h"
-#include "RawFile.h"
-#include "SqliteRecordFormat.h"
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "BtreeCell.h"
+#include "OverflowChain.h"
+#include "PageMarks.h"
+#include "RawFile.h"
+#include "SqliteRecordFormat.h"
 
 // One b-tree of the schema.
 struct SurveyTree {
@@ -162,20 +180,40 @@ struct SurveyLeaf {
     uint32_t page = 0;
     KeyRange keys;                      // the range its parent gives it
     std::optional<KeySpan> held;        // the keys of the cells read from it; none: no cell reads
-    std::vector<uint16_t> passedOver;  // the cells passed over (rule S2), by pointer index, rising
+    std::vector<uint16_t> passedOver;   // the cells passed over (rules S2, S3), by pointer index, rising
+    std::vector<uint16_t> misplaced;    // of them, those that read whole (rule S3), rising
     uint32_t parent = 0;                // the page that links to it; 0: it is the root
     LeafShape shape;                    // of every cell that reads, in its range or not
+};
+
+// What judged the rows of a table that its walk did not read as its own: those of the pages no
+// b-tree reaches, and its misplaced cells (LostLeaves.cpp), as far as the file witnesses.
+enum class RowWitness : uint8_t {
+    kNone,      // nothing of it was judged
+    kIndex,     // a whole index of it names its every live row
+    kFreeList,  // the free list is whole: no page that no b-tree reaches is a page it freed
+    kKeys,      // neither: the keys of the rows read around the places it lost pages
 };
 
 struct SurveyedTree {
     std::vector<SurveyLeaf> leaves;  // table leaves reached, in key order (rowid tables)
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
-    std::vector<KeyRange> lostKeys;      // a rowid table's keys its damage hides, every range (rule S6)
+    // A rowid table's places in its walk where it lost pages: the number of leaves read before
+    // each, rising (rule S6).
+    std::vector<size_t> lostPlaces;
     std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
-    // Lost leaves of its columns whose keys lie outside every range it lost: pages it freed
-    // (LostLeaves.cpp, rule A6), carved as deleted.
+    // Lost leaves of its columns that no witness gives it: pages it freed (LostLeaves.cpp),
+    // carved as deleted.
     std::vector<uint32_t> freedLeaves;
+    // Cells of its reached or adopted leaves that read whole but hold none of its live rows, by
+    // page, by pointer index rising: no copy reads them, the carver carves them (LostLeaves.cpp).
+    std::map<uint32_t, std::vector<uint16_t>> carvedCells;
+    // Misplaced cells of its reached leaves that a witness reads as its rows, by page, by
+    // pointer index rising.
+    std::map<uint32_t, std::vector<uint16_t>> misplacedRows;
+    RowWitness witness = RowWitness::kNone;
+    std::string wholeIndex;  // RowWitness::kIndex: the index
     // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
@@ -185,8 +223,33 @@ struct SurveyedTree {
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
     uint32_t leafDepth = 0;               // rule S12: the depth of the first leaf its walk met
     uint32_t unreadLeaves = 0;            // rule S12: leaves taken by their links, not read
+    std::map<uint32_t, uint32_t> leavesAtDepth;  // rule S16: the leaves its walk took, by depth
     std::vector<std::string> notes;       // what the log tells of it besides damage (rules S10, S11)
     int32_t sameAs = -1;                  // rule S10: its pages are those of this tree; -1: its own
+};
+
+// What a rowid table's walk read, read again (RowWitnesses.cpp): the keys of the rows of its
+// reached leaves, sorted, and its misplaced cells (rule S3), each with the number of those
+// keys read before it in the walk.
+struct RowsRead {
+    struct Misplaced {
+        uint32_t page = 0;
+        uint16_t cell = 0;  // by pointer index
+        int64_t key = 0;
+        size_t at = 0;
+    };
+    std::vector<int64_t> keys;
+    std::vector<Misplaced> misplaced;
+};
+
+struct TableWitness;  // LostLeaves.cpp
+
+// What the walk of the free list found (rule S17).
+struct FreeListCount {
+    uint32_t counted = 0;   // the free pages the header counts
+    uint32_t named = 0;     // the trunks and leaves its walk read
+    bool toTheEnd = false;  // the walk read every trunk, the last naming no next one
+    bool Whole() const { return toTheEnd && named == counted; }
 };
 
 // What the log says of an index that lists other than one entry per row of its table (rule S13).
@@ -221,6 +284,7 @@ public:
     const std::vector<uint32_t>& UnclaimedLeaves() const { return m_unclaimed; }
     // What the log tells of the database besides its b-trees' damage (rule S9).
     const std::vector<std::string>& Notes() const { return m_notes; }
+    const FreeListCount& FreeList() const { return m_freeList; }  // rule S17
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
@@ -249,9 +313,16 @@ private:
     void Take(size_t tree, uint32_t page, bool leaf);
     void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
+    // Rule S18: a reached leaf that the whole free list names, where a lost leaf holds rows of the
+    // keys between the rows read before and after it, is a freed page a moved link reaches: the
+    // link is broken, the page left to the free list.
+    void LoseLinksOntoFreedLeaves();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     // Walks every b-tree of the schema (each group of rule S10 once).
     void WalkTrees();
+    // Rule S16: holds the leaves of each b-tree whose walk met them at more than one depth to
+    // the depth most of them lie at, for the walk again; true when one was.
+    bool HoldLeavesToOneDepth();
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
     // Rule S14 (ContestedPages.cpp): whether another rowid table's walk took the page, or
     // refused it, before this rowid table's link reached it; the link is then kept to be settled.
@@ -261,12 +332,17 @@ private:
     bool SettleContests();
     // The walk again after SettleContests: the marks of the pages as before the first walk.
     void ForgetWalk(const PageMarks<Use>& marked);
-    // The broken link's damage (rule S1).
-    void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why);
+    // The broken link's damage (rule S1); `place`: the leaves the tree's walk had read when it
+    // met the link (rule S6), when not now.
+    void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why,
+                  std::optional<size_t> place = std::nullopt);
     // Adds a leaf's cells to its tree's count.
     void CountLeafCells(size_t tree, uint32_t page, uint32_t count);
-    // The page's cell count, capped by the room after its header (rule S2).
-    uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range, std::span<const uint8_t> buffer);
+    // The page's cell count, capped by the room after its header (rule S2). `cut`, when given,
+    // tells a count past the room instead of recording it (an interior page's lost children lie
+    // after those it names).
+    uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
+                       std::span<const uint8_t> buffer, bool* cut = nullptr);
     // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
     // `shape`: what its cells that read hold (rule S14).
     bool CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,
@@ -292,7 +368,16 @@ private:
     void CountIndexEntries();
     // Rule S7: marks the leaves that the lost trunk pages name as free.
     void MarkLeavesOfLostTrunks();
-    void AdoptLostLeaves(std::span<const SurveyTree> trees);  // LostLeaves.cpp
+    // LostLeaves.cpp: the rows of the pages no b-tree reaches, and the misplaced cells of the
+    // reached leaves, judged by what the file witnesses, each table's at once.
+    void JudgeUnreadRows(std::span<const SurveyTree> trees);
+    // What witnesses the table's live rows (`misplaced`: it passed over misplaced cells).
+    TableWitness WitnessOf(std::span<const SurveyTree> trees, size_t table, bool misplaced);
+    void JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness& witness);
+    // RowWitnesses.cpp: what a rowid table's walk read (none: a leaf cannot be read again), and
+    // the rowids an index names, sorted (none: an entry cannot be read).
+    std::optional<RowsRead> KeysRead(size_t table);
+    std::optional<std::vector<int64_t>> RowidsNamedBy(size_t index);
     // A lost leaf given to a table, with the keys of its cells.
     struct AdoptedLeaf {
         size_t tree;
@@ -303,7 +388,8 @@ private:
     void SettleTwinLeaves(std::vector<AdoptedLeaf> adopted);
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
     bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
-    void Damage(size_t tree, SurveyDamage damage, bool lost);
+    // `place`: where a lost page lies in the tree's walk, when not now (rule S6).
+    void Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place = std::nullopt);
     bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
 
@@ -327,6 +413,9 @@ private:
     std::vector<uint32_t> m_lostLeaves;
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
+    FreeListCount m_freeList;
+    std::vector<uint32_t> m_freeNamed;  // rule S18: the leaves the free list names, sorted, when it is whole
+    std::vector<uint32_t> m_leafDepthOf;  // rule S16: per tree, the depth its leaves are held to; 0: none
     bool m_damaged = false;
     // Rule S14: a rowid table's link to a table page, and what the page's records hold.
     struct PageClaim {
@@ -335,6 +424,7 @@ private:
         uint32_t parent = 0;
         KeyRange range;
         LeafShape shape;
+        size_t place = 0;  // the leaves the tree's walk had read when its link reached the page
     };
     // An interior page a rowid table took, what the leaves it accepted under it hold, and the
     // leaves it refused under it (m_refusedOrder[refusedFrom, refusedTo)).

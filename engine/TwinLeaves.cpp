@@ -116,6 +116,8 @@ void PageSurvey::SettleTwinLeaves(std::vector<AdoptedLeaf> adopted) {
         i = end;
     }
     if (carved.empty()) return;
-    for (SurveyedTree& tree : m_surveyed)
+    for (SurveyedTree& tree : m_surveyed) {
         std::erase_if(tree.adoptedLeaves, [&](uint32_t page) { return carved.count(page) > 0; });
+        for (uint32_t page : carved) tree.carvedCells.erase(page);
+    }
 }

@@ -322,21 +322,43 @@ std::filesystem::path WritePurgedChats(ParserScan& scan) {
     return WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
 }
 
+// How a damaged run's records depart from those of the undamaged file: deleted ones shown live,
+// live ones not shown live once, deleted ones not carved; of those whose records may stand on a
+// zeroed page, the live ones that `mayLoseLive` and the deleted ones that `mayLoseDeleted` names
+// may be lost.
+struct Departures {
+    std::vector<std::string> shownLive, liveLost, deletedLost;
+};
+
+using TextTest = std::function<bool(const std::string&)>;
+
+Departures DeparturesOf(const Records& expected, const Records& got, const TextTest& mayLoseLive,
+                        const TextTest& mayLoseDeleted) {
+    Departures d;
+    for (const std::string& text : got.live)
+        if (expected.live.count(text) == 0) d.shownLive.push_back(text);
+    for (const std::string& text : expected.live)
+        if (!mayLoseLive(text) && got.live.count(text) != 1) d.liveLost.push_back(text);
+    for (const std::string& text : expected.deleted)
+        if (!mayLoseDeleted(text) && got.deleted.count(text) == 0) d.deletedLost.push_back(text);
+    return d;
+}
+
 uint32_t U32At(const std::string& bytes, size_t at) {
     return ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), at).U32().value_or(0);
 }
 
 }  // namespace
 
-// A page that no b-tree reaches is read as live rows of a table only where its keys lie in a
-// range of keys the table lost. With the free list's one trunk page zeroed, nothing names the
-// leaves a purge freed as free; beside a table leaf zeroed too, their rows (of the table's very
-// columns, their keys in a gap of the table's) are carved as deleted, told, and every live row
-// on an intact page is read live; with an interior page zeroed instead, the leaves under it
-// (their keys in its range) are read live, the freed ones outside it deleted. Before, the
-// freed leaves were given to the damaged table by their columns alone: sms.db showed 188 of its
-// 200 purged messages live (beside a zeroed leaf, and beside a zeroed interior page alike),
-// ChatStorage 170.
+// A page that no b-tree reaches is read as live rows of a table only where the file witnesses
+// it. With the free list's one trunk page zeroed, nothing names the leaves a purge freed as
+// free; beside a table leaf zeroed too, their rows (of the table's very columns, their keys in
+// a gap of the table's) are carved as deleted, told (sms.db's whole index names none of them;
+// ChatStorage has none, and their keys lie outside every range the table lost), and every live
+// row on an intact page is read live; with an interior page zeroed instead, the leaves under it
+// are read live, the freed ones deleted. Before, the freed leaves were given to the damaged
+// table by their columns alone: sms.db showed 188 of its 200 purged messages live (beside a
+// zeroed leaf, and beside a zeroed interior page alike), ChatStorage 170.
 TEST(PageOwner, APageNoTreeReachesIsLiveOnlyWhereItsTableLostKeys) {
     // An interior page under the root is zeroed, else a leaf.
     const TablePageCase cases[] = {
@@ -378,20 +400,266 @@ TEST(PageOwner, APageNoTreeReachesIsLiveOnlyWhereItsTableLostKeys) {
         // What the zeroed pages held can be lost (the trunk keeps the rows of the page it was
         // before it was freed past its list of leaves); a zeroed leaf's live rows are.
         auto onZeroed = [&](const std::string& text) { return lost.find(text) != std::string::npos; };
-        std::vector<std::string> shownLive, liveLost, deletedLost;
-        for (const std::string& text : got.live)
-            if (expected.live.count(text) == 0) shownLive.push_back(text);
-        for (const std::string& text : expected.live)
-            if ((c.interior || !onZeroed(text)) && got.live.count(text) != 1) liveLost.push_back(text);
-        for (const std::string& text : expected.deleted)
-            if (!onZeroed(text) && got.deleted.count(text) == 0) deletedLost.push_back(text);
+        const auto [shownLive, liveLost, deletedLost] = DeparturesOf(
+            expected, got, [&](const std::string& text) { return !c.interior && onZeroed(text); }, onZeroed);
         EXPECT_EQ(shownLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(shownLive);
         EXPECT_EQ(liveLost.size(), 0u) << "live messages lost: " << testing::PrintToString(liveLost);
         EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+        // sms.db's message has a whole index (its UNIQUE guid), which names no purged row;
+        // ChatStorage's ZWAMESSAGE has none, and its free list is lost.
+        const std::string freed =
+            std::string(c.table) == "message"
+                ? "that its index sqlite_autoindex_message_1, whole, does not name"
+                : "keys lie outside every range of keys it lost: pages it freed, whose free list is lost";
         const std::vector<std::string> lines = log.Lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(std::string("table ") + c.table + ": ") != std::string::npos &&
-                   line.find("keys lie outside every range of keys it lost") != std::string::npos;
+                   line.find(freed) != std::string::npos;
         })) << testing::PrintToString(lines);
+    }
+}
+
+namespace {
+
+// A damage of a case; the bytes of the pages it zeroed (their rows may be lost).
+using PageDamage = std::function<std::string(const std::filesystem::path&, const char* table)>;
+
+std::string BytesAt(const std::filesystem::path& file, uint64_t at, size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(std::streamoff(at));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), std::streamsize(count));
+    return bytes;
+}
+
+int64_t VarintIn(const std::string& bytes) {
+    return int64_t(ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+                       .SqliteVarint()
+                       .value_or(0));
+}
+
+// The interior pages of the table: the root, or (one level lower) the middle page under it.
+const TableInteriorPage& InteriorOf(const TablePages& pages, bool lower) {
+    if (!lower) return pages.interiors.at(0);
+    std::vector<const TableInteriorPage*> under;
+    for (const TableInteriorPage& page : pages.interiors)
+        if (page.depth == 1) under.push_back(&page);
+    EXPECT_FALSE(under.empty()) << "no interior page under the root";
+    return under.empty() ? pages.interiors.at(0) : *under[under.size() / 2];
+}
+
+// One bit of a key of an interior page flipped, as a disk's bit error leaves it: of the links
+// from `link` on, the first whose key has a bit (from its first byte, the high bit first) that
+// makes it read as `wanted` asks of it, the key before, the keys of the links around it (the
+// ends of the page's range open).
+struct KeyFlip {
+    bool lower;  // the page one level below the root, else the root
+    size_t link;
+    std::function<bool(int64_t key, int64_t flipped, int64_t before, int64_t after)> wanted;
+};
+
+std::string FlipKeyBit(const std::filesystem::path& db, const char* table, const KeyFlip& flip) {
+    const TablePages pages = ReadTablePages(db, table);
+    const TableInteriorPage& page = InteriorOf(pages, flip.lower);
+    const auto& links = page.links;
+    for (size_t l = flip.link; l < links.size(); ++l) {
+        const int64_t before = l > 0 ? links[l - 1].key : INT64_MIN,
+                      after = l + 1 < links.size() ? links[l + 1].key : INT64_MAX;
+        const std::string key = BytesAt(db, links[l].keyAt, 9);
+        const size_t length = crafted::Varint(uint64_t(links[l].key)).size();
+        for (size_t byte = 0; byte < length; ++byte)
+            for (int bit = 7; bit >= 0; --bit) {
+                std::string flipped = key;
+                flipped[byte] = char(uint8_t(flipped[byte]) ^ (1u << bit));
+                if (!flip.wanted(links[l].key, VarintIn(flipped), before, after)) continue;
+                FlipByte(db, links[l].keyAt + byte, uint8_t(1u << bit));
+                return {};
+            }
+    }
+    std::string keys;
+    for (const auto& link : links) keys += " " + std::to_string(link.key);
+    ADD_FAILURE() << "no bit of a key of page " << page.page << " reads as asked:" << keys;
+    return {};
+}
+
+std::string ZeroPage(const std::filesystem::path& db, uint32_t page) {
+    const uint32_t size = crafted::PageSize(db);
+    std::string bytes = crafted::PageBytes(db, page);
+    OverwriteBytes(db, uint64_t(page - 1) * size, std::vector<uint8_t>(size, 0));
+    return bytes;
+}
+
+// The free list's first trunk page zeroed; its bytes.
+std::string ZeroTrunk(const std::filesystem::path& db) {
+    const uint32_t trunk = U32At(crafted::PageBytes(db, 1), 32);
+    EXPECT_NE(trunk, 0u);
+    return trunk ? ZeroPage(db, trunk) : std::string();
+}
+
+// The leaves the free list names (trunk: next trunk, leaf count, leaves), each with its rowids.
+std::vector<TableLeafPage> FreedLeaves(const std::filesystem::path& db) {
+    std::vector<TableLeafPage> leaves;
+    for (uint32_t trunk = U32At(crafted::PageBytes(db, 1), 32); trunk != 0;) {
+        const std::string bytes = crafted::PageBytes(db, trunk);
+        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) {
+            const uint32_t page = U32At(bytes, 8 + 4 * i);
+            const std::string leaf = crafted::PageBytes(db, page);
+            const auto span = std::span(reinterpret_cast<const uint8_t*>(leaf.data()), leaf.size());
+            const uint16_t cells = ByteReader(span, 3).U16().value_or(0);
+            if (leaf[0] != 0x0D || cells == 0) continue;
+            auto rowidOf = [&](uint16_t cell) {
+                ByteReader r(span, ByteReader(span, 8 + 2 * cell).U16().value_or(0));
+                r.SqliteVarint();
+                return int64_t(r.SqliteVarint().value_or(0));
+            };
+            leaves.push_back({page, 0, 0, cells, rowidOf(0), rowidOf(uint16_t(cells - 1)), 0});
+        }
+        trunk = U32At(bytes, 0);
+    }
+    return leaves;
+}
+
+// The first link whose keys hold a leaf the purge freed leads to that leaf: a link of the root
+// (one level above the leaves its siblings lead to), or of an interior page over leaves (among
+// them).
+PageDamage LinkOntoFreedLeaf(bool overLeaves) {
+    return [overLeaves](const std::filesystem::path& db, const char* table) {
+        const TablePages pages = ReadTablePages(db, table);
+        const std::vector<TableLeafPage> freed = FreedLeaves(db);
+        const int leafParents =
+            std::max_element(pages.interiors.begin(), pages.interiors.end(),
+                             [](const auto& a, const auto& b) { return a.depth < b.depth; })
+                ->depth;
+        for (const TableInteriorPage& page : pages.interiors) {
+            if (page.depth != (overLeaves ? leafParents : 0)) continue;
+            int64_t before = INT64_MIN;
+            for (const TableInteriorPage::Link& link : page.links) {
+                for (const TableLeafPage& leaf : freed)
+                    if (leaf.firstRowid > before && leaf.lastRowid <= link.key) {
+                        crafted::PutU32At(db, link.childAt, leaf.page);
+                        return std::string();
+                    }
+                before = link.key;
+            }
+        }
+        ADD_FAILURE() << "no freed leaf lies in the keys of a link";
+        return std::string();
+    };
+}
+
+// The interior page over the leaf that follows the purged run zeroed, and the trunk.
+std::string ZeroInteriorOverPurge(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    const auto after = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                    [](const TableLeafPage& l) { return l.firstRowid > kPurgeTo; });
+    EXPECT_NE(after, pages.leaves.end());
+    const uint32_t interior = uint32_t(after->linkAt / pages.pageSize + 1);
+    EXPECT_NE(interior, pages.root);
+    return ZeroPage(db, interior) + ZeroTrunk(db);
+}
+
+bool Above(int64_t key, int64_t flipped, int64_t, int64_t after) { return flipped > key && flipped < after; }
+bool PastNext(int64_t key, int64_t flipped, int64_t, int64_t after) {
+    return flipped > after && after < INT64_MAX && key < after;
+}
+bool Below(int64_t key, int64_t flipped, int64_t before, int64_t) {
+    return flipped < key && flipped > before;
+}
+bool OneLess(int64_t key, int64_t flipped, int64_t, int64_t) { return flipped == key - 1; }
+bool OneMore(int64_t key, int64_t flipped, int64_t, int64_t) { return flipped == key + 1; }
+bool ContinuationCleared(int64_t key, int64_t flipped, int64_t, int64_t) {
+    return key >= 128 && flipped == (key >> 7 & 0x7F);
+}
+
+PageDamage Flip(KeyFlip flip, bool trunkToo = false) {
+    return [flip, trunkToo](const std::filesystem::path& db, const char* table) {
+        return FlipKeyBit(db, table, flip) + (trunkToo ? ZeroTrunk(db) : std::string());
+    };
+}
+
+struct WitnessCase {
+    const char* what;
+    std::function<std::filesystem::path(ParserScan&)> write;
+    std::function<Records(ParserScan&)> run;
+    const char* table;
+    PageDamage damage;
+    bool freeListLost;  // the log says so, and no witness but the keys read decides
+};
+
+}  // namespace
+
+// A row that no walk reads as its table's (on a page no b-tree reaches, or a cell its leaf
+// holds out of its link's range) is judged by what the file witnesses, never by a key range
+// taken from a key that may be the damaged one: sms.db's message by its whole index (its
+// UNIQUE guid), ChatStorage's ZWAMESSAGE (no index) by its free list, which is whole unless its
+// trunk is zeroed. Every live message not on a zeroed page stays live; where the index or the
+// free list decides, no purged message shows live; every deleted one is carved; and the log
+// says the free list is lost only when it is. Before, one bit of a key of an interior page
+// showed live messages as deleted or lost them (the leaves past the damaged key were judged
+// freed: their keys lay outside the range the damaged key gave), a key moved by one lost the
+// message its leaf held out of range, a link of the root moved onto a freed leaf took that
+// leaf's purged messages for live and carved the subtree it hid as deleted, and a zeroed
+// interior page over the purged run read the freed leaves inside its range as live.
+TEST(PageOwner, ARowNoWalkReadsIsJudgedByWhatTheFileWitnesses) {
+    const WitnessCase cases[] = {
+        {"sms.db, the root's first key raised below the next", WritePurgedMessages, RunMessages, "message",
+         Flip({false, 0, Above}), false},
+        {"sms.db, the root's first key raised past the next", WritePurgedMessages, RunMessages, "message",
+         Flip({false, 0, PastNext}), false},
+        {"sms.db, the root's second key lowered", WritePurgedMessages, RunMessages, "message",
+         Flip({false, 1, Below}), false},
+        {"sms.db, the root's first key's continuation bit cleared", WritePurgedMessages, RunMessages,
+         "message", Flip({false, 0, ContinuationCleared}), false},
+        {"sms.db, a key one level lower raised", WritePurgedMessages, RunMessages, "message",
+         Flip({true, 1, Above}), false},
+        {"sms.db of 4 KiB pages, a key of the root one less", WriteMessages, RunMessages, "message",
+         Flip({false, 0, OneLess}), false},
+        {"sms.db, a key of the root one more", WritePurgedMessages, RunMessages, "message",
+         Flip({false, 0, OneMore}), false},
+        {"sms.db, the root's first key raised past the next, the trunk zeroed", WritePurgedMessages,
+         RunMessages, "message", Flip({false, 0, PastNext}, true), false},
+        {"sms.db, a link of the root onto a freed leaf", WritePurgedMessages, RunMessages, "message",
+         LinkOntoFreedLeaf(false), false},
+        {"sms.db, a link over leaves onto a freed leaf", WritePurgedMessages, RunMessages, "message",
+         LinkOntoFreedLeaf(true), false},
+        {"sms.db, the interior page over the purged run and the trunk zeroed", WritePurgedMessages,
+         RunMessages, "message", ZeroInteriorOverPurge, false},
+        {"ChatStorage, the root's first key raised", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         Flip({false, 0, Above}), false},
+        {"ChatStorage, the root's first key's continuation bit cleared", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", Flip({false, 0, ContinuationCleared}), false},
+        {"ChatStorage, a link of the root onto a freed leaf", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         LinkOntoFreedLeaf(false), false},
+        {"ChatStorage, a link over leaves onto a freed leaf", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         LinkOntoFreedLeaf(true), false},
+        {"ChatStorage, a key one level lower raised, the trunk zeroed", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", Flip({true, 1, Above}, true), true},
+    };
+    for (const WitnessCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan whole(14), damaged(14);
+        c.write(whole);
+        const auto file = c.write(damaged);
+        ASSERT_TRUE(ReadTablePages(file, c.table).rootIsInterior);
+        const std::string lost = c.damage(file, c.table);
+
+        const Records expected = c.run(whole);
+        ASSERT_GT(expected.deleted.size(), 30u);
+        EngineLogCapture log;
+        const Records got = c.run(damaged);
+        auto onZeroed = [&](const std::string& text) { return lost.find(text) != std::string::npos; };
+        const auto [shownLive, liveLost, deletedLost] = DeparturesOf(expected, got, onZeroed, onZeroed);
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_EQ(liveLost.size(), 0u)
+            << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
+            << testing::PrintToString(lines);
+        if (!c.freeListLost)
+            EXPECT_EQ(shownLive.size(), 0u)
+                << "deleted messages shown live: " << testing::PrintToString(shownLive);
+        EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+        const bool saysLost = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("free list is lost") != std::string::npos;
+        });
+        EXPECT_EQ(saysLost, c.freeListLost) << testing::PrintToString(lines);
     }
 }
