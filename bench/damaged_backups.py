@@ -17,7 +17,9 @@ the kinds that lower one page's cell count with its cells standing ("leaf count 
 photos first), and
 the kinds that lose the free list with the root of a table whose rows were deleted or beside which a
 table was dropped, the one that zeroes the free list's trunk and a leaf of a table grown by 20,000 rows
-of which a tenth were deleted ("free list trunk lost"), and the one that points a child pointer of its
+of which a tenth were deleted ("free list trunk lost"), the two that flip one bit of one key of an
+interior page of such a table ("interior key bit") or set a link of one to a leaf the deletion freed
+("child link onto a freed leaf"), and the one that points a child pointer of its
 root at another table's root (their lines tell the live records too, and how many of them were not
 live before the damage: a deleted or dropped row read as live).
 "hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
@@ -42,6 +44,7 @@ import argparse
 import collections
 import hashlib
 import json
+import math
 import os
 import plistlib
 import random
@@ -425,11 +428,20 @@ def table_pages(path, table):
         if kind == 0x0D:
             leaves.append((at, head + 8, cells))
         elif kind == 0x05:
-            pointers = [struct.unpack_from(">H", data, head + 12 + 2 * i)[0] for i in range(cells)]
-            children = [struct.unpack_from(">I", data, at + p)[0] for p in pointers]
-            children.append(struct.unpack_from(">I", data, head + 8)[0])
-            pages += reversed(children)  # popped in key order
+            links = interior_links(data[at:at + ps], head - at)
+            pages += reversed([child for _, child, _ in links])  # popped in key order
     return root, leaves
+
+
+def interior_links(page, head=0):
+    """(where in the page the child's page number lies, the child, its key) of every link of a table
+    interior page in key order, the right-most last with the key None; `head`: where the page's
+    header starts (100 on page 1)."""
+    links = []
+    for i in range(struct.unpack_from(">H", page, head + 3)[0]):
+        at = struct.unpack_from(">H", page, head + 12 + 2 * i)[0]
+        links.append((at, struct.unpack_from(">I", page, at)[0], varint_at(page, at + 4)[0]))
+    return links + [(head + 8, struct.unpack_from(">I", page, head + 8)[0], None)]
 
 
 def files_leaves(path):
@@ -1016,9 +1028,7 @@ def link_to(path, root, page):
         data = page_bytes(path, at // ps + 1)
         if data[0] != 0x05:
             continue
-        links = [struct.unpack_from(">H", data, 12 + 2 * i)[0] for i in range(struct.unpack_from(">H", data, 3)[0])] + [8]
-        for offset in links:
-            child = struct.unpack_from(">I", data, offset)[0]
+        for offset, child, _ in interior_links(data):
             if child == page:
                 return at + offset
             pages.append(child)
@@ -2126,21 +2136,31 @@ def first_trunk(path):
         return struct.unpack(">I", f.read(4))[0]
 
 
+def purge(db, table):
+    """The statements that delete 10 % of the table's rows: half of them one run of rowids a quarter
+    in (a purge of old rows, which sends whole leaves to the free list with their rows), half
+    scattered (every 19th row)."""
+    rows = db.execute(f'SELECT count(*) FROM "{table}"').fetchone()[0]
+    run = rows // 20
+    return [f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid '
+            f'LIMIT {run} OFFSET {rows // 4})',
+            f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" WHERE rowid % 19 = 7 '
+            f'LIMIT {run})']
+
+
+def prepare_purged(rng, folder, files, state):
+    """Prepares a copy for a kind that damages a purged table: one table of GROWN_TABLES grown by
+    20,000 rows, then purged (see purge) with secure delete off."""
+    return prepare_grown(rng, folder, files, state, purge, rows=20000)
+
+
 def trunk_lost(rng, folder, outside, files, prepare=False, state={}):
     """A table of GROWN_TABLES grown by 20,000 rows, 10 % of them then deleted by ordinary DELETE
-    statements with secure delete off: half of them one run of rowids a quarter in (a purge of old
-    rows, which sends whole leaves to the free list with their rows), half scattered (every 19th
-    row); then two pages zeroed, as a disk that lost them leaves them: the free list's first trunk
-    page and the table's middle leaf. No deleted row may come back as live."""
-    def freeing(db, table):
-        rows = db.execute(f'SELECT count(*) FROM "{table}"').fetchone()[0]
-        run = rows // 20
-        return [f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" ORDER BY rowid '
-                f'LIMIT {run} OFFSET {rows // 4})',
-                f'DELETE FROM "{table}" WHERE rowid IN (SELECT rowid FROM "{table}" WHERE rowid % 19 = 7 '
-                f'LIMIT {run})']
+    statements with secure delete off (see purge); then two pages zeroed, as a disk that lost them
+    leaves them: the free list's first trunk page and the table's middle leaf. No deleted row may
+    come back as live."""
     if prepare:
-        return prepare_grown(rng, folder, files, state, freeing, rows=20000)
+        return prepare_purged(rng, folder, files, state)
     path, table = state.pop(folder)
     ps, trunk = page_size(path), first_trunk(path)
     _, leaves = table_pages(path, table)
@@ -2153,6 +2173,112 @@ def trunk_lost(rng, folder, outside, files, prepare=False, state={}):
 
 KINDS["free list trunk lost"] = trunk_lost
 PREPARED_KINDS.add("free list trunk lost")
+
+
+# ---- a purged table's interior pages: one key's bit flipped, one link onto a freed leaf ----------
+
+def interior_key_bit(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then one bit of
+    one key of an interior page flipped, as a disk's bit error leaves it: the page its root or an
+    interior page under it, the bit any of the key's varint (a continuation bit too). No row may be
+    lost or shown deleted, no deleted row read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    ps, top = page_size(path), page_bytes(path, root)
+    if top[0] != 0x05:
+        return path, f"{table}: its root is a leaf", 0
+    pages = [root] + [child for _, child, _ in interior_links(top) if page_bytes(path, child)[0] == 0x05]
+    page = pages[rng.randrange(len(pages))]
+    # the page and the 8 bytes after it: a key whose last continuation bit is set reads on past the page
+    data = bytearray(page_bytes(path, page) + page_bytes(path, page + 1)[:8]).ljust(ps + 8, b"\0")
+    cells = interior_links(data)[:-1]
+    cell = rng.randrange(len(cells))
+    key_at = cells[cell][0] + 4
+    before, end = varint_at(data, key_at)
+    bit = rng.randrange(8 * (end - key_at))
+    at = key_at + bit // 8
+    data[at] ^= 1 << bit % 8
+    patch(path, (page - 1) * ps + at, data[at:at + 1])
+    where = "its root" if page == root else "one level below its root"
+    return path, (f"{table}: page {page} ({where}), cell {cell} of {len(cells)}: key {before} -> "
+                  f"{varint_at(data, key_at)[0]} (byte {bit // 8 + 1} of {end - key_at}, bit 0x{1 << bit % 8:02x})"), 0
+
+
+def free_leaves(path):
+    """The leaf pages the free list names, walked from its first trunk (each: the next trunk, a leaf
+    count, the leaves' page numbers)."""
+    ps, leaves, seen = page_size(path), [], set()
+    trunk = first_trunk(path)
+    while 0 < trunk <= page_count(path) and trunk not in seen:
+        seen.add(trunk)
+        data = page_bytes(path, trunk)
+        trunk, count = struct.unpack_from(">II", data)
+        leaves += struct.unpack_from(f">{min(count, ps // 4 - 2)}I", data, 8)
+    return leaves
+
+
+def leaf_rowids(page):
+    """The rowids of a table leaf page's cells."""
+    rowids = []
+    for i in range(struct.unpack_from(">H", page, 3)[0]):
+        _, at = varint_at(page, struct.unpack_from(">H", page, 8 + 2 * i)[0])
+        rowids.append(varint_at(page, at)[0])
+    return rowids
+
+
+def deleted_run(path, table):
+    """(first, last) rowid of the widest gap between the table's rows: the run a purge deleted."""
+    db = sqlite3.connect(path)
+    rowids = [r for (r,) in db.execute(f'SELECT rowid FROM "{table}" ORDER BY rowid')]
+    db.close()
+    before, after = max(zip(rowids, rowids[1:]), key=lambda pair: pair[1] - pair[0])
+    return before + 1, after - 1
+
+
+def link_onto_freed_leaf(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then the link of
+    an interior page (the root where one of its links will do) whose key range holds rows of the
+    deleted run set to a leaf the free list names that still holds rows of that run, all in the
+    link's range (one 4-byte change). No row under the old link may be lost or shown deleted, no row
+    of the freed leaf read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    ps, (first, last) = page_size(path), deleted_run(path, table)
+    freed = {}  # freed leaf: (its lowest rowid, its highest), all of the run
+    for leaf in free_leaves(path):
+        data = page_bytes(path, leaf)
+        rowids = leaf_rowids(data) if data[0] == 0x0D else []
+        if rowids and first <= min(rowids) and max(rowids) <= last:
+            freed[leaf] = min(rowids), max(rowids)
+    level = [(root, -math.inf, math.inf)]  # the pages of one level whose key range meets the run, with that range
+    while level:
+        fits, below = [], []
+        for page, low, high in level:
+            data = page_bytes(path, page)
+            if data[0] != 0x05:
+                continue
+            for offset, child, key in interior_links(data):
+                top = high if key is None else key
+                fits += [(page, offset, child, leaf) for leaf, (a, b) in freed.items() if low < a and b <= top]
+                if low < last and first <= top:
+                    below.append((child, low, top))
+                low = top
+        if fits:
+            page, offset, child, leaf = fits[rng.randrange(len(fits))]
+            patch(path, (page - 1) * ps + offset, struct.pack(">I", leaf))
+            rowids = freed[leaf]
+            return path, (f"{table}: page {page} ({'its root' if page == root else 'below its root'}), its link "
+                          f"to page {child} -> freed leaf page {leaf} (rowids {rowids[0]} to {rowids[1]})"), 0
+        level = below
+    return path, f"{table}: no freed leaf of the deleted run (rowids {first} to {last}) under a link that holds it", 0
+
+
+KINDS.update({"interior key bit": interior_key_bit, "child link onto a freed leaf": link_onto_freed_leaf})
+PREPARED_KINDS.update({"interior key bit", "child link onto a freed leaf"})
 
 # ---- the run ------------------------------------------------------------------------------------
 
