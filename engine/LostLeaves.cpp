@@ -109,18 +109,14 @@ std::vector<std::pair<int64_t, int64_t>> LostRanges(const SurveyedTree& tree) {
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
     for (size_t place : places) {
-        int64_t low = INT64_MIN, high = INT64_MAX;
-        for (size_t l = std::min(place, tree.leaves.size()); l-- > 0;)
-            if (const auto& held = tree.leaves[l].held) {
-                if (held->high == INT64_MAX) break;
-                low = held->high + 1;
-                break;
-            }
-        for (size_t l = place; l < tree.leaves.size(); ++l)
-            if (const auto& held = tree.leaves[l].held) {
-                high = held->low - 1;
-                break;
-            }
+        // Open where no row was read before or after it (a key above the highest holds none).
+        std::optional<int64_t> after, before;
+        for (size_t l = std::min(place, tree.leaves.size()); l-- > 0 && !after;)
+            if (tree.leaves[l].held) after = tree.leaves[l].held->high;
+        for (size_t l = place; l < tree.leaves.size() && !before; ++l)
+            if (tree.leaves[l].held) before = tree.leaves[l].held->low;
+        if ((after && *after == INT64_MAX) || (before && *before == INT64_MIN)) continue;
+        const int64_t low = after ? *after + 1 : INT64_MIN, high = before ? *before - 1 : INT64_MAX;
         if (low <= high && (ranges.empty() || ranges.back() != std::pair(low, high)))
             ranges.emplace_back(low, high);
     }
@@ -311,7 +307,22 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
     }
     const std::vector<int64_t>& keys = witness.read->keys;
     std::vector<uint8_t>& buffer = m_buffers[1];
-    uint32_t buffered = 0;
+    uint32_t buffered = 0;  // the page in `buffer`
+    // The misplaced cell as its page holds it, when it reads as a row of the table's columns.
+    auto rowAt = [&](const RowsRead::Misplaced& cell) -> std::optional<BtreeCell> {
+        if (buffered != cell.page) buffered = ReadPage(cell.page, buffer) ? cell.page : 0;
+        if (buffered != cell.page) return std::nullopt;
+        std::optional<BtreeCell> read;
+        const uint32_t count =
+            CountStandingCells(buffer, cell.page, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
+        ForEachBtreeCell(buffer, cell.page, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
+                         [&](const std::optional<BtreeCell>& c) {
+                             if (c && c->pointer == cell.cell) read = c;
+                             return !read;
+                         });
+        const auto shape = read ? ReadRecordShape(read->local, read->payloadSize) : std::nullopt;
+        return shape && shape->columns <= trees[witness.tree].columns ? read : std::nullopt;
+    };
     for (const RowsRead::Misplaced& cell : witness.read->misplaced) {
         if (Stopped()) return;
         bool live = false;
@@ -329,26 +340,14 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
         }
         live = live && !Contains(witness.misplacedRows, cell.key);
         // Of the table's columns, and its chain whole: the pages of the chain are then taken.
-        if (live && (buffered == cell.page || (ReadPage(cell.page, buffer) && (buffered = cell.page)))) {
-            std::optional<BtreeCell> read;
-            ForEachBtreeCell(
-                buffer, cell.page, sqlitefmt::kLeafTable,
-                CountStandingCells(buffer, cell.page, sqlitefmt::kLeafTable, m_usableSize, m_pages)
-                    .Standing(),
-                m_usableSize, m_pages, [&](const std::optional<BtreeCell>& c) {
-                    if (c && c->pointer == cell.cell) read = c;
-                    return !read;
-                });
-            const auto shape = read ? ReadRecordShape(read->local, read->payloadSize) : std::nullopt;
-            live = shape && shape->columns <= trees[witness.tree].columns &&
-                   (read->overflow == 0 || Chain().Walk(*read, [&](uint32_t page) {
+        if (const auto row = live ? rowAt(cell) : std::nullopt)
+            live = row->overflow == 0 || Chain().Walk(*row, [&](uint32_t page) {
                        if (!Untaken(page)) return false;
                        SetUse(page, Use::kOverflow);
                        return true;
-                   }));
-        } else {
+                   });
+        else
             live = false;
-        }
         if (live)
             witness.misplacedRows.insert(
                 std::upper_bound(witness.misplacedRows.begin(), witness.misplacedRows.end(), cell.key),
@@ -448,8 +447,12 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         }
         SetUse(page, Use::kTree);
         m_surveyed[*found.table].adoptedLeaves.push_back(page);
+        // Rule A6: versions of one leaf are told by the keys of the rows read as the table's.
+        LeafShape live;
+        for (const BtreeCell& cell : cells)
+            if (!std::binary_search(carved.begin(), carved.end(), cell.pointer)) live.Add(cell.key, {});
         if (!carved.empty()) m_surveyed[*found.table].carvedCells[page] = std::move(carved);
-        adopted.push_back({*found.table, page, rows->low, rows->high});
+        adopted.push_back({*found.table, page, live.low, live.high});
     }
     SettleTwinLeaves(std::move(adopted));  // rule A6
 }

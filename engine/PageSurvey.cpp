@@ -183,6 +183,7 @@ void PageSurvey::LoseLinksOntoFreedLeaves() {
             const SurveyLeaf dropped = std::move(tree.leaves[i]);
             tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
             std::erase(tree.leafPages, dropped.page);
+            tree.leafCells -= dropped.counted;
             SetUse(dropped.page, Use::kFree);
             LoseLink(t, dropped.page, dropped.parent, dropped.keys,
                      "is a leaf the free list names, and " + PageName(instead->page) +
@@ -396,11 +397,12 @@ bool PageSurvey::TakeOverflow(const BtreeCell& cell, const HeaderPages& read) {
     return whole;
 }
 
-void PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) {
+uint32_t PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) {
     // At most as many as SQLite reads on one page: the total never grows past the cells the
     // file's bytes can hold.
     const uint32_t room = m_usableSize > BtreeHeaderOffset(page) + 8 ? (m_usableSize - BtreeHeaderOffset(page) - 8) / 6 : 0;
     m_surveyed[tree].leafCells += std::min(count, room);
+    return std::min(count, room);
 }
 
 uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
@@ -474,7 +476,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         }
         return false;
     }
-    CountLeafCells(tree, page, count);
+    const uint32_t counted = CountLeafCells(tree, page, count);
     Take(tree, page, true);
     m_surveyed[tree].widestRecord = std::max(m_surveyed[tree].widestRecord, widest);
     for (size_t c = 0; c < cells.size(); ++c)
@@ -485,7 +487,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         m_surveyed[tree].leaves.push_back(
             {page, range,
              cells.empty() ? std::nullopt : std::optional<KeySpan>({cells.front().key, cells.back().key}),
-             std::move(passedOver), std::move(misplaced), parent, shape});
+             std::move(passedOver), std::move(misplaced), parent, shape, counted});
     auto of = [&](size_t n) {
         return std::to_string(n) + " of the " + std::to_string(count) + " cells of " + PageName(page);
     };

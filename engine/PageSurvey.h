@@ -184,6 +184,7 @@ struct SurveyLeaf {
     std::vector<uint16_t> misplaced;    // of them, those that read whole (rule S3), rising
     uint32_t parent = 0;                // the page that links to it; 0: it is the root
     LeafShape shape;                    // of every cell that reads, in its range or not
+    uint32_t counted = 0;               // the cells it adds to its tree's count (rule S13)
 };
 
 // What judged the rows of a table that its walk did not read as its own: those of the pages no
@@ -336,8 +337,8 @@ private:
     // met the link (rule S6), when not now.
     void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why,
                   std::optional<size_t> place = std::nullopt);
-    // Adds a leaf's cells to its tree's count.
-    void CountLeafCells(size_t tree, uint32_t page, uint32_t count);
+    // Adds a leaf's cells to its tree's count; how many.
+    uint32_t CountLeafCells(size_t tree, uint32_t page, uint32_t count);
     // The page's cell count, capped by the room after its header (rule S2). `cut`, when given,
     // tells a count past the room instead of recording it (an interior page's lost children lie
     // after those it names).
