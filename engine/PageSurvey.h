@@ -387,6 +387,8 @@ private:
     };
     // Rule S11 (TwinLeaves.cpp): of adopted leaves whose keys overlap, one stays the table's.
     void SettleTwinLeaves(std::vector<AdoptedLeaf> adopted);
+    // The keys and pointer indexes of the cells of an adopted leaf that are read as the tree's rows.
+    std::vector<std::pair<int64_t, uint16_t>> LiveRowsOf(size_t tree, uint32_t page);
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
     bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
     // `place`: where a lost page lies in the tree's walk, when not now (rule S6).

@@ -3,7 +3,10 @@
 // one whose free space holds the older bytes of another's rows (SQLite leaves a rewritten
 // row's bytes in the free space of its page, less the first four, which a free block's header
 // takes), else the one later in the file. The others are no table's pages: the carver reads
-// their rows as deleted ones, and the log names them.
+// their rows as deleted ones, and the log names them. Of a table whose whole index names its
+// live rows (LostLeaves.cpp), the version that holds the most rows it names stays, and of the
+// others the rows it names that no version kept holds are read too (a row inserted into one
+// version only), the rest carved.
 #include "PageSurvey.h"
 
 #include "BtreeCell.h"
@@ -72,6 +75,24 @@ bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
     return false;
 }
 
+std::vector<std::pair<int64_t, uint16_t>> PageSurvey::LiveRowsOf(size_t tree, uint32_t page) {
+    std::vector<std::pair<int64_t, uint16_t>> rows;  // key, pointer index
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    if (!ReadPage(page, buffer)) return rows;
+    const auto carved = m_surveyed[tree].carvedCells.find(page);
+    const uint32_t count =
+        CountStandingCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
+    ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
+                     [&](const std::optional<BtreeCell>& cell) {
+                         const bool dead =
+                             cell && carved != m_surveyed[tree].carvedCells.end() &&
+                             std::binary_search(carved->second.begin(), carved->second.end(), cell->pointer);
+                         if (cell && !dead) rows.emplace_back(cell->key, cell->pointer);
+                         return true;
+                     });
+    return rows;
+}
+
 void PageSurvey::SettleTwinLeaves(std::vector<AdoptedLeaf> adopted) {
     std::sort(adopted.begin(), adopted.end(), [](const AdoptedLeaf& x, const AdoptedLeaf& y) {
         return x.tree != y.tree ? x.tree < y.tree : x.low != y.low ? x.low < y.low : x.page < y.page;
@@ -96,22 +117,58 @@ void PageSurvey::SettleTwinLeaves(std::vector<AdoptedLeaf> adopted) {
                 byBytes = false;
                 if (b > a) kept = other;
             }
+            const size_t tree = adopted[i].tree;
+            const bool indexed = m_surveyed[tree].witness == RowWitness::kIndex;
+            std::map<uint32_t, std::vector<std::pair<int64_t, uint16_t>>> rowsOf;  // by page
+            if (indexed) {
+                for (size_t k = i; k < end; ++k) rowsOf[adopted[k].page] = LiveRowsOf(tree, adopted[k].page);
+                for (size_t k = i; k < end; ++k)
+                    if (rowsOf[adopted[k].page].size() > rowsOf[adopted[kept].page].size()) kept = k;
+            }
             std::vector<uint32_t> pages;
             for (size_t k = i; k < end; ++k) pages.push_back(adopted[k].page);
             std::sort(pages.begin(), pages.end());
-            std::vector<uint32_t> others;
-            for (uint32_t page : pages)
-                if (page != adopted[kept].page) others.push_back(page);
+            std::vector<uint32_t> others, read;
+            std::set<int64_t> held;
+            for (const auto& [key, cell] : rowsOf[adopted[kept].page]) held.insert(key);
+            for (uint32_t page : pages) {
+                if (page == adopted[kept].page) continue;
+                // Its rows the index names that no version kept holds stay; the others are carved.
+                std::vector<uint16_t> dead;
+                size_t live = 0;
+                for (const auto& [key, cell] : rowsOf[page]) {
+                    if (held.insert(key).second)
+                        ++live;
+                    else
+                        dead.push_back(cell);
+                }
+                if (live == 0) {
+                    others.push_back(page);
+                    continue;
+                }
+                read.push_back(page);
+                std::vector<uint16_t>& cells = m_surveyed[tree].carvedCells[page];
+                cells.insert(cells.end(), dead.begin(), dead.end());
+                std::sort(cells.begin(), cells.end());
+            }
             for (uint32_t page : others) {
                 carved.insert(page);
                 SetUse(page, Use::kOther);
             }
-            m_surveyed[adopted[i].tree].notes.push_back(
-                "pages " + PageList(pages) + " hold rows of the same rowids (" + std::to_string(adopted[i].low) + " to " +
-                std::to_string(high) + "): page " + std::to_string(adopted[kept].page) + " is read as its page (" +
-                (byBytes ? "its free space holds the older bytes of rows of the other"
-                         : "no row tells which is newer, and it lies later in the file") +
-                "), " + (others.size() == 1 ? "page " : "pages ") + PageList(others) + " carved as deleted rows");
+            const std::string why = indexed && !byBytes ? "it holds the most rows its index names"
+                                    : byBytes ? "its free space holds the older bytes of rows of the other"
+                                              : "no row tells which is newer, and it lies later in the file";
+            std::string note = "pages " + PageList(pages) + " hold rows of the same rowids (" +
+                               std::to_string(adopted[i].low) + " to " + std::to_string(high) + "): page " +
+                               std::to_string(adopted[kept].page) + " is read as its page (" + why + ")";
+            if (!read.empty())
+                note +=
+                    ", of " + std::string(read.size() == 1 ? "page " : "pages ") + PageList(read) +
+                    " the rows its index names that the pages read before lack are read too, the rest carved";
+            if (!others.empty())
+                note += ", " + std::string(others.size() == 1 ? "page " : "pages ") + PageList(others) +
+                        " carved as deleted rows";
+            m_surveyed[tree].notes.push_back(note);
         }
         i = end;
     }

@@ -91,12 +91,15 @@ std::filesystem::path WriteCalls(ParserScan& scan) {
     return file;
 }
 
+// What a crafted change of sms.db leaves besides the records of the undamaged file: the texts
+// the run must give as deleted (an older version's), and those it must give live besides (a
+// message the change added).
+struct CraftedTexts {
+    std::set<std::string> older, added;
+};
+using Craft = std::function<CraftedTexts(const std::filesystem::path&)>;
 
-// A crafted change of sms.db; it returns the texts that the run must give as deleted besides
-// those of the undamaged file (an older version's texts).
-using Craft = std::function<std::set<std::string>(const std::filesystem::path&)>;
-
-std::set<std::string> WideEntryFirst(const std::filesystem::path& db) {
+CraftedTexts WideEntryFirst(const std::filesystem::path& db) {
     std::string wide = "CREATE TABLE wide(";
     for (int c = 0; c < 300; ++c) wide += (c ? ", c" : "c") + std::to_string(c);
     EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
@@ -108,7 +111,7 @@ std::set<std::string> WideEntryFirst(const std::filesystem::path& db) {
 
 // The link to message's fourth leaf leads past the end; the leaf and an older copy of it (before
 // ten of its texts changed) lie where no b-tree reaches them, the older one first.
-std::set<std::string> TwinLeaves(const std::filesystem::path& db) {
+CraftedTexts TwinLeaves(const std::filesystem::path& db) {
     const TablePages pages = ReadTablePages(db, "message");
     const TableLeafPage leaf = pages.leaves.at(3);
     const std::string older = crafted::PageBytes(db, leaf.page);
@@ -130,11 +133,42 @@ std::set<std::string> TwinLeaves(const std::filesystem::path& db) {
     crafted::WritePages(db, leaf.page, {older});
     crafted::WritePages(db, end, {current});
     SetRootChild(db, pages, 3, 0x00FFFFFF);
-    return before;
+    return {before, {}};
+}
+
+// The link to message's fourth leaf leads past the end; the leaf and an older copy of it (before
+// a message was added in a gap of its rowids, where a deleted one stood) lie where no b-tree
+// reaches them, the older one later in the file: no free space tells which is newer, the index
+// on guid does (it names the added message).
+CraftedTexts TwinLeavesWithAMessageAdded(const std::filesystem::path& db) {
+    const TablePages pages = ReadTablePages(db, "message");
+    const TableLeafPage leaf = pages.leaves.at(3);
+    const std::string older = crafted::PageBytes(db, leaf.page);
+    int64_t gap = leaf.firstRowid;  // message i is deleted where i % 15 == 7: rowid i + 1
+    while (gap % 15 != 8) ++gap;
+    EXPECT_LT(gap, leaf.lastRowid);
+    // Longer than a freed cell: the added one takes the page's unused room, the deleted rows' bytes stay.
+    const std::string text = "added " + std::to_string(gap) + " " + std::string(120, 'a');
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
+        db,
+        {"PRAGMA secure_delete=OFF",
+         "INSERT INTO message(ROWID, guid, text, handle_id, date, is_from_me) SELECT " + std::to_string(gap) +
+             ", 'added', '" + text + "', handle_id, date + 1, is_from_me FROM message WHERE ROWID = " +
+             std::to_string(leaf.firstRowid)}));
+    const TableLeafPage now = ReadTablePages(db, "message").leaves.at(3);
+    EXPECT_EQ(now.page, leaf.page);
+    EXPECT_EQ(now.cells, leaf.cells + 1) << "the leaf took the message without a split";
+    const std::string current = crafted::PageBytes(db, leaf.page);
+    for (int64_t rowid = gap - 15; rowid > leaf.firstRowid; rowid -= 15)
+        EXPECT_NE(current.find(MessageText(int(rowid - 1))), std::string::npos)
+            << "a deleted row's bytes stay";
+    crafted::WritePages(db, crafted::PageCount(db) + 1, {older});
+    SetRootChild(db, pages, 3, 0x00FFFFFF);
+    return {{}, {text}};
 }
 
 // The first link of message's root leads to handle's first leaf, whose keys lie in its range.
-std::set<std::string> LinkOntoAnotherTablesLeaf(const std::filesystem::path& db) {
+CraftedTexts LinkOntoAnotherTablesLeaf(const std::filesystem::path& db) {
     const TablePages handles = ReadTablePages(db, "handle");
     EXPECT_TRUE(handles.rootIsInterior);
     const TablePages messages = ReadTablePages(db, "message");
@@ -146,7 +180,7 @@ std::set<std::string> LinkOntoAnotherTablesLeaf(const std::filesystem::path& db)
 // The key of message's root before its middle link lowered into the keys of the link before it,
 // its varint as long: most cells of the leaf under the middle link lie outside the keys that
 // link now gives, and the leaf is refused.
-std::set<std::string> LoweredRootKey(const std::filesystem::path& db) {
+CraftedTexts LoweredRootKey(const std::filesystem::path& db) {
     const TablePages pages = ReadTablePages(db, "message");
     EXPECT_TRUE(pages.rootIsInterior);
     const size_t middle = pages.leaves.size() / 2;
@@ -161,13 +195,13 @@ std::set<std::string> LoweredRootKey(const std::filesystem::path& db) {
     return {};
 }
 
-std::set<std::string> HalfPageCount(const std::filesystem::path& db) {
+CraftedTexts HalfPageCount(const std::filesystem::path& db) {
     crafted::PutU32At(db, 28, crafted::PageCount(db) / 2);
     return {};
 }
 
 // Header bytes 52-55 claim pointer-map pages; the calls' root (their one leaf) is page 2.
-std::set<std::string> LyingAutoVacuum(const std::filesystem::path& db) {
+CraftedTexts LyingAutoVacuum(const std::filesystem::path& db) {
     EXPECT_EQ(crafted::RootPage(db, "ZCALLRECORD"), 2u);
     crafted::PutU32At(db, 52, 2);
     return {};
@@ -227,22 +261,31 @@ struct ParserCase {
 // lost; with a header claiming pointer-map pages, no call was read live; with message's first
 // link on handle's first leaf, message took that leaf and the messages its link hid were carved
 // as deleted, and handle lost the leaf's numbers. A key of message's root lowered into the link
-// before it leaves the leaf it refused live: its keys meet the keys its link gives.
+// before it leaves the leaf it refused live: its keys meet the keys its link gives. Of twin
+// leaves whose newer one holds a message the older lacks, the index on guid tells the newer;
+// before, the one later in the file was read (the older) and the added message was lost.
 TEST(PageOwner, EveryRecordKeepsItsLiveOrDeletedState) {
     const ParserCase cases[] = {
-        {"an entry of 300 columns named first over message's root", WriteMessages, WideEntryFirst, RunMessages},
+        {"an entry of 300 columns named first over message's root", WriteMessages, WideEntryFirst,
+         RunMessages},
         {"twin lost leaves, the older one first", WriteMessages, TwinLeaves, RunMessages},
+        {"twin lost leaves, a message added to the newer, the older one later", WriteMessages,
+         TwinLeavesWithAMessageAdded, RunMessages},
         {"a page count of half the file", WriteMessages, HalfPageCount, RunMessages},
-        {"message's first link moved onto handle's first leaf", WriteManyHandles, LinkOntoAnotherTablesLeaf, RunMessages},
-        {"a key of message's root lowered into the link before it", WriteMessages, LoweredRootKey, RunMessages},
-        {"a header that claims pointer-map pages over the calls' root", WriteCalls, LyingAutoVacuum, RunCalls},
+        {"message's first link moved onto handle's first leaf", WriteManyHandles, LinkOntoAnotherTablesLeaf,
+         RunMessages},
+        {"a key of message's root lowered into the link before it", WriteMessages, LoweredRootKey,
+         RunMessages},
+        {"a header that claims pointer-map pages over the calls' root", WriteCalls, LyingAutoVacuum,
+         RunCalls},
     };
     for (const ParserCase& c : cases) {
         SCOPED_TRACE(c.what);
         ParserScan whole(10), crafted(10);
         c.write(whole);
-        const std::set<std::string> older = c.craft(c.write(crafted));
-        const Records expected = c.run(whole);
+        const auto [older, added] = c.craft(c.write(crafted));
+        Records expected = c.run(whole);
+        expected.live.insert(added.begin(), added.end());
         ASSERT_GT(expected.live.size(), 10u);
         ASSERT_GT(expected.deleted.size(), 2u);
         EngineLogCapture log;
