@@ -562,7 +562,8 @@ std::vector<TableLeafPage> FreedLeaves(const std::filesystem::path& db) {
     return leaves;
 }
 
-// The first link whose keys hold a leaf the purge freed leads to that leaf: a link of the root
+// The first link whose keys hold a leaf the purge freed (of purged rows alone, no stale copy of
+// live ones) leads to that leaf: a link of the root
 // (one level above the leaves its siblings lead to), or of an interior page over leaves (among
 // them).
 PageDamage LinkOntoFreedLeaf(bool overLeaves) {
@@ -578,7 +579,8 @@ PageDamage LinkOntoFreedLeaf(bool overLeaves) {
             int64_t before = INT64_MIN;
             for (const TableInteriorPage::Link& link : page.links) {
                 for (const TableLeafPage& leaf : freed)
-                    if (leaf.firstRowid > before && leaf.lastRowid <= link.key) {
+                    if (leaf.firstRowid >= kPurgeFrom && leaf.lastRowid <= kPurgeTo && leaf.firstRowid > before &&
+                        leaf.lastRowid <= link.key) {
                         crafted::PutU32At(db, link.childAt, leaf.page);
                         return std::string();
                     }
