@@ -125,11 +125,11 @@ def main():
     parser.add_argument("folders", nargs="+", metavar="FOLDER", help="a backup folder")
     args = parser.parse_args()
     builds = []
-    for spec in args.build:
-        name, _, folder = spec.partition("=")
+    for given in args.build:
+        name, _, folder = given.partition("=")
         binary = os.path.join(folder, "tools", "scan-dump", "scan-dump")
         if not name or not os.access(binary, os.X_OK):
-            parser.error(f"--build {spec}: want NAME=DIR with DIR/tools/scan-dump/scan-dump")
+            parser.error(f"--build {given}: want NAME=DIR with DIR/tools/scan-dump/scan-dump")
         builds.append((name, os.path.abspath(binary)))
     if len(builds) < 2 or args.rounds < 1:
         parser.error("two or more --build and one round or more")

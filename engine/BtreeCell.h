@@ -31,15 +31,16 @@
 //      lies in the content area itself.
 #pragma once
 
-#include "ByteReader.h"
-#include "LiveCellMap.h"
-#include "SqliteRecordFormat.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+
+#include "ByteReader.h"
+#include "LiveCellMap.h"
+#include "SqliteRecordFormat.h"
 
 struct BtreeCell {
     uint32_t start = 0;              // offset in the page
@@ -108,6 +109,15 @@ void ForEachBtreeCell(std::span<const uint8_t> page, uint32_t pageNo, uint8_t ty
         if (cell) cell->pointer = static_cast<uint16_t>(i);
         if (!onCell(cell)) return;
     }
+}
+
+// The same over every cell a reader reads of a whole page image: its count with the cells that
+// stand whole past it (CountStandingCells).
+template <typename OnCell>
+void ForEachStandingCell(std::span<const uint8_t> page, uint32_t pageNo, uint8_t type, uint32_t usableSize,
+                         uint32_t pages, OnCell&& onCell) {
+    const uint32_t count = CountStandingCells(page, pageNo, type, usableSize, pages).Standing();
+    ForEachBtreeCell(page, pageNo, type, count, usableSize, pages, std::forward<OnCell>(onCell));
 }
 
 // The shape of a record whose header lies in `bytes` and whose payload has `payloadSize`

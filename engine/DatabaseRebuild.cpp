@@ -540,36 +540,39 @@ private:
         m_page.resize(m_pageSize);
         if (!ReadDatabasePage(m_source.file, m_pageSize, page, m_page)) return;
         if (m_page[BtreeHeaderOffset(page)] != sqlitefmt::kLeafTable) return;
-        const uint32_t count = CountStandingCells(m_page, page, sqlitefmt::kLeafTable, m_usable, m_source.survey.Pages()).Standing();
         uint32_t index = 0;
         auto named = choice.cells.begin();
-        ForEachBtreeCell(m_page, page, sqlitefmt::kLeafTable, count, m_usable, m_source.survey.Pages(),
-                         [&](const std::optional<BtreeCell>& cell) {
-                             if (Stopped()) return false;
-                             const uint32_t at = index++;
-                             const bool isNamed = named != choice.cells.end() && *named == at;
-                             if (isNamed) ++named;
-                             if (isNamed != choice.only) return true;
-                             if (!cell) return true;
-                             std::optional<std::vector<uint8_t>> whole;
-                             std::span<const uint8_t> payload = cell->local;
-                             if (cell->overflow) {
-                                 whole = m_chain.Payload(*cell, kMaxRowBytes);
-                                 if (!whole) return true;
-                                 payload = *whole;
-                             }
-                             const auto shape = ReadRecordShape(payload, cell->payloadSize);
-                             if (!shape || shape->columns > table.columns.size()) return true;
-                             switch (writer.Write(cell->key, payload, *shape)) {
-                                 case RowWritten::kWritten: ++rows.written; break;
-                                 case RowWritten::kNotWritten: Abort(writer.LastStep()); break;
-                                 case RowWritten::kOverBound:
-                                     rows.over = RowWritten::kOverBound;
-                                     rows.pastTheCopysRoom = writer.PastTheCopysRoom();
-                                     return false;
-                             }
-                             return !Aborted();
-                         });
+        ForEachStandingCell(m_page, page, sqlitefmt::kLeafTable, m_usable, m_source.survey.Pages(),
+                            [&](const std::optional<BtreeCell>& cell) {
+                                if (Stopped()) return false;
+                                const uint32_t at = index++;
+                                const bool isNamed = named != choice.cells.end() && *named == at;
+                                if (isNamed) ++named;
+                                if (isNamed != choice.only) return true;
+                                if (!cell) return true;
+                                std::optional<std::vector<uint8_t>> whole;
+                                std::span<const uint8_t> payload = cell->local;
+                                if (cell->overflow) {
+                                    whole = m_chain.Payload(*cell, kMaxRowBytes);
+                                    if (!whole) return true;
+                                    payload = *whole;
+                                }
+                                const auto shape = ReadRecordShape(payload, cell->payloadSize);
+                                if (!shape || shape->columns > table.columns.size()) return true;
+                                switch (writer.Write(cell->key, payload, *shape)) {
+                                    case RowWritten::kWritten:
+                                        ++rows.written;
+                                        break;
+                                    case RowWritten::kNotWritten:
+                                        Abort(writer.LastStep());
+                                        break;
+                                    case RowWritten::kOverBound:
+                                        rows.over = RowWritten::kOverBound;
+                                        rows.pastTheCopysRoom = writer.PastTheCopysRoom();
+                                        return false;
+                                }
+                                return !Aborted();
+                            });
     }
 
     const RebuildSource& m_source;

@@ -110,11 +110,7 @@ std::vector<std::pair<int64_t, int64_t>> LostRanges(const SurveyedTree& tree) {
     places.erase(std::unique(places.begin(), places.end()), places.end());
     for (size_t place : places) {
         // Open where no row was read before or after it (a key above the highest holds none).
-        std::optional<int64_t> after, before;
-        for (size_t l = std::min(place, tree.leaves.size()); l-- > 0 && !after;)
-            if (tree.leaves[l].held) after = tree.leaves[l].held->high;
-        for (size_t l = place; l < tree.leaves.size() && !before; ++l)
-            if (tree.leaves[l].held) before = tree.leaves[l].held->low;
+        const auto [after, before] = tree.KeysAround(place, place);
         if ((after && *after == INT64_MAX) || (before && *before == INT64_MIN)) continue;
         const int64_t low = after ? *after + 1 : INT64_MIN, high = before ? *before - 1 : INT64_MAX;
         if (low <= high && (ranges.empty() || ranges.back() != std::pair(low, high)))
@@ -313,13 +309,11 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
         if (buffered != cell.page) buffered = ReadPage(cell.page, buffer) ? cell.page : 0;
         if (buffered != cell.page) return std::nullopt;
         std::optional<BtreeCell> read;
-        const uint32_t count =
-            CountStandingCells(buffer, cell.page, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
-        ForEachBtreeCell(buffer, cell.page, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
-                         [&](const std::optional<BtreeCell>& c) {
-                             if (c && c->pointer == cell.cell) read = c;
-                             return !read;
-                         });
+        ForEachStandingCell(buffer, cell.page, sqlitefmt::kLeafTable, m_usableSize, m_pages,
+                            [&](const std::optional<BtreeCell>& c) {
+                                if (c && c->pointer == cell.cell) read = c;
+                                return !read;
+                            });
         const auto shape = read ? ReadRecordShape(read->local, read->payloadSize) : std::nullopt;
         return shape && shape->columns <= trees[witness.tree].columns ? read : std::nullopt;
     };

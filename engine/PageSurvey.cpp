@@ -137,6 +137,16 @@ void PageSurvey::WalkFreeList() {
         m_freeNamed.clear();
 }
 
+std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysAround(size_t from,
+                                                                                   size_t to) const {
+    std::optional<int64_t> after, before;
+    for (size_t l = std::min(from, leaves.size()); l-- > 0 && !after;)
+        if (leaves[l].held) after = leaves[l].held->high;
+    for (size_t l = to; l < leaves.size() && !before; ++l)
+        if (leaves[l].held) before = leaves[l].held->low;
+    return {after, before};
+}
+
 void PageSurvey::LoseLinksOntoFreedLeaves() {
     if (m_freeNamed.empty() || m_lostLeaves.empty()) return;
     // The keys and columns of the lost leaves, read when a reached leaf is one the free list names.
@@ -150,14 +160,12 @@ void PageSurvey::LoseLinksOntoFreedLeaves() {
         for (uint32_t page : m_lostLeaves) {
             if (!ReadPage(page, buffer)) continue;
             Lost leaf{page, {}};
-            ForEachBtreeCell(buffer, page, kLeafTable,
-                             CountStandingCells(buffer, page, kLeafTable, m_usableSize, m_pages).Standing(),
-                             m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
-                                 const auto record =
-                                     cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
-                                 if (record) leaf.rows.Add(cell->key, *record);
-                                 return true;
-                             });
+            ForEachStandingCell(
+                buffer, page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+                    const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
+                    if (record) leaf.rows.Add(cell->key, *record);
+                    return true;
+                });
             if (leaf.rows.cells > 0) lost.push_back(leaf);
         }
     };
@@ -170,11 +178,8 @@ void PageSurvey::LoseLinksOntoFreedLeaves() {
                 continue;
             if (lost.empty()) readLost();
             // The keys between the rows read before and after it.
-            std::optional<int64_t> after, upTo;
-            for (size_t l = i; l-- > 0 && !after;)
-                after = tree.leaves[l].held ? std::optional(tree.leaves[l].held->high) : std::nullopt;
-            for (size_t l = i + 1; l < tree.leaves.size() && !upTo; ++l)
-                upTo = tree.leaves[l].held ? std::optional(tree.leaves[l].held->low) : std::nullopt;
+            const auto around = tree.KeysAround(i, i + 1);
+            const std::optional<int64_t> after = around.first, upTo = around.second;
             const auto instead = std::find_if(lost.begin(), lost.end(), [&](const Lost& other) {
                 return (!after || other.rows.low > *after) && (!upTo || other.rows.high < *upTo) &&
                        (m_trees[t].columns == 0 || other.rows.maxColumns <= m_trees[t].columns);
@@ -406,13 +411,17 @@ uint32_t PageSurvey::CountLeafCells(size_t tree, uint32_t page, uint32_t count) 
 }
 
 uint32_t PageSurvey::CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
-                               std::span<const uint8_t> buffer, bool* cut) {
+                               std::span<const uint8_t> buffer, std::optional<SurveyDamage>* cut) {
     const BtreeCellCount count = CountStandingCells(buffer, page, type, m_usableSize, m_pages);
-    if (cut) *cut = count.written > count.kept;
-    if (count.written > count.kept && !cut)  // rule S2: the cells past the room are none
-        Damage(tree,
-               {page, PageName(page) + " names " + std::to_string(count.written) + " cells, more than it holds", 0, range},
-               sqlitefmt::IsInteriorPage(type));
+    if (count.written > count.kept) {  // rule S2: the cells past the room are none
+        SurveyDamage damage{
+            page, PageName(page) + " names " + std::to_string(count.written) + " cells, more than it holds",
+            0, range};
+        if (cut)
+            *cut = std::move(damage);
+        else
+            Damage(tree, std::move(damage), sqlitefmt::IsInteriorPage(type));
+    }
     if (count.past > 0)  // rule S15: they are its own
         Damage(tree,
                {page, PageName(page) + " counts " + Cells(count.written) + ", but " + std::to_string(count.past) +
@@ -506,7 +515,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
 void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint8_t type, uint32_t depth,
                                const KeyRange& range, std::span<const uint8_t> buffer) {
     const bool table = type == kInteriorTable;
-    bool cut = false;
+    std::optional<SurveyDamage> cut;
     const uint32_t count = CellCount(tree, page, type, range, buffer, &cut);
     // A child to visit, or (lost) keys whose cells cannot be read, hiding their children: the
     // damage is told when the walk comes to them, so that its place in the walk is theirs.
@@ -557,14 +566,9 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
                 0, child.range},
                true);
     }
-    if (cut)  // rule S2: the cells past the room are none; what they linked to lies after the rest
-        Damage(tree,
-               {page,
-                PageName(page) + " names " +
-                    std::to_string(CountBtreeCells(buffer, page, type, m_usableSize).written) +
-                    " cells, more than it holds",
-                0, range},
-               true);
+    if (cut)
+        Damage(tree, std::move(*cut),
+               true);  // rule S2: what the cells past the room linked to lies after the rest
     if (!table || m_trees[tree].indexShaped || m_shapesOnly) return;
     // Rule S14: what the leaves under it hold, should another table's link reach it; those it
     // refused are counted in when it is settled.

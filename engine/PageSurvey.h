@@ -127,6 +127,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "BtreeCell.h"
@@ -198,6 +199,10 @@ enum class RowWitness : uint8_t {
 
 struct SurveyedTree {
     std::vector<SurveyLeaf> leaves;  // table leaves reached, in key order (rowid tables)
+    // The keys of the rows read around a place in its walk: the last of the nearest leaf read
+    // before leaf `from`, and the first of the nearest read from leaf `to` on (none: no row is
+    // read there).
+    std::pair<std::optional<int64_t>, std::optional<int64_t>> KeysAround(size_t from, size_t to) const;
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
     // A rowid table's places in its walk where it lost pages: the number of leaves read before
@@ -340,10 +345,10 @@ private:
     // Adds a leaf's cells to its tree's count; how many.
     uint32_t CountLeafCells(size_t tree, uint32_t page, uint32_t count);
     // The page's cell count, capped by the room after its header (rule S2). `cut`, when given,
-    // tells a count past the room instead of recording it (an interior page's lost children lie
-    // after those it names).
+    // receives the damage of a count past the room instead of its being recorded (an interior
+    // page's lost children lie after those it names).
     uint32_t CellCount(size_t tree, uint32_t page, uint8_t type, const KeyRange& range,
-                       std::span<const uint8_t> buffer, bool* cut = nullptr);
+                       std::span<const uint8_t> buffer, std::optional<SurveyDamage>* cut = nullptr);
     // The cells of the leaf in `buffer`, read by S2 and S3; false: the page is another b-tree's.
     // `shape`: what its cells that read hold (rule S14).
     bool CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t type, const KeyRange& range,

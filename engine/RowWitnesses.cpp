@@ -51,17 +51,6 @@ std::optional<int64_t> LastInteger(std::span<const uint8_t> payload) {
     }
 }
 
-// The cells of a table leaf in pointer order: each with its pointer index, those that break
-// rules K1, K2, K5 as nullopt (as the walk met them).
-template <typename OnCell>
-void ForEachLeafCell(std::span<const uint8_t> page, uint32_t pageNo, uint32_t usableSize, uint32_t pages,
-                     OnCell&& onCell) {
-    const uint32_t count = CountStandingCells(page, pageNo, kLeafTable, usableSize, pages).Standing();
-    uint16_t index = 0;
-    ForEachBtreeCell(page, pageNo, kLeafTable, count, usableSize, pages,
-                     [&](const std::optional<BtreeCell>& cell) { return onCell(index++, cell); });
-}
-
 }  // namespace
 
 std::optional<RowsRead> PageSurvey::KeysRead(size_t table) {
@@ -71,19 +60,21 @@ std::optional<RowsRead> PageSurvey::KeysRead(size_t table) {
         if (Stopped() || !ReadPage(leaf.page, buffer)) return std::nullopt;
         auto passed = leaf.passedOver.begin();
         auto misplaced = leaf.misplaced.begin();
-        ForEachLeafCell(buffer, leaf.page, m_usableSize, m_pages,
-                        [&](uint16_t at, const std::optional<BtreeCell>& cell) {
-                            const bool passedOver = passed != leaf.passedOver.end() && *passed == at;
-                            if (passedOver) ++passed;
-                            if (misplaced != leaf.misplaced.end() && *misplaced == at) {
-                                ++misplaced;
-                                if (cell)
-                                    rows.misplaced.push_back({leaf.page, at, cell->key, rows.keys.size()});
-                            } else if (!passedOver && cell) {
-                                rows.keys.push_back(cell->key);
-                            }
-                            return true;
-                        });
+        uint16_t next = 0;  // the pointer index of the next cell (one that breaks a rule has none of its own)
+        ForEachStandingCell(
+            buffer, leaf.page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+                const uint16_t at = next++;
+                const bool passedOver = passed != leaf.passedOver.end() && *passed == at;
+                if (passedOver) ++passed;
+                const bool isMisplaced = misplaced != leaf.misplaced.end() && *misplaced == at;
+                if (isMisplaced) ++misplaced;
+                if (!cell) return true;
+                if (isMisplaced)
+                    rows.misplaced.push_back({leaf.page, at, cell->key, rows.keys.size()});
+                else if (!passedOver)
+                    rows.keys.push_back(cell->key);
+                return true;
+            });
     }
     // The walk holds each leaf's keys to its link's range and rising: they rise over the tree.
     if (!std::is_sorted(rows.keys.begin(), rows.keys.end())) std::sort(rows.keys.begin(), rows.keys.end());
@@ -101,21 +92,20 @@ std::optional<std::vector<int64_t>> PageSurvey::RowidsNamedBy(size_t index) {
             if (Stopped() || !ReadPage(page, buffer)) return std::nullopt;
             const uint8_t type = buffer[BtreeHeaderOffset(page)];
             if (type != kLeafIndex && type != kInteriorIndex) return std::nullopt;
-            const uint32_t count = CountStandingCells(buffer, page, type, m_usableSize, m_pages).Standing();
             bool whole = true;
-            ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages,
-                             [&](const std::optional<BtreeCell>& cell) {
-                                 std::optional<std::vector<uint8_t>> spilled;
-                                 if (cell && cell->overflow)
-                                     spilled = chain.Payload(*cell, cell->payloadSize);
-                                 const auto rowid = !cell                 ? std::nullopt
-                                                    : cell->overflow == 0 ? LastInteger(cell->local)
-                                                    : spilled             ? LastInteger(*spilled)
-                                                                          : std::nullopt;
-                                 if (rowid) rowids.push_back(*rowid);
-                                 whole = rowid.has_value();
-                                 return whole;
-                             });
+            ForEachStandingCell(buffer, page, type, m_usableSize, m_pages,
+                                [&](const std::optional<BtreeCell>& cell) {
+                                    std::optional<std::vector<uint8_t>> spilled;
+                                    if (cell && cell->overflow)
+                                        spilled = chain.Payload(*cell, cell->payloadSize);
+                                    const auto rowid = !cell                 ? std::nullopt
+                                                       : cell->overflow == 0 ? LastInteger(cell->local)
+                                                       : spilled             ? LastInteger(*spilled)
+                                                                             : std::nullopt;
+                                    if (rowid) rowids.push_back(*rowid);
+                                    whole = rowid.has_value();
+                                    return whole;
+                                });
             if (!whole) return std::nullopt;
         }
     }

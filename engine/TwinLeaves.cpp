@@ -52,12 +52,13 @@ bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
     if (!ReadPage(a, pageA) || !ReadPage(b, pageB)) return false;
     auto cellsOf = [&](std::span<const uint8_t> page, uint32_t number) {
         std::map<int64_t, std::span<const uint8_t>> cells;  // by rowid: the cell's bytes on the page
-        const uint32_t count = CountStandingCells(page, number, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
-        ForEachBtreeCell(page, number, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
-                         [&](const std::optional<BtreeCell>& cell) {
-                             if (cell) cells.emplace(cell->key, page.subspan(cell->start, cell->end - cell->start));
-                             return true;
-                         });
+        ForEachStandingCell(page, number, sqlitefmt::kLeafTable, m_usableSize, m_pages,
+                            [&](const std::optional<BtreeCell>& cell) {
+                                if (cell)
+                                    cells.emplace(cell->key,
+                                                  page.subspan(cell->start, cell->end - cell->start));
+                                return true;
+                            });
         return cells;
     };
     const auto ofA = cellsOf(pageA, a), ofB = cellsOf(pageB, b);
@@ -80,16 +81,14 @@ std::vector<std::pair<int64_t, uint16_t>> PageSurvey::LiveRowsOf(size_t tree, ui
     std::vector<uint8_t>& buffer = m_buffers[0];
     if (!ReadPage(page, buffer)) return rows;
     const auto carved = m_surveyed[tree].carvedCells.find(page);
-    const uint32_t count =
-        CountStandingCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages).Standing();
-    ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count, m_usableSize, m_pages,
-                     [&](const std::optional<BtreeCell>& cell) {
-                         const bool dead =
-                             cell && carved != m_surveyed[tree].carvedCells.end() &&
-                             std::binary_search(carved->second.begin(), carved->second.end(), cell->pointer);
-                         if (cell && !dead) rows.emplace_back(cell->key, cell->pointer);
-                         return true;
-                     });
+    ForEachStandingCell(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages,
+                        [&](const std::optional<BtreeCell>& cell) {
+                            const bool dead = cell && carved != m_surveyed[tree].carvedCells.end() &&
+                                              std::binary_search(carved->second.begin(), carved->second.end(),
+                                                                 cell->pointer);
+                            if (cell && !dead) rows.emplace_back(cell->key, cell->pointer);
+                            return true;
+                        });
     return rows;
 }
 

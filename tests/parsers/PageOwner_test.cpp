@@ -391,6 +391,14 @@ uint32_t U32At(const std::string& bytes, size_t at) {
     return ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), at).U32().value_or(0);
 }
 
+// The page zeroed, as a disk that lost it leaves it; its bytes.
+std::string ZeroPage(const std::filesystem::path& db, uint32_t page) {
+    const uint32_t size = crafted::PageSize(db);
+    std::string bytes = crafted::PageBytes(db, page);
+    OverwriteBytes(db, uint64_t(page - 1) * size, std::vector<uint8_t>(size, 0));
+    return bytes;
+}
+
 }  // namespace
 
 // A page that no b-tree reaches is read as live rows of a table only where the file witnesses
@@ -432,9 +440,7 @@ TEST(PageOwner, APageNoTreeReachesIsLiveOnlyWhereItsTableLostKeys) {
             ASSERT_NE(zeroed, uint32_t(purged->linkAt / pages.pageSize + 1))
                 << "the purge lies under another interior page";
         }
-        const std::string lost = crafted::PageBytes(file, zeroed) + crafted::PageBytes(file, trunk);
-        OverwriteBytes(file, pages.Offset(trunk), std::vector<uint8_t>(pages.pageSize, 0));
-        OverwriteBytes(file, pages.Offset(zeroed), std::vector<uint8_t>(pages.pageSize, 0));
+        const std::string lost = ZeroPage(file, zeroed) + ZeroPage(file, trunk);
 
         const Records expected = c.run(whole);
         ASSERT_GT(expected.deleted.size(), 250u);
@@ -523,13 +529,6 @@ std::string FlipKeyBit(const std::filesystem::path& db, const char* table, const
     for (const auto& link : links) keys += " " + std::to_string(link.key);
     ADD_FAILURE() << "no bit of a key of page " << page.page << " reads as asked:" << keys;
     return {};
-}
-
-std::string ZeroPage(const std::filesystem::path& db, uint32_t page) {
-    const uint32_t size = crafted::PageSize(db);
-    std::string bytes = crafted::PageBytes(db, page);
-    OverwriteBytes(db, uint64_t(page - 1) * size, std::vector<uint8_t>(size, 0));
-    return bytes;
 }
 
 // The free list's first trunk page zeroed; its bytes.
@@ -698,9 +697,10 @@ TEST(PageOwner, ARowNoWalkReadsIsJudgedByWhatTheFileWitnesses) {
         EXPECT_EQ(liveLost.size(), 0u)
             << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
             << testing::PrintToString(lines);
-        if (!c.freeListLost)
+        if (!c.freeListLost) {
             EXPECT_EQ(shownLive.size(), 0u)
                 << "deleted messages shown live: " << testing::PrintToString(shownLive);
+        }
         EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
         const bool saysLost = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
             return line.find("free list is lost") != std::string::npos;
