@@ -19,7 +19,10 @@ the kinds that lose the free list with the root of a table whose rows were delet
 table was dropped, the one that zeroes the free list's trunk and a leaf of a table grown by 20,000 rows
 of which a tenth were deleted ("free list trunk lost"), the two that flip one bit of one key of an
 interior page of such a table ("interior key bit") or set a link of one to a leaf the deletion freed
-("child link onto a freed leaf"), and the one that points a child pointer of its
+("child link onto a freed leaf"), the one that zeroes such a table's leaf just after the deleted run
+with the free list's first trunk, or the pages from one to the other ("leaf next to a purged run
+lost"), the one that flips one bit of a free list entry so that it names a live leaf of such a table
+("free-list entry onto a leaf"), and the one that points a child pointer of its
 root at another table's root (their lines tell the live records too, and how many of them were not
 live before the damage: a deleted or dropped row read as live).
 "hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
@@ -2206,17 +2209,26 @@ def interior_key_bit(rng, folder, outside, files, prepare=False, state={}):
                   f"{varint_at(data, key_at)[0]} (byte {bit // 8 + 1} of {end - key_at}, bit 0x{1 << bit % 8:02x})"), 0
 
 
-def free_leaves(path):
-    """The leaf pages the free list names, walked from its first trunk (each: the next trunk, a leaf
-    count, the leaves' page numbers)."""
-    ps, leaves, seen = page_size(path), [], set()
-    trunk = first_trunk(path)
+def free_trunks(path):
+    """(page number, bytes) of each trunk page of the free list, walked from its first trunk (each:
+    the next trunk, a leaf count, the leaves' page numbers), each once."""
+    trunk, seen = first_trunk(path), set()
     while 0 < trunk <= page_count(path) and trunk not in seen:
         seen.add(trunk)
         data = page_bytes(path, trunk)
-        trunk, count = struct.unpack_from(">II", data)
-        leaves += struct.unpack_from(f">{min(count, ps // 4 - 2)}I", data, 8)
-    return leaves
+        yield trunk, data
+        trunk = struct.unpack_from(">I", data)[0]
+
+
+def trunk_entries(data):
+    """The leaf page numbers a trunk page names (no more than the page holds)."""
+    count = struct.unpack_from(">I", data, 4)[0]
+    return struct.unpack_from(f">{min(count, len(data) // 4 - 2)}I", data, 8)
+
+
+def free_leaves(path):
+    """The leaf pages the free list names."""
+    return [leaf for _, data in free_trunks(path) for leaf in trunk_entries(data)]
 
 
 def leaf_rowids(page):
@@ -2279,6 +2291,106 @@ def link_onto_freed_leaf(rng, folder, outside, files, prepare=False, state={}):
 
 KINDS.update({"interior key bit": interior_key_bit, "child link onto a freed leaf": link_onto_freed_leaf})
 PREPARED_KINDS.update({"interior key bit", "child link onto a freed leaf"})
+
+
+# ---- a purged table's leaf beside the deleted run lost with the free list's trunk ----------------
+
+def beside_run(path, table):
+    """(first, last) rowid of the run a purge deleted (see deleted_run), {page number: cell count} of
+    the table's leaves in key order, and the leaf just before the run and the one just after it (the
+    last whose lowest rowid lies below the run, the first whose lowest rowid lies above it; None
+    where there is none or no run)."""
+    (first, last), (_, leaves) = deleted_run(path, table), table_pages(path, table)
+    ps, cells, before, after = page_size(path), {}, None, None
+    for at, _, count in leaves:
+        page = at // ps + 1
+        cells[page] = count
+        rowids = leaf_rowids(page_bytes(path, page))
+        if not rowids or first > last:
+            continue
+        if min(rowids) < first:
+            before = page
+        elif min(rowids) > last and after is None:
+            after = page
+    return (first, last), cells, before, after
+
+
+def spans(pages):
+    """Sorted page numbers told as runs: "5 to 8, 12"."""
+    runs = []
+    for page in pages:
+        if runs and runs[-1][1] + 1 == page:
+            runs[-1][1] = page
+        else:
+            runs.append([page, page])
+    return ", ".join(f"{a}" if a == b else f"{a} to {b}" for a, b in runs)
+
+
+def leaf_after_run_lost(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then the table's
+    leaf just after the deleted run and the free list's first trunk zeroed, as a disk that lost them
+    leaves them: those two pages, or every page from the lower of them to the higher (a failed flash
+    block: index pages, other leaves and freed leaves between them too), or where they lie more than
+    32 pages apart 4 pages from each. No deleted row may come back as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    (first, last), cells, _, after = beside_run(path, table)
+    trunk = first_trunk(path)
+    if first > last:
+        return path, f"{table}: no deleted run", 0
+    if after is None:
+        return path, f"{table}: no leaf after the deleted run (rowids {first} to {last})", 0
+    if not trunk:
+        return path, f"{table}: no free list trunk", 0
+    low, high = sorted((after, trunk))
+    if rng.randrange(2):
+        pages, how = {after, trunk}, "both"
+    elif high - low <= 32:
+        pages, how = set(range(low, high + 1)), "the pages from one to the other"
+    else:
+        pages, how = set(range(low, low + 4)) | set(range(high, high + 4)), f"4 pages from each ({high - low} apart)"
+    ps, pages = page_size(path), sorted(p for p in pages if 1 < p <= page_count(path))
+    for page in pages:
+        patch(path, (page - 1) * ps, b"\0" * ps)
+    leaves = [page for page in pages if page in cells]
+    return path, (f"{table}: the leaf just after the deleted run (rowids {first} to {last}), page {after}, and the "
+                  f"free list's first trunk, page {trunk}: {how} zeroed, pages {spans(pages)} ({len(leaves)} of "
+                  f"them the table's leaves)"), sum(cells[page] for page in leaves)
+
+
+KINDS["leaf next to a purged run lost"] = leaf_after_run_lost
+PREPARED_KINDS.add("leaf next to a purged run lost")
+
+
+# ---- a free list entry that names a live leaf of a purged table ---------------------------------
+
+def free_entry_onto_leaf(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then one bit of
+    one leaf entry of a free list trunk flipped so that the entry names a live leaf of the table, as
+    a disk's bit error leaves it: the leaf just before or just after the deleted run where one flip
+    reaches it, else any. No live row may be lost or shown deleted, no deleted row read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    (first, last), cells, before, after = beside_run(path, table)
+    flips = [(trunk, entry, old, old ^ (1 << bit)) for trunk, data in free_trunks(path)
+             for entry, old in enumerate(trunk_entries(data)) for bit in range(32) if old ^ (1 << bit) in cells]
+    flips = [flip for flip in flips if flip[3] in (before, after)] or flips
+    if not flips:
+        return path, f"{table}: no free list entry one bit away from a leaf of the table", 0
+    trunk, entry, old, new = flips[rng.randrange(len(flips))]
+    patch(path, (trunk - 1) * page_size(path) + 8 + 4 * entry, struct.pack(">I", new))
+    where = {before: "just before", after: "just after"}.get(new)
+    where = f"the leaf {where} the deleted run (rowids {first} to {last})" if where else "a leaf of the table"
+    rowids = leaf_rowids(page_bytes(path, new))
+    held = f"rowids {rowids[0]} to {rowids[-1]}" if rowids else "no rows"
+    return path, (f"{table}: trunk page {trunk}, entry {entry}: page {old} -> {new} (bit {(old ^ new).bit_length() - 1}), "
+                  f"{where}, holding {held} ({len(rowids)} rows)"), 0
+
+
+KINDS["free-list entry onto a leaf"] = free_entry_onto_leaf
+PREPARED_KINDS.add("free-list entry onto a leaf")
 
 # ---- the run ------------------------------------------------------------------------------------
 

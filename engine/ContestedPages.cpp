@@ -46,7 +46,7 @@ void LeafShape::Add(const LeafShape& other) {
     firstAlwaysNull = firstAlwaysNull && other.firstAlwaysNull;
 }
 
-bool PageSurvey::Contest(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range) {
+bool PageSurvey::Contest(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
     if (m_shapesOnly || m_trees[tree].indexShaped || !m_decided.empty()) return false;
     std::optional<size_t> owner;
     if (const auto refused = m_refused.find(page); refused != m_refused.end()) {
@@ -62,7 +62,7 @@ bool PageSurvey::Contest(size_t tree, uint32_t page, uint32_t parent, const KeyR
         if (const auto taker = m_pageOwner.find(page); taker != m_pageOwner.end()) owner = taker->second;
     }
     if (!owner || *owner == tree || m_trees[*owner].indexShaped) return false;
-    m_contested.push_back({page, tree, parent, range, {}, m_surveyed[tree].leaves.size()});
+    m_contested.push_back({page, tree, parent, range, {}, m_surveyed[tree].leaves.size(), depth});
     return true;
 }
 
@@ -117,7 +117,7 @@ bool PageSurvey::SettleContests() {
     }
     if (moved) return true;  // the walk again tells every link that lost
     for (const auto& [link, won] : losers)
-        LoseLink(link->tree, link->page, link->parent, link->range,
+        LoseLink(link->tree, link->page, link->parent, link->depth, link->range,
                  m_refused.count(link->page) ? "does not read as a page of this b-tree"
                  : won == SIZE_MAX           ? "is reached already"
                                    : "is a page of " + m_trees[won].name + " (its rows fit that table)",
@@ -131,6 +131,7 @@ void PageSurvey::ForgetWalk(const PageMarks<Use>& marked) {
     m_surveyed.assign(m_surveyed.size(), {});
     m_damaged = false;
     m_damageRecords = 0;
+    m_placeRecords = 0;
     m_pastClaim = 0;
     m_interiorClaims.clear();
     m_refused.clear();
@@ -138,4 +139,7 @@ void PageSurvey::ForgetWalk(const PageMarks<Use>& marked) {
     m_contested.clear();
     m_pageOwner.clear();
     m_pageOwnersKept = false;
+    m_keysUnsure.clear();
+    m_foreignInterior.clear();
+    m_path.clear();
 }

@@ -61,14 +61,27 @@ size_t CellsIn(const std::map<uint32_t, std::vector<uint16_t>>& cells) {
 }
 
 std::string FreeListLost(const FreeListCount& list) {
+    if (list.namedTwice != 0)
+        return "whose free list is lost (it names page " + std::to_string(list.namedTwice) + " twice)";
+    if (list.treePage != 0)
+        return "whose free list is lost (it names page " + std::to_string(list.treePage) +
+               ", which a b-tree or an overflow chain holds)";
     return "whose free list is lost (the database header counts " + std::to_string(list.counted) +
            " free pages; the list names " + std::to_string(list.named) + ")";
+}
+
+// "its index X, whole," or "its indexes X and Y, whole,".
+std::string WholeIndexes(const std::vector<std::string>& names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return (names.size() == 1 ? "its index " : "its indexes ") + list + ", whole,";
 }
 
 // What the log says of how a table's rows that its walk did not read were judged.
 void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree& tree,
                     const FreeListCount& list) {
-    const std::string index = "its index " + tree.wholeIndex + ", whole,";
+    const std::string index = WholeIndexes(tree.wholeIndexes);
     const std::string witness = tree.witness == RowWitness::kIndex ? index + " names them"
                                 : tree.witness == RowWitness::kFreeList
                                     ? "its free list is whole: no page of it was freed"
@@ -87,8 +100,13 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
             (tree.freedLeaves.size() == 1 ? "holds" : "hold") + " rows of its columns " +
             (tree.witness == RowWitness::kIndex ? "that " + index + " does not name: rows it deleted"
              : tree.witness == RowWitness::kKeys
-                 ? "whose keys lie outside every range of keys it lost: pages it freed, " + FreeListLost(list)
-                 : "that it holds already") +
+                 ? "whose keys lie outside every range of keys it lost that such a page may fill: pages it "
+                   "freed, " + FreeListLost(list)
+                 : "that it holds already, or whose keys lie outside every range of keys it lost that such a "
+                   "page may fill") +
+            (tree.freedByPointerMap
+                 ? " (its pointer map gives " + std::to_string(tree.freedByPointerMap) + " of them as free)"
+                 : "") +
             "; their rows are carved as deleted");
     if (const size_t carved = CellsIn(tree.carvedCells))
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +

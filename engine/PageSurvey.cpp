@@ -105,16 +105,23 @@ uint32_t PageSurvey::MaxTrunkLeaves() const { return m_usableSize / 4 - 2; }
 
 void PageSurvey::WalkFreeList() {
     // Only reads need the b-trees whole; the free list names the pages that hold no rows, so
-    // that none of them is taken for a lost leaf. A page a b-tree reached stays the b-tree's.
-    // Rule S17: the pages it names are counted, against the header's count.
+    // that none of them is taken for a lost leaf. A page a b-tree reached stays the b-tree's
+    // until rule S18 judges it. Rule S17: the pages it names are counted, against the header's
+    // count, and none may be named twice.
     std::vector<uint8_t> trunk;
     uint32_t page = m_freeListTrunk;
     m_freeList.named = 0;
+    m_freeList.namedTwice = m_freeList.treePage = 0;
     m_freeNamed.clear();
+    m_freeNamedTaken.clear();
     bool sound = true;  // every trunk reads as one, naming pages of the file
     for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
-        if (page > m_pages || !Untaken(page) || !ReadPage(page, trunk)) return;
+        if (page > m_pages || !Untaken(page) || !ReadPage(page, trunk)) {
+            sound = false;
+            break;
+        }
         SetUse(page, Use::kFree);
+        m_freeNamed.push_back(page);
         ByteReader r(std::span<const uint8_t>(trunk).first(m_usableSize));
         const uint32_t next = r.U32().value_or(0);
         const uint32_t written = r.U32().value_or(0);
@@ -125,16 +132,24 @@ void PageSurvey::WalkFreeList() {
             const uint32_t leaf = r.U32().value_or(0);
             sound = sound && leaf >= 2 && leaf <= m_pages;
             m_freeNamed.push_back(leaf);
-            if (leaf >= 1 && leaf <= m_pages && m_use.HoldsData(leaf) && Untaken(leaf))
+            if (leaf < 1 || leaf > m_pages || !m_use.HoldsData(leaf)) continue;
+            if (Untaken(leaf))
                 SetUse(leaf, Use::kFree);
+            else if (UseOf(leaf) != Use::kFree)
+                m_freeNamedTaken.push_back(leaf);  // rule S18
         }
         page = next;
     }
     m_freeList.toTheEnd = sound && page == 0;
-    if (m_freeList.Whole())
+    if (m_freeList.toTheEnd && m_freeList.named == m_freeList.counted) {
         std::sort(m_freeNamed.begin(), m_freeNamed.end());
-    else
+        if (const auto twice = std::adjacent_find(m_freeNamed.begin(), m_freeNamed.end()); twice != m_freeNamed.end())
+            m_freeList.namedTwice = *twice;
+    }
+    if (!m_freeList.Whole()) {
         m_freeNamed.clear();
+        m_freeNamedTaken.clear();
+    }
 }
 
 std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysAround(size_t from,
@@ -147,56 +162,196 @@ std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysArou
     return {after, before};
 }
 
-void PageSurvey::LoseLinksOntoFreedLeaves() {
-    if (m_freeNamed.empty() || m_lostLeaves.empty()) return;
-    // The keys and columns of the lost leaves, read when a reached leaf is one the free list names.
-    struct Lost {
-        uint32_t page;
-        LeafShape rows;
-    };
-    std::vector<Lost> lost;
-    auto readLost = [&] {
-        std::vector<uint8_t>& buffer = m_buffers[0];
-        for (uint32_t page : m_lostLeaves) {
-            if (!ReadPage(page, buffer)) continue;
-            Lost leaf{page, {}};
-            ForEachStandingCell(
-                buffer, page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
-                    const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
-                    if (record) leaf.rows.Add(cell->key, *record);
-                    return true;
-                });
-            if (leaf.rows.cells > 0) lost.push_back(leaf);
+std::pair<int64_t, int64_t> PageSurvey::Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from,
+                                               size_t to) const {
+    constexpr std::pair<int64_t, int64_t> kNone{1, 0};
+    // The rows read around it: a key above the highest, or below the lowest, is none.
+    const auto [after, before] = tree.KeysAround(from, to);
+    if ((after && *after == INT64_MAX) || (before && *before == INT64_MIN)) return kNone;
+    int64_t low = after ? *after + 1 : INT64_MIN, high = before ? *before - 1 : INT64_MAX;
+    // The keys of the pages over it that witness them.
+    if (keys.after && KeyWitnessed(keys.afterBy)) {
+        if (*keys.after == INT64_MAX) return kNone;
+        low = std::max(low, *keys.after + 1);
+    }
+    if (keys.upTo && KeyWitnessed(keys.upToBy)) high = std::min(high, *keys.upTo);
+    return {low, high};
+}
+
+uint32_t PageSurvey::LeafDepthOf(size_t tree) const {
+    if (m_leafDepthOf[tree] != 0) return m_leafDepthOf[tree];
+    const std::map<uint32_t, uint32_t>& depths = m_surveyed[tree].leavesAtDepth;
+    return depths.size() == 1 ? depths.begin()->first : 0;
+}
+
+PlaceTakes PageSurvey::TakesOf(size_t tree, const LostPlace& place) {
+    // A link to an interior page, cells whose links are unknown, a lost root: every leaf below.
+    const uint32_t leafDepth = LeafDepthOf(tree);
+    if (place.page == 0 || place.depth == 0 || leafDepth == 0 || place.depth != leafDepth ||
+        m_foreignInterior.count(place.parent))
+        return PlaceTakes::kMany;
+    if (place.page > m_pages) return PlaceTakes::kOne;  // it names no page of the file
+    switch (UseOf(place.page)) {
+        case Use::kUnseen:
+        case Use::kChainRead: {
+            // Lost in place, unless it reads as a page of some b-tree.
+            std::vector<uint8_t>& buffer = m_buffers[0];
+            if (!ReadPage(place.page, buffer)) return PlaceTakes::kNone;
+            const uint8_t type = buffer[BtreeHeaderOffset(place.page)];
+            return sqlitefmt::IsLeafPage(type) || sqlitefmt::IsInteriorPage(type) ? PlaceTakes::kOne
+                                                                                  : PlaceTakes::kNone;
         }
+        case Use::kRefused: {  // a leaf of which nothing reads is lost in place
+            const auto refused = m_refused.find(place.page);
+            return refused != m_refused.end() && refused->second.claim.shape.cells > 0 ? PlaceTakes::kOne
+                                                                                        : PlaceTakes::kNone;
+        }
+        default:
+            return PlaceTakes::kOne;  // another b-tree's page, a chain's, a free page
+    }
+}
+
+std::optional<std::pair<uint8_t, uint32_t>> PageSurvey::PointerMapEntry(uint32_t page) {
+    if (!m_autoVacuum || page < 3 || page > m_pages) return std::nullopt;
+    // The map page before it (rule S8's step), not the lock-byte page; entry: type u8 | parent u32.
+    const uint64_t step = m_usableSize / 5 + 1;
+    uint64_t map = (uint64_t{page} - 2) / step * step + 2;
+    if (map == kLockBytePage / m_pageSize + 1) ++map;
+    if (map >= page || UseOf(uint32_t(map)) != Use::kOther) return std::nullopt;
+    std::array<uint8_t, 5> entry{};
+    if (!m_file.ReadAt((map - 1) * m_pageSize + 5 * (page - map - 1), entry)) return std::nullopt;
+    return std::pair(entry[0], ByteReader(entry, 1).U32().value_or(0));
+}
+
+// A lost leaf as rule S18 holds it against a named one: its keys, rising, and what its records hold.
+struct PageSurvey::LostLeafKeys {
+    uint32_t page = 0;
+    std::vector<int64_t> keys;
+    LeafShape rows;
+};
+
+std::optional<std::vector<int64_t>> PageSurvey::LeafKeys(uint32_t page) {
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    if (!ReadPage(page, buffer) || buffer[BtreeHeaderOffset(page)] != kLeafTable) return std::nullopt;
+    std::vector<int64_t> keys;
+    bool whole = true;
+    ForEachStandingCell(buffer, page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+        whole = cell && (keys.empty() || cell->key > keys.back());
+        if (whole) keys.push_back(cell->key);
+        return whole;
+    });
+    if (!whole) return std::nullopt;
+    return keys;
+}
+
+namespace {
+
+// Rule S18: whether leaf `lost` rather than leaf `named` is the child of a link whose bounds are
+// [low, high]; both hold keys, rising.
+bool LostLeafIsTheChild(const std::vector<int64_t>& lost, const std::vector<int64_t>& named, int64_t low,
+                        int64_t high) {
+    // Keys lying between two keys of the other page are rows deleted from it.
+    auto inGap = [](const std::vector<int64_t>& inner, const std::vector<int64_t>& outer) {
+        const auto next = std::upper_bound(outer.begin(), outer.end(), inner.front());
+        return next != outer.begin() && next != outer.end() && *next > inner.back();
     };
+    if (inGap(lost, named)) return false;
+    if (inGap(named, lost)) return true;
+    // Else the page whose keys lie nearer the rows around the link (an open end is near none).
+    auto gap = [&](const std::vector<int64_t>& keys) {
+        uint64_t nearest = UINT64_MAX;
+        if (low != INT64_MIN && keys.front() >= low) nearest = uint64_t(keys.front()) - uint64_t(low);
+        if (high != INT64_MAX && keys.back() <= high)
+            nearest = std::min(nearest, uint64_t(high) - uint64_t(keys.back()));
+        return nearest;
+    };
+    return gap(lost) < gap(named);
+}
+
+}  // namespace
+
+bool PageSurvey::IsFreedPageALinkReaches(size_t t, size_t i, std::vector<LostLeafKeys>& lost) {
+    const SurveyedTree& tree = m_surveyed[t];
+    const SurveyLeaf& leaf = tree.leaves[i];
+    const auto named = LeafKeys(leaf.page);
+    if (!named || named->empty()) return false;
+    // A whole index names the b-tree's rows, and no freed page's.
+    size_t read = 0, all = 0, none = 0;
+    for (size_t index : IndexesListingEveryRow(m_trees, t)) {
+        const auto& rowids = RowidsNamedBy(index);
+        if (!rowids) continue;
+        ++read;
+        const size_t found = size_t(std::count_if(named->begin(), named->end(), [&](int64_t key) {
+            return std::binary_search(rowids->begin(), rowids->end(), key);
+        }));
+        all += found == named->size();
+        none += found == 0;
+    }
+    if (read > 0 && all == read) return false;
+    if (read > 0 && none == read) return true;
+    // Else what the pages hold: a lost leaf of the table's columns within the link's bounds.
+    if (lost.empty()) {
+        for (uint32_t page : m_lostLeaves) {
+            if (!Untaken(page) || !ReadPage(page, m_buffers[0])) continue;
+            LostLeafKeys other{page, {}, {}};
+            bool whole = true;
+            ForEachStandingCell(m_buffers[0], page, kLeafTable, m_usableSize, m_pages,
+                                [&](const std::optional<BtreeCell>& cell) {
+                                    const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize)
+                                                             : std::nullopt;
+                                    whole = record && (other.keys.empty() || cell->key > other.keys.back());
+                                    if (whole) {
+                                        other.rows.Add(cell->key, *record);
+                                        other.keys.push_back(cell->key);
+                                    }
+                                    return whole;
+                                });
+            if (whole && !other.keys.empty()) lost.push_back(std::move(other));
+        }
+        if (lost.empty()) lost.push_back({});  // read: none is whole
+    }
+    const SurveyTree& shape = m_trees[t];
+    const auto [low, high] = Bounds(tree, leaf.keys, i, i + 1);
+    return std::any_of(lost.begin(), lost.end(), [&](const LostLeafKeys& other) {
+        return !other.keys.empty() && other.page != leaf.page && other.rows.low >= low && other.rows.high <= high &&
+               (shape.columns == 0 || other.rows.maxColumns <= shape.columns) &&
+               (shape.rowidAlias != 0 || other.rows.firstAlwaysNull) &&
+               LostLeafIsTheChild(other.keys, *named, low, high);
+    });
+}
+
+void PageSurvey::SettleFreeListOverlaps() {
+    if (m_freeNamedTaken.empty()) return;
+    std::sort(m_freeNamedTaken.begin(), m_freeNamedTaken.end());
+    std::vector<LostLeafKeys> lost;  // read at the first leaf judged by what the pages hold
     for (size_t t = 0; t < m_surveyed.size() && !Stopped(); ++t) {
         SurveyedTree& tree = m_surveyed[t];
         if (tree.sameAs >= 0 || m_trees[t].indexShaped) continue;
         for (size_t i = 0; i < tree.leaves.size(); ++i) {
             const SurveyLeaf& leaf = tree.leaves[i];
-            if (leaf.parent == 0 || !std::binary_search(m_freeNamed.begin(), m_freeNamed.end(), leaf.page))
+            if (leaf.parent == 0 || !std::binary_search(m_freeNamedTaken.begin(), m_freeNamedTaken.end(), leaf.page) ||
+                !IsFreedPageALinkReaches(t, i, lost))
                 continue;
-            if (lost.empty()) readLost();
-            // The keys between the rows read before and after it.
-            const auto around = tree.KeysAround(i, i + 1);
-            const std::optional<int64_t> after = around.first, upTo = around.second;
-            const auto instead = std::find_if(lost.begin(), lost.end(), [&](const Lost& other) {
-                return (!after || other.rows.low > *after) && (!upTo || other.rows.high < *upTo) &&
-                       (m_trees[t].columns == 0 || other.rows.maxColumns <= m_trees[t].columns);
-            });
-            if (instead == lost.end()) continue;
             const SurveyLeaf dropped = std::move(tree.leaves[i]);
             tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
+            for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier
+                if (place.at > i) --place.at;
             std::erase(tree.leafPages, dropped.page);
             tree.leafCells -= dropped.counted;
             SetUse(dropped.page, Use::kFree);
-            LoseLink(t, dropped.page, dropped.parent, dropped.keys,
-                     "is a leaf the free list names, and " + PageName(instead->page) +
-                         ", which no b-tree reaches, holds rows of the keys around it",
+            LoseLink(t, dropped.page, dropped.parent, LeafDepthOf(t), dropped.keys,
+                     "is a page the free list names, and a page that no b-tree reaches holds the rows of its link",
                      i);
             --i;
         }
     }
+    // Rule S17: a list that names a page judged a b-tree's or a chain's is not whole.
+    for (uint32_t page : m_freeNamedTaken)
+        if (UseOf(page) != Use::kFree) {
+            m_freeList.treePage = page;
+            m_freeNamed.clear();
+            break;
+        }
 }
 
 void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
@@ -244,7 +399,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
                           "); the pages the file holds are read");
     WalkFreeList();
     FindLostPages();
-    LoseLinksOntoFreedLeaves();
+    SettleFreeListOverlaps();
     CompareIndexEntries();
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
@@ -273,15 +428,32 @@ bool PageSurvey::HoldLeavesToOneDepth() {
     return held;
 }
 
-void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place) {
+void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place, uint32_t named,
+                        uint32_t depth) {
     m_damaged = true;
     SurveyedTree& t = m_surveyed[tree];
     t.lostPages = t.lostPages || lost;
     // Rule S6: where the pages it hides lie in the walk is kept past the records, for the rows
-    // of the lost leaves to be judged; each place once.
+    // of the lost leaves to be judged.
     if (damage.cells == 0 && !m_trees[tree].indexShaped) {
-        const size_t at = place.value_or(t.leaves.size());
-        if (t.lostPlaces.empty() || t.lostPlaces.back() != at) t.lostPlaces.push_back(at);
+        const LostPlace lost{place.value_or(t.leaves.size()), damage.keys, damage.page, named, depth};
+        if (m_placeRecords < kMaxDatabaseDamage || t.lostPlaces.empty() || t.lostPlaces.back().at != lost.at) {
+            t.lostPlaces.push_back(lost);
+            ++m_placeRecords;
+        } else {
+            // Past as many places as damage records, one where the walk read no leaf since the
+            // last is one with it: their keys together, the pages they name unknown.
+            LostPlace& last = t.lostPlaces.back();
+            if (!lost.keys.after || (last.keys.after && *lost.keys.after < *last.keys.after)) {
+                last.keys.after = lost.keys.after;
+                last.keys.afterBy = lost.keys.afterBy;
+            }
+            if (!lost.keys.upTo || (last.keys.upTo && *lost.keys.upTo > *last.keys.upTo)) {
+                last.keys.upTo = lost.keys.upTo;
+                last.keys.upToBy = lost.keys.upToBy;
+            }
+            last.page = 0;
+        }
     }
     if (KeepsDamage(tree)) {  // rule S6
         t.damage.push_back(std::move(damage));
@@ -293,19 +465,19 @@ bool PageSurvey::KeepsDamage(size_t tree) const {
     return m_surveyed[tree].damage.size() < kMaxDamage && m_damageRecords < kMaxDatabaseDamage;
 }
 
-void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range,
+void PageSurvey::LoseLink(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range,
                           std::string_view why, std::optional<size_t> place) {
-    if (!KeepsDamage(tree))
-        return Damage(tree, {page, {}, 0, range}, true, place);  // rule S6: its text is never told
+    if (!KeepsDamage(tree))  // rule S6: its text is never told
+        return Damage(tree, {parent ? parent : page, {}, 0, range}, true, place, page, depth);
     const std::string link =
         parent ? PageName(parent) + " links to " + PageName(page) + ", which " : "its root, " + PageName(page) + ", ";
-    Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true, place);
+    Damage(tree, {parent ? parent : page, link + std::string(why), 0, range}, true, place, page, depth);
 }
 
 void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range) {
     if (Stopped()) return;
     // Rule S1: the link to the page hides its rows.
-    auto lose = [&](std::string_view why) { LoseLink(tree, page, parent, range, why); };
+    auto lose = [&](std::string_view why) { LoseLink(tree, page, parent, depth, range, why); };
     if (page == 0 || page > m_pages) return lose("lies past the end of the database");
     if (const auto decided = depth > 0 ? m_decided.find(page) : m_decided.end();  // rule S14
         decided != m_decided.end() && (decided->second.tree != tree || decided->second.parent != parent))
@@ -316,8 +488,12 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
     const bool taken = depth > 0 ? !Untaken(page) : use != Use::kRoot;
     if (taken && (use == Use::kTree || use == Use::kRoot || use == Use::kWalkedRoot)) m_surveyed[tree].reachedTwice = true;
     if (depth > 0 && (use == Use::kRoot || use == Use::kWalkedRoot)) return lose("is the root of another b-tree");
-    if (depth > 0 && (use == Use::kTree || use == Use::kRefused) && Contest(tree, page, parent, range)) return;  // rule S14
-    if (taken) return lose("is reached already");
+    if (depth > 0 && (use == Use::kTree || use == Use::kRefused) && Contest(tree, page, parent, depth, range)) return;  // rule S14
+    if (taken) {
+        // Rule S19: a page of links that lead where another leads (a diamond) witnesses no key.
+        if (use == Use::kTree && parent != 0) m_keysUnsure.insert(parent);
+        return lose("is reached already");
+    }
     if (depth > 0 && use == Use::kRefused) return lose("does not read as a page of this b-tree");  // read once (S14)
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
@@ -478,6 +654,8 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
     // Rule S3: nothing of it reads, or most of it is another b-tree's. Rule S14: a rowid table's
     // leaf is read no more, but for a tree it fits or as a lost leaf, its headers' pages with it.
     if (count > 0 && (read == 0 || foreign * 2 > read)) {
+        // Rule S19: rows of the table's columns out of the link's range contradict a key above.
+        if (table && shape.cells > 0 && (columns == 0 || shape.maxColumns <= columns)) KeysUnsureOnPath();
         if (table && parent != 0 && !m_trees[tree].indexShaped && !m_shapesOnly) {
             SetUse(page, Use::kRefused);
             m_refused[page] = {{page, tree, parent, range, shape}, m_leafHeaderPages};
@@ -492,6 +670,7 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
         if (cells[c].overflow != 0 && !TakeOverflow(cells[c], m_headerPages[c])) passedOver.push_back(cells[c].pointer);
     std::sort(passedOver.begin(), passedOver.end());
     const size_t unreadable = passedOver.size() - misplaced.size(), outOfPlace = misplaced.size();
+    if (outOfPlace) KeysUnsureOnPath();  // rule S19
     if (table)
         m_surveyed[tree].leaves.push_back(
             {page, range,
@@ -528,10 +707,12 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     children.reserve(count + 1);
     if (!table) m_surveyed[tree].interiorCells += count;
     std::optional<int64_t> before = range.after;  // the key of the last cell read
+    uint32_t beforeBy = range.afterBy;             // the page whose key it is (rule S19)
     std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
-    auto endLostRun = [&](std::optional<int64_t> upTo) {
+    bool readsWhole = !cut;                        // rule S19: every cell reads, the count within the room
+    auto endLostRun = [&](std::optional<int64_t> upTo, uint32_t upToBy) {
         if (!lostRun) return;
-        children.push_back({0, {lostRun->after, upTo}, true});
+        children.push_back({0, {lostRun->after, upTo, lostRun->afterBy, upToBy}, true});
         lostRun.reset();
     };
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
@@ -542,20 +723,32 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
         HeaderPages header;
         if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell, &header).has_value()) && TakeOverflow(*cell, header);
         if (!whole) {
-            if (!lostRun) lostRun = KeyRange{before, std::nullopt};
+            if (!lostRun) lostRun = KeyRange{before, std::nullopt, beforeBy, 0};
             return true;
         }
-        if (table) endLostRun(cell->key);
-        children.push_back({cell->child, table ? KeyRange{before, cell->key} : KeyRange{}});
-        if (table) before = cell->key;
+        if (table) endLostRun(cell->key, page);
+        children.push_back({cell->child, table ? KeyRange{before, cell->key, beforeBy, page} : KeyRange{}});
+        if (table) {
+            before = cell->key;
+            beforeBy = page;
+        }
         return true;
     });
     if (Stopped()) return;
-    endLostRun(range.upTo);
+    readsWhole = readsWhole && !lostRun &&
+                 std::none_of(children.begin(), children.end(), [](const Child& c) { return c.lost; });
+    endLostRun(range.upTo, range.upToBy);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
-    children.push_back({rightmost, table ? KeyRange{before, range.upTo} : KeyRange{}});
+    children.push_back({rightmost, table ? KeyRange{before, range.upTo, beforeBy, range.upToBy} : KeyRange{}});
+    // Rule S19: a key out of its page's range may be the page's or one above; a page that does not
+    // read whole witnesses none.
+    if (!readsWhole) {
+        m_keysUnsure.insert(page);
+        KeysUnsureOnPath();
+    }
     m_depthShapes[depth] = {};
-    const size_t refusedFrom = m_refusedOrder.size();
+    const size_t refusedFrom = m_refusedOrder.size(), leavesFrom = m_surveyed[tree].leaves.size();
+    m_path.push_back(page);
     for (const Child& child : children) {
         if (!child.lost) {
             Visit(tree, child.page, page, depth + 1, child.range);
@@ -565,6 +758,13 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
                {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost",
                 0, child.range},
                true);
+    }
+    m_path.pop_back();
+    // Rule S19: a page under which every leaf was refused as another's, none read, is no page of
+    // this b-tree's: its keys witness nothing, and the link to it is the one lost.
+    if (table && m_surveyed[tree].leaves.size() == leavesFrom && m_refusedOrder.size() > refusedFrom) {
+        m_keysUnsure.insert(page);
+        m_foreignInterior.insert(page);
     }
     if (cut)
         Damage(tree, std::move(*cut),

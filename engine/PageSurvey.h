@@ -45,8 +45,10 @@
 //      unless rule S9 finds the size false; nor are the pages of a sparse file's holes (zeros).
 //   S6 at most kMaxDamage damage records are kept per b-tree, kMaxDatabaseDamage per database;
 //      a b-tree past them still counts as damaged, and the places in its walk where it lost
-//      pages are kept past them (each place once: the leaves read before it), so that every
-//      lost leaf of it can be judged (LostLeaves.cpp).
+//      pages are kept past them (each with the leaves read before it, the keys its link gave
+//      and the page it names), so that every lost leaf of it can be judged (LostLeaves.cpp):
+//      past kMaxDatabaseDamage of them, a place where the walk read no leaf since the last is
+//      kept as one with it, the keys of both, the page it names unknown.
 //   S7 a page that nothing above reaches, no b-tree page, and that reads as a free-list trunk
 //      page (next trunk and leaf count within bounds, every leaf it names a page of the file
 //      that no b-tree or overflow chain reaches) is a trunk the free list no longer reaches (its
@@ -109,14 +111,32 @@
 //      moved onto a freed leaf, or onto a page of another level), and the subtree it hid is
 //      found again as lost pages. A survey of the shapes holds every leaf to the depth of the
 //      first one its walk met.
-//   S17 the free list is whole when its walk reads every trunk to the last and the trunks and
-//      leaves it names are as many as the database header counts free pages (offset 36): then
-//      no page that no b-tree reaches is a page a table freed (LostLeaves.cpp).
-//   S18 a leaf that a rowid table's link reaches and the whole free list names is a freed page
-//      that a moved link leads to where a lost leaf holds rows whose keys lie between the rows
-//      read before and after it (the page the link led to): the link is broken, the freed page
-//      left to the free list, and the lost leaf found again. Without such a lost leaf the free
-//      list's entry is the damaged one, and the page stays the b-tree's.
+//   S17 the free list is whole when its walk reads every trunk to the last, names no page twice
+//      (nor a trunk as a leaf), names no page judged a b-tree's or a chain's (S18), and the
+//      trunks and leaves it names are as many as the database header counts free pages (offset
+//      36): then no page that no b-tree reaches is a page a table freed (LostLeaves.cpp).
+//   S18 a page that a link reaches and the free list names shows that one of the two is wrong,
+//      never which. A leaf of a rowid table so named (the list whole by its count) is judged by
+//      the table's whole indexes where it has any (every one names its rows: the b-tree's; none
+//      names one of them: a freed page), else by what the pages hold: a leaf that no b-tree
+//      reaches, of the table's columns, whose keys fit the link's bounds (S19), is the link's
+//      child where its keys lie nearer the rows read around the link than the named leaf's do
+//      (of two leaves, one whose keys lie in a gap between two keys of the other holds rows
+//      deleted from it). Then the link is broken and the page left to the free list; else the
+//      page is the b-tree's. Any other page the list names that a b-tree or chain took is theirs.
+//   S19 a lost place is bounded by every witness the damage left whole, the tightest: the rows
+//      read before and after it in the walk; the key of the interior page that gives each end
+//      of its link's range, where that page reads whole (every cell, its count within its room),
+//      none of its links leads to a page a link reached already (a diamond's page), and no row
+//      read under it contradicts its keys (a misplaced cell, a leaf of the table's columns
+//      refused for its keys). A link from the level above the leaves names one leaf:
+//      where the page it names is lost in place (zeroed, no b-tree page, a leaf of which nothing
+//      reads), no page takes its place; where it names a page that cannot be its child (past
+//      the file, another b-tree's page or a chain's, a free page, a leaf of other keys or
+//      columns), at most one page that no b-tree reaches does. Every other place (a link to an
+//      interior page, cells that cannot be read, a lost root, a link of a page under which every
+//      leaf was refused as another's, none read: no page of this b-tree) takes the lost leaves
+//      its bounds hold (LostLeaves.cpp).
 #pragma once
 
 #include <atomic>
@@ -127,6 +147,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,10 +167,13 @@ struct SurveyTree {
     int32_t entriesOf = -1;    // an index: the table it lists every row of (rule S13); -1: none
 };
 
-// The keys (after, upTo] that a table page's parent gives it; an end not given is open.
+// The keys (after, upTo] that a table page's parent gives it; an end not given is open. Each end
+// is the key of an interior page (`afterBy`, `upToBy`; 0: none), which witnesses it only where
+// that page reads whole and no row read under it contradicts its keys (rule S19).
 struct KeyRange {
     std::optional<int64_t> after;
     std::optional<int64_t> upTo;
+    uint32_t afterBy = 0, upToBy = 0;
     bool Holds(int64_t key) const { return (!after || key > *after) && (!upTo || key <= *upTo); }
 };
 
@@ -188,6 +212,20 @@ struct SurveyLeaf {
     uint32_t counted = 0;               // the cells it adds to its tree's count (rule S13)
 };
 
+// A place in a rowid table's walk where it lost pages (rule S6): a link it could not follow, or
+// cells of an interior page that cannot be read (their links unknown).
+struct LostPlace {
+    size_t at = 0;        // the leaves its walk had read before it
+    KeyRange keys;        // the keys the link (or the cells) gave
+    uint32_t parent = 0;  // the page whose link or cells were lost; for a lost root, the root
+    uint32_t page = 0;    // the page the link names; 0: unknown (cells that cannot be read)
+    uint32_t depth = 0;   // the depth of the page it names (0: the root)
+};
+
+// Rule S19: how many lost leaves a place may take: none (the page its link names is lost in
+// place), one (its link names a page that cannot be its child), or every one its bounds hold.
+enum class PlaceTakes : uint8_t { kNone, kOne, kMany };
+
 // What judged the rows of a table that its walk did not read as its own: those of the pages no
 // b-tree reaches, and its misplaced cells (LostLeaves.cpp), as far as the file witnesses.
 enum class RowWitness : uint8_t {
@@ -205,9 +243,8 @@ struct SurveyedTree {
     std::pair<std::optional<int64_t>, std::optional<int64_t>> KeysAround(size_t from, size_t to) const;
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
-    // A rowid table's places in its walk where it lost pages: the number of leaves read before
-    // each, rising (rule S6).
-    std::vector<size_t> lostPlaces;
+    // A rowid table's places in its walk where it lost pages, in the order of the walk (rule S6).
+    std::vector<LostPlace> lostPlaces;
     std::vector<uint32_t> adoptedLeaves;  // lost leaves that hold its rows (LostLeaves.cpp)
     // Lost leaves of its columns that no witness gives it: pages it freed (LostLeaves.cpp),
     // carved as deleted.
@@ -219,7 +256,8 @@ struct SurveyedTree {
     // pointer index rising.
     std::map<uint32_t, std::vector<uint16_t>> misplacedRows;
     RowWitness witness = RowWitness::kNone;
-    std::string wholeIndex;  // RowWitness::kIndex: the index
+    std::vector<std::string> wholeIndexes;  // RowWitness::kIndex: the indexes, every one whole
+    uint32_t freedByPointerMap = 0;         // of freedLeaves, those its pointer map gives as free (rule A8)
     // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
@@ -255,7 +293,9 @@ struct FreeListCount {
     uint32_t counted = 0;   // the free pages the header counts
     uint32_t named = 0;     // the trunks and leaves its walk read
     bool toTheEnd = false;  // the walk read every trunk, the last naming no next one
-    bool Whole() const { return toTheEnd && named == counted; }
+    uint32_t namedTwice = 0;  // a page it names twice (a trunk too); 0: none
+    uint32_t treePage = 0;    // a page it names that is judged a b-tree's or a chain's (rule S18); 0: none
+    bool Whole() const { return toTheEnd && named == counted && namedTwice == 0 && treePage == 0; }
 };
 
 // What the log says of an index that lists other than one entry per row of its table (rule S13).
@@ -319,10 +359,29 @@ private:
     void Take(size_t tree, uint32_t page, bool leaf);
     void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
-    // Rule S18: a reached leaf that the whole free list names, where a lost leaf holds rows of the
-    // keys between the rows read before and after it, is a freed page a moved link reaches: the
-    // link is broken, the page left to the free list.
-    void LoseLinksOntoFreedLeaves();
+    // Rule S18: of the pages that a link reaches and the free list names, each leaf of a rowid
+    // table judged a freed page loses its link (left to the free list); the list that names any
+    // other is not whole.
+    void SettleFreeListOverlaps();
+    // Rule S18: whether the reached leaf `leaf` of the table is a freed page that a moved link
+    // reaches; `lost`: the lost leaves, read once for every such leaf.
+    struct LostLeafKeys;
+    bool IsFreedPageALinkReaches(size_t tree, size_t leaf, std::vector<LostLeafKeys>& lost);
+    // The keys of the cells that read on a table leaf, rising; none: the page does not read whole
+    // (rule A1 of LostLeaves.cpp).
+    std::optional<std::vector<int64_t>> LeafKeys(uint32_t page);
+    // Rule S19: whether the key an interior page gives a range witnesses it.
+    bool KeyWitnessed(uint32_t by) const { return by != 0 && !m_keysUnsure.count(by); }
+    // Rule S19: the closed bounds of the keys a place of the table lost, or that a link between
+    // the leaves `from` and `to` of its walk gives.
+    std::pair<int64_t, int64_t> Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const;
+    PlaceTakes TakesOf(size_t tree, const LostPlace& place);
+    uint32_t LeafDepthOf(size_t tree) const;
+    // Rule S19: no key of the pages on the walk's path down to here witnesses a range.
+    void KeysUnsureOnPath() { m_keysUnsure.insert(m_path.begin(), m_path.end()); }
+    // Rule A8 of LostLeaves.cpp: the pointer-map entry of a page (its type, its parent), where a
+    // page that reads as a pointer map (rule S8) holds it.
+    std::optional<std::pair<uint8_t, uint32_t>> PointerMapEntry(uint32_t page);
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     // Walks every b-tree of the schema (each group of rule S10 once).
     void WalkTrees();
@@ -332,16 +391,16 @@ private:
     void Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
     // Rule S14 (ContestedPages.cpp): whether another rowid table's walk took the page, or
     // refused it, before this rowid table's link reached it; the link is then kept to be settled.
-    bool Contest(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range);
+    bool Contest(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range);
     // Settles every contested page; true when one goes to another tree than its first walker
     // (the pages each winner takes are then in m_decided, for the walk again).
     bool SettleContests();
     // The walk again after SettleContests: the marks of the pages as before the first walk.
     void ForgetWalk(const PageMarks<Use>& marked);
-    // The broken link's damage (rule S1); `place`: the leaves the tree's walk had read when it
-    // met the link (rule S6), when not now.
-    void LoseLink(size_t tree, uint32_t page, uint32_t parent, const KeyRange& range, std::string_view why,
-                  std::optional<size_t> place = std::nullopt);
+    // The broken link's damage (rule S1); `depth`: that of the page it names; `place`: the leaves
+    // the tree's walk had read when it met the link (rule S6), when not now.
+    void LoseLink(size_t tree, uint32_t page, uint32_t parent, uint32_t depth, const KeyRange& range,
+                  std::string_view why, std::optional<size_t> place = std::nullopt);
     // Adds a leaf's cells to its tree's count; how many.
     uint32_t CountLeafCells(size_t tree, uint32_t page, uint32_t count);
     // The page's cell count, capped by the room after its header (rule S2). `cut`, when given,
@@ -383,7 +442,11 @@ private:
     // RowWitnesses.cpp: what a rowid table's walk read (none: a leaf cannot be read again), and
     // the rowids an index names, sorted (none: an entry cannot be read).
     std::optional<RowsRead> KeysRead(size_t table);
-    std::optional<std::vector<int64_t>> RowidsNamedBy(size_t index);
+    // Read once per survey: kept for every later question.
+    const std::optional<std::vector<int64_t>>& RowidsNamedBy(size_t index);
+    // Rule A3a: the indexes of the table that list its every row and whose walk met no damage,
+    // the cheapest first.
+    std::vector<size_t> IndexesListingEveryRow(std::span<const SurveyTree> trees, size_t table) const;
     // A lost leaf given to a table, with the keys of its cells.
     struct AdoptedLeaf {
         size_t tree;
@@ -396,8 +459,10 @@ private:
     std::vector<std::pair<int64_t, uint16_t>> LiveRowsOf(size_t tree, uint32_t page);
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
     bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
-    // `place`: where a lost page lies in the tree's walk, when not now (rule S6).
-    void Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place = std::nullopt);
+    // `place`: where a lost page lies in the tree's walk, when not now (rule S6); `named`, `depth`:
+    // the page a lost link names, and its depth.
+    void Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place = std::nullopt,
+                uint32_t named = 0, uint32_t depth = 0);
     bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
 
@@ -413,6 +478,7 @@ private:
     bool m_shapesOnly = false;  // rule S12
     PageMarks<Use> m_use;
     size_t m_damageRecords = 0;
+    size_t m_placeRecords = 0;  // rule S6: the places kept apart
     std::span<const SurveyTree> m_trees;  // as walked: m_walked
     std::vector<SurveyTree> m_walked;     // the trees, each group's first with the columns of its widest (rule S10)
     std::vector<size_t> m_groupOf;        // each tree's group: the first tree of its root and layout
@@ -422,7 +488,12 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_unclaimed;
     FreeListCount m_freeList;
-    std::vector<uint32_t> m_freeNamed;  // rule S18: the leaves the free list names, sorted, when it is whole
+    std::vector<uint32_t> m_freeNamed;  // rule S18: the pages the free list names, sorted, when it is whole by its count
+    std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
+    std::unordered_set<uint32_t> m_keysUnsure;  // rule S19: interior pages whose keys witness no range
+    std::unordered_set<uint32_t> m_foreignInterior;  // rule S19: interior pages under which every leaf was refused
+    std::vector<uint32_t> m_path;               // rule S19: the interior pages over the page being walked
+    std::unordered_map<size_t, std::optional<std::vector<int64_t>>> m_namedBy;  // by index: the rowids it names
     std::vector<uint32_t> m_leafDepthOf;  // rule S16: per tree, the depth its leaves are held to; 0: none
     bool m_damaged = false;
     // Rule S14: a rowid table's link to a table page, and what the page's records hold.
@@ -433,6 +504,7 @@ private:
         KeyRange range;
         LeafShape shape;
         size_t place = 0;  // the leaves the tree's walk had read when its link reached the page
+        uint32_t depth = 0;  // the page's depth in the tree's walk
     };
     // An interior page a rowid table took, what the leaves it accepted under it hold, and the
     // leaves it refused under it (m_refusedOrder[refusedFrom, refusedTo)).

@@ -81,7 +81,9 @@ std::optional<RowsRead> PageSurvey::KeysRead(size_t table) {
     return rows;
 }
 
-std::optional<std::vector<int64_t>> PageSurvey::RowidsNamedBy(size_t index) {
+const std::optional<std::vector<int64_t>>& PageSurvey::RowidsNamedBy(size_t index) {
+    const auto [kept, first] = m_namedBy.try_emplace(index);
+    if (!first) return kept->second;
     const SurveyedTree& tree = PagesOf(index);
     std::vector<int64_t> rowids;
     rowids.reserve(tree.leafCells + tree.interiorCells);
@@ -89,9 +91,9 @@ std::optional<std::vector<int64_t>> PageSurvey::RowidsNamedBy(size_t index) {
     const OverflowChain chain = Chain();
     for (const std::vector<uint32_t>* pages : {&tree.interiorPages, &tree.leafPages}) {
         for (uint32_t page : *pages) {
-            if (Stopped() || !ReadPage(page, buffer)) return std::nullopt;
+            if (Stopped() || !ReadPage(page, buffer)) return kept->second;
             const uint8_t type = buffer[BtreeHeaderOffset(page)];
-            if (type != kLeafIndex && type != kInteriorIndex) return std::nullopt;
+            if (type != kLeafIndex && type != kInteriorIndex) return kept->second;
             bool whole = true;
             ForEachStandingCell(buffer, page, type, m_usableSize, m_pages,
                                 [&](const std::optional<BtreeCell>& cell) {
@@ -106,9 +108,10 @@ std::optional<std::vector<int64_t>> PageSurvey::RowidsNamedBy(size_t index) {
                                     whole = rowid.has_value();
                                     return whole;
                                 });
-            if (!whole) return std::nullopt;
+            if (!whole) return kept->second;
         }
     }
     std::sort(rowids.begin(), rowids.end());
-    return rowids;
+    kept->second = std::move(rowids);
+    return kept->second;
 }

@@ -459,7 +459,8 @@ TEST(PageOwner, APageNoTreeReachesIsLiveOnlyWhereItsTableLostKeys) {
         const std::string freed =
             std::string(c.table) == "message"
                 ? "that its index sqlite_autoindex_message_1, whole, does not name"
-                : "keys lie outside every range of keys it lost: pages it freed, whose free list is lost";
+                : "keys lie outside every range of keys it lost that such a page may fill: pages it freed, whose "
+                  "free list is lost";
         const std::vector<std::string> lines = log.Lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(std::string("table ") + c.table + ": ") != std::string::npos &&
@@ -621,6 +622,30 @@ PageDamage Flip(KeyFlip flip, bool trunkToo = false) {
     };
 }
 
+// A run of a case: its database written twice, `damage` done to the table of one, and how the
+// records of the damaged one depart from the undamaged one's (what the zeroed pages held may be
+// lost); the damaged run's log.
+struct DamagedRun {
+    Departures departures;
+    std::vector<std::string> lines;
+};
+
+DamagedRun RunDamaged(const std::function<std::filesystem::path(ParserScan&)>& write,
+                      const std::function<Records(ParserScan&)>& run, const char* table, const PageDamage& damage,
+                      size_t deletedAtLeast) {
+    ParserScan whole(14), damaged(14);
+    write(whole);
+    const auto file = write(damaged);
+    EXPECT_TRUE(ReadTablePages(file, table).rootIsInterior);
+    const std::string lost = damage(file, table);
+    const Records expected = run(whole);
+    EXPECT_GT(expected.deleted.size(), deletedAtLeast);
+    EngineLogCapture log;
+    const Records got = run(damaged);
+    auto onZeroed = [&](const std::string& text) { return lost.find(text) != std::string::npos; };
+    return {DeparturesOf(expected, got, onZeroed, onZeroed), log.Lines()};
+}
+
 struct WitnessCase {
     const char* what;
     std::function<std::filesystem::path(ParserScan&)> write;
@@ -681,19 +706,8 @@ TEST(PageOwner, ARowNoWalkReadsIsJudgedByWhatTheFileWitnesses) {
     };
     for (const WitnessCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ParserScan whole(14), damaged(14);
-        c.write(whole);
-        const auto file = c.write(damaged);
-        ASSERT_TRUE(ReadTablePages(file, c.table).rootIsInterior);
-        const std::string lost = c.damage(file, c.table);
-
-        const Records expected = c.run(whole);
-        ASSERT_GT(expected.deleted.size(), 30u);
-        EngineLogCapture log;
-        const Records got = c.run(damaged);
-        auto onZeroed = [&](const std::string& text) { return lost.find(text) != std::string::npos; };
-        const auto [shownLive, liveLost, deletedLost] = DeparturesOf(expected, got, onZeroed, onZeroed);
-        const std::vector<std::string> lines = log.Lines();
+        const auto [departures, lines] = RunDamaged(c.write, c.run, c.table, c.damage, 30);
+        const auto& [shownLive, liveLost, deletedLost] = departures;
         EXPECT_EQ(liveLost.size(), 0u)
             << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
             << testing::PrintToString(lines);
@@ -706,5 +720,230 @@ TEST(PageOwner, ARowNoWalkReadsIsJudgedByWhatTheFileWitnesses) {
             return line.find("free list is lost") != std::string::npos;
         });
         EXPECT_EQ(saysLost, c.freeListLost) << testing::PrintToString(lines);
+    }
+}
+namespace {
+
+// The leaf just after the purged run, else the one just before it.
+TableLeafPage LeafNextToPurge(const TablePages& pages, bool after) {
+    const auto next = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                   [](const TableLeafPage& l) { return l.firstRowid > kPurgeTo; });
+    EXPECT_NE(next, pages.leaves.end());
+    EXPECT_NE(next, pages.leaves.begin());
+    return after || next == pages.leaves.begin() ? *next : *(next - 1);
+}
+
+uint32_t FirstTrunk(const std::filesystem::path& db) { return U32At(crafted::PageBytes(db, 1), 32); }
+
+// The leaf next to the purged run zeroed, and the free list's first trunk.
+PageDamage ZeroLeafNextToPurge(bool after) {
+    return [after](const std::filesystem::path& db, const char* table) {
+        return ZeroPage(db, LeafNextToPurge(ReadTablePages(db, table), after).page) + ZeroTrunk(db);
+    };
+}
+
+// A leaf page of the index (its root's first child where the root is an interior page).
+uint32_t IndexLeafOf(const std::filesystem::path& db, const std::string& index) {
+    uint32_t page = crafted::RootPage(db, index);
+    for (std::string bytes = crafted::PageBytes(db, page); bytes[0] == 0x02; bytes = crafted::PageBytes(db, page))
+        page = U32At(bytes, uint16_t(uint8_t(bytes[12])) << 8 | uint8_t(bytes[13]));
+    return page;
+}
+
+// Pages in a row zeroed, as a failed flash block leaves them: from the leaf just before the purged
+// run over the free list's first trunk, and a leaf of message's index on guid (so that no index
+// witnesses the rows).
+std::string ZeroRunOverLeafAndTrunk(const std::filesystem::path& db, const char* table) {
+    const uint32_t leaf = LeafNextToPurge(ReadTablePages(db, table), false).page, trunk = FirstTrunk(db);
+    const uint32_t index = IndexLeafOf(db, "sqlite_autoindex_message_1");
+    EXPECT_LT(std::max(leaf, trunk) - std::min(leaf, trunk), 8u) << "the leaf and the trunk lie near";
+    std::string lost;
+    for (uint32_t page = std::min(leaf, trunk); page <= std::max(leaf, trunk); ++page) lost += ZeroPage(db, page);
+    if (index < std::min(leaf, trunk) || index > std::max(leaf, trunk)) lost += ZeroPage(db, index);
+    return lost;
+}
+
+// Where the free list's first trunk names, one bit away, the leaf next to the purged run (after
+// it, else before it): the offset of that entry, the page it names, and the bit.
+struct EntryBitAway {
+    uint64_t at = 0;
+    uint32_t freed = 0, leaf = 0;
+    int bit = 0;
+};
+
+EntryBitAway EntryOneBitFrom(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    const uint32_t trunk = FirstTrunk(db);
+    const std::string bytes = crafted::PageBytes(db, trunk);
+    for (const bool after : {true, false}) {
+        const uint32_t leaf = LeafNextToPurge(pages, after).page;
+        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) {
+            const uint32_t freed = U32At(bytes, 8 + 4 * i);
+            for (int bit = 0; bit < 32; ++bit)
+                if ((freed ^ (1u << bit)) == leaf) return {pages.Offset(trunk) + 8 + 4 * i, freed, leaf, bit};
+        }
+    }
+    ADD_FAILURE() << "no entry of trunk " << trunk << " lies one bit from a leaf next to the purged run";
+    return {};
+}
+
+// One bit of an entry of the free list's trunk flipped: it names the live leaf next to the purged
+// run, and no longer the freed leaf it named.
+std::string FreeEntryOntoLeaf(const std::filesystem::path& db, const char* table) {
+    const EntryBitAway entry = EntryOneBitFrom(db, table);
+    if (entry.leaf != 0) FlipByte(db, entry.at + 3 - size_t(entry.bit / 8), uint8_t(1u << (entry.bit % 8)));
+    return {};
+}
+
+// Its mirror: the link to that live leaf moved by one bit onto the freed leaf.
+std::string LinkOntoFreedTwin(const std::filesystem::path& db, const char* table) {
+    const EntryBitAway entry = EntryOneBitFrom(db, table);
+    const TablePages pages = ReadTablePages(db, table);
+    for (const TableLeafPage& leaf : pages.leaves)
+        if (leaf.page == entry.leaf) crafted::PutU32At(db, leaf.linkAt, entry.freed);
+    return {};
+}
+
+// The trunk's first entry made to name what `named` gives (the page its second entry names, or
+// the trunk itself), so that its freed leaf drops from the list, its count still adding up; and
+// the leaf just after the purged run zeroed.
+PageDamage ListNamesAPageTwice(bool itsTrunk) {
+    return [itsTrunk](const std::filesystem::path& db, const char* table) {
+        const uint32_t trunk = FirstTrunk(db);
+        const std::string bytes = crafted::PageBytes(db, trunk);
+        EXPECT_GE(U32At(bytes, 4), 2u);
+        crafted::PutU32At(db, uint64_t(trunk - 1) * crafted::PageSize(db) + 8, itsTrunk ? trunk : U32At(bytes, 12));
+        return ZeroPage(db, LeafNextToPurge(ReadTablePages(db, table), true).page);
+    };
+}
+
+std::filesystem::path WritePurgedChatsIncremental(ParserScan& scan) {
+    phonedb::ChatStorage db;
+    db.pageSize = 1024;
+    db.autoVacuum = "INCREMENTAL";
+    db.sessions = {{1, "14155550101@s.whatsapp.net", "Emma", 0}};
+    for (int i = 0; i < 2000; ++i)
+        db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i), MessageText(i), 0, 0,
+                               0, PurgedOrEveryTwentieth(i)});
+    const auto file = WriteChatsOf(scan, 0, PurgedOrEveryTwentieth, 1024);
+    EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
+    return file;
+}
+
+// sms.db with a second index of message, on its dates: each index lists every row.
+std::filesystem::path WritePurgedMessagesTwoIndexes(ParserScan& scan) {
+    const auto file = WritePurgedMessages(scan);
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(file, {"CREATE INDEX message_date ON message(date)"}));
+    return file;
+}
+
+// Where the index's entry for `rowid` holds it: the file offset of the rowid's last byte (the last
+// column of the entry's record, which lies whole on its page).
+uint64_t IndexEntryRowidEnd(const std::filesystem::path& db, const std::string& index, int64_t rowid) {
+    const uint32_t size = crafted::PageSize(db);
+    std::vector<uint32_t> pages{crafted::RootPage(db, index)};
+    while (!pages.empty()) {
+        const uint32_t page = pages.back();
+        pages.pop_back();
+        const std::string bytes = crafted::PageBytes(db, page);
+        const auto span = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const bool interior = bytes[0] == 0x02;
+        const uint16_t cells = ByteReader(span, 3).U16().value_or(0);
+        if (interior) pages.push_back(U32At(bytes, 8));
+        for (uint16_t c = 0; c < cells; ++c) {
+            ByteReader r(span, ByteReader(span, (interior ? 12 : 8) + 2 * c).U16().value_or(0));
+            if (interior) pages.push_back(r.U32().value_or(0));
+            const uint64_t payload = r.SqliteVarint().value_or(0);
+            const size_t start = r.Position();
+            if (start + payload > size) continue;
+            const auto record = span.subspan(start, payload);
+            ByteReader header(record);
+            const uint64_t headerSize = header.SqliteVarint().value_or(0);
+            uint64_t lastType = 0;
+            while (header.Position() < headerSize) lastType = header.SqliteVarint().value_or(0);
+            const size_t width = lastType == 1 ? 1 : lastType == 2 ? 2 : 0;
+            if (width && ByteReader(record, payload - width).IntBE(width) == rowid)
+                return uint64_t(page - 1) * size + start + payload - 1;
+        }
+    }
+    ADD_FAILURE() << "no entry of " << index << " names rowid " << rowid;
+    return 0;
+}
+
+// Two faults, one row: the entry of message's index on dates for a live message under an interior
+// page has one bit of its rowid flipped, and that interior page is zeroed.
+std::string BentEntryUnderZeroedInterior(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                   [](const TableLeafPage& l) { return l.firstRowid > 1000; });
+    EXPECT_NE(leaf, pages.leaves.end());
+    const uint32_t interior = uint32_t(leaf->linkAt / pages.pageSize + 1);
+    EXPECT_NE(interior, pages.root);
+    int64_t rowid = leaf->firstRowid;
+    while (rowid % 20 == 8) ++rowid;  // a live message (every 20th is deleted)
+    const uint64_t end = IndexEntryRowidEnd(db, "message_date", rowid);
+    if (end) FlipByte(db, end - 1, 0x10);  // rowid ^ 4096: a row that is none
+    return ZeroPage(db, interior);
+}
+
+struct PlaceCase {
+    const char* what;
+    std::function<std::filesystem::path(ParserScan&)> write;
+    std::function<Records(ParserScan&)> run;
+    const char* table;
+    PageDamage damage;
+    const char* says;  // a text the log holds; nullptr: none asked
+};
+
+}  // namespace
+
+// A place a walk lost is bounded by every witness the damage left whole, and a link names one
+// page: a leaf next to a purged run zeroed with the free list's trunk (alone, or in a run of pages
+// over an index page too) takes no freed leaf with it; a free-list entry bent onto a live leaf
+// takes no live row from its table, nor does its mirror, a link bent onto the freed leaf, show a
+// purged one live; a list naming one page twice, or its own trunk, is no witness; the pointer map
+// of an auto-vacuum file gives freed leaves as free; and an index witnesses a row only where every
+// whole index of its table names it. Before, the freed leaves of the purge came back live beside
+// the zeroed leaf (the rows read around it span the purge), the bent entry broke the live leaf's
+// link (its rows shown deleted, the freed leaf's live), the list naming a page twice counted as
+// whole and gave its dropped leaf back live, and the cheapest index alone carved the row whose
+// entry in it was bent.
+TEST(PageOwner, ALostPlaceIsBoundedByEveryWitnessAndALinkNamesOnePage) {
+    const PlaceCase cases[] = {
+        {"ChatStorage, the leaf after the purged run and the trunk zeroed", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         ZeroLeafNextToPurge(true), "free list is lost"},
+        {"ChatStorage, the leaf before the purged run and the trunk zeroed", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         ZeroLeafNextToPurge(false), "free list is lost"},
+        {"sms.db, the pages from the leaf whose link spans the run over the trunk, and an index leaf, zeroed",
+         WritePurgedMessages, RunMessages, "message", ZeroRunOverLeafAndTrunk, "free list is lost"},
+        {"ChatStorage, a free-list entry moved by one bit onto a live leaf", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         FreeEntryOntoLeaf, nullptr},
+        {"sms.db, a free-list entry moved by one bit onto a live leaf", WritePurgedMessages, RunMessages, "message",
+         FreeEntryOntoLeaf, nullptr},
+        {"ChatStorage, a link moved by one bit onto a freed leaf", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         LinkOntoFreedTwin, "its free list is whole"},
+        {"ChatStorage, the list names one page twice, a leaf zeroed", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         ListNamesAPageTwice(false), "twice"},
+        {"ChatStorage, the list names its own trunk, a leaf zeroed", WritePurgedChats, RunChats, "ZWAMESSAGE",
+         ListNamesAPageTwice(true), "twice"},
+        {"ChatStorage of incremental vacuum, the interior page over the purge and the trunk zeroed",
+         WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", ZeroInteriorOverPurge, "its pointer map gives"},
+        {"sms.db of two indexes, an entry's rowid bent in one and the interior page over its row zeroed",
+         WritePurgedMessagesTwoIndexes, RunMessages, "message", BentEntryUnderZeroedInterior,
+         "its indexes message_date and sqlite_autoindex_message_1, whole,"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [departures, lines] = RunDamaged(c.write, c.run, c.table, c.damage, 200);
+        const auto& [shownLive, liveLost, deletedLost] = departures;
+        EXPECT_EQ(liveLost.size(), 0u) << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
+                                       << testing::PrintToString(lines);
+        EXPECT_EQ(shownLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(shownLive)
+                                        << testing::PrintToString(lines);
+        EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+        if (c.says)
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(c.says) != std::string::npos;
+            })) << testing::PrintToString(lines);
     }
 }
