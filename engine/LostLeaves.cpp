@@ -34,13 +34,14 @@
 //      free list with their rows): its rows are carved as deleted, and the log tells what
 //      witnesses it (SurveyedTree::freedLeaves).
 //   A5 never given back: a leaf a lost trunk names (rule S7: it may be a freed page); by a
-//      lost range or the free list, one whose keys overlap those of a leaf its table still
+//      lost place or the free list, one whose keys overlap those of a leaf its table still
 //      reaches (an older version of a page, whose rows may have been deleted since).
 //   A6 of the lost leaves given to one table whose keys overlap, one stays (rule S11,
 //      TwinLeaves.cpp).
 //   A7 a misplaced cell of a reached leaf (rule S3) is its table's row where the table's
-//      witness says so: its whole index names it; the free list is whole; else its key lies
-//      between the keys read before and after it. A cell of more columns than the table
+//      witness says so: every whole index names it (one that only some name, as the next
+//      witness says); the free list is whole; else its key lies between the keys read before
+//      and after it. A cell of more columns than the table
 //      declares, or whose key a reached leaf or a misplaced cell read before holds, is none.
 //      The others are carved (SurveyedTree::carvedCells); none is dropped. So are the rows of
 //      a lost leaf given back whose keys a misplaced cell read as its row holds.

@@ -311,7 +311,8 @@ bool PageSurvey::IsFreedPageALinkReaches(size_t t, size_t i, std::vector<LostLea
         if (lost.empty()) lost.push_back({});  // read: none is whole
     }
     const SurveyTree& shape = m_trees[t];
-    const auto [low, high] = Bounds(tree, leaf.keys, i, i + 1);
+    const std::pair<int64_t, int64_t> bounds = Bounds(tree, leaf.keys, i, i + 1);
+    const int64_t low = bounds.first, high = bounds.second;
     return std::any_of(lost.begin(), lost.end(), [&](const LostLeafKeys& other) {
         return !other.keys.empty() && other.page != leaf.page && other.rows.low >= low && other.rows.high <= high &&
                (shape.columns == 0 || other.rows.maxColumns <= shape.columns) &&

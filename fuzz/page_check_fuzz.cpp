@@ -6,8 +6,10 @@
 // overflow chains and pages on the free list, and the shapes that break the rule of one owner
 // per page (shape_*.db): a diamond under an interior page, roots that lead to one shared tree, a
 // header that claims pointer-map pages over a table's root, two schema entries naming one root,
-// twin lost leaves and a page count of half the file; and a purged table with a whole index
-// whose root has one key's bit flipped, or a link moved onto a leaf the purge freed. An input is at most 128 KiB: its work and
+// twin lost leaves and a page count of half the file; a purged table with a whole index
+// whose root has one key's bit flipped, or a link moved onto a leaf the purge freed; a purged
+// table whose free list names a live leaf by one bit; and a purged table of an auto-vacuum file
+// whose pointer map names the freed leaves, the leaf after the purge and the trunk zeroed. An input is at most 128 KiB: its work and
 // memory must follow its bytes, whatever its header, its length, its cells or its chains declare.
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
