@@ -82,7 +82,8 @@ std::string WholeIndexes(const std::vector<std::string>& names) {
 void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree& tree,
                     const FreeListCount& list) {
     const std::string index = WholeIndexes(tree.wholeIndexes);
-    const std::string witness = tree.witness == RowWitness::kIndex ? index + " names them"
+    const bool several = tree.wholeIndexes.size() > 1;
+    const std::string witness = tree.witness == RowWitness::kIndex ? index + (several ? " name them" : " names them")
                                 : tree.witness == RowWitness::kFreeList
                                     ? "its free list is whole: no page of it was freed"
                                     : "their keys lie in a range of keys it lost, " + FreeListLost(list);
@@ -98,7 +99,7 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
         log.Line(
             what + Pages(tree.freedLeaves.size()) + " that no b-tree reaches " +
             (tree.freedLeaves.size() == 1 ? "holds" : "hold") + " rows of its columns " +
-            (tree.witness == RowWitness::kIndex ? "that " + index + " does not name: rows it deleted"
+            (tree.witness == RowWitness::kIndex ? "that " + index + (several ? " do not name" : " does not name") + ": rows it deleted"
              : tree.witness == RowWitness::kKeys
                  ? "whose keys lie outside every range of keys it lost that such a page may fill: pages it "
                    "freed, " + FreeListLost(list)
@@ -112,7 +113,7 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +
                  " none of its live rows (" +
                  (tree.witness == RowWitness::kIndex
-                      ? index + " does not name them, or they are read already"
+                      ? index + (several ? " do not name them" : " does not name them") + ", or they are read already"
                       : "they are read already, or their keys lie outside the rows read around them") +
                  "); they are carved as deleted");
 }
