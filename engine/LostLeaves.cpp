@@ -323,7 +323,9 @@ struct OneCandidate {
 };
 
 std::vector<const OneCandidate*> ChosenFor(const LeafOwners::Place& place, std::vector<OneCandidate>& leaves) {
-    std::sort(leaves.begin(), leaves.end(), [](const OneCandidate& a, const OneCandidate& b) { return a.low < b.low; });
+    std::sort(leaves.begin(), leaves.end(), [](const OneCandidate& a, const OneCandidate& b) {
+        return a.low != b.low ? a.low < b.low : a.page < b.page;
+    });
     struct Set {
         size_t from, to;
         int64_t low, high;
@@ -340,12 +342,7 @@ std::vector<const OneCandidate*> ChosenFor(const LeafOwners::Place& place, std::
         }
         sets.push_back({i, i + 1, leaves[i].low, leaves[i].high, leaves[i].cells});
     }
-    auto gap = [&](const Set& set) {  // to the nearer end of the bounds (an open end is near none)
-        uint64_t nearest = UINT64_MAX;
-        if (place.low != INT64_MIN) nearest = uint64_t(set.low) - uint64_t(place.low);
-        if (place.high != INT64_MAX) nearest = std::min(nearest, uint64_t(place.high) - uint64_t(set.high));
-        return nearest;
-    };
+    auto gap = [&](const Set& set) { return GapToBounds(set.low, set.high, place.low, place.high); };
     std::stable_sort(sets.begin(), sets.end(), [&](const Set& a, const Set& b) {
         return gap(a) != gap(b) ? gap(a) < gap(b) : a.cells > b.cells;
     });

@@ -223,25 +223,36 @@ std::optional<std::pair<uint8_t, uint32_t>> PageSurvey::PointerMapEntry(uint32_t
     return std::pair(entry[0], ByteReader(entry, 1).U32().value_or(0));
 }
 
-// A lost leaf as rule S18 holds it against a named one: its keys, rising, and what its records hold.
-struct PageSurvey::LostLeafKeys {
+// A table leaf as rule S18 holds two against each other: its keys, rising, and what its records hold.
+struct PageSurvey::LeafKeys {
     uint32_t page = 0;
     std::vector<int64_t> keys;
     LeafShape rows;
 };
 
-std::optional<std::vector<int64_t>> PageSurvey::LeafKeys(uint32_t page) {
+std::optional<PageSurvey::LeafKeys> PageSurvey::KeysOfLeaf(uint32_t page) {
     std::vector<uint8_t>& buffer = m_buffers[0];
     if (!ReadPage(page, buffer) || buffer[BtreeHeaderOffset(page)] != kLeafTable) return std::nullopt;
-    std::vector<int64_t> keys;
+    LeafKeys leaf{page, {}, {}};
     bool whole = true;
     ForEachStandingCell(buffer, page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
-        whole = cell && (keys.empty() || cell->key > keys.back());
-        if (whole) keys.push_back(cell->key);
+        const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
+        whole = record && (leaf.keys.empty() || cell->key > leaf.keys.back());
+        if (whole) {
+            leaf.rows.Add(cell->key, *record);
+            leaf.keys.push_back(cell->key);
+        }
         return whole;
     });
-    if (!whole) return std::nullopt;
-    return keys;
+    if (!whole || leaf.keys.empty()) return std::nullopt;
+    return leaf;
+}
+
+uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo) {
+    uint64_t nearest = UINT64_MAX;
+    if (from != INT64_MIN && low >= from) nearest = uint64_t(low) - uint64_t(from);
+    if (upTo != INT64_MAX && high <= upTo) nearest = std::min(nearest, uint64_t(upTo) - uint64_t(high));
+    return nearest;
 }
 
 namespace {
@@ -257,74 +268,53 @@ bool LostLeafIsTheChild(const std::vector<int64_t>& lost, const std::vector<int6
     };
     if (inGap(lost, named)) return false;
     if (inGap(named, lost)) return true;
-    // Else the page whose keys lie nearer the rows around the link (an open end is near none).
-    auto gap = [&](const std::vector<int64_t>& keys) {
-        uint64_t nearest = UINT64_MAX;
-        if (low != INT64_MIN && keys.front() >= low) nearest = uint64_t(keys.front()) - uint64_t(low);
-        if (high != INT64_MAX && keys.back() <= high)
-            nearest = std::min(nearest, uint64_t(high) - uint64_t(keys.back()));
-        return nearest;
-    };
-    return gap(lost) < gap(named);
+    // Else the page whose keys lie nearer the rows around the link.
+    return GapToBounds(lost.front(), lost.back(), low, high) < GapToBounds(named.front(), named.back(), low, high);
 }
 
 }  // namespace
 
-bool PageSurvey::IsFreedPageALinkReaches(size_t t, size_t i, std::vector<LostLeafKeys>& lost) {
+bool PageSurvey::IsFreedPageALinkReaches(size_t t, size_t i, std::vector<LeafKeys>& lost) {
     const SurveyedTree& tree = m_surveyed[t];
     const SurveyLeaf& leaf = tree.leaves[i];
-    const auto named = LeafKeys(leaf.page);
-    if (!named || named->empty()) return false;
+    const std::optional<LeafKeys> named = KeysOfLeaf(leaf.page);
+    if (!named) return false;
     // A whole index names the b-tree's rows, and no freed page's.
     size_t read = 0, all = 0, none = 0;
     for (size_t index : IndexesListingEveryRow(m_trees, t)) {
         const auto& rowids = RowidsNamedBy(index);
         if (!rowids) continue;
         ++read;
-        const size_t found = size_t(std::count_if(named->begin(), named->end(), [&](int64_t key) {
+        const size_t found = size_t(std::count_if(named->keys.begin(), named->keys.end(), [&](int64_t key) {
             return std::binary_search(rowids->begin(), rowids->end(), key);
         }));
-        all += found == named->size();
+        all += found == named->keys.size();
         none += found == 0;
     }
     if (read > 0 && all == read) return false;
     if (read > 0 && none == read) return true;
     // Else what the pages hold: a lost leaf of the table's columns within the link's bounds.
     if (lost.empty()) {
-        for (uint32_t page : m_lostLeaves) {
-            if (!Untaken(page) || !ReadPage(page, m_buffers[0])) continue;
-            LostLeafKeys other{page, {}, {}};
-            bool whole = true;
-            ForEachStandingCell(m_buffers[0], page, kLeafTable, m_usableSize, m_pages,
-                                [&](const std::optional<BtreeCell>& cell) {
-                                    const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize)
-                                                             : std::nullopt;
-                                    whole = record && (other.keys.empty() || cell->key > other.keys.back());
-                                    if (whole) {
-                                        other.rows.Add(cell->key, *record);
-                                        other.keys.push_back(cell->key);
-                                    }
-                                    return whole;
-                                });
-            if (whole && !other.keys.empty()) lost.push_back(std::move(other));
-        }
+        for (uint32_t page : m_lostLeaves)
+            if (Untaken(page))
+                if (auto other = KeysOfLeaf(page)) lost.push_back(std::move(*other));
         if (lost.empty()) lost.push_back({});  // read: none is whole
     }
     const SurveyTree& shape = m_trees[t];
     const std::pair<int64_t, int64_t> bounds = Bounds(tree, leaf.keys, i, i + 1);
     const int64_t low = bounds.first, high = bounds.second;
-    return std::any_of(lost.begin(), lost.end(), [&](const LostLeafKeys& other) {
+    return std::any_of(lost.begin(), lost.end(), [&](const LeafKeys& other) {
         return !other.keys.empty() && other.page != leaf.page && other.rows.low >= low && other.rows.high <= high &&
                (shape.columns == 0 || other.rows.maxColumns <= shape.columns) &&
                (shape.rowidAlias != 0 || other.rows.firstAlwaysNull) &&
-               LostLeafIsTheChild(other.keys, *named, low, high);
+               LostLeafIsTheChild(other.keys, named->keys, low, high);
     });
 }
 
 void PageSurvey::SettleFreeListOverlaps() {
     if (m_freeNamedTaken.empty()) return;
     std::sort(m_freeNamedTaken.begin(), m_freeNamedTaken.end());
-    std::vector<LostLeafKeys> lost;  // read at the first leaf judged by what the pages hold
+    std::vector<LeafKeys> lost;  // read at the first leaf judged by what the pages hold
     for (size_t t = 0; t < m_surveyed.size() && !Stopped(); ++t) {
         SurveyedTree& tree = m_surveyed[t];
         if (tree.sameAs >= 0 || m_trees[t].indexShaped) continue;

@@ -298,6 +298,10 @@ struct FreeListCount {
     bool Whole() const { return toTheEnd && named == counted && namedTwice == 0 && treePage == 0; }
 };
 
+// How near the keys [low, high] lie to the nearer end of the bounds [from, upTo] that holds them
+// (an open end is near none): of pages that may fill a place, the likelier (rules S18, S19).
+uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo);
+
 // What the log says of an index that lists other than one entry per row of its table (rule S13).
 std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows);
 
@@ -365,11 +369,11 @@ private:
     void SettleFreeListOverlaps();
     // Rule S18: whether the reached leaf `leaf` of the table is a freed page that a moved link
     // reaches; `lost`: the lost leaves, read once for every such leaf.
-    struct LostLeafKeys;
-    bool IsFreedPageALinkReaches(size_t tree, size_t leaf, std::vector<LostLeafKeys>& lost);
-    // The keys of the cells that read on a table leaf, rising; none: the page does not read whole
-    // (rule A1 of LostLeaves.cpp).
-    std::optional<std::vector<int64_t>> LeafKeys(uint32_t page);
+    struct LeafKeys;
+    bool IsFreedPageALinkReaches(size_t tree, size_t leaf, std::vector<LeafKeys>& lost);
+    // The keys of the cells of a table leaf, rising, and what its records hold; none: the page
+    // does not read whole (rule A1 of LostLeaves.cpp).
+    std::optional<LeafKeys> KeysOfLeaf(uint32_t page);
     // Rule S19: whether the key an interior page gives a range witnesses it.
     bool KeyWitnessed(uint32_t by) const { return by != 0 && !m_keysUnsure.count(by); }
     // Rule S19: the closed bounds of the keys a place of the table lost, or that a link between
