@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -82,8 +83,11 @@ std::string WholeIndexes(const std::vector<std::string>& names) {
 void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree& tree,
                     const FreeListCount& list) {
     const std::string index = WholeIndexes(tree.wholeIndexes);
-    const bool several = tree.wholeIndexes.size() > 1;
-    const std::string witness = tree.witness == RowWitness::kIndex ? index + (several ? " name them" : " names them")
+    // What the indexes say, the verb as many as they are.
+    auto indexSays = [&](std::string_view one, std::string_view several) {
+        return index + " " + std::string(tree.wholeIndexes.size() > 1 ? several : one);
+    };
+    const std::string witness = tree.witness == RowWitness::kIndex ? indexSays("names them", "name them")
                                 : tree.witness == RowWitness::kFreeList
                                     ? "its free list is whole: no page of it was freed"
                                     : "their keys lie in a range of keys it lost, " + FreeListLost(list);
@@ -99,7 +103,7 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
         log.Line(
             what + Pages(tree.freedLeaves.size()) + " that no b-tree reaches " +
             (tree.freedLeaves.size() == 1 ? "holds" : "hold") + " rows of its columns " +
-            (tree.witness == RowWitness::kIndex ? "that " + index + (several ? " do not name" : " does not name") + ": rows it deleted"
+            (tree.witness == RowWitness::kIndex ? "that " + indexSays("does not name", "do not name") + ": rows it deleted"
              : tree.witness == RowWitness::kKeys
                  ? "whose keys lie outside every range of keys it lost that such a page may fill: pages it "
                    "freed, " + FreeListLost(list)
@@ -113,7 +117,7 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +
                  " none of its live rows (" +
                  (tree.witness == RowWitness::kIndex
-                      ? index + (several ? " do not name them" : " does not name them") + ", or they are read already"
+                      ? indexSays("does not name them", "do not name them") + ", or they are read already"
                       : "they are read already, or their keys lie outside the rows read around them") +
                  "); they are carved as deleted");
 }

@@ -73,7 +73,7 @@ struct TableWitness {
     struct Place {
         int64_t low = 0, high = 0;
         PlaceTakes takes = PlaceTakes::kMany;
-        uint32_t count = 1;
+        uint32_t count = 1;  // places of these bounds: as many pages
     };
     std::vector<Place> places;
     bool freeListWhole = false;
@@ -141,11 +141,8 @@ public:
     static constexpr size_t kMaxOwnersPerLeaf = 64;
 
     // A place of a table that takes a page (rule S19).
-    struct Place {
+    struct Place : TableWitness::Place {
         uint32_t table = 0;
-        PlaceTakes takes = PlaceTakes::kMany;
-        int64_t low = 0, high = 0;
-        uint32_t count = 1;  // places of these bounds: as many pages
     };
 
     LeafOwners(std::span<const SurveyTree> trees, const std::vector<TableWitness>& witnesses,
@@ -167,7 +164,7 @@ public:
             for (const TableWitness::Place& place : witness.places) {
                 if (place.takes == PlaceTakes::kNone) continue;
                 const uint32_t id = uint32_t(m_places.size());
-                m_places.push_back({t, place.takes, place.low, place.high, place.count});
+                m_places.push_back({place, t});
                 m_ranges.Add(place.low, place.high, id);
                 shaped.Add(place.low, place.high, id);
                 if (place.takes == PlaceTakes::kMany) m_takesMany.push_back(t);
