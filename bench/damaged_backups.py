@@ -581,11 +581,17 @@ def grown_table(rng, files):
     return choices[rng.randrange(len(choices))]
 
 
-def prepare_grown(rng, folder, files, state, freeing=None, rows=2000):
+def prepare_grown(rng, folder, files, state, freeing=None, rows=2000, auto_vacuum=None):
     """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown by
-    `rows` rows, then the statements `freeing(db, table)` gives run with secure delete off, the
-    table remembered in `state` for the damage."""
+    `rows` rows (its database first made an auto-vacuum one of that mode, when one is given), then
+    the statements `freeing(db, table)` gives run with secure delete off, the table remembered in
+    `state` for the damage."""
     path, table = grown_table(rng, files)
+    if auto_vacuum:
+        db = sqlite3.connect(path, isolation_level=None)
+        db.execute(f"PRAGMA auto_vacuum={auto_vacuum}")
+        db.execute("VACUUM")
+        db.close()
     grow_table(path, table, rows)
     if freeing:
         db = sqlite3.connect(path)
@@ -2392,6 +2398,133 @@ def free_entry_onto_leaf(rng, folder, outside, files, prepare=False, state={}):
 KINDS["free-list entry onto a leaf"] = free_entry_onto_leaf
 PREPARED_KINDS.add("free-list entry onto a leaf")
 
+
+# ---- an auto-vacuum file's pointer-map entry of a live leaf bent, with the leaf's link ------------
+
+def pointer_map_entry_at(path, page):
+    """Where in the file the pointer-map entry of the page lies: a map page maps the usable size / 5
+    pages after it, the first is page 2, and one that would be the lock-byte page is the page after
+    it; each entry is a type byte and a parent page number (u32)."""
+    ps, step = page_size(path), usable_size(path) // 5 + 1
+    base = (page - 2) // step * step + 2
+    if base == 0x40000000 // ps + 1:
+        base += 1
+    return (base - 1) * ps + 5 * (page - base - 1)
+
+
+def parents_of_leaves(path, root):
+    """{leaf page: where in the file its link lies} of the table whose b-tree is rooted at `root`."""
+    ps, links, pages, seen = page_size(path), {}, [root], set()
+    while pages:
+        page = pages.pop()
+        if page in seen or not 0 < page <= page_count(path):
+            continue
+        seen.add(page)
+        data = page_bytes(path, page)
+        if data[0] != 0x05:
+            continue
+        for offset, child, _ in interior_links(data):
+            if 0 < child <= page_count(path) and page_bytes(path, child)[0] == 0x0D:
+                links[child] = (page - 1) * ps + offset
+            pages.append(child)
+    return links
+
+
+def prepare_purged_auto_vacuum(rng, folder, files, state):
+    """As prepare_purged, the database first made an auto-vacuum one (FULL or INCREMENTAL: a purge
+    of the first leaves no freed page behind, of the second it does)."""
+    return prepare_grown(rng, folder, files, state, purge, rows=20000,
+                         auto_vacuum=("FULL", "INCREMENTAL")[rng.randrange(2)])
+
+
+def pointer_map_entry_bent(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost" in an auto-vacuum database (FULL or
+    INCREMENTAL); then one bit of the pointer-map entry of one of its live leaves flipped (its type
+    5 -> 4, a later overflow page, or one bit of its parent's number that still names a page of the
+    file), and one bit of that leaf's link from its parent, so that the link leads past the end or
+    onto a leaf the free list names, as two bit errors leave them. The leaf itself is intact: no
+    live row may be lost or shown deleted, no deleted row read as live but the rows of the page the
+    bent link reaches."""
+    if prepare:
+        return prepare_purged_auto_vacuum(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    with open(path, "rb") as f:
+        head = f.read(100)
+    mode = "INCREMENTAL" if struct.unpack_from(">I", head, 64)[0] else "FULL"
+    if not struct.unpack_from(">I", head, 52)[0]:
+        return path, f"{table}: not an auto-vacuum database", 0
+    pages, freed = page_count(path), set(free_leaves(path))
+    links = parents_of_leaves(path, root)
+    if not links:
+        return path, f"{table}: its root is a leaf", 0
+    # Of each leaf, the bits of its link that lead past the end or onto a freed leaf.
+    bends = []
+    for leaf, at in sorted(links.items()):
+        for bit in range(32):
+            onto = leaf ^ (1 << bit)
+            if onto > pages or onto in freed:
+                bends.append((leaf, at, bit, onto))
+    onto_freed = [b for b in bends if b[3] <= pages]
+    leaf, link_at, bit, onto = rng.choice(onto_freed if onto_freed and rng.randrange(2) else bends)
+    entry_at = pointer_map_entry_at(path, leaf)
+    with open(path, "rb") as f:
+        f.seek(entry_at)
+        kind, parent = struct.unpack(">BI", f.read(5))
+    if kind != 5:
+        return path, f"{table}: the pointer-map entry of leaf page {leaf} is of type {kind}", 0
+    parent_bits = [b for b in range(32) if 0 < parent ^ (1 << b) <= pages]
+    if rng.randrange(2) or not parent_bits:
+        patch(path, entry_at, bytes([4]))
+        entry = "type 5 -> 4"
+    else:
+        b = rng.choice(parent_bits)
+        patch(path, entry_at + 1, struct.pack(">I", parent ^ (1 << b)))
+        entry = f"parent {parent} -> {parent ^ (1 << b)}"
+    patch(path, link_at, struct.pack(">I", onto))
+    where = f"freed leaf page {onto}" if onto <= pages else f"page {onto}, past the end"
+    return path, (f"{table} ({mode}): leaf page {leaf}: its pointer-map entry {entry}, its link -> {where} "
+                  f"(bit {bit})"), 0
+
+
+# ---- a torn write: one sector of a table's root zeroed, the free list not whole -------------------
+
+def root_sector_torn(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then one 512-byte
+    sector of the table's root page zeroed, as a torn write leaves it (a cell whose bytes lay there
+    then reads child 0, key 0), and the free list made not whole: its first trunk zeroed, or one bit
+    of the header's free-page count (offset 36) or of the trunk's leaf count flipped. No live row may
+    be lost or shown deleted, no deleted row read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    ps, trunk = page_size(path), first_trunk(path)
+    sector = rng.randrange(ps // 512)
+    patch(path, (root - 1) * ps + 512 * sector, b"\0" * 512)
+    how = rng.randrange(3) if trunk else 1
+    if how == 0:
+        patch(path, (trunk - 1) * ps, b"\0" * ps)
+        free = f"the free list's first trunk, page {trunk}, zeroed"
+    else:
+        at = 36 if how == 1 else (trunk - 1) * ps + 4
+        with open(path, "rb") as f:
+            f.seek(at)
+            count = struct.unpack(">I", f.read(4))[0]
+        bit = rng.randrange(max(count.bit_length(), 1) + 1)
+        patch(path, at, struct.pack(">I", count ^ (1 << bit)))
+        free = (f"{'the header' if how == 1 else f'trunk page {trunk}'}'s free-page count {count} -> "
+                f"{count ^ (1 << bit)}")
+    return path, f"{table}: sector {sector} of {ps // 512} of its root, page {root}, zeroed; {free}", 0
+
+
+KINDS.update({"pointer-map entry bent": pointer_map_entry_bent, "root sector torn": root_sector_torn})
+PREPARED_KINDS.update({"pointer-map entry bent", "root sector torn"})
+# The kinds that damage a grown and purged table: --pairs puts two of them into one table.
+PURGED_KINDS = ["free list trunk lost", "interior key bit", "child link onto a freed leaf",
+                "leaf next to a purged run lost", "free-list entry onto a leaf", "pointer-map entry bent",
+                "root sector torn"]
+
 # ---- the run ------------------------------------------------------------------------------------
 
 def digests(folder):
@@ -2517,7 +2650,22 @@ def one_copy(args, pristine, undamaged, number, kind):
     os.makedirs(outside)
     files = backup_files(copy)
     baseline, baseline_live, detail, taken, was_live = undamaged[layout], 0, "", 0, collections.Counter()
-    if kind in PREPARED_KINDS:
+    if isinstance(kind, tuple):  # --pairs: two kinds of damage in one grown and purged table
+        state = {}
+        preparer = "pointer-map entry bent" if "pointer-map entry bent" in kind else kind[0]
+        KINDS[preparer](rng, copy, outside, files, prepare=True, state=state)
+        grown = state[copy]
+        stdout = scan(args, copy).stdout
+        baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
+        details = []
+        for one in kind:
+            state[copy] = grown
+            target, what, took = KINDS[one](rng, copy, outside, files, state=state)
+            details.append(what)
+            taken += took
+        detail = "; then ".join(details)
+        kind = " + ".join(kind)
+    elif kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
         stdout = scan(args, copy).stdout
         baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
@@ -2544,10 +2692,15 @@ def one_copy(args, pristine, undamaged, number, kind):
     records = records_in(stdout) if outcome == "clean" else 0
     live = live_in(stdout) if outcome == "clean" else 0
     kept = records / baseline
+    # Of the live records of the copy before the damage, those not live once after it; and the live
+    # records that were none before (a deleted row read as live).
+    lines = live_lines(stdout) if outcome == "clean" else collections.Counter()
+    live_lost, newly_live = sum((was_live - lines).values()), sum((lines - was_live).values())
     if args.tally:
         with TALLY_LOCK, open(args.tally, "a") as tally:
             tally.write(json.dumps({"copy": number, "layout": layout, "kind": kind, "outcome": outcome,
-                                    "records": records, "live": live, "baseline": baseline}) + "\n")
+                                    "records": records, "live": live, "baseline": baseline,
+                                    "live_lost": live_lost, "newly_live": newly_live, "detail": detail}) + "\n")
     if kind in NUMBERED_KINDS:
         print(f"copy {number} ({layout}) {detail}: {outcome} in {seconds:.1f} s, {peak:.0f} MiB peak, "
               f"{result.written:.0f} MiB written, {result.left:.0f} MiB left, {records} of {baseline} records",
@@ -2555,10 +2708,10 @@ def one_copy(args, pristine, undamaged, number, kind):
     elif detail:
         # The rows the damaged page held cannot come back: the share of the others kept. A deleted
         # row or a row of a dropped table read as live is a live record that was none before.
-        newly_live = sum((live_lines(stdout) - was_live).values()) if outcome == "clean" else 0
         print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
               f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
-              f"{live} of {baseline_live} live, {newly_live} of them not live before the damage", flush=True)
+              f"{live} of {baseline_live} live, {newly_live} of them not live before the damage, "
+              f"{live_lost} live before it not live", flush=True)
     if kind in CRAFTED_KINDS:
         print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
               f"temporary folder (the copy) up to {result.disk:.0f} MiB, {records} of {baseline} records", flush=True)
@@ -2585,7 +2738,10 @@ def main():
     parser.add_argument("--memory-limit", type=int, default=4096, help="MiB of address space a scan may take")
     parser.add_argument("--file-limit", type=int, default=2048, help="MiB a file a scan writes may grow to")
     parser.add_argument("--tally", default=None, help="a file to add one JSON line per copy to: its kind, layout, "
-                        "outcome, records and live records (to hold two builds' runs of one seed against each other)")
+                        "outcome, records, live records, live records lost and newly live ones (to hold two builds' "
+                        "runs of one seed against each other)")
+    parser.add_argument("--pairs", action="store_true", help="put two damages of different kinds (of PURGED_KINDS, "
+                        "or of those given by --kind) into one grown and purged table of each copy")
     args = parser.parse_args()
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
     make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
@@ -2602,6 +2758,12 @@ def main():
             return 1
 
     kinds = args.kind or list(KINDS)
+    if args.pairs:  # every ordered pair of two kinds, in both layouts
+        pool = [k for k in kinds if k in PURGED_KINDS] if args.kind else PURGED_KINDS
+        kinds = [(a, b) for a in pool for b in pool if a != b]
+        if not kinds:
+            print("--pairs needs two kinds of " + ", ".join(PURGED_KINDS))
+            return 1
     plan = [(n, kinds[n // 2 % len(kinds)]) for n in range(args.copies)]  # every kind in both layouts
     from concurrent.futures import ThreadPoolExecutor
     results = []
@@ -2629,7 +2791,7 @@ def main():
     print(f"\n{len(results)} copies in {args.work}; undamaged records: "
           + ", ".join(f"{layout} {n}" for layout, n in undamaged.items()))
     print(f"  {'kind':36} {'records kept: db':22} {'mbdb':22} outcomes")
-    for kind in kinds:
+    for kind in (k if isinstance(k, str) else " + ".join(k) for k in kinds):
         print(f"  {kind:36} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
               + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
     print("outcomes: " + ", ".join(f"{o} {n}" for o, n in sorted(total.items())))

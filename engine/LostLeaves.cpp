@@ -9,33 +9,40 @@
 //      than SQLite's own (the schema table and the like, whose rows no copy takes from pages
 //      found again): every record holds no more columns than the table declares and, where
 //      the table's INTEGER PRIMARY KEY is its first column, stores NULL there.
-//   A3 what witnesses a damaged table's live rows, the first that holds of:
+//   A3 what witnesses a damaged table's live rows: the witnesses of WitnessRanks.h, asked
+//      strongest first, the first that says something deciding:
 //      a. its whole indexes: those that list every row (no WHERE clause), whose own walk met no
 //         damage, and that name every rowid the table's reached leaves hold. A row that every
-//         one names and no reached leaf holds is live; a row that none names is deleted,
-//         whatever the keys of the interior pages say; a row that some name and others do not
-//         is judged by the next witness that holds (a bent entry of one index is no witness).
-//      b. the free list, when it is whole (rule S17): no page that no b-tree reaches is a page
+//         one names and no reached leaf holds is live, read from any intact copy that holds it
+//         (a leaf no b-tree reaches, a page the free list names: A10), whatever any other
+//         witness says of that page; a row that none names is deleted, whatever the keys of the
+//         interior pages say; a row that some name and others do not is judged by the next
+//         witness that holds (a bent entry of one index is no witness).
+//      b. what the pages hold (A5, A9).
+//      c. the free list, when it is whole (rule S17): no page that no b-tree reaches is a page
 //         a table freed, so a lost leaf of a table's rows is its page.
-//      c. the keys of the rows read: a lost leaf is the table's where its keys lie in the
+//      d. the pointer map of an auto-vacuum file (A8).
+//      e. the keys of the rows read: a lost leaf is the table's where its keys all lie in the
 //         bounds of a place its walk lost pages at (rule S19: the rows read before and after
 //         it, and the keys of the pages over it that witness them).
-//   A4 a lost leaf goes to the table whose whole indexes name its rowids (of several, the one
-//      whose declared columns its records hold exactly; else none): the rows named are read,
-//      the others carved. Else, among the tables without one, to the one a place of which
-//      takes every lost leaf its bounds hold (rule S19) whose bounds hold its keys (of exactly
-//      its records' columns first); else to the one whose place that takes one page holds
-//      them, where of the leaves it holds the one (of versions of one leaf, those) whose keys
-//      lie nearest the rows read around it is read, the others carved; else, the free list
-//      whole, to the one table its records fit (of exactly their columns first) that has a
-//      place of the first kind. A leaf whose keys the ranges or indexes of more than 64 tables
-//      hold is held against no more (so that the work stays linear). A leaf given to none that
-//      fits one damaged table is a page that table deleted (a purge sends whole leaves to the
-//      free list with their rows): its rows are carved as deleted, and the log tells what
-//      witnesses it (SurveyedTree::freedLeaves).
-//   A5 never given back: a leaf a lost trunk names (rule S7: it may be a freed page); by a
-//      lost place or the free list, one whose keys overlap those of a leaf its table still
-//      reaches (an older version of a page, whose rows may have been deleted since).
+//      Nothing said: a page the table freed.
+//   A4 a lost leaf is held against the table whose whole indexes name its rowids (of several,
+//      the one whose declared columns its records hold exactly; else none), where the rows named
+//      are read and the others carved; else, among the tables without one, the one a place of
+//      which holds its keys (of exactly its records' columns first; of places that take every
+//      lost leaf their bounds hold first); else the one damaged table its records fit (of exactly
+//      their columns first). The free list says it is that table's where a place of it holds its
+//      keys or one takes every lost leaf its bounds hold. Where the place takes one page, of the
+//      leaves it holds one whose keys lie in a gap between two keys of another holds rows deleted
+//      from it and is none; of the others the one (of versions of one leaf, those) whose keys lie
+//      nearest the rows read around it is read, the others carved. A leaf whose keys the ranges
+//      or indexes of more than 64 tables hold is held against no more (so that the work stays
+//      linear). A leaf no witness gives its table is a page that table deleted (a purge sends
+//      whole leaves to the free list with their rows): its rows are carved as deleted, and the
+//      log tells what witnesses it (SurveyedTree::freedLeaves).
+//   A5 never given back: a leaf a lost trunk names (rule S7: it may be a freed page, read only
+//      for the rows of A10); but by an index, one whose keys overlap those of a leaf its table
+//      still reaches (an older version of a page, whose rows may have been deleted since).
 //   A6 of the lost leaves given to one table whose keys overlap, one stays (rule S11,
 //      TwinLeaves.cpp).
 //   A7 a misplaced cell of a reached leaf (rule S3) is its table's row where the table's
@@ -45,19 +52,42 @@
 //      declares, or whose key a reached leaf or a misplaced cell read before holds, is none.
 //      The others are carved (SurveyedTree::carvedCells); none is dropped. So are the rows of
 //      a lost leaf given back whose keys a misplaced cell read as its row holds.
-//   A8 in an auto-vacuum database, a lost leaf whose pointer-map entry (on a page that reads as a
-//      pointer map, rule S8) gives it as free, a root or an overflow page, or as the child of a
-//      page whose walk followed every link, is never given back: a page it freed.
-// Free pages never reach here (the free list is walked before), nor pages of b-trees whose walk
-// reached them.
+//   A8 in an auto-vacuum database, the pointer-map entry of a lost leaf (on a page that reads as
+//      a pointer map, rule S8) that gives it as free says it is a page its table freed; one that
+//      gives it as the child of a page that links to it says it is live. One that gives it as a
+//      root (no schema entry names a lost leaf's page so) or as an overflow page (a page that reads
+//      whole as a table leaf is none), or as the child of a page that links to it nowhere,
+//      disagrees with the file and says nothing.
+//   A9 an intact table interior page that no b-tree reaches, whose every link leads to a lost
+//      leaf that reads whole and whose keys fit that link (a subtree a torn or lost page above
+//      hid), says that a lost leaf of the same table's rows whose keys lie within the keys its
+//      leaves span, and that it does not link to, is none of that subtree: a page its table freed.
+//      Two such pages whose keys overlap contradict each other, and neither says anything.
+//   A10 a row every whole index names that no page read so far holds is read from a page the
+//      free list (or a lost trunk) names that holds it, as a lost leaf whose rows the indexes name.
+// Free pages reach here only for A10 (the free list is walked before), pages of b-trees whose
+// walk reached them never.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "BtreeCell.h"
+#include "ByteReader.h"
+#include "DatabasePage.h"
+#include "LiveCellMap.h"
 #include "KeyRangeIndex.h"
 #include "PageSurvey.h"
 #include "SqlHelpers.h"
+
+namespace {
+
+bool Contains(const std::vector<int64_t>& sorted, int64_t key) {
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
+
+}  // namespace
 
 // What witnesses one damaged rowid table's live rows (rule A3).
 struct TableWitness {
@@ -73,33 +103,44 @@ struct TableWitness {
     struct Place {
         int64_t low = 0, high = 0;
         PlaceTakes takes = PlaceTakes::kMany;
-        uint32_t count = 1;  // places of these bounds: as many pages
+        uint32_t count = 1;                                     // places of these bounds: as many pages
+        int64_t aroundLow = INT64_MIN, aroundHigh = INT64_MAX;  // the rows read around it (PlaceBounds)
     };
     std::vector<Place> places;
     bool freeListWhole = false;
     bool lostPages = false;
-    // Rule A3a: a disputed row is live where the next witness says so: the free list whole, or
-    // its key in the bounds of a place that takes a page.
-    bool DisputedLive(int64_t key) const {
-        return freeListWhole || std::any_of(places.begin(), places.end(), [&](const Place& place) {
-                   return place.takes != PlaceTakes::kNone && key >= place.low && key <= place.high;
-               });
+    // Whether a place that takes a page holds the key in its bounds.
+    bool PlaceHolds(int64_t key) const {
+        return std::any_of(places.begin(), places.end(), [&](const Place& place) {
+            return place.takes != PlaceTakes::kNone && key >= place.low && key <= place.high;
+        });
+    }
+    // Rules A3, A7: what the table's witnesses say of whether a row of the key that no walk read
+    // as its own is live, the strongest first; `freeListSays`, `placeSays`: what the free list
+    // (when whole) and the places say of it.
+    template <typename FreeListSays, typename PlaceSays>
+    Verdict RowVerdict(int64_t key, FreeListSays&& freeListSays, PlaceSays&& placeSays) const {
+        return Decide(Question::kRowLive, [&](Witness witness) {
+            switch (witness) {
+                case Witness::kIndexes:
+                    if (by != RowWitness::kIndex) return Says::kNothing;
+                    if (Contains(unread, key)) return Says::kYes;
+                    return Contains(disputed, key) ? Says::kNothing : Says::kNo;
+                case Witness::kFreeList:
+                    return freeListWhole ? freeListSays() : Says::kNothing;
+                case Witness::kPlace:
+                    return placeSays();
+                default:
+                    return Says::kNothing;
+            }
+        });
     }
 };
 
 namespace {
 
-bool HoldsRows(const SurveyTree& tree, const LeafShape& rows) {  // rule A2
-    return !tree.indexShaped && tree.columns > 0 && rows.maxColumns <= tree.columns &&
-           (tree.rowidAlias != 0 || rows.firstAlwaysNull);
-}
-
 bool HoldsExactly(const SurveyTree& tree, const LeafShape& rows) {
-    return HoldsRows(tree, rows) && rows.minColumns == tree.columns && rows.maxColumns == tree.columns;
-}
-
-bool Contains(const std::vector<int64_t>& sorted, int64_t key) {
-    return std::binary_search(sorted.begin(), sorted.end(), key);
+    return HoldsRowsOf(tree, rows) && rows.minColumns == tree.columns && rows.maxColumns == tree.columns;
 }
 
 // Rule A7: whether a misplaced cell's key lies between the keys read before and after it.
@@ -145,9 +186,7 @@ public:
         uint32_t table = 0;
     };
 
-    LeafOwners(std::span<const SurveyTree> trees, const std::vector<TableWitness>& witnesses,
-               bool freeListWhole)
-        : m_trees(trees), m_freeListWhole(freeListWhole) {
+    LeafOwners(std::span<const SurveyTree> trees, const std::vector<TableWitness>& witnesses) : m_trees(trees) {
         for (size_t w = 0; w < witnesses.size(); ++w) {
             const TableWitness& witness = witnesses[w];
             if (!witness.lostPages) continue;
@@ -182,12 +221,13 @@ public:
 
     bool Empty() const { return m_tables.empty(); }
 
-    // Whose rows the leaf holds: `table` (`byIndex`: its whole indexes name them; `onePlace`: a
-    // place of it that takes one page holds them, and the leaf is one it may take); else
-    // `freedBy`, the one table whose columns it fits, which freed it.
+    // Whose rows the leaf holds, by the first that finds a table: the tables whose whole indexes
+    // name its keys (`byIndex`); the places that hold its keys (`held`; `onePlace`: a place of it
+    // that takes one page, the leaf one it may take); the one damaged table its records fit. No
+    // table: none, or more than one.
     struct Owner {
-        std::optional<size_t> table, freedBy, onePlace;
-        bool byIndex = false;
+        std::optional<size_t> table, onePlace;
+        bool byIndex = false, held = false;
     };
     Owner Of(const LeafShape& rows, std::span<const int64_t> keys) const {
         if (const auto named = NamedBy(rows, keys)) return *named;
@@ -200,26 +240,22 @@ public:
                 if (const auto found = HeldBy(it->second, rows)) return *found;
             }
         if (const auto found = HeldBy(m_ranges, rows)) return *found;
-        // Else, the free list whole, the one table it fits that no whole index denies it and a
-        // place of which takes every leaf it holds.
-        const std::optional<size_t> fits = FitsByColumns(rows);
-        const bool indexed =
-            fits && std::find(m_indexed.begin(), m_indexed.end(), uint32_t(*fits)) != m_indexed.end();
-        if (fits && m_freeListWhole && !indexed &&
-            std::binary_search(m_takesMany.begin(), m_takesMany.end(), uint32_t(*fits)))
-            return Given(fits);
-        return Freed(rows);
+        return {FitsByColumns(rows), std::nullopt, false, false};
     }
 
-    // A leaf that is no table's: the one table it fits freed it (rule A8).
-    Owner Freed(const LeafShape& rows) const { return {std::nullopt, FitsByColumns(rows), std::nullopt, false}; }
+    bool Indexed(size_t table) const {
+        return std::find(m_indexed.begin(), m_indexed.end(), uint32_t(table)) != m_indexed.end();
+    }
+    // A place of the table takes every leaf its bounds hold (rule S19).
+    bool TakesMany(size_t table) const {
+        return std::binary_search(m_takesMany.begin(), m_takesMany.end(), uint32_t(table));
+    }
 
     size_t WitnessOf(size_t table) const { return m_witnessOf.at(uint32_t(table)); }
     const Place& PlaceOf(size_t place) const { return m_places[place]; }
 
 private:
     using Shape = std::pair<uint32_t, bool>;  // declared columns; the INTEGER PRIMARY KEY first
-    static Owner Given(std::optional<size_t> table) { return {table, std::nullopt, std::nullopt, false}; }
     static Shape ShapeOf(const SurveyTree& tree) { return {tree.columns, tree.rowidAlias == 0}; }
 
     // Rule A4: the one table whose places in `index` hold the keys and whose columns the records
@@ -236,7 +272,7 @@ private:
                 return false;
             }
             const Place& place = m_places[id];
-            if (!HoldsRows(m_trees[place.table], rows)) return true;
+            if (!HoldsRowsOf(m_trees[place.table], rows)) return true;
             const bool more = tables.Add(place.table);
             if (place.table == tables.first) {
                 many = many || place.takes == PlaceTakes::kMany;
@@ -246,7 +282,7 @@ private:
         });
         if (tables.count == 0) return std::nullopt;
         if (tables.count > 1) return Owner{};
-        return Owner{tables.One(), std::nullopt, many ? std::nullopt : one, false};
+        return Owner{tables.One(), many ? std::nullopt : one, false, true};
     }
 
     // Rule A4: the table whose whole indexes name the leaf's keys.
@@ -259,14 +295,14 @@ private:
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
             if (size_t(to - from) > kMaxOwnersPerLeaf) return Owner{};
             for (auto it = from; it != to; ++it) {
-                if (!HoldsRows(m_trees[it->second], rows)) continue;
+                if (!HoldsRowsOf(m_trees[it->second], rows)) continue;
                 any.Add(it->second);
                 if (HoldsExactly(m_trees[it->second], rows)) exact.Add(it->second);
             }
         }
         if (any.count == 0) return std::nullopt;
         const std::optional<size_t> table = exact.count > 0 ? exact.One() : any.One();
-        return Owner{table, std::nullopt, std::nullopt, table.has_value()};
+        return Owner{table, std::nullopt, table.has_value(), false};
     }
 
     // Of the damaged tables whose columns the records fit, the one of exactly their columns, else
@@ -297,7 +333,6 @@ private:
     };
 
     std::span<const SurveyTree> m_trees;
-    bool m_freeListWhole;
     std::map<uint32_t, size_t> m_witnessOf;  // by table
     std::vector<uint32_t> m_tables;          // the damaged rowid tables, by their declared columns
     std::vector<uint32_t> m_keyNotFirst;     // those whose first column is not the INTEGER PRIMARY KEY
@@ -309,54 +344,75 @@ private:
     std::map<Shape, KeyRangeIndex> m_byShape;
 };
 
-// Rule A4: of the leaves a place that takes one page holds, those read: the versions of one leaf
-// (keys that overlap) whose keys lie nearest the rows read around the place, as many sets as
-// places of its bounds; `cells`: each leaf's rows.
+// Rule A4: of the leaves a place that takes one page holds, those read: a leaf whose keys lie in a
+// gap between two keys of another holds rows deleted from it and is none; of the others, the
+// versions of one leaf (keys that overlap) whose keys lie nearest the rows read around the place,
+// as many sets as places of its bounds (of as near ones, the fuller); `cells`: each leaf's rows.
 struct OneCandidate {
     uint32_t page = 0;
-    int64_t low = 0, high = 0;
-    uint32_t cells = 0;
+    std::vector<int64_t> keys;          // rising
     std::vector<uint32_t> headerPages;  // the pages its spilled headers were read from
+    int64_t Low() const { return keys.front(); }
+    int64_t High() const { return keys.back(); }
 };
+
+// Of leaves sorted by their lowest key, whether leaf `i`'s keys lie in a gap of one before it
+// (rows deleted from that one); at most kMaxOwnersPerLeaf of them are asked.
+bool InGapOfAnother(const std::vector<OneCandidate>& leaves, size_t i) {
+    size_t asked = 0;
+    for (size_t j = i; j-- > 0 && asked < LeafOwners::kMaxOwnersPerLeaf;) {
+        if (leaves[j].High() <= leaves[i].High() || leaves[j].Low() >= leaves[i].Low()) continue;
+        ++asked;
+        if (KeysInGap(leaves[i].keys, leaves[j].keys)) return true;
+    }
+    return false;
+}
 
 std::vector<const OneCandidate*> ChosenFor(const LeafOwners::Place& place, std::vector<OneCandidate>& leaves) {
     std::sort(leaves.begin(), leaves.end(), [](const OneCandidate& a, const OneCandidate& b) {
-        return a.low != b.low ? a.low < b.low : a.page < b.page;
+        return a.Low() != b.Low() ? a.Low() < b.Low() : a.page < b.page;
     });
     struct Set {
-        size_t from, to;
+        std::vector<size_t> members;
         int64_t low, high;
         uint64_t cells;
     };
     std::vector<Set> sets;
     for (size_t i = 0; i < leaves.size(); ++i) {
-        if (!sets.empty() && leaves[i].low <= sets.back().high) {
+        if (InGapOfAnother(leaves, i)) continue;
+        const OneCandidate& leaf = leaves[i];
+        if (!sets.empty() && leaf.Low() <= sets.back().high) {
             Set& set = sets.back();
-            set.to = i + 1;
-            set.high = std::max(set.high, leaves[i].high);
-            set.cells += leaves[i].cells;
+            set.members.push_back(i);
+            set.high = std::max(set.high, leaf.High());
+            set.cells += leaf.keys.size();
             continue;
         }
-        sets.push_back({i, i + 1, leaves[i].low, leaves[i].high, leaves[i].cells});
+        sets.push_back({{i}, leaf.Low(), leaf.High(), leaf.keys.size()});
     }
-    auto gap = [&](const Set& set) { return GapToBounds(set.low, set.high, place.low, place.high); };
+    auto gap = [&](const Set& set) { return GapToBounds(set.low, set.high, place.aroundLow, place.aroundHigh); };
     std::stable_sort(sets.begin(), sets.end(), [&](const Set& a, const Set& b) {
         return gap(a) != gap(b) ? gap(a) < gap(b) : a.cells > b.cells;
     });
     std::vector<const OneCandidate*> chosen;
     for (size_t s = 0; s < sets.size() && s < place.count; ++s)
-        for (size_t i = sets[s].from; i < sets[s].to; ++i) chosen.push_back(&leaves[i]);
+        for (size_t i : sets[s].members) chosen.push_back(&leaves[i]);
     return chosen;
 }
 
 }  // namespace
 
-std::vector<size_t> PageSurvey::IndexesListingEveryRow(std::span<const SurveyTree> trees, size_t table) const {
+std::vector<size_t> PageSurvey::IndexesListingEveryRow(size_t table) {
+    if (m_indexesOf.empty()) {  // each table's indexes that list every row, made once
+        m_indexesOf.resize(m_trees.size());
+        for (size_t t = 0; t < m_trees.size(); ++t)
+            if (m_trees[t].entriesOf >= 0 && size_t(m_trees[t].entriesOf) < m_trees.size())
+                m_indexesOf[size_t(m_trees[t].entriesOf)].push_back(t);
+    }
     std::vector<size_t> indexes;
-    for (size_t t = 0; t < trees.size(); ++t) {
+    for (size_t t : m_indexesOf[table]) {
         const SurveyedTree& pages = PagesOf(t);
-        if (trees[t].entriesOf == int32_t(table) && !pages.lostPages && pages.damage.empty() && !pages.reachedTwice)
-            indexes.push_back(t);
+        if (!pages.lostPages && pages.damage.empty() && !pages.reachedTwice) indexes.push_back(t);
     }
     auto pagesOf = [&](size_t t) { return PagesOf(t).interiorPages.size() + PagesOf(t).leafPages.size(); };
     std::stable_sort(indexes.begin(), indexes.end(), [&](size_t a, size_t b) { return pagesOf(a) < pagesOf(b); });
@@ -370,16 +426,18 @@ TableWitness PageSurvey::WitnessOf(std::span<const SurveyTree> trees, size_t tab
     witness.freeListWhole = m_freeList.Whole();
     // Rule S19: the places it lost pages at, by their bounds and what they take.
     const SurveyedTree& surveyed = m_surveyed[table];
-    std::map<std::tuple<int64_t, int64_t, PlaceTakes>, uint32_t> places;
+    std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t>, uint32_t> places;
     for (const LostPlace& place : surveyed.lostPlaces) {
-        const auto [low, high] = Bounds(surveyed, place.keys, place.at, place.at);
-        if (low <= high) ++places[{low, high, TakesOf(table, place)}];
+        const PlaceBounds bounds = Bounds(surveyed, place.keys, place.at, place.at);
+        if (bounds.low <= bounds.high)
+            ++places[{bounds.low, bounds.high, TakesOf(table, place), bounds.aroundLow, bounds.aroundHigh}];
     }
     for (const auto& [place, count] : places)
-        witness.places.push_back({std::get<0>(place), std::get<1>(place), std::get<2>(place), count});
+        witness.places.push_back({std::get<0>(place), std::get<1>(place), std::get<2>(place), count,
+                                  std::get<3>(place), std::get<4>(place)});
     // Rule A3a: the indexes of it that list every row, whose walk met no damage, and that name
     // every row its walk read.
-    const std::vector<size_t> indexes = IndexesListingEveryRow(trees, table);
+    const std::vector<size_t> indexes = IndexesListingEveryRow(table);
     if (!indexes.empty() || misplaced) witness.read = KeysRead(table);
     std::vector<int64_t> every, some;  // rowids every whole index names, and those some name
     for (size_t index : indexes) {
@@ -440,21 +498,14 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
     };
     for (const RowsRead::Misplaced& cell : witness.read->misplaced) {
         if (Stopped()) return;
-        bool live = false;
-        switch (witness.by) {
-            case RowWitness::kIndex:  // what every whole index names, or what the next witness reads
-                live = Contains(witness.unread, cell.key) ||
-                       (Contains(witness.disputed, cell.key) &&
-                        (witness.freeListWhole ? !Contains(keys, cell.key) : Between(keys, cell)));
-                break;
-            case RowWitness::kFreeList:
-                live = !Contains(keys, cell.key);
-                break;
-            default:
-                live = Between(keys, cell);
-                break;
-        }
-        live = live && !Contains(witness.misplacedRows, cell.key);
+        // The free list whole: a row whose key no reached leaf holds; else one whose key lies
+        // between the keys read before and after it.
+        bool live = witness
+                        .RowVerdict(
+                            cell.key, [&] { return SaysYes(!Contains(keys, cell.key)); },
+                            [&] { return SaysYes(Between(keys, cell)); })
+                        .Yes() &&
+                    !Contains(witness.misplacedRows, cell.key);
         // Of the table's columns, and its chain whole: the pages of the chain are then taken.
         if (const auto row = live ? rowAt(cell) : std::nullopt)
             live = row->overflow == 0 || Chain().Walk(*row, [&](uint32_t page) {
@@ -470,6 +521,29 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
                 cell.key);
         (live ? tree.misplacedRows : tree.carvedCells)[cell.page].push_back(cell.cell);
     }
+}
+
+Says PageSurvey::PointerMapSays(uint32_t page) {
+    const auto entry = PointerMapEntry(page);
+    if (!entry) return Says::kNothing;
+    if (entry->first == 2) return Says::kNo;  // a free page
+    // A root (no schema entry names a lost leaf's page as one) or an overflow page (a page that
+    // reads whole as a table leaf is none): the entry disagrees with what the page holds. A child
+    // says so only where its parent links to it.
+    return entry->first == 5 && LinksTo(entry->second, page) ? Says::kYes : Says::kNothing;
+}
+
+bool PageSurvey::LinksTo(uint32_t parent, uint32_t page) {
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    if (!ReadPage(parent, buffer) || buffer[BtreeHeaderOffset(parent)] != sqlitefmt::kInteriorTable) return false;
+    if (ByteReader(buffer, BtreeHeaderOffset(parent) + 8).U32().value_or(0) == page) return true;
+    bool links = false;
+    ForEachStandingCell(buffer, parent, sqlitefmt::kInteriorTable, m_usableSize, m_pages,
+                        [&](const std::optional<BtreeCell>& cell) {
+                            links = cell && cell->child == page;
+                            return !links;
+                        });
+    return links;
 }
 
 void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
@@ -490,7 +564,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
     }
     m_namedBy.clear();
     if (Stopped()) return;
-    const LeafOwners owners(trees, witnesses, m_freeList.Whole());
+    const LeafOwners owners(trees, witnesses);
     if (owners.Empty()) {
         m_unclaimed = m_lostLeaves;
         return;
@@ -498,29 +572,15 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
     std::vector<ReachedKeys> reached(trees.size());
     for (const TableWitness& witness : witnesses)
         if (witness.lostPages) reached[witness.tree] = ReachedKeys(m_surveyed[witness.tree].leaves);
-    // Rule A8: the pages whose links or cells a walk lost, for the pointer map's parents.
-    std::vector<uint32_t> placeParents;
-    if (m_autoVacuum) {
-        for (const SurveyedTree& tree : m_surveyed)
-            for (const LostPlace& place : tree.lostPlaces) placeParents.push_back(place.parent);
-        std::sort(placeParents.begin(), placeParents.end());
-    }
-    auto deniedByPointerMap = [&](uint32_t page) {
-        const auto entry = PointerMapEntry(page);
-        if (!entry) return false;
-        if (entry->first != 5) return true;  // a free page, a root, an overflow page: no lost leaf
-        const Use parent = UseOf(entry->second);
-        return (parent == Use::kTree || parent == Use::kWalkedRoot) &&
-               !std::binary_search(placeParents.begin(), placeParents.end(), entry->second);
-    };
+    const LostSubtrees subtrees = LostSubtreesOf();  // rule A9
     std::vector<uint8_t> buffer;
     std::vector<BtreeCell>& cells = m_cells;
-    // Reads a lost leaf whole or not at all (rule A1): its rows' shape; `cells` and m_headerPages
-    // hold its cells and where their headers were read.
+    // Reads a lost leaf (or a page the free list names) whole or not at all (rule A1): its rows'
+    // shape; `cells` and m_headerPages hold its cells and where their headers were read.
     auto readLeaf = [&](uint32_t page) -> std::optional<LeafShape> {
         cells.clear();
         m_headerPages.clear();
-        if (!Untaken(page) || !ReadPage(page, buffer)) return std::nullopt;  // rule A5: a lost trunk's
+        if ((!Untaken(page) && UseOf(page) != Use::kFree) || !ReadPage(page, buffer)) return std::nullopt;
         const BtreeCellCount count = CountStandingCells(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages);
         LeafShape found;
         ForEachBtreeCell(buffer, page, sqlitefmt::kLeafTable, count.Standing(), m_usableSize, m_pages,
@@ -537,33 +597,38 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         return found;
     };
     std::vector<AdoptedLeaf> adopted;
+    std::map<size_t, std::vector<int64_t>> namedAdopted;  // by table: the named rows read, as adopted
     // Rules A4, A7: the leaf read (in `cells`) goes to the table: its rows that the witness reads
-    // as the table's; the others are carved.
+    // as the table's; the others are carved. False: none of its rows is.
     auto adopt = [&](uint32_t page, size_t table, bool byIndex) {
         const TableWitness& witness = witnesses[owners.WitnessOf(table)];
         std::vector<uint16_t> carved;
         for (const BtreeCell& cell : cells) {
-            const bool named = !byIndex || Contains(witness.unread, cell.key) ||
-                               (Contains(witness.disputed, cell.key) && witness.DisputedLive(cell.key));
+            const bool named = !byIndex || witness
+                                               .RowVerdict(
+                                                   cell.key, [] { return Says::kYes; },
+                                                   [&] { return SaysYes(witness.PlaceHolds(cell.key)); })
+                                               .Yes();
             if (!named || Contains(witness.misplacedRows, cell.key)) carved.push_back(cell.pointer);
         }
-        if (carved.size() == cells.size()) {
-            m_surveyed[table].freedLeaves.push_back(page);
-            return;
-        }
+        if (carved.size() == cells.size()) return false;
         for (size_t c = 0; c < cells.size(); ++c)
             if (!TakeOverflow(cells[c], m_headerPages[c])) {
                 m_unclaimed.push_back(page);
-                return;
+                return true;
             }
         SetUse(page, Use::kTree);
         m_surveyed[table].adoptedLeaves.push_back(page);
         // Rule A6: versions of one leaf are told by the keys of the rows read as the table's.
         LeafShape live;
         for (const BtreeCell& cell : cells)
-            if (!std::binary_search(carved.begin(), carved.end(), cell.pointer)) live.Add(cell.key, {});
+            if (!std::binary_search(carved.begin(), carved.end(), cell.pointer)) {
+                live.Add(cell.key, {});
+                if (byIndex) namedAdopted[table].push_back(cell.key);
+            }
         if (!carved.empty()) m_surveyed[table].carvedCells[page] = std::move(carved);
         adopted.push_back({table, page, live.low, live.high});
+        return true;
     };
     std::map<size_t, std::vector<OneCandidate>> candidates;  // by place that takes one page
     std::vector<int64_t> keys;
@@ -574,29 +639,54 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         if (const auto refused = m_refused.find(page); refused != m_refused.end())
             for (uint32_t read : refused->second.headerPages)
                 if (UseOf(read) == Use::kChainRead) SetUse(read, Use::kUnseen);
-        const std::optional<LeafShape> rows = readLeaf(page);
+        const std::optional<LeafShape> rows = UseOf(page) == Use::kFree ? std::nullopt : readLeaf(page);
         keys.clear();
         for (const BtreeCell& cell : cells) keys.push_back(cell.key);
-        const bool denied = rows && deniedByPointerMap(page);  // rule A8
-        const LeafOwners::Owner found = !rows ? LeafOwners::Owner{} : denied ? owners.Freed(*rows) : owners.Of(*rows, keys);
-        if (!found.table && found.freedBy) {  // rule A4: a page it freed
-            m_surveyed[*found.freedBy].freedLeaves.push_back(page);
-            m_surveyed[*found.freedBy].freedByPointerMap += denied;
-            continue;
-        }
-        if (!found.table ||
-            (!found.byIndex && reached[*found.table].Overlap(rows->low, rows->high))) {  // rule A5
+        const LeafOwners::Owner found = rows ? owners.Of(*rows, keys) : LeafOwners::Owner{};
+        if (!found.table) {
             m_unclaimed.push_back(page);
             continue;
         }
-        if (found.onePlace) {  // rule A4: held against the others its place holds
-            OneCandidate candidate{page, rows->low, rows->high, rows->cells, {}};
+        const size_t table = *found.table;
+        // Rule A4, the witnesses asked strongest first (WitnessRanks.h).
+        bool olderVersion = false;
+        const Verdict verdict = Decide(Question::kLeafLive, [&](Witness witness) {
+            switch (witness) {
+                case Witness::kIndexes:
+                    return found.byIndex ? Says::kYes : owners.Indexed(table) ? Says::kNo : Says::kNothing;
+                case Witness::kPages:  // rules A9, A5
+                    if (subtrees.Deny(page, *rows, trees[table])) return Says::kNo;
+                    olderVersion = reached[table].Overlap(rows->low, rows->high);
+                    return olderVersion ? Says::kNo : Says::kNothing;
+                case Witness::kFreeList:
+                    return m_freeList.Whole() && (found.held || owners.TakesMany(table)) ? Says::kYes
+                                                                                         : Says::kNothing;
+                case Witness::kPointerMap:  // rule A8
+                    return PointerMapSays(page);
+                case Witness::kPlace:
+                    return SaysYes(found.held);
+            }
+            return Says::kNothing;
+        });
+        if (!verdict.Yes()) {
+            // A leaf a place or the free list would give that its table still reaches (rule A5) is
+            // no one's; the others are pages their table freed.
+            if (olderVersion && (found.held || (m_freeList.Whole() && owners.TakesMany(table)))) {
+                m_unclaimed.push_back(page);
+                continue;
+            }
+            m_surveyed[table].freedLeaves.push_back(page);
+            m_surveyed[table].freedByPointerMap += verdict.by == Witness::kPointerMap;
+            continue;
+        }
+        if (found.onePlace && !found.byIndex) {  // rule A4: held against the others its place holds
+            OneCandidate candidate{page, keys, {}};
             for (const HeaderPages& header : m_headerPages)
                 candidate.headerPages.insert(candidate.headerPages.end(), header.pages.begin(), header.pages.end());
             candidates[*found.onePlace].push_back(std::move(candidate));
             continue;
         }
-        adopt(page, *found.table, found.byIndex);
+        if (!adopt(page, table, found.byIndex)) m_surveyed[table].freedLeaves.push_back(page);
     }
     for (auto& [place, leaves] : candidates) {
         if (Stopped()) return;
@@ -611,11 +701,111 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                 m_surveyed[one.table].freedLeaves.push_back(leaf.page);
                 continue;
             }
-            if (readLeaf(leaf.page))
-                adopt(leaf.page, one.table, false);
-            else
+            if (!readLeaf(leaf.page))
                 m_unclaimed.push_back(leaf.page);
+            else if (!adopt(leaf.page, one.table, false))
+                m_surveyed[one.table].freedLeaves.push_back(leaf.page);
         }
     }
+    // Rule A10: a row every whole index names that no page read so far holds is read from a page
+    // the free list names that holds it (an older copy of its page), whatever the list says.
+    for (auto& [table, named] : namedAdopted) std::sort(named.begin(), named.end());
+    auto unreadNamed = [&](const TableWitness& witness) {
+        const auto it = namedAdopted.find(witness.tree);
+        return std::any_of(witness.unread.begin(), witness.unread.end(), [&](int64_t key) {
+            return it == namedAdopted.end() || !Contains(it->second, key);
+        });
+    };
+    if (std::any_of(witnesses.begin(), witnesses.end(), [&](const TableWitness& witness) {
+            return witness.lostPages && witness.by == RowWitness::kIndex && unreadNamed(witness);
+        }))
+        for (uint32_t page : FreeTableLeaves()) {
+            if (Stopped()) return;
+            const std::optional<LeafShape> rows = readLeaf(page);
+            if (!rows) continue;
+            keys.clear();
+            for (const BtreeCell& cell : cells) keys.push_back(cell.key);
+            const LeafOwners::Owner found = owners.Of(*rows, keys);
+            if (!found.table || !found.byIndex) continue;
+            const auto it = namedAdopted.find(*found.table);
+            const TableWitness& witness = witnesses[owners.WitnessOf(*found.table)];
+            if (std::none_of(keys.begin(), keys.end(), [&](int64_t key) {
+                    return Contains(witness.unread, key) && (it == namedAdopted.end() || !Contains(it->second, key));
+                }))
+                continue;
+            adopt(page, *found.table, true);
+        }
     SettleTwinLeaves(std::move(adopted));  // rule A6
+}
+
+std::vector<uint32_t> PageSurvey::FreeTableLeaves() {
+    std::vector<uint32_t> pages;
+    std::array<uint8_t, 1> type{};
+    for (const PageRun& run : m_use.Runs())
+        for (uint64_t page = std::max<uint32_t>(run.first, 2); page <= run.last && !Stopped(); ++page)
+            if (UseOf(uint32_t(page)) == Use::kFree &&
+                m_file.ReadAt((page - 1) * m_pageSize + BtreeHeaderOffset(uint32_t(page)), type) &&
+                type[0] == sqlitefmt::kLeafTable)
+                pages.push_back(uint32_t(page));
+    return pages;
+}
+
+LostSubtrees::LostSubtrees(std::vector<Subtree> subtrees) {
+    std::sort(subtrees.begin(), subtrees.end(), [](const Subtree& a, const Subtree& b) { return a.low < b.low; });
+    // Keys that two pages span contradict both.
+    for (size_t i = 0; i < subtrees.size(); ++i) {
+        const bool overlapsBefore = i > 0 && subtrees[i - 1].high >= subtrees[i].low;
+        const bool overlapsAfter = i + 1 < subtrees.size() && subtrees[i + 1].low <= subtrees[i].high;
+        if (!overlapsBefore && !overlapsAfter) m_subtrees.push_back(std::move(subtrees[i]));
+    }
+}
+
+bool LostSubtrees::Deny(uint32_t page, const LeafShape& rows, const SurveyTree& table) const {
+    const auto after = std::upper_bound(m_subtrees.begin(), m_subtrees.end(), rows.low,
+                                        [](int64_t key, const Subtree& subtree) { return key < subtree.low; });
+    if (after == m_subtrees.begin()) return false;
+    const Subtree& subtree = *(after - 1);
+    return rows.high <= subtree.high && HoldsRowsOf(table, subtree.rows) &&
+           subtree.rows.minColumns <= rows.maxColumns && rows.minColumns <= subtree.rows.maxColumns &&
+           !std::binary_search(subtree.children.begin(), subtree.children.end(), page);
+}
+
+LostSubtrees PageSurvey::LostSubtreesOf() {
+    std::vector<LostSubtrees::Subtree> found;
+    if (m_lostInteriors.empty()) return {};
+    std::unordered_map<uint32_t, const LeafShape*> leaves;  // the lost leaves that read whole, by page
+    for (const LeafKeys& leaf : LostLeafKeys()) leaves.emplace(leaf.page, &leaf.rows);
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    for (uint32_t page : m_lostInteriors) {
+        if (Stopped()) break;
+        if (!Untaken(page) || !ReadPage(page, buffer) || buffer[BtreeHeaderOffset(page)] != sqlitefmt::kInteriorTable)
+            continue;
+        // Every link, the right-most too, leads to such a leaf whose keys fit it; its keys rise.
+        LostSubtrees::Subtree subtree;
+        std::optional<int64_t> before;
+        auto child = [&](uint32_t leaf, std::optional<int64_t> upTo) {
+            const auto it = leaves.find(leaf);
+            if (it == leaves.end() || (before && it->second->low <= *before) || (upTo && it->second->high > *upTo))
+                return false;
+            if (subtree.children.empty()) subtree.low = it->second->low;
+            subtree.high = it->second->high;
+            subtree.rows.Add(*it->second);
+            subtree.children.push_back(leaf);
+            return true;
+        };
+        const BtreeCellCount count = CountStandingCells(buffer, page, sqlitefmt::kInteriorTable, m_usableSize, m_pages);
+        bool whole = count.written > 0 && count.written == count.Standing();
+        if (whole)
+            ForEachBtreeCell(buffer, page, sqlitefmt::kInteriorTable, count.Standing(), m_usableSize, m_pages,
+                             [&](const std::optional<BtreeCell>& cell) {
+                                 whole = cell && (!before || cell->key > *before) && child(cell->child, cell->key);
+                                 if (whole) before = cell->key;
+                                 return whole;
+                             });
+        if (!whole || !child(ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0), std::nullopt)) continue;
+        std::sort(subtree.children.begin(), subtree.children.end());
+        if (std::adjacent_find(subtree.children.begin(), subtree.children.end()) != subtree.children.end()) continue;
+        found.push_back(std::move(subtree));
+    }
+    return LostSubtrees(std::move(found));
 }

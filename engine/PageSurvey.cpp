@@ -162,20 +162,21 @@ std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysArou
     return {after, before};
 }
 
-std::pair<int64_t, int64_t> PageSurvey::Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from,
-                                               size_t to) const {
-    constexpr std::pair<int64_t, int64_t> kNone{1, 0};
+PlaceBounds PageSurvey::Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const {
+    PlaceBounds none;
     // The rows read around it: a key above the highest, or below the lowest, is none.
     const auto [after, before] = tree.KeysAround(from, to);
-    if ((after && *after == INT64_MAX) || (before && *before == INT64_MIN)) return kNone;
-    int64_t low = after ? *after + 1 : INT64_MIN, high = before ? *before - 1 : INT64_MAX;
+    if ((after && *after == INT64_MAX) || (before && *before == INT64_MIN)) return none;
+    PlaceBounds bounds{after ? *after + 1 : INT64_MIN, before ? *before - 1 : INT64_MAX, 0, 0};
+    bounds.aroundLow = bounds.low;
+    bounds.aroundHigh = bounds.high;
     // The keys of the pages over it that witness them.
     if (keys.after && KeyWitnessed(keys.afterBy)) {
-        if (*keys.after == INT64_MAX) return kNone;
-        low = std::max(low, *keys.after + 1);
+        if (*keys.after == INT64_MAX) return none;
+        bounds.low = std::max(bounds.low, *keys.after + 1);
     }
-    if (keys.upTo && KeyWitnessed(keys.upToBy)) high = std::min(high, *keys.upTo);
-    return {low, high};
+    if (keys.upTo && KeyWitnessed(keys.upToBy)) bounds.high = std::min(bounds.high, *keys.upTo);
+    return bounds;
 }
 
 uint32_t PageSurvey::LeafDepthOf(size_t tree) const {
@@ -223,128 +224,6 @@ std::optional<std::pair<uint8_t, uint32_t>> PageSurvey::PointerMapEntry(uint32_t
     return std::pair(entry[0], ByteReader(entry, 1).U32().value_or(0));
 }
 
-// A table leaf as rule S18 holds two against each other: its keys, rising, and what its records hold.
-struct PageSurvey::LeafKeys {
-    uint32_t page = 0;
-    std::vector<int64_t> keys;
-    LeafShape rows;
-};
-
-std::optional<PageSurvey::LeafKeys> PageSurvey::KeysOfLeaf(uint32_t page) {
-    std::vector<uint8_t>& buffer = m_buffers[0];
-    if (!ReadPage(page, buffer) || buffer[BtreeHeaderOffset(page)] != kLeafTable) return std::nullopt;
-    LeafKeys leaf{page, {}, {}};
-    bool whole = true;
-    ForEachStandingCell(buffer, page, kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
-        const auto record = cell ? ReadRecordShape(cell->local, cell->payloadSize) : std::nullopt;
-        whole = record && (leaf.keys.empty() || cell->key > leaf.keys.back());
-        if (whole) {
-            leaf.rows.Add(cell->key, *record);
-            leaf.keys.push_back(cell->key);
-        }
-        return whole;
-    });
-    if (!whole || leaf.keys.empty()) return std::nullopt;
-    return leaf;
-}
-
-uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo) {
-    uint64_t nearest = UINT64_MAX;
-    if (from != INT64_MIN && low >= from) nearest = uint64_t(low) - uint64_t(from);
-    if (upTo != INT64_MAX && high <= upTo) nearest = std::min(nearest, uint64_t(upTo) - uint64_t(high));
-    return nearest;
-}
-
-namespace {
-
-// Rule S18: whether leaf `lost` rather than leaf `named` is the child of a link whose bounds are
-// [low, high]; both hold keys, rising.
-bool LostLeafIsTheChild(const std::vector<int64_t>& lost, const std::vector<int64_t>& named, int64_t low,
-                        int64_t high) {
-    // Keys lying between two keys of the other page are rows deleted from it.
-    auto inGap = [](const std::vector<int64_t>& inner, const std::vector<int64_t>& outer) {
-        const auto next = std::upper_bound(outer.begin(), outer.end(), inner.front());
-        return next != outer.begin() && next != outer.end() && *next > inner.back();
-    };
-    if (inGap(lost, named)) return false;
-    if (inGap(named, lost)) return true;
-    // Else the page whose keys lie nearer the rows around the link.
-    return GapToBounds(lost.front(), lost.back(), low, high) < GapToBounds(named.front(), named.back(), low, high);
-}
-
-}  // namespace
-
-bool PageSurvey::IsFreedPageALinkReaches(size_t t, size_t i, std::vector<LeafKeys>& lost) {
-    const SurveyedTree& tree = m_surveyed[t];
-    const SurveyLeaf& leaf = tree.leaves[i];
-    const std::optional<LeafKeys> named = KeysOfLeaf(leaf.page);
-    if (!named) return false;
-    // A whole index names the b-tree's rows, and no freed page's.
-    size_t read = 0, all = 0, none = 0;
-    for (size_t index : IndexesListingEveryRow(m_trees, t)) {
-        const auto& rowids = RowidsNamedBy(index);
-        if (!rowids) continue;
-        ++read;
-        const size_t found = size_t(std::count_if(named->keys.begin(), named->keys.end(), [&](int64_t key) {
-            return std::binary_search(rowids->begin(), rowids->end(), key);
-        }));
-        all += found == named->keys.size();
-        none += found == 0;
-    }
-    if (read > 0 && all == read) return false;
-    if (read > 0 && none == read) return true;
-    // Else what the pages hold: a lost leaf of the table's columns within the link's bounds.
-    if (lost.empty()) {
-        for (uint32_t page : m_lostLeaves)
-            if (Untaken(page))
-                if (auto other = KeysOfLeaf(page)) lost.push_back(std::move(*other));
-        if (lost.empty()) lost.push_back({});  // read: none is whole
-    }
-    const SurveyTree& shape = m_trees[t];
-    const std::pair<int64_t, int64_t> bounds = Bounds(tree, leaf.keys, i, i + 1);
-    const int64_t low = bounds.first, high = bounds.second;
-    return std::any_of(lost.begin(), lost.end(), [&](const LeafKeys& other) {
-        return !other.keys.empty() && other.page != leaf.page && other.rows.low >= low && other.rows.high <= high &&
-               (shape.columns == 0 || other.rows.maxColumns <= shape.columns) &&
-               (shape.rowidAlias != 0 || other.rows.firstAlwaysNull) &&
-               LostLeafIsTheChild(other.keys, named->keys, low, high);
-    });
-}
-
-void PageSurvey::SettleFreeListOverlaps() {
-    if (m_freeNamedTaken.empty()) return;
-    std::sort(m_freeNamedTaken.begin(), m_freeNamedTaken.end());
-    std::vector<LeafKeys> lost;  // read at the first leaf judged by what the pages hold
-    for (size_t t = 0; t < m_surveyed.size() && !Stopped(); ++t) {
-        SurveyedTree& tree = m_surveyed[t];
-        if (tree.sameAs >= 0 || m_trees[t].indexShaped) continue;
-        for (size_t i = 0; i < tree.leaves.size(); ++i) {
-            const SurveyLeaf& leaf = tree.leaves[i];
-            if (leaf.parent == 0 || !std::binary_search(m_freeNamedTaken.begin(), m_freeNamedTaken.end(), leaf.page) ||
-                !IsFreedPageALinkReaches(t, i, lost))
-                continue;
-            const SurveyLeaf dropped = std::move(tree.leaves[i]);
-            tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
-            for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier
-                if (place.at > i) --place.at;
-            std::erase(tree.leafPages, dropped.page);
-            tree.leafCells -= dropped.counted;
-            SetUse(dropped.page, Use::kFree);
-            LoseLink(t, dropped.page, dropped.parent, LeafDepthOf(t), dropped.keys,
-                     "is a page the free list names, and a page that no b-tree reaches holds the rows of its link",
-                     i);
-            --i;
-        }
-    }
-    // Rule S17: a list that names a page judged a b-tree's or a chain's is not whole.
-    for (uint32_t page : m_freeNamedTaken)
-        if (UseOf(page) != Use::kFree) {
-            m_freeList.treePage = page;
-            m_freeNamed.clear();
-            break;
-        }
-}
-
 void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     m_shapesOnly = reading == Reading::kShapes;
     m_trees = trees;
@@ -390,7 +269,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
                           "); the pages the file holds are read");
     WalkFreeList();
     FindLostPages();
-    SettleFreeListOverlaps();
+    SettleBentLinks();
     CompareIndexEntries();
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
@@ -401,6 +280,11 @@ void PageSurvey::WalkTrees() {
     m_depthShapes.assign(kMaxDepth + 1, {});
     for (size_t t = 0; t < m_trees.size() && !Stopped(); ++t)
         if (m_groupOf[t] == t) Visit(t, m_trees[t].root, 0, 0, {});
+    // Rule S19: the keys over a refused leaf that no link of its tree whose range holds it reached.
+    for (const auto& [page, path] : m_refusedAbove)
+        if (!m_refusedFits.count(page)) m_keysUnsure.insert(path.begin(), path.end());
+    m_refusedAbove.clear();
+    m_refusedFits.clear();
 }
 
 bool PageSurvey::HoldLeavesToOneDepth() {
@@ -485,7 +369,15 @@ void PageSurvey::Visit(size_t tree, uint32_t page, uint32_t parent, uint32_t dep
         if (use == Use::kTree && parent != 0) m_keysUnsure.insert(parent);
         return lose("is reached already");
     }
-    if (depth > 0 && use == Use::kRefused) return lose("does not read as a page of this b-tree");  // read once (S14)
+    if (depth > 0 && use == Use::kRefused) {  // read once (S14)
+        // Rule S19: a leaf of this tree that another of its links refused fits this one.
+        if (const auto refused = m_refused.find(page); refused != m_refused.end()) {
+            const PageClaim& claim = refused->second.claim;
+            if (claim.tree == tree && claim.shape.cells > 0 && range.Holds(claim.shape.low) && range.Holds(claim.shape.high))
+                m_refusedFits.insert(page);
+        }
+        return lose("does not read as a page of this b-tree");
+    }
     if (depth >= kMaxDepth) return lose("lies deeper than " + std::to_string(kMaxDepth) + " levels");  // rule S4
     const bool index = m_trees[tree].indexShaped;
     SurveyedTree& surveyed = m_surveyed[tree];
@@ -645,12 +537,17 @@ bool PageSurvey::CheckLeaf(size_t tree, uint32_t page, uint32_t parent, uint8_t 
     // Rule S3: nothing of it reads, or most of it is another b-tree's. Rule S14: a rowid table's
     // leaf is read no more, but for a tree it fits or as a lost leaf, its headers' pages with it.
     if (count > 0 && (read == 0 || foreign * 2 > read)) {
-        // Rule S19: rows of the table's columns out of the link's range contradict a key above.
-        if (table && shape.cells > 0 && (columns == 0 || shape.maxColumns <= columns)) KeysUnsureOnPath();
+        // Rule S19: rows of the table's columns out of the link's range contradict a key above,
+        // unless another link of the tree, whose range holds them, reaches the leaf too (the link
+        // that reached it first was the bent one): told once the walk ends.
+        const bool contradicts = table && shape.cells > 0 && (columns == 0 || shape.maxColumns <= columns);
         if (table && parent != 0 && !m_trees[tree].indexShaped && !m_shapesOnly) {
             SetUse(page, Use::kRefused);
             m_refused[page] = {{page, tree, parent, range, shape}, m_leafHeaderPages};
             m_refusedOrder.push_back(page);
+            if (contradicts) m_refusedAbove.emplace_back(page, m_path);
+        } else if (contradicts) {
+            KeysUnsureOnPath();
         }
         return false;
     }
@@ -717,11 +614,13 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
             if (!lostRun) lostRun = KeyRange{before, std::nullopt, beforeBy, 0};
             return true;
         }
-        if (table) endLostRun(cell->key, page);
-        children.push_back({cell->child, table ? KeyRange{before, cell->key, beforeBy, page} : KeyRange{}});
+        // Rule S19: a key witnesses only where its cell does: a torn cell reads child 0 (its key 0).
+        const uint32_t keyBy = cell->child >= 1 && cell->child <= m_pages ? page : 0;
+        if (table) endLostRun(cell->key, keyBy);
+        children.push_back({cell->child, table ? KeyRange{before, cell->key, beforeBy, keyBy} : KeyRange{}});
         if (table) {
             before = cell->key;
-            beforeBy = page;
+            beforeBy = keyBy;
         }
         return true;
     });
@@ -864,6 +763,7 @@ void PageSurvey::FindLostPages() {
             if (cells.written > cells.kept) continue;
             m_damaged = true;
             if (type == kLeafTable) m_lostLeaves.push_back(page);
+            if (type == kInteriorTable) m_lostInteriors.push_back(page);
         }
     }
 }

@@ -66,10 +66,15 @@
 //      its widest record most tightly (to each of them when several declare as many: the first
 //      keeps them, the others name it, SurveyedTree::sameAs): the others get no page, and the
 //      database is damaged. Each is told.
-//   S11 lost leaves given to one table whose keys overlap (versions of one leaf) keep one as the
-//      table's page: the one whose free space holds the bytes of another's rows that differ
-//      from its own (SQLite leaves a rewritten row's older bytes there), else the one later in
-//      the file; the others are carved as deleted rows, and the log names them (LostLeaves.cpp).
+//   S11 lost leaves given to one table whose keys overlap: one whose keys lie in a gap between
+//      two keys of another holds rows deleted from it and is carved; of versions of one leaf (keys
+//      they share), one stays the table's page, chosen by what the witnesses say (WitnessRanks.h):
+//      the table's whole indexes (the one holding the most rows they name), then what the pages
+//      hold (the one whose free space holds the bytes of another's rows that differ from its own,
+//      which SQLite leaves of a rewritten row, else the one that lacks rows between its keys that
+//      the other holds); where nothing tells, the one holding the most rows, never the one that
+//      lies later in the file. The others are carved as deleted rows, and the log names them
+//      (TwinLeaves.cpp).
 //   S13 an index that lists every row of its table (no partial index) holds as many entries
 //      (cells of its leaves and interior pages) as the table holds rows (the cells of its leaves;
 //      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
@@ -117,19 +122,23 @@
 //      36): then no page that no b-tree reaches is a page a table freed (LostLeaves.cpp).
 //   S18 a page that a link reaches and the free list names shows that one of the two is wrong,
 //      never which. A leaf of a rowid table so named (the list whole by its count) is judged by
-//      the table's whole indexes where it has any (every one names its rows: the b-tree's; none
-//      names one of them: a freed page), else by what the pages hold: a leaf that no b-tree
-//      reaches, of the table's columns, whose keys fit the link's bounds (S19), is the link's
-//      child where its keys lie nearer the rows read around the link than the named leaf's do
-//      (of two leaves, one whose keys lie in a gap between two keys of the other holds rows
-//      deleted from it). Then the link is broken and the page left to the free list; else the
-//      page is the b-tree's. Any other page the list names that a b-tree or chain took is theirs.
+//      the witnesses (WitnessRanks.h, BentLinks.cpp): the table's whole indexes (every one names
+//      its rows: the b-tree's; none names one of them: a freed page), then what the pages hold (a
+//      leaf that no b-tree reaches, of the table's columns, whose keys fit the link's bounds (S19)
+//      and in a gap between two of whose keys the named leaf's keys lie, is the link's child), then
+//      the rows read around the link (such a leaf whose keys lie nearer them than the named leaf's,
+//      and not in a gap of its keys, is the child). Then the link is broken and the page left to the
+//      free list; else the page is the b-tree's. Any other page the list names that a b-tree or
+//      chain took is theirs.
 //   S19 a lost place is bounded by every witness the damage left whole, the tightest: the rows
 //      read before and after it in the walk; the key of the interior page that gives each end
 //      of its link's range, where that page reads whole (every cell, its count within its room),
-//      none of its links leads to a page a link reached already (a diamond's page), and no row
-//      read under it contradicts its keys (a misplaced cell, a leaf of the table's columns
-//      refused for its keys). A link from the level above the leaves names one leaf:
+//      none of its links leads to a page a link reached already (a diamond's page), no row read
+//      under it contradicts its keys (a misplaced cell, a leaf of the table's columns refused for
+//      its keys that no other link of its tree whose range holds them reaches), and the cell of
+//      the key links to a page of the file (a torn cell reads child 0 and key 0: its key bounds
+//      nothing). Of the pages that may fill a place, the one whose keys lie nearest the rows read
+//      around it is the likelier. A link from the level above the leaves names one leaf:
 //      where the page it names is lost in place (zeroed, no b-tree page, a leaf of which nothing
 //      reads), no page takes its place; where it names a page that cannot be its child (past
 //      the file, another b-tree's page or a chain's, a free page, a leaf of other keys or
@@ -137,12 +146,21 @@
 //      interior page, cells that cannot be read, a lost root, a link of a page under which every
 //      leaf was refused as another's, none read: no page of this b-tree) takes the lost leaves
 //      its bounds hold (LostLeaves.cpp).
+//   S20 a leaf that a link of a damaged rowid table reaches and no list names may be a freed page
+//      that a bent link leads to, its own child lost: it is one where the table's whole indexes,
+//      all of them, name none of the keys it spans and name rows of the link's bounds it does not
+//      hold, or where the leaf's keys lie in a gap between two keys of a lost leaf of the table's
+//      columns that fits the link's bounds (its rows deleted from that one). Its link is then
+//      broken (the page left free), and the place it took is filled as S19 says. Asked only where
+//      a whole index's count of the table's rows disagrees with its walk's, or a lost leaf holds
+//      the table's columns (BentLinks.cpp).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -156,6 +174,7 @@
 #include "PageMarks.h"
 #include "RawFile.h"
 #include "SqliteRecordFormat.h"
+#include "WitnessRanks.h"
 
 // One b-tree of the schema.
 struct SurveyTree {
@@ -220,6 +239,38 @@ struct LostPlace {
     uint32_t parent = 0;  // the page whose link or cells were lost; for a lost root, the root
     uint32_t page = 0;    // the page the link names; 0: unknown (cells that cannot be read)
     uint32_t depth = 0;   // the depth of the page it names (0: the root)
+};
+
+// Rule A9 of LostLeaves.cpp: the intact interior pages of a table that no b-tree reaches, each
+// over lost leaves that read whole and fit its links (a subtree a torn or lost page above hid):
+// a lost leaf whose keys lie within the keys such a page spans, and that it does not link to, is
+// no page of that subtree. Two such pages whose keys overlap contradict each other: neither says.
+class LostSubtrees {
+public:
+    struct Subtree {
+        int64_t low = 0, high = 0;       // the lowest key of its first leaf, the highest of its last
+        std::vector<uint32_t> children;  // sorted
+        LeafShape rows;                  // what its leaves hold
+    };
+    LostSubtrees() = default;
+    explicit LostSubtrees(std::vector<Subtree> subtrees);
+    // Whether a subtree of the table's rows (records of as many columns as `rows`') spans the keys
+    // of `rows` and does not link to the page.
+    bool Deny(uint32_t page, const LeafShape& rows, const SurveyTree& table) const;
+
+private:
+    std::vector<Subtree> m_subtrees;  // by their lowest key, none overlapping another
+};
+
+// Rule S19: the closed bounds of the keys of a place a walk lost pages at: those every witness
+// the damage left whole gives (the tightest), and those the rows read around it alone give (what
+// the pages that may fill it are held nearest to).
+struct PlaceBounds {
+    int64_t low = 1, high = 0;  // low > high: none
+    int64_t aroundLow = INT64_MIN, aroundHigh = INT64_MAX;
+    bool Holds(int64_t from, int64_t to) const { return from >= low && to <= high; }
+    // How near [from, to] lies to the rows read around (GapToBounds).
+    uint64_t Nearness(int64_t from, int64_t to) const;
 };
 
 // Rule S19: how many lost leaves a place may take: none (the page its link names is lost in
@@ -302,6 +353,13 @@ struct FreeListCount {
 // (an open end is near none): of pages that may fill a place, the likelier (rules S18, S19).
 uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo);
 
+// Rule A2 of LostLeaves.cpp: whether the records fit the rowid table's declared columns.
+bool HoldsRowsOf(const SurveyTree& tree, const LeafShape& rows);
+
+// Whether the keys of `inner` lie in one gap between two keys of `outer` (both rising): rows
+// deleted from the page of `outer`'s keys (rules S18, S20, A4, S11).
+bool KeysInGap(const std::vector<int64_t>& inner, const std::vector<int64_t>& outer);
+
 // What the log says of an index that lists other than one entry per row of its table (rule S13).
 std::string IndexEntriesNote(uint64_t entries, std::string_view table, uint64_t rows);
 
@@ -363,22 +421,34 @@ private:
     void Take(size_t tree, uint32_t page, bool leaf);
     void NotePastClaim(uint32_t page);  // rule S9
     void WalkFreeList();
-    // Rule S18: of the pages that a link reaches and the free list names, each leaf of a rowid
-    // table judged a freed page loses its link (left to the free list); the list that names any
-    // other is not whole.
-    void SettleFreeListOverlaps();
-    // Rule S18: whether the reached leaf `leaf` of the table is a freed page that a moved link
-    // reaches; `lost`: the lost leaves, read once for every such leaf.
-    struct LeafKeys;
-    bool IsFreedPageALinkReaches(size_t tree, size_t leaf, std::vector<LeafKeys>& lost);
-    // The keys of the cells of a table leaf, rising, and what its records hold; none: the page
-    // does not read whole (rule A1 of LostLeaves.cpp).
+    // Rules S18, S20 (BentLinks.cpp): each reached leaf of a rowid table judged a freed page that
+    // a bent link leads to loses its link (the page left free); a free list that names a page a
+    // b-tree or chain keeps is not whole.
+    void SettleBentLinks();
+    // Rule S20: whether a leaf of the table may be a freed page a bent link leads to: a whole
+    // index's count of its rows disagrees with its walk's, or a lost leaf holds its columns.
+    bool MayHoldBentLinks(size_t tree, const std::vector<size_t>& wholeIndexes);
+    // Rules S18, S20: what the witnesses say of whether the reached leaf `leaf` of the table is its
+    // link's child; `freeListNames`: the free list names it too.
+    Verdict LinkChildVerdict(size_t tree, size_t leaf, bool freeListNames, const std::vector<size_t>& wholeIndexes);
+    // A table leaf as read whole: its keys, rising, and what its records hold.
+    struct LeafKeys {
+        uint32_t page = 0;
+        std::vector<int64_t> keys;
+        LeafShape rows;
+    };
+    // The keys of the cells of a table leaf; none: the page does not read whole (rule A1 of
+    // LostLeaves.cpp).
     std::optional<LeafKeys> KeysOfLeaf(uint32_t page);
+    // The lost table leaves that read whole, by their lowest key; read once.
+    const std::vector<LeafKeys>& LostLeafKeys();
+    // Whether a lost leaf's keys lie below `low` and above `high`.
+    bool LostLeafSpans(int64_t low, int64_t high);
     // Rule S19: whether the key an interior page gives a range witnesses it.
     bool KeyWitnessed(uint32_t by) const { return by != 0 && !m_keysUnsure.count(by); }
     // Rule S19: the closed bounds of the keys a place of the table lost, or that a link between
     // the leaves `from` and `to` of its walk gives.
-    std::pair<int64_t, int64_t> Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const;
+    PlaceBounds Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const;
     PlaceTakes TakesOf(size_t tree, const LostPlace& place);
     uint32_t LeafDepthOf(size_t tree) const;
     // Rule S19: no key of the pages on the walk's path down to here witnesses a range.
@@ -386,6 +456,15 @@ private:
     // Rule A8 of LostLeaves.cpp: the pointer-map entry of a page (its type, its parent), where a
     // page that reads as a pointer map (rule S8) holds it.
     std::optional<std::pair<uint8_t, uint32_t>> PointerMapEntry(uint32_t page);
+    // Rule A8: what the pointer map says of whether a lost table leaf is live: a free page is not;
+    // a child of a parent that links to it is; an entry the page or the tree contradicts, nothing.
+    Says PointerMapSays(uint32_t page);
+    // Whether the page `parent` is a table interior page with a link to `page`.
+    bool LinksTo(uint32_t parent, uint32_t page);
+    // Rule A9: the lost interior pages of tables that witness their leaves.
+    LostSubtrees LostSubtreesOf();
+    // Rule A10: the pages marked free (the free list's, or a lost trunk's) that read as table leaves.
+    std::vector<uint32_t> FreeTableLeaves();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     // Walks every b-tree of the schema (each group of rule S10 once).
     void WalkTrees();
@@ -450,7 +529,7 @@ private:
     const std::optional<std::vector<int64_t>>& RowidsNamedBy(size_t index);
     // Rule A3a: the indexes of the table that list its every row and whose walk met no damage,
     // the cheapest first.
-    std::vector<size_t> IndexesListingEveryRow(std::span<const SurveyTree> trees, size_t table) const;
+    std::vector<size_t> IndexesListingEveryRow(size_t table);
     // A lost leaf given to a table, with the keys of its cells.
     struct AdoptedLeaf {
         size_t tree;
@@ -459,6 +538,14 @@ private:
     };
     // Rule S11 (TwinLeaves.cpp): of adopted leaves whose keys overlap, one stays the table's.
     void SettleTwinLeaves(std::vector<AdoptedLeaf> adopted);
+    // Of adopted leaves of one table whose keys overlap (by their lowest key), those that hold rows
+    // deleted from another are carved, and of each set of versions one stays; `carved`: the pages
+    // that no longer do.
+    void SettleOverlapping(std::span<const AdoptedLeaf> leaves, std::set<uint32_t>& carved);
+    // Of the versions `set` (indexes into `leaves`), one stays; `rows`, `keys`: what each holds.
+    void SettleVersions(std::span<const AdoptedLeaf> leaves, const std::vector<size_t>& set,
+                        const std::vector<std::vector<std::pair<int64_t, uint16_t>>>& rows,
+                        const std::vector<std::vector<int64_t>>& keys, std::set<uint32_t>& carved);
     // The keys and pointer indexes of the cells of an adopted leaf that are read as the tree's rows.
     std::vector<std::pair<int64_t, uint16_t>> LiveRowsOf(size_t tree, uint32_t page);
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
@@ -490,14 +577,22 @@ private:
     std::vector<std::string> m_notes;
     std::vector<uint32_t> m_lostLeaves;
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
+    std::vector<uint32_t> m_lostInteriors;  // lost pages that read as table interior pages (rule A9)
     std::vector<uint32_t> m_unclaimed;
     FreeListCount m_freeList;
     std::vector<uint32_t> m_freeNamed;  // rule S18: the pages the free list names, sorted, when it is whole by its count
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
+    std::optional<std::vector<LeafKeys>> m_lostKeys;  // LostLeafKeys()
+    std::vector<int64_t> m_lostKeysHighest;           // the highest key of the lost leaves up to each
     std::unordered_set<uint32_t> m_keysUnsure;  // rule S19: interior pages whose keys witness no range
     std::unordered_set<uint32_t> m_foreignInterior;  // rule S19: interior pages under which every leaf was refused
     std::vector<uint32_t> m_path;               // rule S19: the interior pages over the page being walked
+    // Rule S19: the table leaves refused for their keys, with the interior pages over them, and
+    // those of them that another link of their tree whose range holds their keys reached.
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> m_refusedAbove;
+    std::unordered_set<uint32_t> m_refusedFits;
     std::unordered_map<size_t, std::optional<std::vector<int64_t>>> m_namedBy;  // by index: the rowids it names
+    std::vector<std::vector<size_t>> m_indexesOf;  // by table: its indexes that list every row (rule A3a)
     std::vector<uint32_t> m_leafDepthOf;  // rule S16: per tree, the depth its leaves are held to; 0: none
     bool m_damaged = false;
     // Rule S14: a rowid table's link to a table page, and what the page's records hold.

@@ -1,12 +1,16 @@
-// Rule S11 of PageSurvey: lost leaves given to one table whose keys overlap are versions of one
-// leaf (a phone leaves an older copy of a page in a freed one). One stays the table's page: the
-// one whose free space holds the older bytes of another's rows (SQLite leaves a rewritten
-// row's bytes in the free space of its page, less the first four, which a free block's header
-// takes), else the one later in the file. The others are no table's pages: the carver reads
-// their rows as deleted ones, and the log names them. Of a table whose whole index names its
-// live rows (LostLeaves.cpp), the version that holds the most rows it names stays, and of the
-// others the rows it names that no version kept holds are read too (a row inserted into one
-// version only), the rest carved.
+// Rule S11 of PageSurvey: lost leaves given to one table whose keys overlap are either versions of
+// one leaf (a phone leaves an older copy of a page in a freed one) or a leaf and pages of rows
+// deleted from it. A page whose keys lie in a gap between two keys of another holds rows deleted
+// from it: it is carved. Of versions, one stays the table's page, chosen by what the witnesses say
+// (WitnessRanks.h): where a whole index names the table's live rows, the version that holds the
+// most rows it names; then what the pages hold: the one whose free space holds the older bytes of
+// another's rows (SQLite leaves a rewritten row's bytes in the free space of its page, less the
+// first four, which a free block's header takes), else the one that lacks rows between its keys
+// that the other holds (deleted since); where nothing tells, the one that holds the most rows
+// (never the one that lies later in the file), told in the log. The others are no table's pages:
+// the carver reads their rows as deleted ones, and the log names them. Of a table whose whole
+// index names its live rows (LostLeaves.cpp), of the other versions the rows it names that no
+// version kept holds are read too (a row inserted into one version only), the rest carved.
 #include "PageSurvey.h"
 
 #include "BtreeCell.h"
@@ -20,8 +24,10 @@
 namespace {
 
 // Versions compared by their bytes in one set of overlapping leaves: more are no natural set of
-// versions, and the page order alone decides (so that the work stays linear).
+// versions, and what their keys hold alone decides (so that the work stays linear).
 constexpr size_t kMaxVersionsCompared = 8;
+// Leaves a leaf is held against for the keys of one lying in a gap of the other's.
+constexpr size_t kMaxGapChecks = 64;
 // Rows of a version looked for in another's free space.
 constexpr size_t kMaxRowsCompared = 16;
 // The bytes of a row looked for: those after the four a free block's header overwrites.
@@ -42,6 +48,17 @@ bool InFreeSpace(std::span<const uint8_t> page, const CellRanges& live, std::spa
             return true;
     }
     return false;
+}
+
+// Whether the version of keys `b` lacks rows between its keys that `a` holds (deleted since `a` was
+// written) while `a` lacks none between its keys that `b` holds: `b` is the newer.
+bool DeletedSince(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+    auto lacksInside = [](const std::vector<int64_t>& holder, const std::vector<int64_t>& lacker) {
+        return std::any_of(holder.begin(), holder.end(), [&](int64_t key) {
+            return key > lacker.front() && key < lacker.back() && !std::binary_search(lacker.begin(), lacker.end(), key);
+        });
+    };
+    return !a.empty() && !b.empty() && lacksInside(a, b) && !lacksInside(b, a);
 }
 
 }  // namespace
@@ -102,73 +119,7 @@ void PageSurvey::SettleTwinLeaves(std::vector<AdoptedLeaf> adopted) {
         int64_t high = adopted[i].high;
         for (; end < adopted.size() && adopted[end].tree == adopted[i].tree && adopted[end].low <= high; ++end)
             high = std::max(high, adopted[end].high);
-        if (end - i > 1) {
-            const bool compare = end - i <= kMaxVersionsCompared;
-            size_t kept = i;
-            bool byBytes = compare;
-            for (size_t other = i + 1; other < end; ++other) {
-                const uint32_t a = adopted[kept].page, b = adopted[other].page;
-                const bool aNewer = compare && HoldsOlderRowsOf(a, b), bNewer = compare && HoldsOlderRowsOf(b, a);
-                if (aNewer != bNewer) {
-                    if (bNewer) kept = other;
-                    continue;
-                }
-                byBytes = false;
-                if (b > a) kept = other;
-            }
-            const size_t tree = adopted[i].tree;
-            const bool indexed = m_surveyed[tree].witness == RowWitness::kIndex;
-            std::map<uint32_t, std::vector<std::pair<int64_t, uint16_t>>> rowsOf;  // by page
-            if (indexed) {
-                for (size_t k = i; k < end; ++k) rowsOf[adopted[k].page] = LiveRowsOf(tree, adopted[k].page);
-                for (size_t k = i; k < end; ++k)
-                    if (rowsOf[adopted[k].page].size() > rowsOf[adopted[kept].page].size()) kept = k;
-            }
-            std::vector<uint32_t> pages;
-            for (size_t k = i; k < end; ++k) pages.push_back(adopted[k].page);
-            std::sort(pages.begin(), pages.end());
-            std::vector<uint32_t> others, read;
-            std::set<int64_t> held;
-            for (const auto& [key, cell] : rowsOf[adopted[kept].page]) held.insert(key);
-            for (uint32_t page : pages) {
-                if (page == adopted[kept].page) continue;
-                // Its rows the index names that no version kept holds stay; the others are carved.
-                std::vector<uint16_t> dead;
-                size_t live = 0;
-                for (const auto& [key, cell] : rowsOf[page]) {
-                    if (held.insert(key).second)
-                        ++live;
-                    else
-                        dead.push_back(cell);
-                }
-                if (live == 0) {
-                    others.push_back(page);
-                    continue;
-                }
-                read.push_back(page);
-                std::vector<uint16_t>& cells = m_surveyed[tree].carvedCells[page];
-                cells.insert(cells.end(), dead.begin(), dead.end());
-                std::sort(cells.begin(), cells.end());
-            }
-            for (uint32_t page : others) {
-                carved.insert(page);
-                SetUse(page, Use::kOther);
-            }
-            const std::string why = indexed && !byBytes ? "it holds the most rows its index names"
-                                    : byBytes ? "its free space holds the older bytes of rows of the other"
-                                              : "no row tells which is newer, and it lies later in the file";
-            std::string note = "pages " + PageList(pages) + " hold rows of the same rowids (" +
-                               std::to_string(adopted[i].low) + " to " + std::to_string(high) + "): page " +
-                               std::to_string(adopted[kept].page) + " is read as its page (" + why + ")";
-            if (!read.empty())
-                note +=
-                    ", of " + std::string(read.size() == 1 ? "page " : "pages ") + PageList(read) +
-                    " the rows its index names that the pages read before lack are read too, the rest carved";
-            if (!others.empty())
-                note += ", " + std::string(others.size() == 1 ? "page " : "pages ") + PageList(others) +
-                        " carved as deleted rows";
-            m_surveyed[tree].notes.push_back(note);
-        }
+        if (end - i > 1) SettleOverlapping(std::span(adopted).subspan(i, end - i), carved);
         i = end;
     }
     if (carved.empty()) return;
@@ -176,4 +127,150 @@ void PageSurvey::SettleTwinLeaves(std::vector<AdoptedLeaf> adopted) {
         std::erase_if(tree.adoptedLeaves, [&](uint32_t page) { return carved.count(page) > 0; });
         for (uint32_t page : carved) tree.carvedCells.erase(page);
     }
+}
+
+void PageSurvey::SettleOverlapping(std::span<const AdoptedLeaf> leaves, std::set<uint32_t>& carved) {
+    const size_t tree = leaves.front().tree;
+    // The rows read as the table's of each, and their keys (by the order of `leaves`: their lowest key).
+    std::vector<std::vector<std::pair<int64_t, uint16_t>>> rows;
+    std::vector<std::vector<int64_t>> keys;
+    for (const AdoptedLeaf& leaf : leaves) {
+        rows.push_back(LiveRowsOf(tree, leaf.page));
+        keys.emplace_back();
+        for (const auto& [key, cell] : rows.back()) keys.back().push_back(key);
+    }
+    // A page whose keys lie in a gap between two keys of another holds rows deleted from it; where
+    // a whole index names the table's rows, the rows read of a page are those it names.
+    const bool indexed = m_surveyed[tree].witness == RowWitness::kIndex;
+    std::vector<bool> deleted(leaves.size(), false);
+    std::map<uint32_t, std::vector<uint32_t>> deletedFrom;  // by the page they were deleted from
+    for (size_t k = 0; k < leaves.size() && !indexed; ++k) {
+        size_t asked = 0;
+        for (size_t o = k; o-- > 0 && asked < kMaxGapChecks && !deleted[k];) {
+            if (keys[o].empty() || keys[k].empty() || keys[o].back() <= keys[k].back()) continue;
+            ++asked;
+            if (KeysInGap(keys[k], keys[o])) {
+                deleted[k] = true;
+                deletedFrom[leaves[o].page].push_back(leaves[k].page);
+            }
+        }
+    }
+    for (auto& [page, pages] : deletedFrom) {
+        std::sort(pages.begin(), pages.end());
+        carved.insert(pages.begin(), pages.end());
+        for (uint32_t freed : pages) SetUse(freed, Use::kOther);
+        m_surveyed[tree].notes.push_back(std::string(pages.size() == 1 ? "page " : "pages ") + PageList(pages) +
+                                         (pages.size() == 1 ? " holds" : " hold") +
+                                         " rows whose keys lie between two keys of page " + std::to_string(page) +
+                                         ": rows deleted from it, carved as deleted rows");
+    }
+    // The others, in sets of versions whose keys overlap.
+    for (size_t from = 0; from < leaves.size();) {
+        if (deleted[from]) {
+            ++from;
+            continue;
+        }
+        std::vector<size_t> set{from};
+        int64_t high = leaves[from].high;
+        size_t next = from + 1;
+        for (; next < leaves.size() && leaves[next].low <= high; ++next)
+            if (!deleted[next]) {
+                set.push_back(next);
+                high = std::max(high, leaves[next].high);
+            }
+        if (set.size() > 1) SettleVersions(leaves, set, rows, keys, carved);
+        from = next;
+    }
+}
+
+void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::vector<size_t>& set,
+                                const std::vector<std::vector<std::pair<int64_t, uint16_t>>>& rows,
+                                const std::vector<std::vector<int64_t>>& keys, std::set<uint32_t>& carved) {
+    const size_t tree = leaves.front().tree;
+    const bool indexed = m_surveyed[tree].witness == RowWitness::kIndex;
+    const bool compare = set.size() <= kMaxVersionsCompared;
+    // Whether version `a` rather than the version kept `b` is the table's page, and by what.
+    auto verdictOf = [&](size_t a, size_t b) {
+        return Decide(Question::kVersion, [&](Witness witness) {
+            switch (witness) {
+                case Witness::kIndexes:  // the one holding the most rows the index names
+                    return !indexed || rows[a].size() == rows[b].size() ? Says::kNothing
+                                                                        : SaysYes(rows[a].size() > rows[b].size());
+                case Witness::kPages: {
+                    const bool aNewer = compare && HoldsOlderRowsOf(leaves[a].page, leaves[b].page);
+                    const bool bNewer = compare && HoldsOlderRowsOf(leaves[b].page, leaves[a].page);
+                    if (aNewer != bNewer) return SaysYes(aNewer);
+                    if (DeletedSince(keys[b], keys[a])) return Says::kYes;
+                    return DeletedSince(keys[a], keys[b]) ? Says::kNo : Says::kNothing;
+                }
+                default:
+                    return Says::kNothing;
+            }
+        });
+    };
+    size_t kept = set.front();
+    std::optional<Witness> by;  // what chose the one kept against the last one it was held against
+    bool told = true;           // every choice was a witness's
+    for (size_t k = 1; k < set.size(); ++k) {
+        const size_t other = set[k];
+        const Verdict verdict = verdictOf(other, kept);
+        if (verdict.says == Says::kNothing) {
+            told = false;  // nothing tells: the one that holds the most rows (of as many, the first)
+            if (rows[other].size() > rows[kept].size()) kept = other;
+            continue;
+        }
+        if (!by || verdict.by < by) by = verdict.by;
+        if (verdict.Yes()) kept = other;
+    }
+    std::vector<uint32_t> pages;
+    for (size_t k : set) pages.push_back(leaves[k].page);
+    std::sort(pages.begin(), pages.end());
+    std::vector<uint32_t> others, read;
+    std::set<int64_t> held;
+    for (const auto& [key, cell] : rows[kept]) held.insert(key);
+    for (size_t k : set) {
+        if (k == kept) continue;
+        // Of a table whose index names its rows, its rows the index names that no version kept
+        // holds stay; the others are carved.
+        std::vector<uint16_t> dead;
+        size_t live = 0;
+        for (const auto& [key, cell] : rows[k]) {
+            if (indexed && held.insert(key).second)
+                ++live;
+            else
+                dead.push_back(cell);
+        }
+        if (live == 0) {
+            others.push_back(leaves[k].page);
+            continue;
+        }
+        read.push_back(leaves[k].page);
+        std::vector<uint16_t>& cells = m_surveyed[tree].carvedCells[leaves[k].page];
+        cells.insert(cells.end(), dead.begin(), dead.end());
+        std::sort(cells.begin(), cells.end());
+    }
+    std::sort(others.begin(), others.end());
+    std::sort(read.begin(), read.end());
+    for (uint32_t page : others) {
+        carved.insert(page);
+        SetUse(page, Use::kOther);
+    }
+    const std::string why = !told || !by ? "no witness tells which is newer, and it holds the most rows"
+                            : *by == Witness::kIndexes ? "it holds the most rows its index names"
+                                                       : "its free space holds the older bytes of rows of the other, "
+                                                         "or the other holds rows between its keys that it lacks";
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    for (size_t k : set) {
+        low = std::min(low, leaves[k].low);
+        high = std::max(high, leaves[k].high);
+    }
+    std::string note = "pages " + PageList(pages) + " hold rows of the same rowids (" + std::to_string(low) + " to " +
+                       std::to_string(high) + "): page " + std::to_string(leaves[kept].page) +
+                       " is read as its page (" + why + ")";
+    if (!read.empty())
+        note += ", of " + std::string(read.size() == 1 ? "page " : "pages ") + PageList(read) +
+                " the rows its index names that the pages read before lack are read too, the rest carved";
+    if (!others.empty())
+        note += ", " + std::string(others.size() == 1 ? "page " : "pages ") + PageList(others) + " carved as deleted rows";
+    m_surveyed[tree].notes.push_back(note);
 }

@@ -54,10 +54,12 @@ bool EveryFifteenth(int i) { return i % (kMessages / kDeleted) == 7; }
 
 std::string MessageText(int i) { return "message " + std::to_string(i) + " about the plans for the weekend"; }
 
-// sms.db of `count` messages over one handle, on pages of `pageSize` bytes.
-std::filesystem::path WriteMessagesOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize) {
+// sms.db of `count` messages over one handle, on pages of `pageSize` bytes, in the auto-vacuum mode.
+std::filesystem::path WriteMessagesOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize,
+                                      const std::string& autoVacuum = "NONE") {
     phonedb::SmsDatabase db;
     db.pageSize = pageSize;
+    db.autoVacuum = autoVacuum;
     db.handles = {{1, "+14155550100"}};
     for (int i = 0; i < count; ++i)
         db.messages.push_back({MessageText(i), kApple0 + i * 60, i % 2 == 0, 1, "", deleted(i)});
@@ -207,14 +209,16 @@ CraftedTexts LyingAutoVacuum(const std::filesystem::path& db) {
     return {};
 }
 
-// ChatStorage.sqlite of `count` messages of one chat, on pages of `pageSize` bytes.
-std::filesystem::path WriteChatsOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize) {
+// ChatStorage.sqlite of `count` messages of one chat, on pages of `pageSize` bytes, each text
+// `longer` than MessageText's.
+std::filesystem::path WriteChatsOf(ParserScan& scan, int count, const Deleted& deleted, int pageSize,
+                                   size_t longer = 0) {
     phonedb::ChatStorage db;
     db.pageSize = pageSize;
     db.sessions = {{1, "14155550101@s.whatsapp.net", "Emma", 0}};
     for (int i = 0; i < count; ++i)
-        db.messages.push_back(
-            {1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i), MessageText(i), 0, 0, 0, deleted(i)});
+        db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i),
+                               MessageText(i) + std::string(longer, '.'), 0, 0, 0, deleted(i)});
     const auto file = scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb);
     EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
     auto store = std::make_shared<WaStoreRecord>();
@@ -947,3 +951,216 @@ TEST(PageOwner, ALostPlaceIsBoundedByEveryWitnessAndALinkNamesOnePage) {
             })) << testing::PrintToString(lines);
     }
 }
+
+namespace {
+
+// What a damage of one or two faults did: the bytes of the pages it zeroed (their rows may be lost,
+// but where `copies` holds them), of intact copies of them that no b-tree reaches, and of the page a
+// bent link reaches (its deleted rows may be shown live).
+struct FaultsDone {
+    std::string zeroed, copies, reached;
+};
+using Faults = std::function<FaultsDone(const std::filesystem::path&, const char* table)>;
+
+// The file offset of the pointer-map entry of `page` (type u8 | parent u32): a map page maps the
+// usable size / 5 pages after it, the first is page 2.
+uint64_t PointerMapEntryAt(const std::filesystem::path& db, uint32_t page) {
+    const uint32_t size = crafted::PageSize(db), step = size / 5 + 1;
+    const uint32_t map = (page - 2) / step * step + 2;
+    return uint64_t(map - 1) * size + 5 * (page - map - 1);
+}
+
+// The pages the free list's trunks name.
+std::vector<uint32_t> FreeListLeaves(const std::filesystem::path& db) {
+    std::vector<uint32_t> leaves;
+    for (uint32_t trunk = FirstTrunk(db); trunk != 0;) {
+        const std::string bytes = crafted::PageBytes(db, trunk);
+        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) leaves.push_back(U32At(bytes, 8 + 4 * i));
+        trunk = U32At(bytes, 0);
+    }
+    return leaves;
+}
+
+// A leaf's link and one bit of it: the leaf, the page that bit names and the bit.
+struct LinkBend {
+    TableLeafPage leaf;
+    uint32_t onto = 0;
+    int bit = 0;
+};
+
+// Where the bent link lies and what it names: the leaf after the purged run, its link's high byte's
+// low bit leading it past the end; else the first leaf (in key order, of those across the purged
+// run when asked) whose link, one bit flipped, names a freed leaf of rows, or a live leaf.
+enum class Bent { kPastTheEnd, kOntoFreed, kAcrossOntoFreed, kAcrossOntoLive };
+
+LinkBend BendOf(const std::filesystem::path& db, const char* table, Bent bent) {
+    const TablePages pages = ReadTablePages(db, table);
+    if (bent == Bent::kPastTheEnd) return {LeafNextToPurge(pages, true), LeafNextToPurge(pages, true).page ^ (1u << 24), 24};
+    std::set<uint32_t> onto;
+    if (bent == Bent::kAcrossOntoLive)
+        for (const TableLeafPage& leaf : pages.leaves) onto.insert(leaf.page);
+    else
+        for (const TableLeafPage& leaf : FreedLeaves(db)) onto.insert(leaf.page);
+    const bool across = bent != Bent::kOntoFreed;
+    for (const TableLeafPage& leaf : pages.leaves) {
+        if (across && (leaf.firstRowid >= kPurgeFrom || leaf.lastRowid <= kPurgeTo)) continue;
+        for (int bit = 0; bit < 32 && leaf.linkAt; ++bit)
+            if (onto.count(leaf.page ^ (1u << bit))) return {leaf, leaf.page ^ (1u << bit), bit};
+    }
+    ADD_FAILURE() << "no link lies one bit from a page to bend it onto";
+    return {};
+}
+
+std::string Bend(const std::filesystem::path& db, const LinkBend& bend) {
+    FlipByte(db, bend.leaf.linkAt + 3 - size_t(bend.bit / 8), uint8_t(1u << (bend.bit % 8)));
+    return bend.onto <= crafted::PageCount(db) ? crafted::PageBytes(db, bend.onto) : std::string();
+}
+
+// One bit of a live leaf's pointer-map entry (its type 5 -> 4, a later overflow page; or one bit of
+// its parent's number naming another interior page of the table, else any page of the file) and
+// one bit of its link (onto a freed leaf, else past the end): two bit errors.
+Faults MapEntryAndLinkBent(bool kindBit, bool ontoFreed) {
+    return [=](const std::filesystem::path& db, const char* table) {
+        const LinkBend bend = BendOf(db, table, ontoFreed ? Bent::kOntoFreed : Bent::kPastTheEnd);
+        const uint64_t entry = PointerMapEntryAt(db, bend.leaf.page);
+        const std::string bytes = BytesAt(db, entry, 5);
+        EXPECT_EQ(bytes[0], 5) << "the entry of leaf " << bend.leaf.page << " gives it as a b-tree page";
+        if (kindBit) {
+            FlipByte(db, entry, 0x01);
+        } else {
+            const uint32_t parent = U32At(bytes, 1), count = crafted::PageCount(db);
+            const TablePages pages = ReadTablePages(db, table);
+            int chosen = -1;
+            for (int bit = 0; bit < 32 && chosen < 0; ++bit)
+                for (const TableInteriorPage& page : pages.interiors)
+                    if ((parent ^ (1u << bit)) == page.page) chosen = bit;
+            for (int bit = 0; bit < 32 && chosen < 0; ++bit)
+                if ((parent ^ (1u << bit)) >= 1 && (parent ^ (1u << bit)) <= count) chosen = bit;
+            FlipByte(db, entry + 4 - size_t(chosen / 8), uint8_t(1u << (chosen % 8)));
+        }
+        return FaultsDone{{}, {}, Bend(db, bend)};
+    };
+}
+
+// A link bent by one bit onto a freed leaf (or a live one), and the free list's trunk zeroed.
+Faults LinkBentTrunkZeroed(Bent bent) {
+    return [bent](const std::filesystem::path& db, const char* table) {
+        const std::string reached = Bend(db, BendOf(db, table, bent));
+        return FaultsDone{ZeroTrunk(db), {}, reached};
+    };
+}
+
+// ChatStorage.sqlite of messages whose texts are of a length that leaves the leaf before the purged
+// run and the one after it one leaf: its keys lie across the run.
+std::filesystem::path WritePurgedChatsAcross(ParserScan& scan) {
+    const auto file = WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024, 16);
+    const TablePages pages = ReadTablePages(file, "ZWAMESSAGE");
+    EXPECT_TRUE(std::any_of(pages.leaves.begin(), pages.leaves.end(), [](const TableLeafPage& leaf) {
+        return leaf.firstRowid < kPurgeFrom && leaf.lastRowid > kPurgeTo;
+    })) << "a leaf across the purged run";
+    return file;
+}
+
+// The leaf of the messages three quarters in copied onto a page the free list names (an intact
+// copy no b-tree reaches, as a churned file keeps one), then that leaf and the trunk zeroed.
+FaultsDone LeafAndTrunkZeroedACopyFreed(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                   [](const TableLeafPage& l) { return l.lastRowid >= 1500; });
+    EXPECT_NE(leaf, pages.leaves.end());
+    const std::vector<uint32_t> freed = FreeListLeaves(db);
+    EXPECT_FALSE(freed.empty());
+    const std::string bytes = crafted::PageBytes(db, leaf->page), overwritten = crafted::PageBytes(db, freed.front());
+    crafted::WritePages(db, freed.front(), {bytes});
+    return {overwritten + ZeroPage(db, leaf->page) + ZeroTrunk(db), bytes, {}};
+}
+
+// The 512-byte sector of the table's root that holds its first cell zeroed, as a torn write leaves
+// it (the cell then reads child 0, key 0), and the trunk.
+FaultsDone RootSectorTornTrunkZeroed(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    EXPECT_EQ(pages.interiors.at(0).links.size(), 1u) << "a root of one cell";
+    const uint64_t cell = pages.interiors.at(0).links.at(0).childAt;
+    const uint64_t sector = cell / 512 * 512;
+    EXPECT_GT(sector, pages.Offset(pages.root)) << "the root's header stays";
+    OverwriteBytes(db, sector, std::vector<uint8_t>(512, 0));
+    return {ZeroTrunk(db), {}, {}};
+}
+
+std::filesystem::path WritePurgedChatsOneCellRoot(ParserScan& scan) {
+    return WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
+}
+
+std::filesystem::path WritePurgedMessagesFull(ParserScan& scan) {
+    return WriteMessagesOf(scan, 2000, PurgedOrEveryTwentieth, 1024, "FULL");
+}
+
+std::filesystem::path WritePurgedMessagesIncremental(ParserScan& scan) {
+    return WriteMessagesOf(scan, 2000, PurgedOrEveryTwentieth, 1024, "INCREMENTAL");
+}
+
+struct FaultCase {
+    const char* what;
+    std::function<std::filesystem::path(ParserScan&)> write;
+    std::function<Records(ParserScan&)> run;
+    const char* table;
+    Faults faults;
+};
+
+}  // namespace
+
+// No witness that one fault can bend outweighs the table's whole indexes or what the intact pages
+// hold: the indexes decide every row they name, read from an intact copy that holds it whatever
+// the pointer map says of that page; a pointer-map entry that the file contradicts (a later
+// overflow page holding a table leaf's rows, a parent that links to it nowhere) decides nothing; a
+// key whose cell is torn (its link names page 0) bounds no place; and a page fills a place only
+// where its keys fit it. Before, the intact leaf under a bent link was carved or lost when its
+// pointer-map entry was bent too, the index's rows whose one intact copy is a freed page were
+// lost, the torn root's key 0 carved every leaf of the subtree it lost, and the purged rows of the
+// freed leaf a bent link reached were read beside the leaf it lost.
+TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
+    const FaultCase cases[] = {
+        {"ChatStorage of incremental vacuum, a leaf's pointer-map type 5 -> 4 and its link onto a freed leaf",
+         WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", MapEntryAndLinkBent(true, true)},
+        {"sms.db of full vacuum, a leaf's pointer-map parent bit and its link past the end", WritePurgedMessagesFull,
+         RunMessages, "message", MapEntryAndLinkBent(false, false)},
+        {"sms.db of incremental vacuum, a leaf and the trunk zeroed, an intact copy of the leaf freed",
+         WritePurgedMessagesIncremental, RunMessages, "message", LeafAndTrunkZeroedACopyFreed},
+        {"ChatStorage, the sector of its one-cell root's cell torn, the trunk zeroed", WritePurgedChatsOneCellRoot,
+         RunChats, "ZWAMESSAGE", RootSectorTornTrunkZeroed},
+        {"ChatStorage, a link bent by one bit onto a freed leaf, the trunk zeroed", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kOntoFreed)},
+        {"ChatStorage, the link of the leaf across the purged run bent onto a freed leaf, the trunk zeroed",
+         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoFreed)},
+        {"ChatStorage, the link of the leaf across the purged run bent onto a live leaf, the trunk zeroed",
+         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoLive)},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserScan whole(14), damaged(14);
+        c.write(whole);
+        const auto file = c.write(damaged);
+        ASSERT_TRUE(ReadTablePages(file, c.table).rootIsInterior);
+        const FaultsDone done = c.faults(file, c.table);
+        const Records expected = c.run(whole);
+        ASSERT_GT(expected.deleted.size(), 50u);
+        EngineLogCapture log;
+        const Records got = c.run(damaged);
+        auto in = [](const std::string& bytes) {
+            return [&bytes](const std::string& text) { return bytes.find(text) != std::string::npos; };
+        };
+        // A live row on a zeroed page may be lost where no intact copy holds it.
+        const auto [shownLive, liveLost, deletedLost] = DeparturesOf(
+            expected, got, [&](const std::string& text) { return in(done.zeroed)(text) && !in(done.copies)(text); },
+            in(done.zeroed));
+        std::vector<std::string> wronglyLive;
+        std::copy_if(shownLive.begin(), shownLive.end(), std::back_inserter(wronglyLive),
+                     [&](const std::string& text) { return !in(done.reached)(text); });
+        EXPECT_EQ(liveLost.size(), 0u) << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
+                                       << testing::PrintToString(log.Lines());
+        EXPECT_EQ(wronglyLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(wronglyLive)
+                                          << testing::PrintToString(log.Lines());
+        EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+    }
+}
+

@@ -1,0 +1,99 @@
+// WitnessRanks: the one order in which what a damaged database file witnesses decides the rows and
+// pages that no b-tree walk read as its table's (PageSurvey.h, LostLeaves.cpp), written down once:
+// each witness, the questions it may decide, and what in the file contradicts it. A witness that
+// the file contradicts says nothing; of the others that may decide a question, the strongest that
+// says something decides it, so that no rule can put a witness one fault can bend ahead of one it
+// cannot by its place in the code. Plain values; any thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// What the survey asks of the witnesses.
+enum class Question : uint8_t {
+    kRowLive,    // is a row that no walk read as its table's (of a lost leaf, a misplaced cell) live?
+    kLeafLive,   // is a lost leaf a live page of the table, or a page it freed?
+    kLinkChild,  // is the leaf a link reaches its child, or a freed page the link was bent onto?
+    kVersion,    // of two versions of one lost leaf (pages holding rows of the same keys), the first?
+};
+inline constexpr size_t kQuestions = 4;
+
+enum class Witness : uint8_t {
+    kIndexes,     // the table's whole indexes, all of them
+    kPages,       // what the pages themselves hold, each read whole
+    kFreeList,    // the free list, walked whole
+    kPointerMap,  // the pointer-map entry of the page (an auto-vacuum file)
+    kPlace,       // the bounds of the place its table's walk lost pages at
+};
+
+// What a witness says of a question: nothing (it has no view, or the file contradicts it), yes
+// (the row or leaf is its table's live one, the leaf the link's child, the first version), or no.
+enum class Says : uint8_t { kNothing, kYes, kNo };
+
+struct WitnessRank {
+    Witness witness;
+    std::array<bool, kQuestions> decides;  // by Question
+    std::string_view says;
+    std::string_view contradictedBy;  // what in the file makes it say nothing
+};
+
+// Strongest first.
+inline constexpr std::array<WitnessRank, 5> kWitnessRanks{{
+    {Witness::kIndexes,
+     {true, true, true, true},
+     "a row every one names is live, one none names deleted; a lost leaf holding rows they name is "
+     "its table's, whatever another witness says of that page, and of its rows those they name are "
+     "read; a reached leaf none of whose keys they name, while they name rows in its link's range, is "
+     "a freed page; of versions, the one holding the most rows they name",
+     "a WHERE clause, damage met on its own walk, a rowid the table's reached leaves hold that it does "
+     "not name; of one row, another whole index that names otherwise"},
+    {Witness::kPages,
+     {false, true, true, true},
+     "a page whose keys lie in a gap between two keys of another holds rows deleted from it; a lost "
+     "leaf whose keys its table still reaches is an older version; of versions, the one whose free "
+     "space holds the other's older rows, else the one that lacks rows between the other's keys",
+     "nothing: a page is read whole (every cell, its keys rising) or not at all"},
+    {Witness::kFreeList,
+     {true, true, false, false},
+     "no page that no b-tree reaches was freed: a lost leaf of a table's rows is its page, a misplaced "
+     "cell its row",
+     "a trunk that cannot be read to the last, a page named twice or its own trunk, a page judged a "
+     "b-tree's or a chain's, a count other than the one the header gives"},
+    {Witness::kPointerMap,
+     {false, true, false, false},
+     "a page it gives as free is one its table freed",
+     "a page that does not read as a pointer map; an entry that gives a page holding a table leaf's "
+     "rows as an overflow page, as a root no schema entry names, or as the child of a page that links "
+     "to it nowhere"},
+    {Witness::kPlace,
+     {true, true, true, true},
+     "a row or leaf whose keys all lie within the bounds of a place its table lost pages at is its "
+     "table's; of two pages for one link, or versions, the one whose keys lie nearer the rows read "
+     "around it",
+     "of a key of an interior page that bounds it: a page that does not read whole, links that lead "
+     "where another leads, a row read under it that contradicts its keys, a cell whose link names "
+     "page 0 or past the file, a lost leaf of the table's rows whose keys straddle it"},
+}};
+
+struct Verdict {
+    Says says = Says::kNothing;
+    std::optional<Witness> by;
+    bool Yes() const { return says == Says::kYes; }
+};
+
+// Asks the witnesses that may decide `question`, strongest first, until one says something;
+// `ask(witness)` returns what that witness says.
+template <typename Ask>
+Verdict Decide(Question question, Ask&& ask) {
+    for (const WitnessRank& rank : kWitnessRanks) {
+        if (!rank.decides[size_t(question)]) continue;
+        if (const Says says = ask(rank.witness); says != Says::kNothing) return {says, rank.witness};
+    }
+    return {};
+}
+
+// Says kYes or kNo as `yes` is.
+constexpr Says SaysYes(bool yes) { return yes ? Says::kYes : Says::kNo; }
