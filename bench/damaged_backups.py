@@ -5,7 +5,7 @@ of the records that the undamaged backup gives each damaged copy still gave.
 
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
-                                     [--memory-limit MIB] [--file-limit MIB] [--tally FILE]
+                                     [--memory-limit MIB] [--file-limit MIB] [--tally FILE] [--pairs]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
@@ -22,9 +22,13 @@ interior page of such a table ("interior key bit") or set a link of one to a lea
 ("child link onto a freed leaf"), the one that zeroes such a table's leaf just after the deleted run
 with the free list's first trunk, or the pages from one to the other ("leaf next to a purged run
 lost"), the one that flips one bit of a free list entry so that it names a live leaf of such a table
-("free-list entry onto a leaf"), and the one that points a child pointer of its
-root at another table's root (their lines tell the live records too, and how many of them were not
-live before the damage: a deleted or dropped row read as live).
+("free-list entry onto a leaf"), the one that flips one bit of a live leaf's pointer-map entry and one
+of its link in such a table of an auto-vacuum database ("pointer-map entry bent"), the one that zeroes
+one sector of its root with its free list lost or a count of it bent ("root sector torn"), and the one
+that points a child pointer of its root at another table's root (their lines tell the live records
+too, how many of them were not live before the damage: a deleted or dropped row read as live, and how
+many live ones before it are not). --pairs puts two damages of those kinds (PURGED_KINDS), each
+chosen on the undamaged file, into one grown and purged table of each copy instead.
 "hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
 is damaged so that its copy is made, and tells per copy the time, peak memory, bytes written and
 records kept. Records kept: the records a copy's scan delivered, against those of the undamaged
@@ -2641,6 +2645,28 @@ def scan(args, folder):
 TALLY_LOCK = threading.Lock()
 
 
+def changed_runs(before, after):
+    """([(offset, bytes)] of the runs where `after` differs from `before`, the length of `after`):
+    compared a block at a time, then byte by byte within the blocks that differ."""
+    runs, common, block = [], min(len(before), len(after)), 4096
+    for start in range(0, common, block):
+        end = min(start + block, common)
+        if before[start:end] == after[start:end]:
+            continue
+        at = start
+        while at < end:
+            if before[at] == after[at]:
+                at += 1
+                continue
+            first = at
+            while at < end and before[at] != after[at]:
+                at += 1
+            runs.append((first, after[first:at]))
+    if len(after) > common:
+        runs.append((common, after[common:]))
+    return runs, len(after)
+
+
 def one_copy(args, pristine, undamaged, number, kind):
     rng = random.Random(f"{args.seed}-{number}")
     layout = "mbdb" if number % 2 else "db"
@@ -2657,12 +2683,27 @@ def one_copy(args, pristine, undamaged, number, kind):
         grown = state[copy]
         stdout = scan(args, copy).stdout
         baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
-        details = []
+        # Each damage is chosen on the undamaged file (the second may read it with SQL, which the
+        # first could keep from reading it), and both are then written into it.
+        with open(grown[0], "rb") as f:
+            undamaged_bytes = f.read()
+        details, changes = [], []
         for one in kind:
             state[copy] = grown
             target, what, took = KINDS[one](rng, copy, outside, files, state=state)
+            with open(target, "rb") as f:
+                changes.append(changed_runs(undamaged_bytes, f.read()))
+            with open(target, "wb") as f:
+                f.write(undamaged_bytes)
             details.append(what)
             taken += took
+        for runs, length in changes:
+            with open(target, "r+b") as f:
+                if length > os.path.getsize(target):
+                    f.truncate(length)
+                for at, data in runs:
+                    f.seek(at)
+                    f.write(data)
         detail = "; then ".join(details)
         kind = " + ".join(kind)
     elif kind in PREPARED_KINDS:

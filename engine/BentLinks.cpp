@@ -80,9 +80,14 @@ const std::vector<PageSurvey::LeafKeys>& PageSurvey::LostLeafKeys() {
     std::sort(m_lostKeys->begin(), m_lostKeys->end(),
               [](const LeafKeys& a, const LeafKeys& b) { return a.rows.low < b.rows.low; });
     m_lostKeysHighest.clear();
-    for (const LeafKeys& leaf : *m_lostKeys)
+    m_lostFewestColumns = {UINT32_MAX, UINT32_MAX};
+    for (const LeafKeys& leaf : *m_lostKeys) {
         m_lostKeysHighest.push_back(m_lostKeysHighest.empty() ? leaf.rows.high
                                                               : std::max(m_lostKeysHighest.back(), leaf.rows.high));
+        m_lostFewestColumns.first = std::min(m_lostFewestColumns.first, leaf.rows.maxColumns);
+        if (leaf.rows.firstAlwaysNull)
+            m_lostFewestColumns.second = std::min(m_lostFewestColumns.second, leaf.rows.maxColumns);
+    }
     return *m_lostKeys;
 }
 
@@ -99,7 +104,7 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
     const SurveyedTree& tree = m_surveyed[t];
     const SurveyLeaf& leaf = tree.leaves[i];
     const SurveyTree& shape = m_trees[t];
-    const PlaceBounds bounds = Bounds(tree, leaf.keys, i, i + 1);
+    const PlaceBounds bounds = Bounds(t, leaf.keys, i, i + 1);
     const int64_t low = bounds.low, high = bounds.high;
     std::optional<LeafKeys> reached;  // its keys, read at the first witness that needs them
     bool readReached = false;
@@ -182,9 +187,11 @@ bool PageSurvey::MayHoldBentLinks(size_t t, const std::vector<size_t>& wholeInde
     const SurveyedTree& tree = m_surveyed[t];
     for (size_t index : wholeIndexes)
         if (PagesOf(index).leafCells + PagesOf(index).interiorCells != tree.leafCells) return true;
-    if (m_lostLeaves.empty()) return false;
-    const std::vector<LeafKeys>& lost = LostLeafKeys();
-    return std::any_of(lost.begin(), lost.end(), [&](const LeafKeys& leaf) { return HoldsRowsOf(m_trees[t], leaf.rows); });
+    if (m_lostLeaves.empty() || m_trees[t].columns == 0) return false;
+    LostLeafKeys();
+    // Of the lost leaves, the fewest columns a record of one holds at the most (of those whose
+    // records store NULL first, for a table whose INTEGER PRIMARY KEY is its first column).
+    return (m_trees[t].rowidAlias == 0 ? m_lostFewestColumns.second : m_lostFewestColumns.first) <= m_trees[t].columns;
 }
 
 void PageSurvey::SettleBentLinks() {
@@ -204,6 +211,7 @@ void PageSurvey::SettleBentLinks() {
             for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier
                 if (place.at > i) --place.at;
             std::erase(tree.leafPages, dropped.page);
+            m_reachedKeys.erase(t);
             tree.leafCells -= dropped.counted;
             SetUse(dropped.page, Use::kFree);
             LoseLink(t, dropped.page, dropped.parent, LeafDepthOf(t), dropped.keys,

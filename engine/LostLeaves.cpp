@@ -148,31 +148,6 @@ bool Between(const std::vector<int64_t>& keys, const RowsRead::Misplaced& cell) 
     return (cell.at == 0 || keys[cell.at - 1] < cell.key) && (cell.at == keys.size() || cell.key < keys[cell.at]);
 }
 
-// The keys of the leaves a table's walk reached (rule A5).
-class ReachedKeys {
-public:
-    ReachedKeys() = default;
-    explicit ReachedKeys(const std::vector<SurveyLeaf>& leaves) {
-        for (const SurveyLeaf& leaf : leaves)
-            if (leaf.held) m_spans.push_back(*leaf.held);
-        std::sort(m_spans.begin(), m_spans.end(),
-                  [](const KeySpan& a, const KeySpan& b) { return a.low < b.low; });
-        for (const KeySpan& span : m_spans)
-            m_highest.push_back(m_highest.empty() ? span.high : std::max(m_highest.back(), span.high));
-    }
-    bool Overlap(int64_t low, int64_t high) const {
-        // The spans that start at or before `high`; one of them overlaps when the highest key
-        // among them reaches `low`.
-        const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), high,
-                                            [](int64_t key, const KeySpan& span) { return key < span.low; });
-        return after != m_spans.begin() && m_highest[size_t(after - m_spans.begin()) - 1] >= low;
-    }
-
-private:
-    std::vector<KeySpan> m_spans;    // by their lowest key
-    std::vector<int64_t> m_highest;  // the highest key of the spans up to each
-};
-
 // Rule A4 over the damaged tables: the rowids their whole indexes name, the bounds of the places
 // they lost pages at (indexed, and by the tables' shape), the tables by their declared columns,
 // so that the owner of a leaf is found in logarithmic steps per key, whatever the number of
@@ -428,7 +403,7 @@ TableWitness PageSurvey::WitnessOf(std::span<const SurveyTree> trees, size_t tab
     const SurveyedTree& surveyed = m_surveyed[table];
     std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t>, uint32_t> places;
     for (const LostPlace& place : surveyed.lostPlaces) {
-        const PlaceBounds bounds = Bounds(surveyed, place.keys, place.at, place.at);
+        const PlaceBounds bounds = Bounds(table, place.keys, place.at, place.at);
         if (bounds.low <= bounds.high)
             ++places[{bounds.low, bounds.high, TakesOf(table, place), bounds.aroundLow, bounds.aroundHigh}];
     }
@@ -569,9 +544,6 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         m_unclaimed = m_lostLeaves;
         return;
     }
-    std::vector<ReachedKeys> reached(trees.size());
-    for (const TableWitness& witness : witnesses)
-        if (witness.lostPages) reached[witness.tree] = ReachedKeys(m_surveyed[witness.tree].leaves);
     const LostSubtrees subtrees = LostSubtreesOf();  // rule A9
     std::vector<uint8_t> buffer;
     std::vector<BtreeCell>& cells = m_cells;
@@ -656,7 +628,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                     return found.byIndex ? Says::kYes : owners.Indexed(table) ? Says::kNo : Says::kNothing;
                 case Witness::kPages:  // rules A9, A5
                     if (subtrees.Deny(page, *rows, trees[table])) return Says::kNo;
-                    olderVersion = reached[table].Overlap(rows->low, rows->high);
+                    olderVersion = ReachedKeysOf(table).Overlap(rows->low, rows->high);
                     return olderVersion ? Says::kNo : Says::kNothing;
                 case Witness::kFreeList:
                     return m_freeList.Whole() && (found.held || owners.TakesMany(table)) ? Says::kYes
@@ -808,4 +780,26 @@ LostSubtrees PageSurvey::LostSubtreesOf() {
         found.push_back(std::move(subtree));
     }
     return LostSubtrees(std::move(found));
+}
+
+ReachedKeys::ReachedKeys(const std::vector<SurveyLeaf>& leaves) {
+    for (const SurveyLeaf& leaf : leaves)
+        if (leaf.held) m_spans.push_back(*leaf.held);
+    std::sort(m_spans.begin(), m_spans.end(), [](const KeySpan& a, const KeySpan& b) { return a.low < b.low; });
+    for (const KeySpan& span : m_spans)
+        m_highest.push_back(m_highest.empty() ? span.high : std::max(m_highest.back(), span.high));
+}
+
+bool ReachedKeys::Overlap(int64_t low, int64_t high) const {
+    // The spans that start at or before `high`; one of them overlaps when the highest key among
+    // them reaches `low`.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), high,
+                                        [](int64_t key, const KeySpan& span) { return key < span.low; });
+    return after != m_spans.begin() && m_highest[size_t(after - m_spans.begin()) - 1] >= low;
+}
+
+const ReachedKeys& PageSurvey::ReachedKeysOf(size_t table) {
+    const auto [it, made] = m_reachedKeys.try_emplace(table);
+    if (made) it->second = ReachedKeys(m_surveyed[table].leaves);
+    return it->second;
 }

@@ -162,7 +162,8 @@ std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysArou
     return {after, before};
 }
 
-PlaceBounds PageSurvey::Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const {
+PlaceBounds PageSurvey::Bounds(size_t table, const KeyRange& keys, size_t from, size_t to) {
+    const SurveyedTree& tree = m_surveyed[table];
     PlaceBounds none;
     // The rows read around it: a key above the highest, or below the lowest, is none.
     const auto [after, before] = tree.KeysAround(from, to);
@@ -170,13 +171,29 @@ PlaceBounds PageSurvey::Bounds(const SurveyedTree& tree, const KeyRange& keys, s
     PlaceBounds bounds{after ? *after + 1 : INT64_MIN, before ? *before - 1 : INT64_MAX, 0, 0};
     bounds.aroundLow = bounds.low;
     bounds.aroundHigh = bounds.high;
-    // The keys of the pages over it that witness them.
-    if (keys.after && KeyWitnessed(keys.afterBy)) {
+    // The keys of the pages over it that witness them, but a key a lost leaf of the table's rows
+    // that the rows read around it hold straddles.
+    if (keys.after && KeyWitnessed(keys.afterBy) && !LostLeafStraddles(table, *keys.after, bounds)) {
         if (*keys.after == INT64_MAX) return none;
         bounds.low = std::max(bounds.low, *keys.after + 1);
     }
-    if (keys.upTo && KeyWitnessed(keys.upToBy)) bounds.high = std::min(bounds.high, *keys.upTo);
+    if (keys.upTo && KeyWitnessed(keys.upToBy) && !LostLeafStraddles(table, *keys.upTo, bounds))
+        bounds.high = std::min(bounds.high, *keys.upTo);
     return bounds;
+}
+
+bool PageSurvey::LostLeafStraddles(size_t table, int64_t key, const PlaceBounds& around) {
+    if (m_lostLeaves.empty() || key < around.aroundLow || key >= around.aroundHigh) return false;
+    const std::vector<LeafKeys>& lost = LostLeafKeys();
+    // The lost leaves whose lowest key lies from the rows read before up to the key; at most
+    // kMaxStraddlers of them are asked.
+    auto it = std::lower_bound(lost.begin(), lost.end(), around.aroundLow,
+                               [](const LeafKeys& leaf, int64_t low) { return leaf.rows.low < low; });
+    for (size_t asked = 0; it != lost.end() && it->rows.low <= key && asked < kMaxStraddlers; ++it, ++asked)
+        if (it->rows.high > key && it->rows.high <= around.aroundHigh && HoldsRowsOf(m_trees[table], it->rows) &&
+            !ReachedKeysOf(table).Overlap(it->rows.low, it->rows.high))  // not an older version (rule A5)
+            return true;
+    return false;
 }
 
 uint32_t PageSurvey::LeafDepthOf(size_t tree) const {

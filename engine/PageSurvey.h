@@ -71,10 +71,11 @@
 //      they share), one stays the table's page, chosen by what the witnesses say (WitnessRanks.h):
 //      the table's whole indexes (the one holding the most rows they name), then what the pages
 //      hold (the one whose free space holds the bytes of another's rows that differ from its own,
-//      which SQLite leaves of a rewritten row, else the one that lacks rows between its keys that
-//      the other holds); where nothing tells, the one holding the most rows, never the one that
-//      lies later in the file. The others are carved as deleted rows, and the log names them
-//      (TwinLeaves.cpp).
+//      which SQLite leaves of a rewritten row, else the one that lacks rows the other holds between
+//      its keys, or else below them: taken out since, as rows are added above a table's keys); where
+//      nothing tells, the one holding the most rows, never the one that lies later in the file.
+//      Versions whose keys are apart (two leaves that an older page spanned) both stay. The
+//      others are carved as deleted rows, and the log names them (TwinLeaves.cpp).
 //   S13 an index that lists every row of its table (no partial index) holds as many entries
 //      (cells of its leaves and interior pages) as the table holds rows (the cells of its leaves;
 //      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
@@ -218,6 +219,21 @@ struct LeafShape {
     uint32_t cells = 0;
     void Add(int64_t key, const RecordShape& record);
     void Add(const LeafShape& other);
+};
+
+struct SurveyLeaf;
+
+// The keys of the leaves a table's walk reached, to tell whether a lost leaf's keys overlap them
+// (an older version of a page it still reaches: rule A5 of LostLeaves.cpp).
+class ReachedKeys {
+public:
+    ReachedKeys() = default;
+    explicit ReachedKeys(const std::vector<SurveyLeaf>& leaves);
+    bool Overlap(int64_t low, int64_t high) const;
+
+private:
+    std::vector<KeySpan> m_spans;    // by their lowest key
+    std::vector<int64_t> m_highest;  // the highest key of the spans up to each
 };
 
 struct SurveyLeaf {
@@ -448,7 +464,11 @@ private:
     bool KeyWitnessed(uint32_t by) const { return by != 0 && !m_keysUnsure.count(by); }
     // Rule S19: the closed bounds of the keys a place of the table lost, or that a link between
     // the leaves `from` and `to` of its walk gives.
-    PlaceBounds Bounds(const SurveyedTree& tree, const KeyRange& keys, size_t from, size_t to) const;
+    PlaceBounds Bounds(size_t table, const KeyRange& keys, size_t from, size_t to);
+    // Rule S19: whether a lost leaf of the table's rows that the rows read around the place hold
+    // has keys on both sides of `key` (which the key then does not bound).
+    static constexpr size_t kMaxStraddlers = 64;
+    bool LostLeafStraddles(size_t table, int64_t key, const PlaceBounds& around);
     PlaceTakes TakesOf(size_t tree, const LostPlace& place);
     uint32_t LeafDepthOf(size_t tree) const;
     // Rule S19: no key of the pages on the walk's path down to here witnesses a range.
@@ -527,6 +547,9 @@ private:
     std::optional<RowsRead> KeysRead(size_t table);
     // Read once per survey: kept for every later question.
     const std::optional<std::vector<int64_t>>& RowidsNamedBy(size_t index);
+    // Rule A5: the keys of the leaves the table's walk reached, made once it is asked (and again
+    // once rule S20 took a leaf from it).
+    const ReachedKeys& ReachedKeysOf(size_t table);
     // Rule A3a: the indexes of the table that list its every row and whose walk met no damage,
     // the cheapest first.
     std::vector<size_t> IndexesListingEveryRow(size_t table);
@@ -584,6 +607,8 @@ private:
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
     std::optional<std::vector<LeafKeys>> m_lostKeys;  // LostLeafKeys()
     std::vector<int64_t> m_lostKeysHighest;           // the highest key of the lost leaves up to each
+    // Of the lost leaves, the fewest columns of the widest record of one; of those storing NULL first.
+    std::pair<uint32_t, uint32_t> m_lostFewestColumns{UINT32_MAX, UINT32_MAX};
     std::unordered_set<uint32_t> m_keysUnsure;  // rule S19: interior pages whose keys witness no range
     std::unordered_set<uint32_t> m_foreignInterior;  // rule S19: interior pages under which every leaf was refused
     std::vector<uint32_t> m_path;               // rule S19: the interior pages over the page being walked
@@ -593,6 +618,7 @@ private:
     std::unordered_set<uint32_t> m_refusedFits;
     std::unordered_map<size_t, std::optional<std::vector<int64_t>>> m_namedBy;  // by index: the rowids it names
     std::vector<std::vector<size_t>> m_indexesOf;  // by table: its indexes that list every row (rule A3a)
+    std::unordered_map<size_t, ReachedKeys> m_reachedKeys;  // by table (rule A5)
     std::vector<uint32_t> m_leafDepthOf;  // rule S16: per tree, the depth its leaves are held to; 0: none
     bool m_damaged = false;
     // Rule S14: a rowid table's link to a table page, and what the page's records hold.

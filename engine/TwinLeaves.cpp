@@ -5,8 +5,8 @@
 // (WitnessRanks.h): where a whole index names the table's live rows, the version that holds the
 // most rows it names; then what the pages hold: the one whose free space holds the older bytes of
 // another's rows (SQLite leaves a rewritten row's bytes in the free space of its page, less the
-// first four, which a free block's header takes), else the one that lacks rows between its keys
-// that the other holds (deleted since); where nothing tells, the one that holds the most rows
+// first four, which a free block's header takes), else the one that lacks rows the other holds
+// between its keys, or below them (deleted or moved out since); where nothing tells, the one that holds the most rows
 // (never the one that lies later in the file), told in the log. The others are no table's pages:
 // the carver reads their rows as deleted ones, and the log names them. Of a table whose whole
 // index names its live rows (LostLeaves.cpp), of the other versions the rows it names that no
@@ -50,15 +50,22 @@ bool InFreeSpace(std::span<const uint8_t> page, const CellRanges& live, std::spa
     return false;
 }
 
-// Whether the version of keys `b` lacks rows between its keys that `a` holds (deleted since `a` was
-// written) while `a` lacks none between its keys that `b` holds: `b` is the newer.
-bool DeletedSince(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
-    auto lacksInside = [](const std::vector<int64_t>& holder, const std::vector<int64_t>& lacker) {
+// Whether the version of keys `b` is newer than the one of keys `a` by the rows one lacks that the
+// other holds: rows are added above the keys a table holds and taken out anywhere, so a version
+// that lacks a row the other holds between its own keys lost it since (deleted); where neither
+// does, one that lacks rows the other holds below its own keys lost them since (deleted, or moved
+// to the leaf before it).
+bool NewerByKeys(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+    if (a.empty() || b.empty()) return false;
+    auto lacks = [](const std::vector<int64_t>& holder, const std::vector<int64_t>& lacker, int64_t from) {
         return std::any_of(holder.begin(), holder.end(), [&](int64_t key) {
-            return key > lacker.front() && key < lacker.back() && !std::binary_search(lacker.begin(), lacker.end(), key);
+            return key > from && key < lacker.back() && !std::binary_search(lacker.begin(), lacker.end(), key);
         });
     };
-    return !a.empty() && !b.empty() && lacksInside(a, b) && !lacksInside(b, a);
+    const bool bInside = lacks(a, b, b.front()), aInside = lacks(b, a, a.front());
+    if (bInside != aInside) return bInside;
+    if (bInside) return false;
+    return lacks(a, b, INT64_MIN) && !lacks(b, a, INT64_MIN);
 }
 
 }  // namespace
@@ -200,36 +207,55 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
                     const bool aNewer = compare && HoldsOlderRowsOf(leaves[a].page, leaves[b].page);
                     const bool bNewer = compare && HoldsOlderRowsOf(leaves[b].page, leaves[a].page);
                     if (aNewer != bNewer) return SaysYes(aNewer);
-                    if (DeletedSince(keys[b], keys[a])) return Says::kYes;
-                    return DeletedSince(keys[a], keys[b]) ? Says::kNo : Says::kNothing;
+                    if (NewerByKeys(keys[b], keys[a])) return Says::kYes;
+                    return NewerByKeys(keys[a], keys[b]) ? Says::kNo : Says::kNothing;
                 }
                 default:
                     return Says::kNothing;
             }
         });
     };
-    size_t kept = set.front();
-    std::optional<Witness> by;  // what chose the one kept against the last one it was held against
-    bool told = true;           // every choice was a witness's
-    for (size_t k = 1; k < set.size(); ++k) {
-        const size_t other = set[k];
-        const Verdict verdict = verdictOf(other, kept);
-        if (verdict.says == Says::kNothing) {
-            told = false;  // nothing tells: the one that holds the most rows (of as many, the first)
-            if (rows[other].size() > rows[kept].size()) kept = other;
-            continue;
+    // Of two versions that hold a row of one key, the one a witness does not choose is carved;
+    // versions whose keys are apart (two leaves an older page spanned) both stay.
+    auto share = [&](size_t a, size_t b) {
+        for (auto x = keys[a].begin(), y = keys[b].begin(); x != keys[a].end() && y != keys[b].end();) {
+            if (*x == *y) return true;
+            *x < *y ? ++x : ++y;
         }
-        if (!by || verdict.by < by) by = verdict.by;
-        if (verdict.Yes()) kept = other;
-    }
+        return false;
+    };
+    std::vector<bool> out(leaves.size(), false);
+    std::optional<Witness> by;  // the strongest witness that chose
+    bool told = true;           // every choice was a witness's
+    for (size_t x = 0; x < set.size(); ++x)
+        for (size_t y = x + 1; y < set.size() && !out[set[x]]; ++y) {
+            const size_t a = set[x], b = set[y];
+            if (out[b] || !share(a, b)) continue;
+            const Verdict verdict = verdictOf(b, a);
+            bool bStays = verdict.Yes();
+            if (verdict.says == Says::kNothing) {
+                told = false;  // nothing tells: the one that holds the most rows (of as many, the first)
+                bStays = rows[b].size() > rows[a].size();
+            } else if (!by || *verdict.by < *by) {
+                by = verdict.by;
+            }
+            out[bStays ? a : b] = true;
+        }
+    std::vector<size_t> keptSet;
+    for (size_t k : set)
+        if (!out[k]) keptSet.push_back(k);
     std::vector<uint32_t> pages;
     for (size_t k : set) pages.push_back(leaves[k].page);
     std::sort(pages.begin(), pages.end());
-    std::vector<uint32_t> others, read;
+    std::vector<uint32_t> others, read, keptPages;
     std::set<int64_t> held;
-    for (const auto& [key, cell] : rows[kept]) held.insert(key);
+    for (size_t k : keptSet) {
+        keptPages.push_back(leaves[k].page);
+        for (const auto& [key, cell] : rows[k]) held.insert(key);
+    }
+    std::sort(keptPages.begin(), keptPages.end());
     for (size_t k : set) {
-        if (k == kept) continue;
+        if (!out[k]) continue;
         // Of a table whose index names its rows, its rows the index names that no version kept
         // holds stay; the others are carved.
         std::vector<uint16_t> dead;
@@ -258,15 +284,17 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
     const std::string why = !told || !by ? "no witness tells which is newer, and it holds the most rows"
                             : *by == Witness::kIndexes ? "it holds the most rows its index names"
                                                        : "its free space holds the older bytes of rows of the other, "
-                                                         "or the other holds rows between its keys that it lacks";
+                                                         "or the other holds rows it lacks that were taken out since";
     int64_t low = INT64_MAX, high = INT64_MIN;
     for (size_t k : set) {
         low = std::min(low, leaves[k].low);
         high = std::max(high, leaves[k].high);
     }
     std::string note = "pages " + PageList(pages) + " hold rows of the same rowids (" + std::to_string(low) + " to " +
-                       std::to_string(high) + "): page " + std::to_string(leaves[kept].page) +
-                       " is read as its page (" + why + ")";
+                       std::to_string(high) + "): " +
+                       (keptPages.size() == 1 ? "page " + PageList(keptPages) + " is read as its page ("
+                                              : "pages " + PageList(keptPages) + " are read as its pages (") +
+                       why + ")";
     if (!read.empty())
         note += ", of " + std::string(read.size() == 1 ? "page " : "pages ") + PageList(read) +
                 " the rows its index names that the pages read before lack are read too, the rest carved";

@@ -53,8 +53,10 @@ inline constexpr std::array<WitnessRank, 5> kWitnessRanks{{
     {Witness::kPages,
      {false, true, true, true},
      "a page whose keys lie in a gap between two keys of another holds rows deleted from it; a lost "
-     "leaf whose keys its table still reaches is an older version; of versions, the one whose free "
-     "space holds the other's older rows, else the one that lacks rows between the other's keys",
+     "leaf whose keys its table still reaches is an older version; an intact interior page no b-tree "
+     "reaches tells which lost leaves within its keys are its own; of versions, the one whose free "
+     "space holds the other's older rows, else the one that lacks rows the other holds between or below "
+     "its own keys",
      "nothing: a page is read whole (every cell, its keys rising) or not at all"},
     {Witness::kFreeList,
      {true, true, false, false},

@@ -8,8 +8,12 @@
 // header that claims pointer-map pages over a table's root, two schema entries naming one root,
 // twin lost leaves and a page count of half the file; a purged table with a whole index
 // whose root has one key's bit flipped, or a link moved onto a leaf the purge freed; a purged
-// table whose free list names a live leaf by one bit; and a purged table of an auto-vacuum file
-// whose pointer map names the freed leaves, the leaf after the purge and the trunk zeroed. An input is at most 128 KiB: its work and
+// table whose free list names a live leaf by one bit; a purged table of an auto-vacuum file
+// whose pointer map names the freed leaves, the leaf after the purge and the trunk zeroed; a
+// purged table of an incremental-vacuum file whose leaf after the purge has its pointer-map type
+// and its link bent by one bit each; a purged table whose root's first cell is torn (child 0,
+// key 0) and whose trunk is zeroed; and a purged table whose leaf across the purged run has its
+// link bent onto a freed leaf, the trunk zeroed. An input is at most 128 KiB: its work and
 // memory must follow its bytes, whatever its header, its length, its cells or its chains declare.
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"

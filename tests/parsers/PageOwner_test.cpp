@@ -1087,6 +1087,13 @@ FaultsDone RootSectorTornTrunkZeroed(const std::filesystem::path& db, const char
     return {ZeroTrunk(db), {}, {}};
 }
 
+// The first 512-byte sector of the table's root zeroed (its header: the root is lost), and the trunk.
+FaultsDone RootHeaderTornTrunkZeroed(const std::filesystem::path& db, const char* table) {
+    const TablePages pages = ReadTablePages(db, table);
+    OverwriteBytes(db, pages.Offset(pages.root), std::vector<uint8_t>(512, 0));
+    return {ZeroTrunk(db), {}, {}};
+}
+
 std::filesystem::path WritePurgedChatsOneCellRoot(ParserScan& scan) {
     return WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
 }
@@ -1134,6 +1141,8 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoFreed)},
         {"ChatStorage, the link of the leaf across the purged run bent onto a live leaf, the trunk zeroed",
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoLive)},
+        {"ChatStorage with a leaf across the purged run, its root's header torn, the trunk zeroed",
+         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", RootHeaderTornTrunkZeroed},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
