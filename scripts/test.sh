@@ -5,6 +5,9 @@
 #     their tests, and the libFuzzer targets (built in the same tree) for a short while each;
 #  3. the tests that start threads again under ThreadSanitizer.
 # Each run of tests must leave the temporary folder and the home folder as it found them.
+# Every test carries its own time bound (tests/CMakeLists.txt: longer in a sanitizer's build, and
+# longer than every wait and hang guard inside the test); CTest's --timeout below bounds only a
+# test that would name none.
 # Compiler output is reused through ccache within a run and between runs on one machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
