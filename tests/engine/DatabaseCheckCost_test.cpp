@@ -3,21 +3,18 @@
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
+#include "HangGuard.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "SqlHelpers.h"
 #include "TempDir.h"
-#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,14 +30,10 @@ int64_t CountRows(const std::filesystem::path& database, const std::string& tabl
     return TryCountRows(db.get(), table, "").value_or(-1);
 }
 
-// How long a check runs before the test stops it (the check has no limit of its own: TestWaits).
-constexpr std::chrono::milliseconds kCheckWatch{TestWaits::Ms()};
-
-// The check of the database, ended by a stop when it has not ended within kCheckWatch (a hang
-// fails the test instead of holding it up).
-std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesystem::path& database,
-                                                             const std::filesystem::path& work,
-                                                             std::chrono::milliseconds watch = kCheckWatch) {
+// The check of the database, ended by a stop when it runs past the test's hang guard (the check
+// has no limit of its own: what it costs is what the tests count).
+std::shared_ptr<const DatabaseCheckResult> GuardedCheck(const std::filesystem::path& database,
+                                                        const std::filesystem::path& work) {
     RawFile file;
     EXPECT_TRUE(file.Open(database.string()));
     const auto header = ReadDatabaseHeader(file);
@@ -48,14 +41,10 @@ std::shared_ptr<const DatabaseCheckResult> CheckWithWatchdog(const std::filesyst
     if (!header) return nullptr;
     SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
     std::atomic<bool> stop{false};
-    auto check = std::async(std::launch::async, [&] {
-        return CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
-    });
-    if (check.wait_for(watch) != std::future_status::ready) {
-        ADD_FAILURE() << "the check did not end within " << watch.count() << " ms";
-        stop = true;
-    }
-    return check.get();
+    HangGuard guard("the check", [&stop] { stop = true; });
+    auto check = CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
+    guard.Finish();
+    return check;
 }
 
 using namespace crafted;
@@ -193,7 +182,7 @@ TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
         const uint64_t holds = Allocated(database);
         EngineLogCapture log;
         CostWatch cost;
-        const auto check = CheckWithWatchdog(database, dir.Path());
+        const auto check = GuardedCheck(database, dir.Path());
         ASSERT_TRUE(check);
         EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * kMiB) << "the file takes " << holds << " bytes";
         EXPECT_LT(cost.Reads(), 8 * holds / c.pageSize + 4096) << "the file takes " << holds << " bytes";
@@ -403,7 +392,6 @@ std::string IntegrityOf(const std::filesystem::path& database) {
 // did not end in minutes.
 TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
     constexpr uint64_t kStepsPerEntry = 500, kPagesPerEntry = 200;
-    constexpr std::chrono::seconds kWatch(60);  // a few times what the copy takes under a thread sanitizer
     struct Case {
         const char* what;
         int tables;
@@ -424,7 +412,7 @@ TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
         ASSERT_NO_FATAL_FAILURE(ManyTablesOfOneRow(database, c.tables, c.indexes, c.leading));
         EngineLogCapture log;
         CopyWork work(dir.Path());
-        const auto check = CheckWithWatchdog(database, dir.Path(), kWatch);
+        const auto check = GuardedCheck(database, dir.Path());
         ASSERT_TRUE(check);
         const uint64_t steps = work.Take(), pages = work.TakePages();
         if (check->copy.empty()) {

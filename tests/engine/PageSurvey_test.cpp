@@ -1,14 +1,13 @@
 // The page survey on database files written as bytes: many damaged tables and many lost leaves.
 #include "ByteWriter.h"
 #include "DatabasePage.h"
+#include "HangGuard.h"
 #include "PageSurvey.h"
 #include "TempDir.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,10 +90,10 @@ TEST(PageSurvey, ManyLostLeavesAndDamagedTablesAreMatchedInBoundedWork) {
     ASSERT_TRUE(header);
 
     std::atomic<bool> stop{false};
-    Watchdog watchdog([&] { stop = true; }, std::chrono::seconds(30));
+    HangGuard guard("the survey", [&] { stop = true; });
     PageSurvey survey(file, *header, &stop);
     survey.Run(trees);
-    ASSERT_FALSE(watchdog.Finish()) << "the survey ran past the watchdog's 30 s";
+    ASSERT_FALSE(guard.Finish());
     EXPECT_TRUE(survey.Damaged());
     EXPECT_EQ(survey.Trees()[0].adoptedLeaves.size(), size_t(kLeaves));
     EXPECT_TRUE(survey.UnclaimedLeaves().empty());

@@ -6,11 +6,11 @@
 #include "ByteWriter.h"
 #include "CraftedPages.h"
 #include "FileDamage.h"
+#include "HangGuard.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "TempDir.h"
 #include "WalDatabaseCopy.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +92,12 @@ struct Carving {
     std::multiset<std::string> names;  // of the carved rows of items
 };
 
-// Reads and carves items, stopped when it has not ended within a generous time (a hang fails
-// the test instead of holding it up).
+// Reads and carves items, stopped when it runs past the test's hang guard (a hang fails the test
+// instead of holding it up).
 Carving CarveItems(const fs::path& database) {
     Carving out;
     StopOwner owner;
-    Watchdog watchdog([&] { owner.stop = true; });
+    HangGuard guard("the carving", [&] { owner.stop = true; });
     AffinityCarver carver(&owner, AffinityCarver::Acceptance::ByAffinity,
                           [&](const AffinityCarver&, const CarvedRecord& r, int64_t) {
                               if (r.nColumns == 3 && r.pKinds[1] == sqlitefmt::kKindText) out.names.insert(r.pValues[1].bytes);
@@ -106,7 +106,7 @@ Carving CarveItems(const fs::path& database) {
     out.liveRows = carver.CountRows("items", "");
     EXPECT_TRUE(carver.BuildLiveCellMap());
     EXPECT_TRUE(carver.ScanTable("items"));
-    EXPECT_FALSE(watchdog.Finish()) << "the carving ran until the watchdog stopped it";
+    guard.Finish();
     return out;
 }
 

@@ -6,11 +6,11 @@
 
 #include "CHandles.h"
 #include "CraftedPages.h"
+#include "HangGuard.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "TempDir.h"
 #include "TextHelpers.h"
-#include "Watchdog.h"
 
 #include <fstream>
 #include <set>
@@ -65,9 +65,9 @@ TEST(WxChat, ReadsLiveRowsCarvesDeletedOnesAndFindsDroppedTables) {
         const uint64_t holds = processcost::Allocated(store);
         const processcost::CostWatch cost;
         CScanManager& engine = scan.Engine();
-        Watchdog watchdog([&] { engine.Stop(); });
+        HangGuard guard("the scan", [&] { engine.Stop(); });
         scan.Run();
-        ASSERT_FALSE(watchdog.Finish()) << "the scan ran until the watchdog stopped it";
+        ASSERT_FALSE(guard.Finish());
         EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * processcost::kMiB) << "the store takes " << holds << " bytes";
 
         const std::string md5 = Md5Hex("wxid_anna");
