@@ -2,9 +2,9 @@
 // dictionary's parallel key and value arrays, and rules K1-K4 against archives whose indexes
 // lead nowhere, and an archive of hundreds of thousands of items walked once, ending on a stop.
 #include "CHandles.h"
+#include "HangGuard.h"
 #include "KeyedArchiveRoot.h"
 #include "PlistShapeCheck.h"
-#include "Watchdog.h"
 #include "WideLists.h"
 
 #include <plist/plist.h>
@@ -95,17 +95,17 @@ TEST(KeyedArchiveRoot, IndexesThatLeadNowhereGiveNothing) {
 }
 
 // An archived dictionary of 150,000 pairs (600,000 items in its three arrays), read from its
-// bytes as libplist reads a binary list: each array is walked once (K5), so the read ends well
-// within the watch (before, each item was found by a walk from the array's start, minutes of
-// work). A stop asked during the walk ends it; the pairs before the stop are kept.
+// bytes as libplist reads a binary list: each array is walked once (K5), so the read ends far
+// inside the hang guard (before, each item was found by a walk from the array's start, minutes
+// of work). A stop asked during the walk ends it; the pairs before the stop are kept.
 TEST(KeyedArchiveRoot, AnArchiveOfManyPairsIsWalkedOnceAndAStopEndsIt) {
     constexpr size_t kFiller = 150'000;
     const PlistPtr archive = ParseCheckedPlist(WideKeyedArchive(kFiller, {{"UsrName", "wxid_last"}}));
     ASSERT_TRUE(archive);
     std::atomic<bool> stop{false};
-    Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
+    HangGuard guard("the walk", [&] { stop = true; });
     const KeyedArchiveRoot whole(archive.get(), [&] { return stop.load(); });
-    EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
+    guard.Finish();
     EXPECT_FALSE(whole.Stopped());
     EXPECT_EQ(whole.Text("UsrName"), "wxid_last");
     EXPECT_EQ(whole.Text("k149999"), "v149999");

@@ -1,9 +1,9 @@
 #include "BackupBuilder.h"
 #include "CHandles.h"
 #include "CMbdbFileParser.h"
+#include "HangGuard.h"
 #include "MD5_CTX.h"
 #include "TempDir.h"
-#include "Watchdog.h"
 #include "WeChatStores.h"
 #include "WideLists.h"
 #include "WxAccountSettings.h"
@@ -255,9 +255,9 @@ TEST(WxAccountDiscovery, WideSettingsArchivesAreWalkedOnceAndAStopEndsTheWalk) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileBytes(dir / "s", c.archive.data(), c.archive.size()));
         std::atomic<bool> stop{false};
-        Watchdog watch([&] { stop = true; }, std::chrono::seconds(120));
+        HangGuard guard("the walk", [&] { stop = true; });
         const auto got = ReadWxAccountSettings((dir / "s").string(), {}, [&] { return stop.load(); });
-        EXPECT_FALSE(watch.Finish()) << "the walk was stopped by the watch";
+        guard.Finish();
         ASSERT_TRUE(got);
         EXPECT_EQ(got->sUserName, c.want.sUserName);
         EXPECT_EQ(got->sNickName, c.want.sNickName);

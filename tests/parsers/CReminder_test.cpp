@@ -3,11 +3,11 @@
 #include "CReminderEx.h"
 #include "CalendarDatabases.h"
 #include "EngineLogCapture.h"
+#include "HangGuard.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
 #include "QueryGuard.h"
 #include "ScanLedger.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -207,9 +207,9 @@ TEST(CReminderEx, StoresOfSlowReadsShareTheScansOneBudget) {
     CScanManager& engine = scan.Engine();
     engine.SetLedger(std::make_shared<ScanLedger>(ScanLedger::Amount{kBaseSteps, kCommon}));
     EngineLogCapture log;
-    Watchdog watch([&engine] { engine.Stop(); }, std::chrono::seconds(120));
+    HangGuard guard("the reading of the stores", [&engine] { engine.Stop(); });
     CReminderEx(&engine).Run();
-    EXPECT_FALSE(watch.Finish()) << "the stores were still being read when the watch ran out";
+    guard.Finish();
 
     // "... ran for more than <s> s, the time its <bytes> bytes and <steps> steps call for and a
     // part of the scan's common budget".

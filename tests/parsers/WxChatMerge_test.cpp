@@ -5,8 +5,8 @@
 #include "CScanManager.h"
 #include "CWxSession.h"
 #include "EngineLogCapture.h"
+#include "HangGuard.h"
 #include "TempDir.h"
-#include "Watchdog.h"
 #include "WeChatStores.h"
 #include "WxChatMerge.h"
 #include "WxChatMessageIndex.h"
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -163,9 +162,9 @@ TEST(WxChatMerge, ManySessionRecordsOfOnePartner) {
     for (int64_t i = 0; i < kOneSecond; ++i) add(kTime - 1, Distinct(size_t(kLive + kOwnSeconds + i), " session"));
     add(kTime + kLive - 1, Distinct(size_t(kLive - 1), " live"));
     add(kTime + kLive, Distinct(size_t(kLive), " session"));
-    Watchdog watch([&] { m.engine.Stop(); }, std::chrono::seconds(30));
+    HangGuard guard("the merge", [&] { m.engine.Stop(); });
     WxChatMerge(m.engine, 0).MergeSessions(session, true);
-    EXPECT_FALSE(watch.Finish()) << "the merge was still comparing when the watch ran out";
+    guard.Finish();
     ASSERT_EQ(m.Chats().nCount(), 1);
     ASSERT_EQ(chat.MessageList.nCount(), static_cast<int32_t>(kLive + kOwnSeconds + kOneSecond));
     EXPECT_EQ(chat.MessageList.NodeAt(static_cast<int32_t>(kLive))->sContent, Distinct(size_t(kLive), " session"));
@@ -175,8 +174,9 @@ TEST(WxChatMerge, ManySessionRecordsOfOnePartner) {
 
 // A placeholder conversation of 30,000 messages of one second, one of them shared with a
 // friend's conversation of as many, moves into it whole, each message before the friend's of its
-// time. Before, every moved message was compared with the whole conversation and walked it from
-// the tail: over a minute.
+// time, and each lookup compares at most 512 messages of that time (the log tells those cut so).
+// Before, every moved message was compared with the whole conversation and walked it from the
+// tail: over a minute.
 TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
     constexpr size_t kMessages = 30000;
     constexpr int64_t kTime = 1748460000;
@@ -191,9 +191,12 @@ TEST(WxChatMerge, AnUnknownConversationOfManyMessagesAtOneTime) {
         unknown.MessageList.PushBack(Msg(kTime, Distinct(i + kMessages, " unknown side")));
     }
     known.MessageList.PushBack(Msg(kTime + 1, "later"));
-    Watchdog watch([&] { m.engine.Stop(); }, std::chrono::seconds(30));
+    EngineLogCapture log;
+    HangGuard guard("the merge", [&] { m.engine.Stop(); });
     WxChatMerge(m.engine, 0).MergeUnknownChats();
-    EXPECT_FALSE(watch.Finish()) << "the merge was still comparing when the watch ran out";
+    guard.Finish();
+    EXPECT_TRUE(log.Has("compared with only the first 512 messages of their time"))
+        << testing::PrintToString(log.Lines());
     EXPECT_EQ(unknown.MessageList.nCount(), 0);
     ASSERT_EQ(known.MessageList.nCount(), static_cast<int32_t>(2 * kMessages + 1));
     // The last moved message stands first among those of its time, the first moved after it.
@@ -233,9 +236,9 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
             << wxdb::SessionFileA({"wxid_anna", "Anna", "anna", "", "", "", {}, ""}, &last);
         scan.account->lstSessionFiles.push_back(location);
     }
-    Watchdog watch([] {});
+    HangGuard guard("the scan", [&] { scan.Engine().Stop(); });
     scan.Run();
-    EXPECT_FALSE(watch.Finish()) << "the index and the sessions were still being merged when the watch ran out";
+    guard.Finish();
     const WxConversation* anna = scan.Find("wxid_anna");
     ASSERT_NE(anna, nullptr);
     ASSERT_EQ(anna->messages.size(), size_t(1 + kRows + kSessions));
