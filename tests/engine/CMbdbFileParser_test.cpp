@@ -275,6 +275,15 @@ TEST(CMbdbFileParser, ProgressGrowsToOneHundredAndStopEndsAMbdbParse) {
     EXPECT_TRUE(parser.GetFileList(8)->empty());
 }
 
+// Where each record of the image of a builder's entries starts; the last entry: the image's end.
+// A record's bytes are its entry's alone, so each is measured in an image of its own.
+std::vector<size_t> MbdbRecordStarts(const BackupBuilder& builder) {
+    std::vector<size_t> starts = {MbdbReader::kHeaderSize};
+    for (const auto& e : builder.Entries())
+        starts.push_back(starts.back() + (BackupBuilder().Add(e).MbdbImage().size() - MbdbReader::kHeaderSize));
+    return starts;
+}
+
 // Every cut of a Manifest.mbdb keeps exactly the records that are whole before the cut.
 TEST(CMbdbFileParser, TruncatedMbdbKeepsWholeRecordsOnly) {
     BackupBuilder builder;
@@ -282,14 +291,8 @@ TEST(CMbdbFileParser, TruncatedMbdbKeepsWholeRecordsOnly) {
         .AddFile("HomeDomain", "Library/Notes/notes.sqlite", "bb")
         .AddFile("MediaDomain", "Media/Recordings/1.m4a", "ccc");
     const auto image = builder.MbdbImage();
-    std::vector<size_t> recordEnds;  // image length at which each record is complete
-    {
-        BackupBuilder partial;
-        for (const auto& e : builder.Entries()) {
-            partial.Add(e);
-            recordEnds.push_back(partial.MbdbImage().size());
-        }
-    }
+    const auto starts = MbdbRecordStarts(builder);
+    const std::vector<size_t> recordEnds(starts.begin() + 1, starts.end());  // where each record is complete
     TempDir dir;
     const auto path = dir / "Manifest.mbdb";
     LogLines log;
@@ -369,11 +372,7 @@ TEST(CMbdbFileParser, MbdbDamagedRecordIsSteppedOver) {
                              "Library/Calendar/Calendar.sqlitedb", "Media/DCIM/100APPLE/IMG_0001.JPG"})
         builder.AddFile("HomeDomain", path, path);
     const auto image = builder.MbdbImage();
-    std::vector<size_t> starts = {6};  // where each record starts; the last entry: the image's end
-    {
-        BackupBuilder partial;
-        for (const auto& e : builder.Entries()) starts.push_back(partial.Add(e).MbdbImage().size());
-    }
+    const auto starts = MbdbRecordStarts(builder);
     enum class Damage { PropertyCount, DomainLength, PathLength, LengthsOverwritten };
     struct Case { const char* what; size_t record; Damage damage; bool recordKept; };
     const Case cases[] = {
@@ -411,14 +410,6 @@ TEST(CMbdbFileParser, MbdbDamagedRecordIsSteppedOver) {
                                  "the next whole record starts at byte " + std::to_string(starts[c.record + 1]);
         EXPECT_EQ(log.CountExactly(line), 1u) << line;
     }
-}
-
-// Where each record of the image of a builder's entries starts; the last entry: the image's end.
-std::vector<size_t> MbdbRecordStarts(const BackupBuilder& builder) {
-    std::vector<size_t> starts = {MbdbReader::kHeaderSize};
-    BackupBuilder partial;
-    for (const auto& e : builder.Entries()) starts.push_back(partial.Add(e).MbdbImage().size());
-    return starts;
 }
 
 // In a manifest of many records, a damaged length or property count fits inside the image and
