@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "LogFile.h"
+#include "TestWaits.h"
 
 namespace {
 const QDateTime kLaunch(QDate(2024, 12, 30), QTime(10, 0, 5));
@@ -81,7 +82,7 @@ void LogFileTest::redirectsTheStreams() {
     env.insert("LOG_CHILD_FOLDER", logFolder);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(TestWaits::Ms()));
     const QByteArray seenOut = child.readAllStandardOutput();
     const QByteArray seenErr = child.readAllStandardError();
     QCOMPARE(child.exitCode(), redirected ? 0 : 3);

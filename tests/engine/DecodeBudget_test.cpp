@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "DecodeBudget.h"
+#include "TestWaits.h"
 
 namespace {
 
-// Waits (yielding) until the budget has `count` reservations waiting; false past a generous
-// bound, so that a fault fails the test instead of hanging it.
+// Waits (yielding) until the budget has `count` reservations waiting, which a thread that asks
+// for one brings about at once; false past that wait (TestWaits), so that a fault fails the test
+// instead of hanging it.
 bool WaitForWaiting(const DecodeBudget& budget, uint64_t count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaits::Ms());
     while (budget.Waiting() != count) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::yield();

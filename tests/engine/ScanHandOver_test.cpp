@@ -8,6 +8,7 @@
 #include "ScanHandOver.h"
 #include "TempDir.h"
 #include "TestDispatcher.h"
+#include "TestWaits.h"
 #include "Watchdog.h"
 #include "WideLists.h"
 
@@ -197,9 +198,9 @@ TEST_F(HandOverTest, StopWhileTheAccountsAreFoundEndsTheScan) {
     ASSERT_TRUE(handOver.StartScan(info, SelectionArray(kDataKindCount, "1")));
     handOver.StopScan();
     std::atomic<bool> tripped{false};
-    Watchdog watch([&] { tripped = true; loop.Post([] {}); }, std::chrono::seconds(120));
+    Watchdog watch([&] { tripped = true; loop.Post([] {}); }, std::chrono::milliseconds(TestWaits::Ms()));
     loop.RunUntil([&] { return rec.scanEnds > 0 || tripped; });
-    EXPECT_FALSE(watch.Finish()) << "the scan did not end within the watch";
+    EXPECT_FALSE(watch.Finish()) << "the scan did not end at the stop";
     EXPECT_EQ(rec.scanEnds, 1);
 }
 

@@ -13,6 +13,7 @@
 #include "AlertTestSupport.h"
 #include "PlainText.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 
 namespace {
 // Presses a button of the alert that is about to show (by title; an empty title presses Escape).
@@ -85,8 +86,8 @@ void AlertTest::sheetHandsTheNumberToItsHandler() {
     QVERIFY(alive);
     QCOMPARE(alive->box()->windowModality(), Qt::WindowModal);
     PressWhenShown(QStringLiteral("取消"));
-    QTRY_COMPARE(result, 1001);
-    QTRY_VERIFY(alive.isNull());  // the alert goes away after its handler
+    QTRY_COMPARE_WITH_TIMEOUT(result, 1001, TestWaits::Ms());
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), TestWaits::Ms());  // the alert goes away after its handler
 }
 
 // Right to left the buttons read from the right (the first one rightmost) and the text stands
@@ -103,7 +104,7 @@ void AlertTest::rightToLeftAlertMirrors() {
         alive = alert.get();
         Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
         QMessageBox* box = alive->box();
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), TestWaits::Ms());
         QCOMPARE(box->layoutDirection(), direction);
         const QList<QAbstractButton*> buttons = box->buttons();
         QCOMPARE(buttons.size(), 2);
@@ -111,7 +112,7 @@ void AlertTest::rightToLeftAlertMirrors() {
         QVERIFY2(direction == Qt::RightToLeft ? first > second : first < second,
                  qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
         box->reject();
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), TestWaits::Ms());
     }
     Alert::SetLayoutDirection(Qt::LeftToRight);
 }
@@ -158,7 +159,7 @@ void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
         alive = alert.get();
         Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
         QMessageBox* box = alive->box();
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), TestWaits::Ms());
         const QStringList lines = ShownInformativeText(box).split(u'\n');
         const QString shown = lines.join(QString());
         QVERIFY2(shown == QString(c.text).remove(u'\n').arg(c.path), c.what);  // whole, in order
@@ -176,7 +177,7 @@ void AlertTest::pathsShowWholeOverAsManyLinesAsTheyNeed() {
         const QString misfit = InformativeLinesMisfit(box);
         QVERIFY2(misfit.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(c.what, misfit)));
         box->reject();
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), TestWaits::Ms());
     }
     Alert::SetLayoutDirection(Qt::LeftToRight);
 }
@@ -208,13 +209,13 @@ void AlertTest::textsShowAsTheirCharacters() {
         alive = alert.get();
         Alert::beginSheetModalForWindow(std::move(alert), &window, [](int) {});
         QMessageBox* box = alive->box();
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), TestWaits::Ms());
         const QLabel* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         QVERIFY2(ShownLabelText(message) == PlainText::Shown(c.message), c.what);
         QVERIFY2(ShownInformativeText(box).remove(u'\n') == PlainText::Shown(c.informative).remove(u'\n'),
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), ShownInformativeText(box))));
         box->reject();
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), TestWaits::Ms());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Appearance.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 
 class AppearanceTest : public QObject {
     Q_OBJECT
@@ -46,7 +47,7 @@ void AppearanceTest::forcedNameWinsAndPaletteDecidesOtherwise() {
     dark.setColor(QPalette::Window, QColor(30, 30, 32));
     QApplication::setPalette(dark);  // arrives as a palette change event
     QCOMPARE(a.name(), Appearance::kDarkAqua);
-    QTRY_VERIFY(!changed.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), TestWaits::Ms());
     QCOMPARE(changed.last().first().toString(), Appearance::kDarkAqua);
 
     a.SetForcedName(Appearance::kAqua);

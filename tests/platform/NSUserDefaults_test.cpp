@@ -7,6 +7,7 @@
 
 #include "NSUserDefaults.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 
 class NSUserDefaultsTest : public QObject {
     Q_OBJECT
@@ -82,7 +83,7 @@ void NSUserDefaultsTest::writesFromAWorkerLandOnTheMainThread() {
     worker->start();
     worker->wait();
     QVERIFY(!d.hasKey("FromWorker"));  // posted, not yet written
-    QTRY_VERIFY(d.boolForKey("FromWorker"));
+    QTRY_VERIFY_WITH_TIMEOUT(d.boolForKey("FromWorker"), TestWaits::Ms());
 }
 
 RECORY_QTEST_GUILESS_MAIN(NSUserDefaultsTest)

@@ -100,7 +100,7 @@ void FeedbackTest::internationalSend() {
     QString seen;
     AnswerNextModal(&seen);
     feedback.SubmitButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(seen, alert, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen, alert, kReplyWait);
     QCOMPARE(m_server->Requests().size(), size_t(sent));
     QCOMPARE(feedback.Window()->isVisible(), !closed);
     QVERIFY(feedback.SubmitButton()->isEnabled());
@@ -179,10 +179,10 @@ void FeedbackTest::chineseSend() {
     feedback.setSelectImageArr({Picture(20, 10, Qt::red)});
     feedback.SubmitBt()->click();
     QVERIFY(!feedback.SubmitBt()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!ShownAlerts().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownAlerts().empty(), kReplyWait);
     QVERIFY(feedback.SubmitBt()->isEnabled());
     QCOMPARE(TakeShownAlert(), alert);
-    QTRY_COMPARE(feedback.Window()->isVisible(), !closed);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback.Window()->isVisible(), !closed, kReplyWait);
     const RecordedRequest& time = m_server->Requests().at(0);
     QCOMPARE(time.Path(), QByteArray("/time"));
     const int r = time.Query().toInt();
@@ -238,7 +238,7 @@ void FeedbackTest::chineseSendsWhatWasSubmitted() {
         3, QStringLiteral("导出失败"), ts, NSWindowControllerNewFeedback::Token(3, ts, QString::fromLatin1(kTestFeedbackKey)),
         {NSWindowControllerNewFeedback::imageTo1080(Picture(30, 20, Qt::blue))});
     QCOMPARE(m_server->Requests().at(1).body, expected);
-    QTRY_VERIFY_WITH_TIMEOUT(!ShownAlerts().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownAlerts().empty(), kReplyWait);
     QCOMPARE(TakeShownAlert(), QStringLiteral("Thank you! Your feedback has been sent."));
 }
 

@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 
+#include "TestWaits.h"
+
 struct RecordedRequest {
     QByteArray method;
     QByteArray target;  // path and query as sent
@@ -55,7 +57,7 @@ public:
     static ScriptedAnswer Body(QByteArray body, int status = 200) { return {ScriptedAnswer::Kind::Reply, std::move(body), status}; }
 
     const std::vector<RecordedRequest>& Requests() const { return m_requests; }
-    bool WaitForRequests(size_t n, int ms = 5000) {
+    bool WaitForRequests(size_t n, int ms = TestWaits::Ms()) {
         return QTest::qWaitFor([&] { return m_requests.size() >= n; }, ms);
     }
 

@@ -30,7 +30,7 @@ struct Outcome {
             value = v;
         };
     }
-    bool Wait(int ms = 5000) { return QTest::qWaitFor([this] { return called; }, ms); }
+    bool Wait(int ms = kReplyWait) { return QTest::qWaitFor([this] { return called; }, ms); }
 };
 
 struct LogLines {
@@ -353,8 +353,8 @@ void ReportersTest::refusedAddressesReachNothing() {
     Outcome stat, action;
     NSUserAnalysis::shareInstance().AppInstalled(stat.Handler());
     UserActionAnalysis::shareInstance().ProductAction(3, action.Handler());
-    QVERIFY(stat.Wait(1000));
-    QVERIFY(action.Wait(1000));
+    QVERIFY(stat.Wait());
+    QVERIFY(action.Wait());
     QVERIFY(!stat.value);
     QVERIFY(!action.value);
     QVERIFY(ServiceNetwork::IsAllowed(QUrl(QStringLiteral("https://example.com/x"))));

@@ -26,10 +26,15 @@
 #include "ServiceJson.h"
 #include "ServiceNetwork.h"
 #include "ServiceSettings.h"
+#include "TestWaits.h"
 #include "UserActionAnalysis.h"
 
 constexpr const char* kTestReportKey = "0123456789abcdef";
 constexpr const char* kTestFeedbackKey = "abcdefghijklmnopqrstuvwxyz012345";
+// The time-out of every request of the tests, and how long a test waits for the answer a request
+// ends with (a reply, a failure, the time-out).
+constexpr int kServiceTimeoutMs = 1500;
+constexpr int kReplyWait = TestWaits::Ms(std::chrono::milliseconds(kServiceTimeoutMs));
 
 // A bundle whose Configuration names the edition and the default addresses of a real build.
 inline void UseEditionBundle(const QTemporaryDir& dir, bool international) {
@@ -58,7 +63,7 @@ inline void UseEditionBundle(const QTemporaryDir& dir, bool international) {
 inline void UseScratchServiceSettings(const QTemporaryDir& dir) {
     NSUserDefaults::SetStorageFile(dir.filePath(QStringLiteral("settings.ini")));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
-    ServiceNetwork::SetTimeoutOverride(1500);
+    ServiceNetwork::SetTimeoutOverride(kServiceTimeoutMs);
 }
 
 // Every address at the server; the keys of the tests.
@@ -110,8 +115,9 @@ inline std::optional<Json::Value> ReportJson(const QByteArray& body) {
     return ServiceJson::Parse(QByteArray::fromStdString(DecryptedReport(body)));
 }
 
-// Answers the next modal alert (within 10 s) with its only button and keeps its informative text.
-inline void AnswerNextModal(QString* seen, QDeadlineTimer deadline = QDeadlineTimer(10000)) {
+// Answers the next modal alert (shown at once; looked for as long as a test waits for an event,
+// TestWaits) with its only button and keeps its informative text.
+inline void AnswerNextModal(QString* seen, QDeadlineTimer deadline = QDeadlineTimer(TestWaits::Ms())) {
     QTimer::singleShot(10, [seen, deadline] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             *seen = box->informativeText();

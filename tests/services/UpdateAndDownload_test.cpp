@@ -146,7 +146,7 @@ void UpdateAndDownloadTest::updateCheckTellsItsOutcome() {
     update.Show();
     QCOMPARE(update.state(), NSWindowControllerCheckUpdateApp::State::Checking);
     QVERIFY(update.LoadingShow()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(update.state() != NSWindowControllerCheckUpdateApp::State::Checking, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(update.state() != NSWindowControllerCheckUpdateApp::State::Checking, kReplyWait);
     QCOMPARE(int(update.state()), state);
     QCOMPARE(update.NewVersionTitle()->text(), title);
     QVERIFY(!update.LoadingShow()->isVisible());
@@ -170,7 +170,8 @@ void UpdateAndDownloadTest::failureMessageIsShownWhole() {
     m_server->Script({{ScriptedAnswer::Kind::Reply, QByteArray("<html>busy</html>")}});
     NSWindowControllerCheckUpdateApp& update = NSWindowControllerCheckUpdateApp::shareInstance();
     update.Show();
-    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::CheckFailed, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::CheckFailed,
+                              kReplyWait);
     const QLabel* title = update.NewVersionTitle();
     const int needed = title->heightForWidth(title->width());
     NSLanguage::shareInstance().setLanguage(NSLanguage::kEnglish);
@@ -186,8 +187,9 @@ void UpdateAndDownloadTest::olderCheckAnswerIsDropped() {
     update.Show();
     QVERIFY(m_server->WaitForRequests(1));
     update.CheckUpdate();
-    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::UpdateAvailable, 5000);
-    QTest::qWait(2000);  // past the first request's time-out
+    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::UpdateAvailable,
+                              kReplyWait);
+    QTest::qWait(kServiceTimeoutMs + 500);  // past the first request's time-out
     QCOMPARE(update.state(), NSWindowControllerCheckUpdateApp::State::UpdateAvailable);
 }
 
@@ -243,8 +245,9 @@ void UpdateAndDownloadTest::downloadOpensOnlyAVerifiedImage() {
     QCOMPARE(product.eDownloadState(), qint64(NSDownloadPackageView::Downloading));
     QVERIFY(!product.RunButton()->isVisible());
     QVERIFY(product.Progress()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded), 5000);
-    QTRY_VERIFY(product.RunButton()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded),
+                              kReplyWait);
+    QTRY_VERIFY_WITH_TIMEOUT(product.RunButton()->isVisible(), kReplyWait);
     QCOMPARE(product.RunButton()->title(), QStringLiteral("Open and install"));
     QCOMPARE(m_server->Requests().at(0).target, QByteArray("/download/CorvanSetup.dmg"));
     const QString image_path = NSDownloadPackageView::DownloadFolder() + QStringLiteral("/Corvan Data Recovery.dmg");
@@ -281,7 +284,7 @@ void UpdateAndDownloadTest::failedDownloadLeavesNothing() {
     NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
     product.DownloadPackage(nullptr);
     product.RunButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Failed), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Failed), kReplyWait);
     QCOMPARE(product.RunButton()->title(), QStringLiteral("Download failed, try again"));
     QVERIFY(product.RunButton()->isVisible());
     QVERIFY(!product.Progress()->isVisible());
@@ -289,7 +292,8 @@ void UpdateAndDownloadTest::failedDownloadLeavesNothing() {
     // A click starts again.
     m_server->SetFallback(LocalHttpServer::Body(kImage));
     product.RunButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded),
+                              kReplyWait);
 }
 
 void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
@@ -297,7 +301,7 @@ void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
     m_server->Script({LocalHttpServer::Body(R"({"version":"1.0"})"), LocalHttpServer::Body(kImage)});
     NSWindowControllerCheckUpdateApp& update = NSWindowControllerCheckUpdateApp::shareInstance();
     update.Show();
-    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::UpToDate, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(update.state(), NSWindowControllerCheckUpdateApp::State::UpToDate, kReplyWait);
     QCOMPARE(m_server->Requests().at(0).target, QByteArray("/update6/iphone/newversionex.htm"));
     NSUserDefaults::standardUserDefaults().setString(QString::fromLatin1(ServiceSettings::kProductSha256), Sha256(kImage));
     NSDownloadPackageView& product = NSDownloadPackageView::shareInstance();
@@ -305,7 +309,8 @@ void UpdateAndDownloadTest::chineseEditionAddressesAndNames() {
     QCOMPARE(product.iPhoenRecoveryTitle()->text(), QStringLiteral("墨岚石数据恢复"));
     QCOMPARE(product.strRunAppName(), QStringLiteral("墨岚石数据恢复.app"));
     product.RunButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(product.eDownloadState(), qint64(NSDownloadPackageView::Downloaded),
+                              kReplyWait);
     QCOMPARE(m_server->Requests().at(1).target, QByteArray("/download/DodAvovuduVuzuv.dmg"));
     QCOMPARE(product.strOpenAddress(), NSDownloadPackageView::DownloadFolder() + QStringLiteral("/墨岚石数据恢复.dmg"));
     QVERIFY(QFile::exists(product.strOpenAddress()));

@@ -6,6 +6,7 @@
 #include "FakeDeviceBackend.h"
 #include "LocalizedText.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // a guard against hangs, not a measure
+constexpr int kWaitMs = TestWaits::Ms();  // the fake tool ends at once
 
 // One line per entry (a raw string would confuse the meta-object compiler).
 const char* const kFakeTool =
@@ -229,7 +230,7 @@ private slots:
         decoy.setProcessEnvironment(environment);
         decoy.start(m_tool, {QStringLiteral("-u"), QStringLiteral("decoy"), QStringLiteral("backup"),
                              m_dir.filePath(QStringLiteral("decoy"))});
-        QVERIFY(decoy.waitForStarted());
+        QVERIFY(decoy.waitForStarted(kWaitMs));
 
         const QString ourPidFile = m_dir.filePath(QStringLiteral("ours.pid"));
         qputenv("FAKE_PID_FILE", ourPidFile.toUtf8());

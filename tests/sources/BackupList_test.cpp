@@ -20,6 +20,7 @@
 #include "PropertyList.h"
 #include "QtTestMain.h"
 #include "ReadingDirections.h"
+#include "TestWaits.h"
 #include "WideLists.h"
 
 #include <algorithm>
@@ -242,7 +243,7 @@ void BackupListTest::wideInfoPlistIsWalkedOnceAndACancelEndsTheWalk() {
     {
         NSiTunesView page;
         page.LoadiTunesData();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsLoading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsLoading(), TestWaits::Ms());
         QCOMPARE(page.Model().rowCount(), 1);
         QCOMPARE(page.Model().index(0, BackupListModel::Name).data().toString(), QStringLiteral("Wendy"));
     }

@@ -19,6 +19,7 @@
 #include "FakeDeviceBackend.h"
 #include "NSLanguage.h"
 #include "NSUserDefaults.h"
+#include "TestWaits.h"
 
 // A fresh DeviceManage over a new scripted phone backend (owned by DeviceManage) and the real
 // engine half.
@@ -65,8 +66,8 @@ inline void UseScratchSettings(QTemporaryDir& dir) {
 }
 
 // Presses the button with that title on the modal alert about to run, and keeps the alert's
-// text in *seen. It looks every 10 ms for up to 10 s; a box without that button is passed over
-// (another may follow). When the time is up, a modal box still shown is rejected, so a test
+// text in *seen. It looks every 10 ms for as long as a test waits for an event (TestWaits); a
+// box without that button is passed over (another may follow). When the time is up, a modal box still shown is rejected, so a test
 // waiting in it goes on and fails instead of hanging.
 inline void PressWhenShownUntil(const QString& title, QString* seen, QDeadlineTimer deadline) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -87,7 +88,7 @@ inline void PressWhenShownUntil(const QString& title, QString* seen, QDeadlineTi
 }
 
 inline void PressWhenShown(const QString& title, QString* seen = nullptr) {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(TestWaits::Ms());
     QTimer::singleShot(0, [title, seen, deadline] { PressWhenShownUntil(title, seen, deadline); });
 }
 

@@ -182,7 +182,7 @@ private slots:
         RemoteImageLoader loader;
         int calls = 0;
         QVERIFY(loader.Fetch(server.Address("/late"), this, [&](const QImage&) { ++calls; }));
-        QTRY_COMPARE(server.Requests("/late"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests("/late"), 1, TestWaits::Ms());
         loader.Reset();  // new results: whatever is under way is stale
         server.Release();
         QTest::qWait(200);
@@ -191,7 +191,7 @@ private slots:
         // A row that went away before its picture came is not called either.
         auto row = std::make_unique<QObject>();
         QVERIFY(loader.Fetch(server.Address("/late"), row.get(), [&](const QImage&) { ++calls; }));
-        QTRY_COMPARE(server.Requests("/late"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests("/late"), 2, TestWaits::Ms());
         row.reset();
         server.Release();
         QTRY_VERIFY_WITH_TIMEOUT(!loader.Cached(server.Address("/late")).isNull(), kArrival);

@@ -21,6 +21,7 @@
 #include "NSWindowsAbout.h"
 #include "RemoteImageLoader.h"
 #include "ShellTestSupport.h"
+#include "TestWaits.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void AppDelegateTest::languageSwitchRetextsEveryOpenWindow() {
     QVERIFY(NSPermissionsWindow::shareInstance().TextTitle()->text() != permissionsBefore);
 
     delegate.GuideWindowController()->GuideIOSButton()->click();  // the guide gives way to the home window
-    QTRY_VERIFY(!delegate.GuideWindowController());
+    QTRY_VERIFY_WITH_TIMEOUT(!delegate.GuideWindowController(), TestWaits::Ms());
     const int pageUpdates = rig.results->languageUpdates;
     menus.LanguageAction(7)->trigger();  // Arabic: right to left
     expectTexts("ar");
@@ -251,8 +252,8 @@ void AppDelegateTest::guideChoiceOpensTheHomeWindowBeforeTheGuideCloses() {
     QVERIFY(delegate.HomeWindowController());
     QVERIFY(delegate.HomeWindowController()->MainWindow()->isVisible());
     QVERIFY(guideWindow && guideWindow->isVisible());
-    QTRY_VERIFY(!guideWindow || !guideWindow->isVisible());
-    QTRY_VERIFY(!delegate.GuideWindowController());
+    QTRY_VERIFY_WITH_TIMEOUT(!guideWindow || !guideWindow->isVisible(), TestWaits::Ms());
+    QTRY_VERIFY_WITH_TIMEOUT(!delegate.GuideWindowController(), TestWaits::Ms());
     QCOMPARE(Configuration::shareInstance().isGuide(), phone);
 }
 
@@ -278,8 +279,9 @@ void AppDelegateTest::startUpReportsGoUntilDelivered() {
                                           {"/api/tolvane/softInstallData", 2}}));
     // Delivered: recorded, so the next launch sends nothing (the activity report until tomorrow).
     Configuration& configuration = Configuration::shareInstance();
-    QTRY_VERIFY(configuration.isStatActive() && configuration.isSoftInstallData_Installation() &&
-                configuration.isSoftInstallData_Active());
+    QTRY_VERIFY_WITH_TIMEOUT(configuration.isStatActive() && configuration.isSoftInstallData_Installation() &&
+                                 configuration.isSoftInstallData_Active(),
+                             TestWaits::Ms());
     QVERIFY(configuration.isStatInstallation());
     {
         DelegateRig rig(true);
@@ -358,7 +360,7 @@ void AppDelegateTest::quitItemStopsBackupScanAndSave() {
     DelegateRig rig(true);
     NSHomeWindowController& home = *rig.delegate->HomeWindowController();
     home.DeviceBackUpStartEvent(Phone("A1"), PhotosOnly());
-    QTRY_VERIFY(WaitingBackupToolPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(WaitingBackupToolPid() > 0, TestWaits::Ms());
     const qint64 tool = WaitingBackupToolPid();
     RunningScan scan;
     QVERIFY(DeviceManage::shareInstance().isScanStop());

@@ -248,7 +248,7 @@ void BackupTextIsPlainTest::Walk(AppDelegate& delegate) {
     // The first-run guide, then the backups side of the home window.
     NSGuideWindowController* guide = delegate.GuideWindowController();
     QVERIFY(guide);
-    QTRY_VERIFY(guide->Window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(guide->Window()->isVisible(), kWait);
     guide->GuideIOSButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(delegate.HomeWindowController() && delegate.HomeWindowController()->MainWindow()->isVisible(),
                              kWait);
@@ -263,7 +263,7 @@ void BackupTextIsPlainTest::Walk(AppDelegate& delegate) {
     QVERIFY(list.SelectCell(0));
     list.SelectCell(0)->SelectBt()->click();
     NSSelectRecoryFileTypeView& selection = list.SelectionPage();
-    QTRY_COMPARE(list.ContentView()->currentWidget(), selection.view());
+    QTRY_COMPARE_WITH_TIMEOUT(list.ContentView()->currentWidget(), selection.view(), kWait);
     if (!selection.AllSelect()->isChecked()) selection.AllSelect()->click();
     m_place = QStringLiteral("results page, scanning");
     selection.StartRecoryButton()->click();
@@ -288,7 +288,7 @@ void BackupTextIsPlainTest::Walk(AppDelegate& delegate) {
         QTRY_VERIFY_WITH_TIMEOUT(!view->isUpDateUI(), kWait);  // its records shown
         if (auto* contacts = dynamic_cast<NSRecoryWXAddressBookView*>(view); contacts && contacts->Groups()->rowCount() > 0) {
             ClickItem(contacts->AddressBookTableView(), contacts->Groups()->index(0, 0));
-            QTRY_VERIFY(contacts->DetailRow() >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(contacts->DetailRow() >= 0, kWait);
         } else if (auto* table = dynamic_cast<NSRecoryTableView*>(view); table && table->Table()->model()->rowCount() > 0) {
             ClickItem(table->Table(), table->Table()->model()->index(0, 1));
         }

@@ -113,7 +113,7 @@ QString DeletedText(bool deleted) { return Localized(deleted ? QStringLiteral("D
 void PlayOpenedSound(const QString& stage, StageShots& shots) {
     QVERIFY2(AudioPreView::HasShareInstance(), qPrintable(stage));
     AudioPreView& preview = AudioPreView::shareInstance();
-    QTRY_VERIFY(preview.Window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(preview.Window()->isVisible(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
     QVERIFY2(!preview.isMessageShown(), qPrintable(stage + u' ' + preview.MessageText()));
     QVERIFY2(preview.duration() > 1.0 && preview.TimerEndText() != QStringLiteral("00:00:00"), qPrintable(stage));
@@ -251,7 +251,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // The first-run guide: recovery from the iPhone.
     NSGuideWindowController* guide = delegate.GuideWindowController();
     QVERIFY(guide);
-    QTRY_VERIFY(guide->Window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(guide->Window()->isVisible(), kWait);
     shots.Take(QStringLiteral("guide"), guide->Window());
     guide->GuideIOSButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(delegate.HomeWindowController() && delegate.HomeWindowController()->MainWindow()->isVisible(),
@@ -272,7 +272,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // Its select button opens the kind selection; every offered kind is ticked.
     list.SelectCell(0)->SelectBt()->click();
     NSSelectRecoryFileTypeView& selection = list.SelectionPage();
-    QTRY_COMPARE(list.ContentView()->currentWidget(), selection.view());
+    QTRY_COMPARE_WITH_TIMEOUT(list.ContentView()->currentWidget(), selection.view(), kWait);
     if (selection.AllSelect()->isChecked()) selection.AllSelect()->click();  // off, then on: ticked by the box
     QVERIFY(!selection.AllSelect()->isChecked());
     selection.AllSelect()->click();
@@ -333,7 +333,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     if (QTest::currentTestFailed()) return;
     auto* sms = static_cast<NSRecorySMSView*>(view(RecoryDataType::SMS));
     ClickItem(sms->Table(), sms->Table()->model()->index(0, 1));
-    QTRY_VERIFY(sms->DetailRow() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(sms->DetailRow() >= 0, kWait);
     QVERIFY(sms->ShownMessages()->rowCount() > 0);
     shots.Take(QStringLiteral("messages"), home.MainWindow());
 
@@ -344,7 +344,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         if (QTest::currentTestFailed()) return;
         auto* chats = static_cast<NSRecoryChatView*>(view(kind));
         ClickItem(chats->Table(), chats->Table()->model()->index(0, 1));
-        QTRY_VERIFY(chats->ShownConversation() >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(chats->ShownConversation() >= 0, kWait);
         QVERIFY(chats->ChatTableView()->model()->rowCount() > 0);
         shots.Take(stage, home.MainWindow());
     }
@@ -361,7 +361,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
                 if (conversations->index(r, c).data().toString() == QStringLiteral("Emma Parker")) emma = conversations->index(r, 1);
         QVERIFY(emma.isValid());
         ClickItem(chats->Table(), emma);
-        QTRY_COMPARE(chats->ShownConversation(), emma.row());
+        QTRY_COMPARE_WITH_TIMEOUT(chats->ShownConversation(), emma.row(), kWait);
         QListView* bubbles = chats->ChatTableView();
         QModelIndex note;
         for (int r = 0; r < bubbles->model()->rowCount() && !note.isValid(); ++r) {
@@ -423,7 +423,8 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         if (QTest::currentTestFailed()) return;
         NSRecoryTableView* table = view(kind);
         ClickItem(table->Table(), table->Table()->model()->index(0, 1));
-        if (kind != RecoryDataType::Bookmarks) QTRY_VERIFY(table->DetailRow() >= 0);  // the bookmarks have no pane
+        if (kind != RecoryDataType::Bookmarks)  // the bookmarks have no pane
+            QTRY_VERIFY_WITH_TIMEOUT(table->DetailRow() >= 0, kWait);
         shots.Take(stage, home.MainWindow());
     }
 
@@ -432,7 +433,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     if (QTest::currentTestFailed()) return;
     auto* wxContacts = static_cast<NSRecoryWXAddressBookView*>(view(RecoryDataType::WXAddressBook));
     ClickItem(wxContacts->AddressBookTableView(), wxContacts->Groups()->index(0, 0));
-    QTRY_VERIFY(wxContacts->DetailRow() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(wxContacts->DetailRow() >= 0, kWait);
     QVERIFY(wxContacts->Table()->model()->rowCount() > 0);
     QVERIFY(wxContacts->RightView()->InfoView()->isVisible());
     shots.Take(QStringLiteral("wechat-contacts"), home.MainWindow());
@@ -451,7 +452,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     // Save: the folder panel is answered with a scratch folder.
     QTemporaryDir out;
     page.RecoryAllButton()->click();
-    QTRY_VERIFY(page.FolderPanel() && page.FolderPanel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page.FolderPanel() && page.FolderPanel()->isVisible(), kWait);
     QFileDialog* panel = page.FolderPanel();
     panel->setDirectory(out.path());
     // The panel speaks the program's language and reads in its direction: Qt's own texts come
@@ -469,7 +470,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
         if (b->text() == Localized("SaveBt")) save = b;
     QVERIFY(save);
     shots.Take(QStringLiteral("folder-panel"), panel);
-    QTRY_VERIFY(save->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), kWait);
     save->click();
 
     // The save runs on its thread; its end is told in a sheet, answered without opening the folder.
@@ -483,7 +484,7 @@ void FullRunTest::recoverEverythingFromTheSampleBackup() {
     QCOMPARE(page.SaveFileProgressAllNum(), savedViews);
     for (QAbstractButton* b : done->buttons())
         if (b->text() == Localized("关闭")) b->click();
-    QTRY_VERIFY(ShownAlerts().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownAlerts().empty(), kWait);
     QVERIFY(!page.SaveWindow()->isVisible());
 
     QStringList expectedEntries{Localized("SMS"), Localized("联系人"), QStringLiteral("WhatsApp"),

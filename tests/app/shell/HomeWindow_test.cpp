@@ -14,7 +14,9 @@
 #include "NSRecoryPage.h"
 #include "NSiTunesView.h"
 #include "QtTestMain.h"
+#include "QueryGuard.h"
 #include "ShellTestSupport.h"
+#include "TestWaits.h"
 #include "UnflippedFrame.h"
 
 namespace {
@@ -118,7 +120,8 @@ void HomeWindowTest::pageEventsMoveBetweenThePages() {
     if (event == "DeviceBackUpStart") {
         QCOMPARE(home.pNSBackUpView()->ProgressType(), 0);
         QCOMPARE(home.pNSBackUpView()->Info(), phone);
-        QTRY_VERIFY(DeviceManage::shareInstance().isRunIDeviceBackUp());  // the tool was launched
+        // the tool was launched
+        QTRY_VERIFY_WITH_TIMEOUT(DeviceManage::shareInstance().isRunIDeviceBackUp(), TestWaits::Ms());
     }
     if (event == "BackUpFinish") {
         QCOMPARE(rig.results->started.size(), size_t(1));
@@ -140,7 +143,7 @@ void HomeWindowTest::listedBackupGoesThroughTheAnalysisToTheResults() {
     home.iTunesStartScanEvent(backup, PhotosOnly());
     QCOMPARE(home.eHomeView(), qint64(2));
     QCOMPARE(home.pNSBackUpView()->ProgressType(), 1);
-    QTRY_COMPARE(home.eHomeView(), qint64(3));
+    QTRY_COMPARE_WITH_TIMEOUT(home.eHomeView(), qint64(3), TestWaits::Ms(kBaseTime));
     QCOMPARE(rig.results->started.size(), size_t(1));
     QCOMPARE(rig.results->started[0].first, std::shared_ptr<const DeviceInfo>(backup));
     QCOMPARE(rig.results->started[0].second, PhotosOnly());
@@ -160,9 +163,9 @@ void HomeWindowTest::resultsPageScansAndGoesBackHome() {
     QVERIFY(page);  // the real results page
     home.NavigationView()->iTunesBtBtEvent();
     home.iTunesStartScanEvent(backup, PhotosOnly());
-    QTRY_COMPARE(home.eHomeView(), qint64(3));
+    QTRY_COMPARE_WITH_TIMEOUT(home.eHomeView(), qint64(3), TestWaits::Ms(kBaseTime));
     QCOMPARE(home.RecoryTabView()->currentWidget(), page->RecoryView().view());
-    QTRY_VERIFY(!DeviceManage::shareInstance().isScan());
+    QTRY_VERIFY_WITH_TIMEOUT(!DeviceManage::shareInstance().isScan(), TestWaits::Ms(kBaseTime));
 
     PressWhenShown(Localized("ok"));  // "go home?" answered yes
     page->RecoryView().BackHomeButton()->click();

@@ -29,6 +29,7 @@
 #include "SilkHelper.h"
 #include "SilkStream.h"
 #include "StandInHelpers.h"
+#include "TestWaits.h"
 #include "TextContrast.h"
 
 namespace {
@@ -357,7 +358,7 @@ void AudioPreViewTest::positionTrackAndVolumeSymbolStandOut() {
         preview.showWindow();
         preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
-        QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
+        QVERIFY(QTest::qWaitForWindowExposed(preview.Window(), TestWaits::Ms()));
         const QImage window = preview.Window()->grab().toImage();
         const auto placeOf = [&](QWidget* control) {
             return QRect(control->mapTo(preview.Window(), QPoint(0, 0)), control->size());
@@ -410,7 +411,7 @@ void AudioPreViewTest::sliderReadsTheWayItsTimesDo() {
         preview.showWindow();
         preview.ShowAmrFilePreview(QByteArrayLiteral("#!AMR\n") + HeaderlessAmr());
         QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), kMediumWait);
-        QVERIFY(QTest::qWaitForWindowExposed(preview.Window()));
+        QVERIFY(QTest::qWaitForWindowExposed(preview.Window(), TestWaits::Ms()));
         QSlider* position = preview.PositionSlider();
         const int middle = position->x() + position->width() / 2;
         // The painted handle at the start.

@@ -31,6 +31,7 @@
 #include "ReadingDirections.h"
 #include "RecoryDataType.h"
 #include "StandInHelpers.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "WritingDirection.h"
 
@@ -250,7 +251,7 @@ void MediaViewsTest::gridClicksTickAndOpen() {
     view.RefreshNow();
     view.view()->show();
     MediaGridView* grid = view.Grid();
-    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QVERIFY(QTest::qWaitForWindowExposed(view.view(), TestWaits::Ms()));
     QCOMPARE(grid->Columns(), 4);  // 125-wide cells with 10 between, in 600 less the margins
 
     struct Case {
@@ -332,7 +333,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     view.AddRecoryFile(Deliver(std::move(files)));
     view.RefreshNow();
     view.view()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QVERIFY(QTest::qWaitForWindowExposed(view.view(), TestWaits::Ms()));
     ThumbnailLoader* loader = view.Thumbnails();
     const FileDataList shown = view.Grid()->VisibleFiles();
     QVERIFY(!shown.empty() && shown.size() < 40);
@@ -354,7 +355,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     QCoreApplication::processEvents();
     view.Grid()->viewport()->installEventFilter(&paints);
     emit loader->Ready(shown.at(2)->StoreKey());
-    QTRY_VERIFY(!paints.painted.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!paints.painted.isEmpty(), TestWaits::Ms());
     const QRect cell = view.Grid()->visualRect(view.Model()->FileIndex(shown.at(2).get()));
     QCOMPARE(paints.painted, QRegion(cell & view.Grid()->viewport()->rect()));
     paints.painted = {};
@@ -537,7 +538,7 @@ void MediaViewsTest::longMarkupNameShowsItsBeginning() {
     view.AddRecoryFile(Files({backup.Store(name, MediaBackup::Picture({20, 10}, "PNG"), "2025-05-18")}));
     view.RefreshNow();
     view.view()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QVERIFY(QTest::qWaitForWindowExposed(view.view(), TestWaits::Ms()));
     const QString shown = PlainText::ShownUtf8(name);
     QVERIFY(shown.startsWith(QStringLiteral("<b>IMG</b>xxx")) && shown.size() == PlainText::kShownLength);
     const QModelIndex item = view.Model()->index(0, 0, view.Model()->index(0, 0));

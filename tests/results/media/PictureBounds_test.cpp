@@ -27,6 +27,7 @@
 #include "PipeWatchdog.h"
 #include "ProcessCost.h"
 #include "QtTestMain.h"
+#include "TestWaits.h"
 #include "ThumbnailLoader.h"
 
 namespace {
@@ -165,7 +166,7 @@ void PictureBoundsTest::chatPicturesArriveFromAWorker() {
         void paintEvent(QPaintEvent*) override { ++paints; }
     } list;
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaits::Ms()));
     ChatImages::UpdateOnArrival(&list);
     const int paints = list.paints;
     QCOMPARE(ChatImages::FileImageSize(file), QSize(120, 90));  // from the header

@@ -23,6 +23,7 @@
 #include "QtTestMain.h"
 #include "SampleDocuments.h"
 #include "SoundFiles.h"
+#include "TestWaits.h"
 #include "ViewTestSupport.h"
 #include "VoiceFile.h"
 
@@ -203,7 +204,7 @@ void VoicePlaybackTest::voiceMemoPlayButtonAndChatVoiceNote() {
                               backup.Store("note.opus", Bytes(RepositorySound("voice-note.opus")), "2025-05-17")}));
     view.RefreshNow();
     view.view()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.view()));
+    QVERIFY(QTest::qWaitForWindowExposed(view.view(), TestWaits::Ms()));
     MediaGridView* grid = view.Grid();
     for (int day = 0; day < 2; ++day) {
         const QModelIndex item = view.Model()->index(0, 0, view.Model()->index(day, 0));
