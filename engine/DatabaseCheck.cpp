@@ -200,7 +200,8 @@ std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input
     if (target.empty())
         report.problem = "no work folder";
     else
-        report = RebuildDatabase({input.file, input.header, survey, result->schema, trees, entryOf, input.db, input.stop},
+        report = RebuildDatabase({input.file, input.header, survey, result->schema, trees, entryOf, input.db, input.stop,
+                                  input.copyTime},
                                  target);
     if (report.made) result->copy = target;
     if (!survey.Stopped()) TellDamage(input, result->schema, trees, survey, report);

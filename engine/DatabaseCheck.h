@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +53,9 @@ struct DatabaseCheckInput {
     std::filesystem::path workFolder;  // where a copy goes; empty: a private temporary folder
     const std::atomic<bool>* stop = nullptr;
     std::string reason = {};  // why a copy is rebuilt though the pages are whole, for the log
+    // The time the copy's statements may take (QueryBounds::time); zero: what their bytes call
+    // for. A test that counts the copy's work gives it the time a build many times slower needs.
+    std::chrono::milliseconds copyTime{0};
 };
 
 // Reads the schema and surveys the pages; rebuilds the copy when they are damaged.

@@ -625,7 +625,11 @@ SqliteDb CreateCopy(const RebuildSource& source, const std::filesystem::path& ta
     std::filesystem::remove(target, ec);
     SqliteDb copy = OpenBoundedDatabase(
         target.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr,
-        [&](sqlite3*) { return QueryBounds{source.stop, dataPages * source.header.pageSize, target.filename().string()}; }, &problem);
+        [&](sqlite3*) {
+            return QueryBounds{source.stop, dataPages * source.header.pageSize, target.filename().string(),
+                               source.copyTime};
+        },
+        &problem);
     if (!copy) return nullptr;
     sqlite3* raw = copy.get();
     // Rule W6: a full-text table's tokenizer pointer cannot be set, and nothing the copy holds

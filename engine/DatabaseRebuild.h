@@ -47,6 +47,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,7 @@ struct RebuildSource {
     const std::vector<int32_t>& entryOf;
     sqlite3* original;                      // the original opened read-only: declarations, tables WITHOUT ROWID
     const std::atomic<bool>* stop;
+    std::chrono::milliseconds copyTime{0};  // the copy's statements' time (QueryBounds::time); zero: their bytes'
 };
 
 struct RebuiltTable {

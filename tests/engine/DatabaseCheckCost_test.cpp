@@ -1,9 +1,13 @@
+// What the page check and the copy it rebuilds cost a crafted file: the reads, memory and bytes
+// written, and SQLite's steps and pages for a copy of many schema entries, held to what the file
+// holds and to work that grows with its entries. Each check runs on a thread of its own
+// (std::async in CheckedRows.h), ended by a stop when it runs past the test's hang guard.
 #include "ByteWriter.h"
+#include "CheckedRows.h"
 #include "CraftedPages.h"
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "EngineLogCapture.h"
-#include "HangGuard.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
 #include "SqlHelpers.h"
@@ -28,23 +32,6 @@ using processcost::kMiB;
 int64_t CountRows(const std::filesystem::path& database, const std::string& table) {
     SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
     return TryCountRows(db.get(), table, "").value_or(-1);
-}
-
-// The check of the database, ended by a stop when it runs past the test's hang guard (the check
-// has no limit of its own: what it costs is what the tests count).
-std::shared_ptr<const DatabaseCheckResult> GuardedCheck(const std::filesystem::path& database,
-                                                        const std::filesystem::path& work) {
-    RawFile file;
-    EXPECT_TRUE(file.Open(database.string()));
-    const auto header = ReadDatabaseHeader(file);
-    EXPECT_TRUE(header);
-    if (!header) return nullptr;
-    SqliteDb db = OpenReadOnlyDatabase(database.string(), WalLog::kIgnore);
-    std::atomic<bool> stop{false};
-    HangGuard guard("the check", [&stop] { stop = true; });
-    auto check = CheckDatabase({file, *header, db.get(), "crafted.db", work, &stop});
-    guard.Finish();
-    return check;
 }
 
 using namespace crafted;
@@ -182,7 +169,7 @@ TEST(DatabaseCheckCost, ACraftedFileCostsWhatItHolds) {
         const uint64_t holds = Allocated(database);
         EngineLogCapture log;
         CostWatch cost;
-        const auto check = GuardedCheck(database, dir.Path());
+        const auto check = checkedrows::Check(database, dir.Path());
         ASSERT_TRUE(check);
         EXPECT_LT(cost.ReadBytes(), 16 * holds + 16 * kMiB) << "the file takes " << holds << " bytes";
         EXPECT_LT(cost.Reads(), 8 * holds / c.pageSize + 4096) << "the file takes " << holds << " bytes";
@@ -412,7 +399,7 @@ TEST(DatabaseCheckCost, ACopyOfTensOfThousandsOfEntriesTakesLinearWork) {
         ASSERT_NO_FATAL_FAILURE(ManyTablesOfOneRow(database, c.tables, c.indexes, c.leading));
         EngineLogCapture log;
         CopyWork work(dir.Path());
-        const auto check = GuardedCheck(database, dir.Path());
+        const auto check = checkedrows::Check(database, dir.Path());
         ASSERT_TRUE(check);
         const uint64_t steps = work.Take(), pages = work.TakePages();
         if (check->copy.empty()) {

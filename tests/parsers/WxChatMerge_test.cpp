@@ -6,6 +6,7 @@
 #include "CWxSession.h"
 #include "EngineLogCapture.h"
 #include "HangGuard.h"
+#include "ScanLedger.h"
 #include "TempDir.h"
 #include "WeChatStores.h"
 #include "WxChatMerge.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,10 @@ TEST(WxFtsChat, ManyIndexRowsAndSessionFilesOfOneSecond) {
             << wxdb::SessionFileA({"wxid_anna", "Anna", "anna", "", "", "", {}, ""}, &last);
         scan.account->lstSessionFiles.push_back(location);
     }
+    // The scan's time, which follows a plain build's pace on a quiet machine, as long as the hang
+    // guard: its steps and its budget of compared text decide what is read.
+    scan.Engine().SetLedger(
+        std::make_shared<ScanLedger>(ScanLedger::Amount{ScanLedger::DefaultCommon().steps, TestWaits::kHangGuard}));
     HangGuard guard("the scan", [&] { scan.Engine().Stop(); });
     scan.Run();
     guard.Finish();
