@@ -102,13 +102,21 @@ TEST(DeviceScanManagerSetUp, ConstructsWhenTheTemporaryFolderIsMissing) {
     else unsetenv("TMPDIR");
 }
 
-// A report held back by the throttle is still the one that the end of a pass sends.
+// A report held back by the throttle is still the one that the end of a pass sends. The second
+// of two reports is held back when both come in one interval; a thread that lost the processor
+// between them for longer sent both, and the pair comes again past the interval.
 TEST_F(DriverTest, TheEndOfAPassSendsTheLastReportNotTheLastSent) {
     SetTextLookup([](std::string_view key) { return key.starts_with("PROGRESSTXT") ? "%d/%d %.0f%%" : std::string(key); });
-    driver.OnScanProgress(0x1, 2, 1, 4, 0, 2);  // sent: the first of the interval
-    driver.OnScanProgress(0x1, 2, 3, 4, 1, 2);  // held back
+    constexpr auto kPastTheInterval = std::chrono::milliseconds(80);
+    for (int pair = 0; pair < 100; ++pair) {
+        rec.progress.clear();
+        driver.OnScanProgress(0x1, 2, 1, 4, 0, 2);  // sent: the first of the interval
+        driver.OnScanProgress(0x1, 2, 3, 4, 1, 2);  // held back
+        if (rec.progress.size() == 1) break;
+        std::this_thread::sleep_for(kPastTheInterval);
+    }
     ASSERT_EQ(rec.progress.size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));  // past the throttle interval
+    std::this_thread::sleep_for(kPastTheInterval);
     driver.OnScanResult(0, std::monostate{});
     ASSERT_EQ(rec.progress.size(), 2u);
     EXPECT_EQ(rec.progress[1].nProgress, 75);
