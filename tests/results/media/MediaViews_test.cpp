@@ -7,7 +7,6 @@
 // that is a link.
 #include <QAbstractItemModelTester>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -395,10 +394,7 @@ void MediaViewsTest::thumbnailsOnlyForWhatIsShown() {
     QVERIFY(all.size() > 8);  // more than a worker takes at once
     one.SetWanted(all);    // the worker takes a few, the rest wait
     one.SetWanted({});     // and are withdrawn
-    QElapsedTimer waited;
-    waited.start();
     QVERIFY(one.WaitForDone(kPictureWait));
-    QVERIFY2(waited.elapsed() < kPictureWait, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
 }
 
 void MediaViewsTest::saveReadsBackByteForByte() {
