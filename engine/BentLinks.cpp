@@ -91,6 +91,56 @@ const std::vector<PageSurvey::LeafKeys>& PageSurvey::LostLeafKeys() {
     return *m_lostKeys;
 }
 
+void PageSurvey::DoubtListedLeavesOverLost() {
+    if (m_listLeaves.empty() || m_lostLeaves.empty() || Stopped()) return;
+    std::vector<const LeafKeys*> lost;
+    for (const LeafKeys& leaf : LostLeafKeys())
+        if (Untaken(leaf.page)) lost.push_back(&leaf);
+    if (lost.empty()) return;
+    // The listed pages that read whole as table leaves, by their lowest key, and the highest key
+    // of those up to each.
+    std::vector<LeafKeys> listed;
+    for (uint32_t page : m_listLeaves) {
+        if (Stopped()) return;
+        if (UseOf(page) == Use::kFree)
+            if (auto leaf = KeysOfLeaf(page)) listed.push_back(std::move(*leaf));
+    }
+    std::sort(listed.begin(), listed.end(), [](const LeafKeys& a, const LeafKeys& b) { return a.rows.low < b.rows.low; });
+    std::vector<int64_t> highest;
+    for (const LeafKeys& leaf : listed) highest.push_back(highest.empty() ? leaf.rows.high : std::max(highest.back(), leaf.rows.high));
+    std::vector<uint32_t> doubted;
+    for (const LeafKeys* inner : lost) {
+        // The listed leaves that start below it and end above it; at most kMaxStraddlers asked.
+        const auto starting = std::lower_bound(listed.begin(), listed.end(), inner->rows.low,
+                                               [](const LeafKeys& leaf, int64_t key) { return leaf.rows.low < key; });
+        size_t asked = 0;
+        for (size_t j = size_t(starting - listed.begin()); j-- > 0 && highest[j] > inner->rows.high && asked < kMaxStraddlers;) {
+            const LeafKeys& outer = listed[j];
+            if (outer.rows.high <= inner->rows.high) continue;
+            ++asked;
+            const bool sameColumns = outer.rows.minColumns <= inner->rows.maxColumns &&
+                                     inner->rows.minColumns <= outer.rows.maxColumns;
+            if (!sameColumns || !KeysInGap(inner->keys, outer.keys)) continue;
+            m_inGapOfListed.insert(inner->page);
+            doubted.push_back(outer.page);
+            if (m_freeList.spansLost == 0) {
+                m_freeList.spansLost = outer.page;
+                m_freeList.olderPage = inner->page;
+            }
+        }
+    }
+    if (doubted.empty()) return;
+    std::sort(doubted.begin(), doubted.end());
+    doubted.erase(std::unique(doubted.begin(), doubted.end()), doubted.end());
+    for (uint32_t page : doubted) {
+        SetUse(page, Use::kUnseen);
+        m_lostLeaves.push_back(page);
+    }
+    std::sort(m_lostLeaves.begin(), m_lostLeaves.end());
+    m_freeNamed.clear();
+    m_lostKeys.reset();  // read again with the doubted leaves
+}
+
 bool PageSurvey::LostLeafSpans(int64_t low, int64_t high) {
     const std::vector<LeafKeys>& lost = LostLeafKeys();
     // The lost leaves that start below `low`; one of them spans [low, high] when the highest key

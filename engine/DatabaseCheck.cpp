@@ -67,6 +67,10 @@ std::string FreeListLost(const FreeListCount& list) {
     if (list.treePage != 0)
         return "whose free list is lost (it names page " + std::to_string(list.treePage) +
                ", which a b-tree or an overflow chain holds)";
+    if (list.spansLost != 0)
+        return "whose free list is lost (it names page " + std::to_string(list.spansLost) +
+               ", in a gap of whose keys lie those of page " + std::to_string(list.olderPage) +
+               ", which it does not name)";
     return "whose free list is lost (the database header counts " + std::to_string(list.counted) +
            " free pages; the list names " + std::to_string(list.named) + ")";
 }
@@ -112,6 +116,9 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
             (tree.freedByPointerMap
                  ? " (its pointer map gives " + std::to_string(tree.freedByPointerMap) + " of them as free)"
                  : "") +
+            (tree.freedInGap ? " (" + std::to_string(tree.freedInGap) +
+                                   " of them in a gap of the keys of a page the free list names: rows deleted from it)"
+                             : "") +
             "; their rows are carved as deleted");
     if (const size_t carved = CellsIn(tree.carvedCells))
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +

@@ -18,7 +18,8 @@
 //         witness says of that page; a row that none names is deleted, whatever the keys of the
 //         interior pages say; a row that some name and others do not is judged by the next
 //         witness that holds (a bent entry of one index is no witness).
-//      b. what the pages hold (A5, A9).
+//      b. what the pages hold (A5, A9; a lost leaf in a gap of a page the free list names holds
+//         rows deleted from that page, rule S21 of PageSurvey.h).
 //      c. the free list, when it is whole (rule S17): no page that no b-tree reaches is a page
 //         a table freed, so a lost leaf of a table's rows is its page.
 //      d. the pointer map of an auto-vacuum file (A8).
@@ -626,8 +627,8 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
             switch (witness) {
                 case Witness::kIndexes:
                     return found.byIndex ? Says::kYes : owners.Indexed(table) ? Says::kNo : Says::kNothing;
-                case Witness::kPages:  // rules A9, A5
-                    if (subtrees.Deny(page, *rows, trees[table])) return Says::kNo;
+                case Witness::kPages:  // rules A9, S21, A5
+                    if (subtrees.Deny(page, *rows, trees[table]) || m_inGapOfListed.count(page)) return Says::kNo;
                     olderVersion = ReachedKeysOf(table).Overlap(rows->low, rows->high);
                     return olderVersion ? Says::kNo : Says::kNothing;
                 case Witness::kFreeList:
@@ -649,6 +650,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
             }
             m_surveyed[table].freedLeaves.push_back(page);
             m_surveyed[table].freedByPointerMap += verdict.by == Witness::kPointerMap;
+            m_surveyed[table].freedInGap += verdict.by == Witness::kPages && m_inGapOfListed.count(page);
             continue;
         }
         if (found.onePlace && !found.byIndex) {  // rule A4: held against the others its place holds

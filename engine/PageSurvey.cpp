@@ -111,9 +111,10 @@ void PageSurvey::WalkFreeList() {
     std::vector<uint8_t> trunk;
     uint32_t page = m_freeListTrunk;
     m_freeList.named = 0;
-    m_freeList.namedTwice = m_freeList.treePage = 0;
+    m_freeList.namedTwice = m_freeList.treePage = m_freeList.spansLost = m_freeList.olderPage = 0;
     m_freeNamed.clear();
     m_freeNamedTaken.clear();
+    m_listLeaves.clear();
     bool sound = true;  // every trunk reads as one, naming pages of the file
     for (uint32_t trunks = 0; page != 0 && trunks < m_pages && !Stopped(); ++trunks) {
         if (page > m_pages || !Untaken(page) || !ReadPage(page, trunk)) {
@@ -133,9 +134,10 @@ void PageSurvey::WalkFreeList() {
             sound = sound && leaf >= 2 && leaf <= m_pages;
             m_freeNamed.push_back(leaf);
             if (leaf < 1 || leaf > m_pages || !m_use.HoldsData(leaf)) continue;
-            if (Untaken(leaf))
+            if (Untaken(leaf)) {
                 SetUse(leaf, Use::kFree);
-            else if (UseOf(leaf) != Use::kFree)
+                m_listLeaves.push_back(leaf);
+            } else if (UseOf(leaf) != Use::kFree)
                 m_freeNamedTaken.push_back(leaf);  // rule S18
         }
         page = next;
@@ -290,6 +292,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     CompareIndexEntries();
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
+    DoubtListedLeavesOverLost();
     JudgeUnreadRows(trees);
 }
 

@@ -155,6 +155,12 @@
 //      broken (the page left free), and the place it took is filled as S19 says. Asked only where
 //      a whole index's count of the table's rows disagrees with its walk's, or a lost leaf holds
 //      the table's columns (BentLinks.cpp).
+//   S21 a lost leaf whose keys lie in a gap between two keys of a table leaf that the free list
+//      names (of the same columns) holds rows deleted from that page (rule S11: the pages
+//      outrank the list), so the list lacks a page its table freed and is not whole (an entry
+//      bent from that page onto a live leaf whose link was lost too leaves the file so). The
+//      named leaf is then a lost leaf, judged by the witnesses (LostLeaves.cpp); the lost leaf in
+//      its gap is a page its table freed (BentLinks.cpp).
 #pragma once
 
 #include <atomic>
@@ -325,6 +331,7 @@ struct SurveyedTree {
     RowWitness witness = RowWitness::kNone;
     std::vector<std::string> wholeIndexes;  // RowWitness::kIndex: the indexes, every one whole
     uint32_t freedByPointerMap = 0;         // of freedLeaves, those its pointer map gives as free (rule A8)
+    uint32_t freedInGap = 0;  // of freedLeaves, those in a gap of the keys of a page the free list names (rule S21)
     // Every b-tree page its walk took, no other b-tree's (rule S1): interior pages, and leaves
     // in key order.
     std::vector<uint32_t> interiorPages, leafPages;
@@ -362,7 +369,12 @@ struct FreeListCount {
     bool toTheEnd = false;  // the walk read every trunk, the last naming no next one
     uint32_t namedTwice = 0;  // a page it names twice (a trunk too); 0: none
     uint32_t treePage = 0;    // a page it names that is judged a b-tree's or a chain's (rule S18); 0: none
-    bool Whole() const { return toTheEnd && named == counted && namedTwice == 0 && treePage == 0; }
+    // Rule S21: a page it names in a gap of whose keys lie the keys of a lost leaf it does not
+    // name (`olderPage`); 0: none.
+    uint32_t spansLost = 0, olderPage = 0;
+    bool Whole() const {
+        return toTheEnd && named == counted && namedTwice == 0 && treePage == 0 && spansLost == 0;
+    }
 };
 
 // How near the keys [low, high] lie to the nearer end of the bounds [from, upTo] that holds them
@@ -441,6 +453,10 @@ private:
     // a bent link leads to loses its link (the page left free); a free list that names a page a
     // b-tree or chain keeps is not whole.
     void SettleBentLinks();
+    // Rule S21: the table leaves the free list names in a gap of whose keys a lost leaf's keys lie
+    // are lost leaves judged by the witnesses, the list no longer whole; those lost leaves are
+    // pages their table freed (m_inGapOfListed).
+    void DoubtListedLeavesOverLost();
     // Rule S20: whether a leaf of the table may be a freed page a bent link leads to: a whole
     // index's count of its rows disagrees with its walk's, or a lost leaf holds its columns.
     bool MayHoldBentLinks(size_t tree, const std::vector<size_t>& wholeIndexes);
@@ -605,6 +621,8 @@ private:
     FreeListCount m_freeList;
     std::vector<uint32_t> m_freeNamed;  // rule S18: the pages the free list names, sorted, when it is whole by its count
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
+    std::vector<uint32_t> m_listLeaves;      // rule S21: the pages its walk named and marked free
+    std::unordered_set<uint32_t> m_inGapOfListed;  // rule S21: lost leaves in a gap of a listed leaf's keys
     std::optional<std::vector<LeafKeys>> m_lostKeys;  // LostLeafKeys()
     std::vector<int64_t> m_lostKeysHighest;           // the highest key of the lost leaves up to each
     // Of the lost leaves, the fewest columns of the widest record of one; of those storing NULL first.

@@ -52,7 +52,8 @@ inline constexpr std::array<WitnessRank, 5> kWitnessRanks{{
      "not name; of one row, another whole index that names otherwise"},
     {Witness::kPages,
      {false, true, true, true},
-     "a page whose keys lie in a gap between two keys of another holds rows deleted from it; a lost "
+     "a page whose keys lie in a gap between two keys of another (a page the free list names too) holds "
+     "rows deleted from it; a lost "
      "leaf whose keys its table still reaches is an older version; an intact interior page no b-tree "
      "reaches tells which lost leaves within its keys are its own; of versions, the one whose free "
      "space holds the other's older rows, else the one that lacks rows the other holds between or below "
@@ -63,7 +64,8 @@ inline constexpr std::array<WitnessRank, 5> kWitnessRanks{{
      "no page that no b-tree reaches was freed: a lost leaf of a table's rows is its page, a misplaced "
      "cell its row",
      "a trunk that cannot be read to the last, a page named twice or its own trunk, a page judged a "
-     "b-tree's or a chain's, a count other than the one the header gives"},
+     "b-tree's or a chain's, a count other than the one the header gives, a page it names in a gap of "
+     "whose keys lie those of a lost leaf it does not name"},
     {Witness::kPointerMap,
      {false, true, false, false},
      "a page it gives as free is one its table freed",

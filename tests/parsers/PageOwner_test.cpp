@@ -1094,6 +1094,38 @@ FaultsDone RootHeaderTornTrunkZeroed(const std::filesystem::path& db, const char
     return {ZeroTrunk(db), {}, {}};
 }
 
+// An entry of the free list made to name the leaf across the purged run in place of a freed leaf
+// of the run (whose keys then lie in a gap of that leaf's), and the 512-byte sector of the page
+// over it that holds its link torn: no b-tree reaches the live leaf, the list names it, and the
+// freed leaf is named by nothing. `countBent`: one bit of the header's free-page count too.
+Faults EntryOntoAcrossLeafItsLinkTorn(bool countBent) {
+    return [countBent](const std::filesystem::path& db, const char* table) {
+        const TablePages pages = ReadTablePages(db, table);
+        const auto across = std::find_if(pages.leaves.begin(), pages.leaves.end(), [](const TableLeafPage& leaf) {
+            return leaf.firstRowid < kPurgeFrom && leaf.lastRowid > kPurgeTo;
+        });
+        EXPECT_NE(across, pages.leaves.end());
+        if (across == pages.leaves.end()) return FaultsDone{};
+        bool bent = false;
+        for (uint32_t trunk = FirstTrunk(db); trunk != 0 && !bent;) {
+            const std::string bytes = crafted::PageBytes(db, trunk);
+            for (uint32_t i = 0; i < U32At(bytes, 4) && !bent; ++i)
+                for (const TableLeafPage& freed : FreedLeaves(db))
+                    if (freed.page == U32At(bytes, 8 + 4 * i) && freed.firstRowid >= kPurgeFrom &&
+                        freed.lastRowid <= kPurgeTo) {
+                        crafted::PutU32At(db, pages.Offset(trunk) + 8 + 4 * i, across->page);
+                        bent = true;
+                        break;
+                    }
+            trunk = U32At(bytes, 0);
+        }
+        EXPECT_TRUE(bent) << "an entry names a freed leaf of the purged run";
+        OverwriteBytes(db, across->linkAt / 512 * 512, std::vector<uint8_t>(512, 0));
+        if (countBent) FlipByte(db, 36 + 3, 0x40);
+        return FaultsDone{};
+    };
+}
+
 std::filesystem::path WritePurgedChatsOneCellRoot(ParserScan& scan) {
     return WriteChatsOf(scan, 2000, PurgedOrEveryTwentieth, 1024);
 }
@@ -1120,11 +1152,14 @@ struct FaultCase {
 // hold: the indexes decide every row they name, read from an intact copy that holds it whatever
 // the pointer map says of that page; a pointer-map entry that the file contradicts (a later
 // overflow page holding a table leaf's rows, a parent that links to it nowhere) decides nothing; a
-// key whose cell is torn (its link names page 0) bounds no place; and a page fills a place only
-// where its keys fit it. Before, the intact leaf under a bent link was carved or lost when its
+// key whose cell is torn (its link names page 0) bounds no place; a page fills a place only where
+// its keys fit it; and a free list that names a leaf in a gap of whose keys lie those of a page
+// it does not name (an entry bent from a freed leaf onto a live one whose link was torn too) is
+// no witness: the named leaf is judged as a lost one. Before, the intact leaf under a bent link was carved or lost when its
 // pointer-map entry was bent too, the index's rows whose one intact copy is a freed page were
-// lost, the torn root's key 0 carved every leaf of the subtree it lost, and the purged rows of the
-// freed leaf a bent link reached were read beside the leaf it lost.
+// lost, the torn root's key 0 carved every leaf of the subtree it lost, the purged rows of the
+// freed leaf a bent link reached were read beside the leaf it lost, and the live leaf the bent
+// entry named was carved while the freed leaf it no longer named was read live.
 TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     const FaultCase cases[] = {
         {"ChatStorage of incremental vacuum, a leaf's pointer-map type 5 -> 4 and its link onto a freed leaf",
@@ -1143,6 +1178,10 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoLive)},
         {"ChatStorage with a leaf across the purged run, its root's header torn, the trunk zeroed",
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", RootHeaderTornTrunkZeroed},
+        {"ChatStorage, a free-list entry bent onto the leaf across the purged run, the sector of its link torn",
+         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", EntryOntoAcrossLeafItsLinkTorn(false)},
+        {"ChatStorage, as before and the header's free-page count bent", WritePurgedChatsAcross, RunChats,
+         "ZWAMESSAGE", EntryOntoAcrossLeafItsLinkTorn(true)},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
