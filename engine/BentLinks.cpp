@@ -69,6 +69,19 @@ std::optional<PageSurvey::LeafKeys> PageSurvey::KeysOfLeaf(uint32_t page) {
     return leaf;
 }
 
+void PageSurvey::SortByLowest(std::vector<LeafKeys>& leaves, std::vector<int64_t>& highest) {
+    std::sort(leaves.begin(), leaves.end(), [](const LeafKeys& a, const LeafKeys& b) { return a.rows.low < b.rows.low; });
+    highest.clear();
+    for (const LeafKeys& leaf : leaves)
+        highest.push_back(highest.empty() ? leaf.rows.high : std::max(highest.back(), leaf.rows.high));
+}
+
+std::vector<PageSurvey::LeafKeys>::const_iterator PageSurvey::FirstFrom(const std::vector<LeafKeys>& leaves,
+                                                                        int64_t low) {
+    return std::lower_bound(leaves.begin(), leaves.end(), low,
+                            [](const LeafKeys& leaf, int64_t key) { return leaf.rows.low < key; });
+}
+
 const std::vector<PageSurvey::LeafKeys>& PageSurvey::LostLeafKeys() {
     if (m_lostKeys) return *m_lostKeys;
     m_lostKeys.emplace();
@@ -77,13 +90,9 @@ const std::vector<PageSurvey::LeafKeys>& PageSurvey::LostLeafKeys() {
         if (Untaken(page))
             if (auto leaf = KeysOfLeaf(page)) m_lostKeys->push_back(std::move(*leaf));
     }
-    std::sort(m_lostKeys->begin(), m_lostKeys->end(),
-              [](const LeafKeys& a, const LeafKeys& b) { return a.rows.low < b.rows.low; });
-    m_lostKeysHighest.clear();
+    SortByLowest(*m_lostKeys, m_lostKeysHighest);
     m_lostFewestColumns = {UINT32_MAX, UINT32_MAX};
     for (const LeafKeys& leaf : *m_lostKeys) {
-        m_lostKeysHighest.push_back(m_lostKeysHighest.empty() ? leaf.rows.high
-                                                              : std::max(m_lostKeysHighest.back(), leaf.rows.high));
         m_lostFewestColumns.first = std::min(m_lostFewestColumns.first, leaf.rows.maxColumns);
         if (leaf.rows.firstAlwaysNull)
             m_lostFewestColumns.second = std::min(m_lostFewestColumns.second, leaf.rows.maxColumns);
@@ -97,30 +106,25 @@ void PageSurvey::DoubtListedLeavesOverLost() {
     for (const LeafKeys& leaf : LostLeafKeys())
         if (Untaken(leaf.page)) lost.push_back(&leaf);
     if (lost.empty()) return;
-    // The listed pages that read whole as table leaves, by their lowest key, and the highest key
-    // of those up to each.
+    // The listed pages that read whole as table leaves, by their lowest key.
     std::vector<LeafKeys> listed;
     for (uint32_t page : m_listLeaves) {
         if (Stopped()) return;
         if (UseOf(page) == Use::kFree)
             if (auto leaf = KeysOfLeaf(page)) listed.push_back(std::move(*leaf));
     }
-    std::sort(listed.begin(), listed.end(), [](const LeafKeys& a, const LeafKeys& b) { return a.rows.low < b.rows.low; });
     std::vector<int64_t> highest;
-    for (const LeafKeys& leaf : listed) highest.push_back(highest.empty() ? leaf.rows.high : std::max(highest.back(), leaf.rows.high));
+    SortByLowest(listed, highest);
     std::vector<uint32_t> doubted;
     for (const LeafKeys* inner : lost) {
         // The listed leaves that start below it and end above it; at most kMaxStraddlers asked.
-        const auto starting = std::lower_bound(listed.begin(), listed.end(), inner->rows.low,
-                                               [](const LeafKeys& leaf, int64_t key) { return leaf.rows.low < key; });
         size_t asked = 0;
-        for (size_t j = size_t(starting - listed.begin()); j-- > 0 && highest[j] > inner->rows.high && asked < kMaxStraddlers;) {
+        for (size_t j = size_t(FirstFrom(listed, inner->rows.low) - listed.begin());
+             j-- > 0 && highest[j] > inner->rows.high && asked < kMaxStraddlers;) {
             const LeafKeys& outer = listed[j];
             if (outer.rows.high <= inner->rows.high) continue;
             ++asked;
-            const bool sameColumns = outer.rows.minColumns <= inner->rows.maxColumns &&
-                                     inner->rows.minColumns <= outer.rows.maxColumns;
-            if (!sameColumns || !KeysInGap(inner->keys, outer.keys)) continue;
+            if (!outer.rows.ColumnsMeet(inner->rows) || !KeysInGap(inner->keys, outer.keys)) continue;
             m_inGapOfListed.insert(inner->page);
             doubted.push_back(outer.page);
             if (m_freeList.spansLost == 0) {
@@ -145,8 +149,7 @@ bool PageSurvey::LostLeafSpans(int64_t low, int64_t high) {
     const std::vector<LeafKeys>& lost = LostLeafKeys();
     // The lost leaves that start below `low`; one of them spans [low, high] when the highest key
     // among them lies above `high`.
-    const auto starting = std::lower_bound(lost.begin(), lost.end(), low,
-                                           [](const LeafKeys& leaf, int64_t key) { return leaf.rows.low < key; });
+    const auto starting = FirstFrom(lost, low);
     return starting != lost.begin() && m_lostKeysHighest[size_t(starting - lost.begin()) - 1] > high;
 }
 

@@ -739,8 +739,7 @@ bool LostSubtrees::Deny(uint32_t page, const LeafShape& rows, const SurveyTree& 
                                         [](int64_t key, const Subtree& subtree) { return key < subtree.low; });
     if (after == m_subtrees.begin()) return false;
     const Subtree& subtree = *(after - 1);
-    return rows.high <= subtree.high && HoldsRowsOf(table, subtree.rows) &&
-           subtree.rows.minColumns <= rows.maxColumns && rows.minColumns <= subtree.rows.maxColumns &&
+    return rows.high <= subtree.high && HoldsRowsOf(table, subtree.rows) && subtree.rows.ColumnsMeet(rows) &&
            !std::binary_search(subtree.children.begin(), subtree.children.end(), page);
 }
 

@@ -189,8 +189,7 @@ bool PageSurvey::LostLeafStraddles(size_t table, int64_t key, const PlaceBounds&
     const std::vector<LeafKeys>& lost = LostLeafKeys();
     // The lost leaves whose lowest key lies from the rows read before up to the key; at most
     // kMaxStraddlers of them are asked.
-    auto it = std::lower_bound(lost.begin(), lost.end(), around.aroundLow,
-                               [](const LeafKeys& leaf, int64_t low) { return leaf.rows.low < low; });
+    auto it = FirstFrom(lost, around.aroundLow);
     for (size_t asked = 0; it != lost.end() && it->rows.low <= key && asked < kMaxStraddlers; ++it, ++asked)
         if (it->rows.high > key && it->rows.high <= around.aroundHigh && HoldsRowsOf(m_trees[table], it->rows) &&
             !ReachedKeysOf(table).Overlap(it->rows.low, it->rows.high))  // not an older version (rule A5)

@@ -225,6 +225,10 @@ struct LeafShape {
     uint32_t cells = 0;
     void Add(int64_t key, const RecordShape& record);
     void Add(const LeafShape& other);
+    // Whether records of the two may hold as many columns: rows of one table.
+    bool ColumnsMeet(const LeafShape& other) const {
+        return minColumns <= other.maxColumns && other.minColumns <= maxColumns;
+    }
 };
 
 struct SurveyLeaf;
@@ -472,6 +476,10 @@ private:
     // The keys of the cells of a table leaf; none: the page does not read whole (rule A1 of
     // LostLeaves.cpp).
     std::optional<LeafKeys> KeysOfLeaf(uint32_t page);
+    // Sorts leaves by their lowest key; `highest`: the highest key of those up to each.
+    static void SortByLowest(std::vector<LeafKeys>& leaves, std::vector<int64_t>& highest);
+    // Of leaves sorted by their lowest key, the first whose lowest key is `low` or above.
+    static std::vector<LeafKeys>::const_iterator FirstFrom(const std::vector<LeafKeys>& leaves, int64_t low);
     // The lost table leaves that read whole, by their lowest key; read once.
     const std::vector<LeafKeys>& LostLeafKeys();
     // Whether a lost leaf's keys lie below `low` and above `high`.

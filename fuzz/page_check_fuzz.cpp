@@ -14,8 +14,9 @@
 // and its link bent by one bit each; a purged table whose root's first cell is torn (child 0,
 // key 0) and whose trunk is zeroed; and a purged table whose leaf across the purged run has its
 // link bent onto a freed leaf, the trunk zeroed; and a purged table whose free list names the leaf
-// across the purged run in place of a freed leaf of the run, that leaf's link cell torn. An input is at most 128 KiB: its work and
-// memory must follow its bytes, whatever its header, its length, its cells or its chains declare.
+// across the purged run in place of a freed leaf of the run, that leaf's link cell torn. An input
+// is at most 128 KiB: its work and memory must follow its bytes, whatever its header, its length,
+// its cells or its chains declare.
 #include "DatabaseCheck.h"
 #include "DatabasePage.h"
 #include "DatabaseSchema.h"
