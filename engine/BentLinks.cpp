@@ -1,9 +1,10 @@
 // Rules S18 and S20 of PageSurvey: a leaf that a link reaches may be a freed page that a bent link
 // leads to, its own child lost. What the witnesses say of it (WitnessRanks.h) decides: the table's
-// whole indexes, then what the pages hold (a reached leaf whose keys lie in a gap between two keys
-// of a lost leaf that fits the link holds rows deleted from it), then, where the free list names
-// the page too, the rows read around the link. A leaf judged a freed page loses its link, so that
-// the place it took is found again and filled by the lost leaves its bounds hold (LostLeaves.cpp).
+// whole indexes, then the likelihood that a reached leaf whose keys lie in a gap between two keys of
+// a lost leaf that fits the link holds rows deleted from it, then, where the free list names the
+// page too, the rows read around the link. A leaf judged a freed page loses its link, so that the
+// place it took is found again and filled by the lost leaves its bounds hold (LostLeaves.cpp); one
+// a likelihood judged so gives its rows as deleted rows (SurveyedTree::setAside).
 // Runs only where a walk lost pages, the free list names a page a b-tree took, or a table's count
 // disagrees with its indexes': an undamaged database never comes here.
 #include <algorithm>
@@ -100,51 +101,6 @@ const std::vector<PageSurvey::LeafKeys>& PageSurvey::LostLeafKeys() {
     return *m_lostKeys;
 }
 
-void PageSurvey::DoubtListedLeavesOverLost() {
-    if (m_listLeaves.empty() || m_lostLeaves.empty() || Stopped()) return;
-    std::vector<const LeafKeys*> lost;
-    for (const LeafKeys& leaf : LostLeafKeys())
-        if (Untaken(leaf.page)) lost.push_back(&leaf);
-    if (lost.empty()) return;
-    // The listed pages that read whole as table leaves, by their lowest key.
-    std::vector<LeafKeys> listed;
-    for (uint32_t page : m_listLeaves) {
-        if (Stopped()) return;
-        if (UseOf(page) == Use::kFree)
-            if (auto leaf = KeysOfLeaf(page)) listed.push_back(std::move(*leaf));
-    }
-    std::vector<int64_t> highest;
-    SortByLowest(listed, highest);
-    std::vector<uint32_t> doubted;
-    for (const LeafKeys* inner : lost) {
-        // The listed leaves that start below it and end above it; at most kMaxStraddlers asked.
-        size_t asked = 0;
-        for (size_t j = size_t(FirstFrom(listed, inner->rows.low) - listed.begin());
-             j-- > 0 && highest[j] > inner->rows.high && asked < kMaxStraddlers;) {
-            const LeafKeys& outer = listed[j];
-            if (outer.rows.high <= inner->rows.high) continue;
-            ++asked;
-            if (!outer.rows.ColumnsMeet(inner->rows) || !KeysInGap(inner->keys, outer.keys)) continue;
-            m_inGapOfListed.insert(inner->page);
-            doubted.push_back(outer.page);
-            if (m_freeList.spansLost == 0) {
-                m_freeList.spansLost = outer.page;
-                m_freeList.olderPage = inner->page;
-            }
-        }
-    }
-    if (doubted.empty()) return;
-    std::sort(doubted.begin(), doubted.end());
-    doubted.erase(std::unique(doubted.begin(), doubted.end()), doubted.end());
-    for (uint32_t page : doubted) {
-        SetUse(page, Use::kUnseen);
-        m_lostLeaves.push_back(page);
-    }
-    std::sort(m_lostLeaves.begin(), m_lostLeaves.end());
-    m_freeNamed.clear();
-    m_lostKeys.reset();  // read again with the doubted leaves
-}
-
 bool PageSurvey::LostLeafSpans(int64_t low, int64_t high) {
     const std::vector<LeafKeys>& lost = LostLeafKeys();
     // The lost leaves that start below `low`; one of them spans [low, high] when the highest key
@@ -199,7 +155,7 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
         if (read > 0 && none == read && (freeListNames || elsewhere == read)) return Says::kNo;
         return Says::kNothing;
     };
-    auto pages = [&]() {
+    auto keyGap = [&]() {
         // A lost leaf that fits the link and in a gap of whose keys the reached leaf's lie is the
         // child; the reached leaf holds rows deleted from it.
         if (!leaf.held || !LostLeafSpans(leaf.held->low, leaf.held->high) || !keysOfReached()) return Says::kNothing;
@@ -209,7 +165,7 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
                    ? Says::kNo
                    : Says::kNothing;
     };
-    auto place = [&]() {
+    auto nearness = [&]() {
         // Where the free list names the page: a lost leaf that fits the link, holds no rows deleted
         // from the reached one, and whose keys lie nearer the rows read around the link, is the child.
         if (!freeListNames || !keysOfReached()) return Says::kNothing;
@@ -224,10 +180,10 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
         switch (witness) {
             case Witness::kIndexes:
                 return indexes();
-            case Witness::kPages:
-                return pages();
-            case Witness::kPlace:
-                return place();
+            case Witness::kKeyGap:
+                return keyGap();
+            case Witness::kNearness:
+                return nearness();
             default:
                 return Says::kNothing;
         }
@@ -258,7 +214,10 @@ void PageSurvey::SettleBentLinks() {
         for (size_t i = 0; i < tree.leaves.size() && !Stopped(); ++i) {
             const SurveyLeaf& leaf = tree.leaves[i];
             const bool named = std::binary_search(m_freeNamedTaken.begin(), m_freeNamedTaken.end(), leaf.page);
-            if (leaf.parent == 0 || (!named && !mayHold) || LinkChildVerdict(t, i, named, wholeIndexes).says != Says::kNo) continue;
+            if (leaf.parent == 0 || (!named && !mayHold)) continue;
+            const Verdict verdict = LinkChildVerdict(t, i, named, wholeIndexes);
+            if (verdict.says != Says::kNo) continue;
+            if (verdict.Likely()) tree.setAside.push_back(leaf.page);
             const SurveyLeaf dropped = std::move(tree.leaves[i]);
             tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
             for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier

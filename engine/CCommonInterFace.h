@@ -146,6 +146,9 @@ protected:
     // carver finds, unless the database lists no such table (a layout without it); `again`: it
     // is read again from a copy.
     void TellReadFailed(sqlite3* db, const std::string& table, const std::string& reason, bool again);
+    // Whether the page check set the page aside on no witness (a likelihood, a tie-break): the
+    // rows carved from it come out as deleted rows even where a listed row has their key.
+    bool SetAsidePage(uint32_t page) const;
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records

@@ -123,6 +123,10 @@ const CheckedTreePages* CCommonInterFace::CheckedPagesOf(uint32_t root) const {
     return it == m_check->treePages.end() ? nullptr : &it->second;
 }
 
+bool CCommonInterFace::SetAsidePage(uint32_t page) const {
+    return m_check && std::binary_search(m_check->setAside.begin(), m_check->setAside.end(), page);
+}
+
 std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) const {
     std::vector<uint32_t> pages;
     if (const auto* checked = CheckedPagesOf(root)) {

@@ -71,6 +71,15 @@ std::string FreeListLost(const FreeListCount& list) {
         return "whose free list is lost (it names page " + std::to_string(list.spansLost) +
                ", in a gap of whose keys lie those of page " + std::to_string(list.olderPage) +
                ", which it does not name)";
+    if (list.outsidePlaces != 0)
+        return "whose free list is lost (it does not name page " + std::to_string(list.outsidePlaces) +
+               ", whose keys lie outside every range of keys its table lost: a page it freed)";
+    if (list.mapTreePage != 0)
+        return "whose free list is lost (it names page " + std::to_string(list.mapTreePage) +
+               ", which the pointer map gives as a page of a b-tree)";
+    if (list.mapFreePage != 0)
+        return "whose free list is lost (it does not name page " + std::to_string(list.mapFreePage) +
+               ", which the pointer map gives as free)";
     return "whose free list is lost (the database header counts " + std::to_string(list.counted) +
            " free pages; the list names " + std::to_string(list.named) + ")";
 }
@@ -120,6 +129,16 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
                                    " of them in a gap of the keys of a page the free list names: rows deleted from it)"
                              : "") +
             "; their rows are carved as deleted");
+    if (!tree.olderCopies.empty())
+        log.Line(what + Pages(tree.olderCopies.size()) + " that the free list names " +
+                 (tree.olderCopies.size() == 1 ? "holds" : "hold") + " rows that " +
+                 indexSays("names", "name") + ", but also an older version of a row read live elsewhere: " +
+                 (tree.olderCopies.size() == 1 ? "an older copy; its" : "older copies; their") +
+                 " rows are carved as deleted");
+    if (!tree.setAside.empty())
+        log.Line(what + Pages(tree.setAside.size()) + " set aside on no witness (" +
+                 "a gap in the keys of another page, the nearness of its keys, a version no witness chose) " +
+                 "give their rows as deleted rows, also where a row of the same key is read live");
     if (const size_t carved = CellsIn(tree.carvedCells))
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +
                  " none of its live rows (" +
@@ -182,6 +201,10 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.reachedTwice = tree.reachedTwice;
         pages.carvedCells = tree.carvedCells;
     }
+    for (const SurveyedTree& tree : survey.Trees())
+        result.setAside.insert(result.setAside.end(), tree.setAside.begin(), tree.setAside.end());
+    std::sort(result.setAside.begin(), result.setAside.end());
+    result.setAside.erase(std::unique(result.setAside.begin(), result.setAside.end()), result.setAside.end());
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {

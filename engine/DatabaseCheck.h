@@ -42,6 +42,10 @@ struct DatabaseCheckResult {
     // The pages the check gave each b-tree of the schema (each page to one at the most), by the
     // b-tree's root page in the original: the live pages of its table or index for the carver.
     std::map<uint32_t, CheckedTreePages> treePages;
+    // Pages that no b-tree reaches that a verdict resting on no witness set aside (PageSurvey's
+    // SurveyedTree::setAside), sorted: their rows come out as deleted rows, also those whose key a
+    // row read live holds.
+    std::vector<uint32_t> setAside;
     std::shared_ptr<ScanWorkFolder> folder;  // holds a copy made outside a scan's work folder
 };
 

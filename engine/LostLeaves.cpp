@@ -18,10 +18,11 @@
 //         witness says of that page; a row that none names is deleted, whatever the keys of the
 //         interior pages say; a row that some name and others do not is judged by the next
 //         witness that holds (a bent entry of one index is no witness).
-//      b. what the pages hold (A5, A9; a lost leaf in a gap of a page the free list names holds
-//         rows deleted from that page, rule S21 of PageSurvey.h).
+//      b. what the pages hold (A5, A9); then the likelihood that a lost leaf in a gap of a page the
+//         free list names holds rows deleted from that page (rule S21 of PageSurvey.h).
 //      c. the free list, when it is whole (rule S17): no page that no b-tree reaches is a page
-//         a table freed, so a lost leaf of a table's rows is its page.
+//         a table freed, so a lost leaf of a table's rows whose keys lie in a place it lost is its
+//         page (one whose keys lie outside every such place makes the list not whole, rule S22).
 //      d. the pointer map of an auto-vacuum file (A8).
 //      e. the keys of the rows read: a lost leaf is the table's where its keys all lie in the
 //         bounds of a place its walk lost pages at (rule S19: the rows read before and after
@@ -40,10 +41,16 @@
 //      or indexes of more than 64 tables hold is held against no more (so that the work stays
 //      linear). A leaf no witness gives its table is a page that table deleted (a purge sends
 //      whole leaves to the free list with their rows): its rows are carved as deleted, and the
-//      log tells what witnesses it (SurveyedTree::freedLeaves).
+//      log tells what witnesses it (SurveyedTree::freedLeaves). A place whose link names a page
+//      that reads as none holds only the leaf a witness ties to that link (rule S19); where a
+//      likelihood set a leaf aside (a gap, the nearness of its keys), its rows come out as deleted
+//      rows also where a row read live holds their key (SurveyedTree::setAside).
 //   A5 never given back: a leaf a lost trunk names (rule S7: it may be a freed page, read only
 //      for the rows of A10); but by an index, one whose keys overlap those of a leaf its table
-//      still reaches (an older version of a page, whose rows may have been deleted since).
+//      still reaches (an older version of a page, whose rows may have been deleted since). That
+//      rests on the link that reached the other, which one fault can bend: its rows come out as
+//      deleted rows also where a row read live holds their key (so do those of a lost leaf no
+//      table was given whose keys overlap a leaf a table of its columns reached).
 //   A6 of the lost leaves given to one table whose keys overlap, one stays (rule S11,
 //      TwinLeaves.cpp).
 //   A7 a misplaced cell of a reached leaf (rule S3) is its table's row where the table's
@@ -65,11 +72,16 @@
 //      leaves span, and that it does not link to, is none of that subtree: a page its table freed.
 //      Two such pages whose keys overlap contradict each other, and neither says anything.
 //   A10 a row every whole index names that no page read so far holds is read from a page the
-//      free list (or a lost trunk) names that holds it, as a lost leaf whose rows the indexes name.
+//      free list (or a lost trunk) names that holds it, as a lost leaf whose rows the indexes name,
+//      but from none that holds an older version of a row a reached leaf holds (a row of the same
+//      key whose bytes differ): an index names keys, not versions, and such a page is an older
+//      copy, whose rows are carved as deleted (SurveyedTree::olderCopies).
 // Free pages reach here only for A10 (the free list is walked before), pages of b-trees whose
 // walk reached them never.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -106,6 +118,9 @@ struct TableWitness {
         PlaceTakes takes = PlaceTakes::kMany;
         uint32_t count = 1;                                     // places of these bounds: as many pages
         int64_t aroundLow = INT64_MIN, aroundHigh = INT64_MAX;  // the rows read around it (PlaceBounds)
+        // PlaceTakes::kNone: the zeroed page its link names and the page that links to it, which tie
+        // a lost leaf to that link (rule S19).
+        uint32_t named = 0, parent = 0;
     };
     std::vector<Place> places;
     bool freeListWhole = false;
@@ -140,6 +155,17 @@ struct TableWitness {
 
 namespace {
 
+// Rule S19: whether the keys of `rows` fill the closed bounds [low, high] of a link: each end of the
+// bounds lies no farther from them than they span (an end at the table's first or last key is
+// open), as the keys of the one page a link names do, and those of a page of another place do not.
+bool FillsBounds(const LeafShape& rows, int64_t low, int64_t high) {
+    if (rows.low > rows.high || rows.low < low || rows.high > high) return false;
+    const uint64_t span = uint64_t(rows.high) - uint64_t(rows.low) + 1;
+    const bool lowFilled = low == INT64_MIN || uint64_t(rows.low) - uint64_t(low) <= span;
+    const bool highFilled = high == INT64_MAX || uint64_t(high) - uint64_t(rows.high) <= span;
+    return lowFilled && highFilled;
+}
+
 bool HoldsExactly(const SurveyTree& tree, const LeafShape& rows) {
     return HoldsRowsOf(tree, rows) && rows.minColumns == tree.columns && rows.maxColumns == tree.columns;
 }
@@ -161,8 +187,12 @@ public:
     struct Place : TableWitness::Place {
         uint32_t table = 0;
     };
+    // Rule S19: whether a lost page, its records `rows`, is tied to the link of a place whose named
+    // page is zeroed.
+    using Tie = std::function<bool(uint32_t page, const LeafShape& rows, const Place& place)>;
 
-    LeafOwners(std::span<const SurveyTree> trees, const std::vector<TableWitness>& witnesses) : m_trees(trees) {
+    LeafOwners(std::span<const SurveyTree> trees, const std::vector<TableWitness>& witnesses, Tie tie)
+        : m_trees(trees), m_tie(std::move(tie)) {
         for (size_t w = 0; w < witnesses.size(); ++w) {
             const TableWitness& witness = witnesses[w];
             if (!witness.lostPages) continue;
@@ -177,18 +207,15 @@ public:
             }
             KeyRangeIndex& shaped = m_byShape[ShapeOf(trees[t])];
             for (const TableWitness::Place& place : witness.places) {
-                if (place.takes == PlaceTakes::kNone) continue;
                 const uint32_t id = uint32_t(m_places.size());
                 m_places.push_back({place, t});
                 m_ranges.Add(place.low, place.high, id);
                 shaped.Add(place.low, place.high, id);
-                if (place.takes == PlaceTakes::kMany) m_takesMany.push_back(t);
             }
         }
         std::sort(m_named.begin(), m_named.end());
         m_ranges.Build();
         for (auto& [shape, index] : m_byShape) index.Build();
-        std::sort(m_takesMany.begin(), m_takesMany.end());
         auto byColumns = [&](uint32_t a, uint32_t b) { return m_trees[a].columns < m_trees[b].columns; };
         std::sort(m_tables.begin(), m_tables.end(), byColumns);
         std::copy_if(m_tables.begin(), m_tables.end(), std::back_inserter(m_keyNotFirst),
@@ -197,36 +224,33 @@ public:
 
     bool Empty() const { return m_tables.empty(); }
 
-    // Whose rows the leaf holds, by the first that finds a table: the tables whose whole indexes
-    // name its keys (`byIndex`); the places that hold its keys (`held`; `onePlace`: a place of it
-    // that takes one page, the leaf one it may take); the one damaged table its records fit. No
-    // table: none, or more than one.
+    // Whose rows the leaf on `page` holds, by the first that finds a table: the tables whose whole
+    // indexes name its keys (`byIndex`); the places that hold its keys (`held`; `onePlace`: a place
+    // of it that takes one page, the leaf one it may take; a place whose link names a zeroed page
+    // holds only a page tied to that link, else `inZeroedLink`); the one damaged table its records
+    // fit. No table: none, or more than one.
     struct Owner {
         std::optional<size_t> table, onePlace;
-        bool byIndex = false, held = false;
+        bool byIndex = false, held = false, inZeroedLink = false;
     };
-    Owner Of(const LeafShape& rows, std::span<const int64_t> keys) const {
+    Owner Of(const LeafShape& rows, std::span<const int64_t> keys, uint32_t page) const {
         if (const auto named = NamedBy(rows, keys)) return *named;
         // Rule A4: of the tables a place of which holds the keys, those whose declared columns
         // every record holds exactly (when every record holds as many), else any it fits.
+        bool inZeroedLink = false;
         if (rows.minColumns == rows.maxColumns)
             for (const bool keyFirst : {false, true}) {
                 const auto it = m_byShape.find({rows.minColumns, keyFirst});
                 if (it == m_byShape.end() || (keyFirst && !rows.firstAlwaysNull)) continue;
-                if (const auto found = HeldBy(it->second, rows)) return *found;
+                if (const auto found = HeldBy(it->second, rows, page, inZeroedLink)) return *found;
             }
-        if (const auto found = HeldBy(m_ranges, rows)) return *found;
-        return {FitsByColumns(rows), std::nullopt, false, false};
+        if (const auto found = HeldBy(m_ranges, rows, page, inZeroedLink)) return *found;
+        return {FitsByColumns(rows), std::nullopt, false, false, inZeroedLink};
     }
 
     bool Indexed(size_t table) const {
         return std::find(m_indexed.begin(), m_indexed.end(), uint32_t(table)) != m_indexed.end();
     }
-    // A place of the table takes every leaf its bounds hold (rule S19).
-    bool TakesMany(size_t table) const {
-        return std::binary_search(m_takesMany.begin(), m_takesMany.end(), uint32_t(table));
-    }
-
     size_t WitnessOf(size_t table) const { return m_witnessOf.at(uint32_t(table)); }
     const Place& PlaceOf(size_t place) const { return m_places[place]; }
 
@@ -236,8 +260,11 @@ private:
 
     // Rule A4: the one table whose places in `index` hold the keys and whose columns the records
     // fit: given the leaf where a place of it takes every leaf, else held against the others its
-    // first place that takes one page holds. None found: nullopt; more than one table: no owner.
-    std::optional<Owner> HeldBy(const KeyRangeIndex& index, const LeafShape& rows) const {
+    // first place that takes one page holds (a place whose link names a zeroed page: where the leaf
+    // is tied to that link; `inZeroedLink` where it is not). None found: nullopt; more than one
+    // table: no owner.
+    std::optional<Owner> HeldBy(const KeyRangeIndex& index, const LeafShape& rows, uint32_t page,
+                                bool& inZeroedLink) const {
         Found tables;
         bool many = false;
         std::optional<size_t> one;
@@ -249,10 +276,14 @@ private:
             }
             const Place& place = m_places[id];
             if (!HoldsRowsOf(m_trees[place.table], rows)) return true;
+            if (place.takes == PlaceTakes::kNone && !m_tie(page, rows, place)) {
+                inZeroedLink = true;
+                return true;
+            }
             const bool more = tables.Add(place.table);
             if (place.table == tables.first) {
                 many = many || place.takes == PlaceTakes::kMany;
-                if (place.takes == PlaceTakes::kOne && !one) one = id;
+                if (place.takes != PlaceTakes::kMany && !one) one = id;
             }
             return more;
         });
@@ -309,11 +340,11 @@ private:
     };
 
     std::span<const SurveyTree> m_trees;
+    Tie m_tie;
     std::map<uint32_t, size_t> m_witnessOf;  // by table
     std::vector<uint32_t> m_tables;          // the damaged rowid tables, by their declared columns
     std::vector<uint32_t> m_keyNotFirst;     // those whose first column is not the INTEGER PRIMARY KEY
     std::vector<uint32_t> m_indexed;         // those whole indexes witness
-    std::vector<uint32_t> m_takesMany;       // those with a place that takes every leaf it holds, sorted
     std::vector<std::pair<int64_t, uint32_t>> m_named;  // rule A3a: rowids named and unread, with their table
     std::vector<Place> m_places;             // of the tables without a whole index, those that take a page
     KeyRangeIndex m_ranges;                  // their bounds, by their number in m_places
@@ -402,15 +433,18 @@ TableWitness PageSurvey::WitnessOf(std::span<const SurveyTree> trees, size_t tab
     witness.freeListWhole = m_freeList.Whole();
     // Rule S19: the places it lost pages at, by their bounds and what they take.
     const SurveyedTree& surveyed = m_surveyed[table];
-    std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t>, uint32_t> places;
+    std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t, uint32_t, uint32_t>, uint32_t> places;
     for (const LostPlace& place : surveyed.lostPlaces) {
         const PlaceBounds bounds = Bounds(table, place.keys, place.at, place.at);
+        const PlaceTakes takes = TakesOf(table, place);
+        const bool zeroed = takes == PlaceTakes::kNone;
         if (bounds.low <= bounds.high)
-            ++places[{bounds.low, bounds.high, TakesOf(table, place), bounds.aroundLow, bounds.aroundHigh}];
+            ++places[{bounds.low, bounds.high, takes, bounds.aroundLow, bounds.aroundHigh, zeroed ? place.page : 0,
+                      zeroed ? place.parent : 0}];
     }
     for (const auto& [place, count] : places)
         witness.places.push_back({std::get<0>(place), std::get<1>(place), std::get<2>(place), count,
-                                  std::get<3>(place), std::get<4>(place)});
+                                  std::get<3>(place), std::get<4>(place), std::get<5>(place), std::get<6>(place)});
     // Rule A3a: the indexes of it that list every row, whose walk met no damage, and that name
     // every row its walk read.
     const std::vector<size_t> indexes = IndexesListingEveryRow(table);
@@ -500,6 +534,7 @@ void PageSurvey::JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness&
 }
 
 Says PageSurvey::PointerMapSays(uint32_t page) {
+    if (m_mapContradicted.count(page)) return Says::kNothing;  // rule S23: the free list names it
     const auto entry = PointerMapEntry(page);
     if (!entry) return Says::kNothing;
     if (entry->first == 2) return Says::kNo;  // a free page
@@ -534,15 +569,39 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                                            [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
         if (!tree.lostPages && !misplaced) continue;
         witnesses.push_back(WitnessOf(trees, t, misplaced));
-        tree.witness = witnesses.back().by;
-        tree.wholeIndexes = witnesses.back().indexes;
-        JudgeMisplaced(trees, witnesses.back());  // rule A7
     }
     m_namedBy.clear();
     if (Stopped()) return;
-    const LeafOwners owners(trees, witnesses);
+    // Rule S19: a lost page is tied to a link that names a zeroed page by keys that fill the link's
+    // bounds with its number one bit from the link's, by the pointer map's entry giving it as the
+    // child of the link's page, or by a free list read whole (no page no b-tree reaches was freed).
+    const LeafOwners owners(trees, witnesses, [this](uint32_t page, const LeafShape& rows, const LeafOwners::Place& place) {
+        if (std::has_single_bit(page ^ place.named) && FillsBounds(rows, place.low, place.high)) return true;
+        const auto entry = PointerMapEntry(page);
+        if (entry && entry->first == 5 && entry->second == place.parent && !m_mapContradicted.count(page)) return true;
+        return m_freeList.Whole();
+    });
+    // Rule S22: a lost leaf whose keys lie outside every place its table lost contradicts a list read
+    // whole; the listed leaf one bit from it is taken from the list.
+    if (!owners.Empty())
+        DoubtListOverOutsiders([&](const LeafKeys& leaf) {
+            const LeafOwners::Owner found = owners.Of(leaf.rows, leaf.keys, leaf.page);
+            return LeafPlace{found.byIndex ? std::nullopt : found.table, found.held || found.inZeroedLink};
+        });
+    for (TableWitness& witness : witnesses) {
+        SurveyedTree& tree = m_surveyed[witness.tree];
+        if (!m_freeList.Whole()) {
+            witness.freeListWhole = false;
+            if (witness.by == RowWitness::kFreeList) witness.by = RowWitness::kKeys;
+        }
+        tree.witness = witness.by;
+        tree.wholeIndexes = witness.indexes;
+        JudgeMisplaced(trees, witness);  // rule A7
+    }
+    if (Stopped()) return;
     if (owners.Empty()) {
         m_unclaimed = m_lostLeaves;
+        SetAsideVersionsOfReached();
         return;
     }
     const LostSubtrees subtrees = LostSubtreesOf();  // rule A9
@@ -615,7 +674,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         const std::optional<LeafShape> rows = UseOf(page) == Use::kFree ? std::nullopt : readLeaf(page);
         keys.clear();
         for (const BtreeCell& cell : cells) keys.push_back(cell.key);
-        const LeafOwners::Owner found = rows ? owners.Of(*rows, keys) : LeafOwners::Owner{};
+        const LeafOwners::Owner found = rows ? owners.Of(*rows, keys, page) : LeafOwners::Owner{};
         if (!found.table) {
             m_unclaimed.push_back(page);
             continue;
@@ -627,13 +686,14 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
             switch (witness) {
                 case Witness::kIndexes:
                     return found.byIndex ? Says::kYes : owners.Indexed(table) ? Says::kNo : Says::kNothing;
-                case Witness::kPages:  // rules A9, S21, A5
-                    if (subtrees.Deny(page, *rows, trees[table]) || m_inGapOfListed.count(page)) return Says::kNo;
+                case Witness::kPages:  // rules A9, A5
+                    if (subtrees.Deny(page, *rows, trees[table])) return Says::kNo;
                     olderVersion = ReachedKeysOf(table).Overlap(rows->low, rows->high);
                     return olderVersion ? Says::kNo : Says::kNothing;
-                case Witness::kFreeList:
-                    return m_freeList.Whole() && (found.held || owners.TakesMany(table)) ? Says::kYes
-                                                                                         : Says::kNothing;
+                case Witness::kKeyGap:  // rule S21
+                    return m_inGapOfListed.count(page) ? Says::kNo : Says::kNothing;
+                case Witness::kFreeList:  // of a leaf whose keys lie in a place its table lost
+                    return m_freeList.Whole() && found.held ? Says::kYes : Says::kNothing;
                 case Witness::kPointerMap:  // rule A8
                     return PointerMapSays(page);
                 case Witness::kPlace:
@@ -644,7 +704,10 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         if (!verdict.Yes()) {
             // A leaf a place or the free list would give that its table still reaches (rule A5) is
             // no one's; the others are pages their table freed.
-            if (olderVersion && (found.held || (m_freeList.Whole() && owners.TakesMany(table)))) {
+            // An older version rests on the link that reached the other, which one fault can bend:
+            // its rows come out as deleted rows, as those of a page a likelihood set aside.
+            if (verdict.Likely() || olderVersion) m_surveyed[table].setAside.push_back(page);
+            if (olderVersion && found.held) {
                 m_unclaimed.push_back(page);
                 continue;
             }
@@ -671,8 +734,9 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
             // Read again, from the pages its headers were read from.
             for (uint32_t header : leaf.headerPages)
                 if (UseOf(header) == Use::kChainRead) SetUse(header, Use::kUnseen);
-            if (!read) {
+            if (!read) {  // set aside by a likelihood (a gap, the nearness of its keys): its rows come out
                 m_surveyed[one.table].freedLeaves.push_back(leaf.page);
+                m_surveyed[one.table].setAside.push_back(leaf.page);
                 continue;
             }
             if (!readLeaf(leaf.page))
@@ -699,7 +763,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
             if (!rows) continue;
             keys.clear();
             for (const BtreeCell& cell : cells) keys.push_back(cell.key);
-            const LeafOwners::Owner found = owners.Of(*rows, keys);
+            const LeafOwners::Owner found = owners.Of(*rows, keys, page);
             if (!found.table || !found.byIndex) continue;
             const auto it = namedAdopted.find(*found.table);
             const TableWitness& witness = witnesses[owners.WitnessOf(*found.table)];
@@ -707,9 +771,36 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                     return Contains(witness.unread, key) && (it == namedAdopted.end() || !Contains(it->second, key));
                 }))
                 continue;
+            // An index names keys, not versions: a page that holds an older version of a row read live
+            // elsewhere is an older copy, and its rows come out as deleted rows (it stays free).
+            if (HoldsOlderVersionOfRowRead(*found.table, cells)) {
+                m_surveyed[*found.table].olderCopies.push_back(page);
+                continue;
+            }
             adopt(page, *found.table, true);
         }
     SettleTwinLeaves(std::move(adopted));  // rule A6
+    SetAsideVersionsOfReached();
+}
+
+void PageSurvey::SetAsideVersionsOfReached() {
+    if (m_unclaimed.empty()) return;
+    std::vector<uint32_t> unclaimed = m_unclaimed;
+    std::sort(unclaimed.begin(), unclaimed.end());
+    std::vector<size_t> tables;  // the rowid tables whose rows a lost leaf may hold
+    for (size_t t = 0; t < m_trees.size() && tables.size() < LeafOwners::kMaxOwnersPerLeaf; ++t)
+        if (m_surveyed[t].sameAs < 0 && !m_trees[t].indexShaped && m_trees[t].columns > 0 &&
+            !IsSqliteOwnTable(m_trees[t].name))
+            tables.push_back(t);
+    for (const LeafKeys& leaf : LostLeafKeys()) {
+        if (Stopped()) return;
+        if (!std::binary_search(unclaimed.begin(), unclaimed.end(), leaf.page)) continue;
+        for (size_t t : tables)
+            if (HoldsRowsOf(m_trees[t], leaf.rows) && ReachedKeysOf(t).Overlap(leaf.rows.low, leaf.rows.high)) {
+                m_surveyed[t].setAside.push_back(leaf.page);
+                break;
+            }
+    }
 }
 
 std::vector<uint32_t> PageSurvey::FreeTableLeaves() {
@@ -785,9 +876,9 @@ LostSubtrees PageSurvey::LostSubtreesOf() {
 
 ReachedKeys::ReachedKeys(const std::vector<SurveyLeaf>& leaves) {
     for (const SurveyLeaf& leaf : leaves)
-        if (leaf.held) m_spans.push_back(*leaf.held);
-    std::sort(m_spans.begin(), m_spans.end(), [](const KeySpan& a, const KeySpan& b) { return a.low < b.low; });
-    for (const KeySpan& span : m_spans)
+        if (leaf.held) m_spans.emplace_back(*leaf.held, leaf.page);
+    std::sort(m_spans.begin(), m_spans.end(), [](const auto& a, const auto& b) { return a.first.low < b.first.low; });
+    for (const auto& [span, page] : m_spans)
         m_highest.push_back(m_highest.empty() ? span.high : std::max(m_highest.back(), span.high));
 }
 
@@ -795,8 +886,45 @@ bool ReachedKeys::Overlap(int64_t low, int64_t high) const {
     // The spans that start at or before `high`; one of them overlaps when the highest key among
     // them reaches `low`.
     const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), high,
-                                        [](int64_t key, const KeySpan& span) { return key < span.low; });
+                                        [](int64_t key, const auto& span) { return key < span.first.low; });
     return after != m_spans.begin() && m_highest[size_t(after - m_spans.begin()) - 1] >= low;
+}
+
+std::vector<uint32_t> ReachedKeys::PagesSpanning(int64_t key) const {
+    std::vector<uint32_t> pages;
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), key,
+                                        [](int64_t k, const auto& span) { return k < span.first.low; });
+    for (size_t j = size_t(after - m_spans.begin()); j-- > 0 && m_highest[j] >= key;)
+        if (m_spans[j].first.high >= key) pages.push_back(m_spans[j].second);
+    return pages;
+}
+
+bool PageSurvey::HoldsOlderVersionOfRowRead(size_t table, const std::vector<BtreeCell>& cells) {
+    const ReachedKeys& reached = ReachedKeysOf(table);
+    std::vector<uint8_t> buffer;
+    uint32_t buffered = 0;
+    std::vector<BtreeCell> held;  // the cells of the page in `buffer`, by key
+    for (const BtreeCell& cell : cells)
+        for (uint32_t page : reached.PagesSpanning(cell.key)) {
+            if (buffered != page) {
+                held.clear();
+                buffered = ReadPage(page, buffer) ? page : 0;
+                if (buffered == 0) continue;
+                ForEachStandingCell(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages,
+                                    [&](const std::optional<BtreeCell>& c) {
+                                        if (c) held.push_back(*c);
+                                        return true;
+                                    });
+                std::sort(held.begin(), held.end(), [](const BtreeCell& a, const BtreeCell& b) { return a.key < b.key; });
+            }
+            const auto it = std::lower_bound(held.begin(), held.end(), cell.key,
+                                             [](const BtreeCell& c, int64_t key) { return c.key < key; });
+            if (it != held.end() && it->key == cell.key &&
+                (it->payloadSize != cell.payloadSize ||
+                 !std::equal(it->local.begin(), it->local.end(), cell.local.begin(), cell.local.end())))
+                return true;
+        }
+    return false;
 }
 
 const ReachedKeys& PageSurvey::ReachedKeysOf(size_t table) {

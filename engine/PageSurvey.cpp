@@ -112,6 +112,7 @@ void PageSurvey::WalkFreeList() {
     uint32_t page = m_freeListTrunk;
     m_freeList.named = 0;
     m_freeList.namedTwice = m_freeList.treePage = m_freeList.spansLost = m_freeList.olderPage = 0;
+    m_freeList.outsidePlaces = m_freeList.mapTreePage = m_freeList.mapFreePage = 0;
     m_freeNamed.clear();
     m_freeNamedTaken.clear();
     m_listLeaves.clear();
@@ -291,6 +292,7 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     CompareIndexEntries();
     if (!m_damaged || Stopped()) return;
     MarkLeavesOfLostTrunks();
+    DoubtListOnPointerMap();
     DoubtListedLeavesOverLost();
     JudgeUnreadRows(trees);
 }

@@ -67,15 +67,18 @@
 //      keeps them, the others name it, SurveyedTree::sameAs): the others get no page, and the
 //      database is damaged. Each is told.
 //   S11 lost leaves given to one table whose keys overlap: one whose keys lie in a gap between
-//      two keys of another holds rows deleted from it and is carved; of versions of one leaf (keys
-//      they share), one stays the table's page, chosen by what the witnesses say (WitnessRanks.h):
-//      the table's whole indexes (the one holding the most rows they name), then what the pages
-//      hold (the one whose free space holds the bytes of another's rows that differ from its own,
-//      which SQLite leaves of a rewritten row, else the one that lacks rows the other holds between
-//      its keys, or else below them: taken out since, as rows are added above a table's keys); where
-//      nothing tells, the one holding the most rows, never the one that lies later in the file.
-//      Versions whose keys are apart (two leaves that an older page spanned) both stay. The
-//      others are carved as deleted rows, and the log names them (TwinLeaves.cpp).
+//      two keys of another holds rows deleted from it (a likelihood) and is carved; of versions of
+//      one leaf (keys they share), one stays the table's page, chosen by what the witnesses say
+//      (WitnessRanks.h): the table's whole indexes (the one holding the most rows they name), then
+//      what the pages hold (the one whose free space holds the bytes of another's rows that differ
+//      from its own, which SQLite leaves of a rewritten row); then the likelihoods: the one that
+//      lacks rows the other holds between its own first and last key (taken out since, as rows are
+//      added above a table's keys; what one lacks outside its own keys tells nothing, as a page
+//      takes rows in from its neighbour), else the one holding the most rows, never the one that
+//      lies later in the file. Versions whose keys are apart (two leaves that an older page
+//      spanned) both stay. The others are carved as deleted rows, and the log names them
+//      (TwinLeaves.cpp); where a likelihood chose, their rows come out as deleted rows also where
+//      the version kept holds a row of their key (SurveyedTree::setAside).
 //   S13 an index that lists every row of its table (no partial index) holds as many entries
 //      (cells of its leaves and interior pages) as the table holds rows (the cells of its leaves;
 //      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
@@ -118,9 +121,10 @@
 //      found again as lost pages. A survey of the shapes holds every leaf to the depth of the
 //      first one its walk met.
 //   S17 the free list is whole when its walk reads every trunk to the last, names no page twice
-//      (nor a trunk as a leaf), names no page judged a b-tree's or a chain's (S18), and the
-//      trunks and leaves it names are as many as the database header counts free pages (offset
-//      36): then no page that no b-tree reaches is a page a table freed (LostLeaves.cpp).
+//      (nor a trunk as a leaf), names no page judged a b-tree's or a chain's (S18), the trunks and
+//      leaves it names are as many as the database header counts free pages (offset 36), and no
+//      page contradicts it (S21 to S23): then no page that no b-tree reaches is a page a table
+//      freed (LostLeaves.cpp).
 //   S18 a page that a link reaches and the free list names shows that one of the two is wrong,
 //      never which. A leaf of a rowid table so named (the list whole by its count) is judged by
 //      the witnesses (WitnessRanks.h, BentLinks.cpp): the table's whole indexes (every one names
@@ -140,9 +144,13 @@
 //      the key links to a page of the file (a torn cell reads child 0 and key 0: its key bounds
 //      nothing). Of the pages that may fill a place, the one whose keys lie nearest the rows read
 //      around it is the likelier. A link from the level above the leaves names one leaf:
-//      where the page it names is lost in place (zeroed, no b-tree page, a leaf of which nothing
-//      reads), no page takes its place; where it names a page that cannot be its child (past
-//      the file, another b-tree's page or a chain's, a free page, a leaf of other keys or
+//      where the page it names reads as no page (zeroed, no b-tree page, a leaf of which nothing
+//      reads), the leaf may have been lost in place or the link bent onto a page that is none, so
+//      only a page no b-tree reaches that a witness ties to the link takes its place (one at the
+//      most): keys that fill the link's bounds (each end no farther from them than they span) on a
+//      page one bit from the one the link names, the pointer map's entry giving it as the child of
+//      the link's page, or a free list read whole; where it names a page that cannot be its child
+//      (past the file, another b-tree's page or a chain's, a free page, a leaf of other keys or
 //      columns), at most one page that no b-tree reaches does. Every other place (a link to an
 //      interior page, cells that cannot be read, a lost root, a link of a page under which every
 //      leaf was refused as another's, none read: no page of this b-tree) takes the lost leaves
@@ -156,15 +164,27 @@
 //      a whole index's count of the table's rows disagrees with its walk's, or a lost leaf holds
 //      the table's columns (BentLinks.cpp).
 //   S21 a lost leaf whose keys lie in a gap between two keys of a table leaf that the free list
-//      names (of the same columns) holds rows deleted from that page (rule S11: the pages
-//      outrank the list), so the list lacks a page its table freed and is not whole (an entry
-//      bent from that page onto a live leaf whose link was lost too leaves the file so). The
-//      named leaf is then a lost leaf, judged by the witnesses (LostLeaves.cpp); the lost leaf in
-//      its gap is a page its table freed (BentLinks.cpp).
+//      names (of the same columns) holds rows deleted from that page (rule S11's likelihood, which
+//      the witness table ranks above the list: a table's keys only grow), so the list lacks a page
+//      its table freed and is not whole (an entry bent from that page onto a live leaf whose link
+//      was lost too leaves the file so). The named leaf is then a lost leaf, judged by the
+//      witnesses (LostLeaves.cpp); the lost leaf in its gap is a page its table freed, whose rows
+//      come out as deleted rows (a row inserted again under a key of the gap among them)
+//      (FreeListDoubts.cpp).
+//   S22 a lost leaf of a table whose keys lie outside every place the table lost (links the walk
+//      followed cover them) is an older or freed page, whatever the list says: a list that reads
+//      whole lacks it and is not whole. A listed table leaf one bit from it whose keys lie in a
+//      place of that table is the page an entry bent from it names: a lost leaf, judged by the
+//      witnesses (FreeListDoubts.cpp).
+//   S23 in an auto-vacuum file, a list that reads whole is not whole where the pointer map gives
+//      as free a lost page it does not name (the map's entry stands), or gives a page it names as
+//      the child of a b-tree page: two intact witnesses that disagree on that page both say nothing
+//      of it, and it is a lost leaf judged by what remains (FreeListDoubts.cpp).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -240,10 +260,12 @@ public:
     ReachedKeys() = default;
     explicit ReachedKeys(const std::vector<SurveyLeaf>& leaves);
     bool Overlap(int64_t low, int64_t high) const;
+    // The reached leaves whose keys span `key` (one, but where the damage left spans overlapping).
+    std::vector<uint32_t> PagesSpanning(int64_t key) const;
 
 private:
-    std::vector<KeySpan> m_spans;    // by their lowest key
-    std::vector<int64_t> m_highest;  // the highest key of the spans up to each
+    std::vector<std::pair<KeySpan, uint32_t>> m_spans;  // with their page, by their lowest key
+    std::vector<int64_t> m_highest;                     // the highest key of the spans up to each
 };
 
 struct SurveyLeaf {
@@ -329,6 +351,12 @@ struct SurveyedTree {
     // Cells of its reached or adopted leaves that read whole but hold none of its live rows, by
     // page, by pointer index rising: no copy reads them, the carver carves them (LostLeaves.cpp).
     std::map<uint32_t, std::vector<uint16_t>> carvedCells;
+    // Pages the free list names that hold rows its whole indexes name, but an older version of a
+    // row read live elsewhere too: older copies, whose rows are carved as deleted (rule A10).
+    std::vector<uint32_t> olderCopies;
+    // Pages that a verdict resting on no witness (a likelihood, a tie-break) set aside: their rows
+    // come out as deleted rows, also those whose keys a row read live holds (WitnessRanks.h).
+    std::vector<uint32_t> setAside;
     // Misplaced cells of its reached leaves that a witness reads as its rows, by page, by
     // pointer index rising.
     std::map<uint32_t, std::vector<uint16_t>> misplacedRows;
@@ -366,6 +394,13 @@ struct RowsRead {
 
 struct TableWitness;  // LostLeaves.cpp
 
+// Rule S22: the table whose rows a lost leaf holds (none: no one table, or its whole indexes name
+// them), and whether a place of that table holds its keys.
+struct LeafPlace {
+    std::optional<size_t> table;
+    bool held = false;
+};
+
 // What the walk of the free list found (rule S17).
 struct FreeListCount {
     uint32_t counted = 0;   // the free pages the header counts
@@ -376,8 +411,14 @@ struct FreeListCount {
     // Rule S21: a page it names in a gap of whose keys lie the keys of a lost leaf it does not
     // name (`olderPage`); 0: none.
     uint32_t spansLost = 0, olderPage = 0;
+    // Rule S22: a lost leaf of a table whose keys lie outside every place the table lost; 0: none.
+    uint32_t outsidePlaces = 0;
+    // Rule S23: a page it names that the pointer map gives as a b-tree page, and a lost page it does
+    // not name that the map gives as free; 0: none.
+    uint32_t mapTreePage = 0, mapFreePage = 0;
     bool Whole() const {
-        return toTheEnd && named == counted && namedTwice == 0 && treePage == 0 && spansLost == 0;
+        return toTheEnd && named == counted && namedTwice == 0 && treePage == 0 && spansLost == 0 &&
+               outsidePlaces == 0 && mapTreePage == 0 && mapFreePage == 0;
     }
 };
 
@@ -457,10 +498,16 @@ private:
     // a bent link leads to loses its link (the page left free); a free list that names a page a
     // b-tree or chain keeps is not whole.
     void SettleBentLinks();
+    // FreeListDoubts.cpp: the listed pages made lost leaves, judged by the witnesses.
+    void TakeFromFreeList(std::vector<uint32_t> pages);
     // Rule S21: the table leaves the free list names in a gap of whose keys a lost leaf's keys lie
     // are lost leaves judged by the witnesses, the list no longer whole; those lost leaves are
     // pages their table freed (m_inGapOfListed).
     void DoubtListedLeavesOverLost();
+    // Rule S23: where the pointer map contradicts the list on a page (names a page it gives as a
+    // b-tree page, or lacks a lost page it gives as free), the list is not whole; a page it names
+    // that the map gives as a b-tree page is a lost leaf, of which neither says anything.
+    void DoubtListOnPointerMap();
     // Rule S20: whether a leaf of the table may be a freed page a bent link leads to: a whole
     // index's count of its rows disagrees with its walk's, or a lost leaf holds its columns.
     bool MayHoldBentLinks(size_t tree, const std::vector<size_t>& wholeIndexes);
@@ -480,6 +527,10 @@ private:
     static void SortByLowest(std::vector<LeafKeys>& leaves, std::vector<int64_t>& highest);
     // Of leaves sorted by their lowest key, the first whose lowest key is `low` or above.
     static std::vector<LeafKeys>::const_iterator FirstFrom(const std::vector<LeafKeys>& leaves, int64_t low);
+    // Rule S22: a lost leaf of a table (found by `placeOf`) whose keys lie outside every place the
+    // table lost contradicts the list; a listed leaf one bit from it, whose keys lie in a place of
+    // that table, is a lost leaf judged by the witnesses.
+    void DoubtListOverOutsiders(const std::function<LeafPlace(const LeafKeys&)>& placeOf);
     // The lost table leaves that read whole, by their lowest key; read once.
     const std::vector<LeafKeys>& LostLeafKeys();
     // Whether a lost leaf's keys lie below `low` and above `high`.
@@ -563,6 +614,10 @@ private:
     // LostLeaves.cpp: the rows of the pages no b-tree reaches, and the misplaced cells of the
     // reached leaves, judged by what the file witnesses, each table's at once.
     void JudgeUnreadRows(std::span<const SurveyTree> trees);
+    // Of the lost leaves no table was given, those whose keys overlap a leaf a table (of whose rows
+    // their records may be) reached: older versions set aside by the link that reached the other,
+    // which one fault can bend; their rows come out as deleted rows (SurveyedTree::setAside).
+    void SetAsideVersionsOfReached();
     // What witnesses the table's live rows (`misplaced`: it passed over misplaced cells).
     TableWitness WitnessOf(std::span<const SurveyTree> trees, size_t table, bool misplaced);
     void JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness& witness);
@@ -597,6 +652,9 @@ private:
     std::vector<std::pair<int64_t, uint16_t>> LiveRowsOf(size_t tree, uint32_t page);
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
     bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
+    // Rule A10: whether a page, its cells `cells`, holds an older version of a row that a leaf the
+    // table's walk reached holds (a row of the same key whose bytes differ): an older copy.
+    bool HoldsOlderVersionOfRowRead(size_t table, const std::vector<BtreeCell>& cells);
     // `place`: where a lost page lies in the tree's walk, when not now (rule S6); `named`, `depth`:
     // the page a lost link names, and its depth.
     void Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place = std::nullopt,
@@ -631,6 +689,7 @@ private:
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
     std::vector<uint32_t> m_listLeaves;      // rule S21: the pages its walk named and marked free
     std::unordered_set<uint32_t> m_inGapOfListed;  // rule S21: lost leaves in a gap of a listed leaf's keys
+    std::unordered_set<uint32_t> m_mapContradicted;  // rule S23: listed pages the pointer map gives as b-tree pages
     std::optional<std::vector<LeafKeys>> m_lostKeys;  // LostLeafKeys()
     std::vector<int64_t> m_lostKeysHighest;           // the highest key of the lost leaves up to each
     // Of the lost leaves, the fewest columns of the widest record of one; of those storing NULL first.

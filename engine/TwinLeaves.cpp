@@ -1,16 +1,18 @@
 // Rule S11 of PageSurvey: lost leaves given to one table whose keys overlap are either versions of
 // one leaf (a phone leaves an older copy of a page in a freed one) or a leaf and pages of rows
 // deleted from it. A page whose keys lie in a gap between two keys of another holds rows deleted
-// from it: it is carved. Of versions, one stays the table's page, chosen by what the witnesses say
-// (WitnessRanks.h): where a whole index names the table's live rows, the version that holds the
-// most rows it names; then what the pages hold: the one whose free space holds the older bytes of
-// another's rows (SQLite leaves a rewritten row's bytes in the free space of its page, less the
-// first four, which a free block's header takes), else the one that lacks rows the other holds
-// between its keys, or below them (deleted or moved out since); where nothing tells, the one that holds the most rows
-// (never the one that lies later in the file), told in the log. The others are no table's pages:
-// the carver reads their rows as deleted ones, and the log names them. Of a table whose whole
-// index names its live rows (LostLeaves.cpp), of the other versions the rows it names that no
-// version kept holds are read too (a row inserted into one version only), the rest carved.
+// from it (a likelihood): it is carved. Of versions, one stays the table's page, chosen by what the
+// witnesses say (WitnessRanks.h): where a whole index names the table's live rows, the version that
+// holds the most rows it names; then what the pages hold: the one whose free space holds the older
+// bytes of another's rows (SQLite leaves a rewritten row's bytes in the free space of its page, less
+// the first four, which a free block's header takes); then the likelihoods: the one that lacks rows
+// the other holds between its own first and last key (deleted since), else the one that holds the
+// most rows (never the one that lies later in the file), told in the log. The others are no table's
+// pages: the carver reads their rows as deleted ones, and the log names them; where a likelihood
+// chose, their rows come out also where the version kept holds a row of their key
+// (SurveyedTree::setAside). Of a table whose whole index names its live rows (LostLeaves.cpp), of
+// the other versions the rows it names that no version kept holds are read too (a row inserted into
+// one version only), the rest carved.
 #include "PageSurvey.h"
 
 #include "BtreeCell.h"
@@ -31,7 +33,7 @@ constexpr size_t kMaxGapChecks = 64;
 // Rows of a version looked for in another's free space.
 constexpr size_t kMaxRowsCompared = 16;
 // The bytes of a row looked for: those after the four a free block's header overwrites.
-constexpr size_t kFreedHeader = 4, kTraceBytes = 16, kMinTraceBytes = 8;
+constexpr size_t kFreedHeader = 4, kTraceBytes = 16, kMinTraceBytes = 8, kMaxTraceBytes = 64;
 
 std::string PageList(const std::vector<uint32_t>& pages) {
     std::string list;
@@ -51,21 +53,18 @@ bool InFreeSpace(std::span<const uint8_t> page, const CellRanges& live, std::spa
 }
 
 // Whether the version of keys `b` is newer than the one of keys `a` by the rows one lacks that the
-// other holds: rows are added above the keys a table holds and taken out anywhere, so a version
-// that lacks a row the other holds between its own keys lost it since (deleted); where neither
-// does, one that lacks rows the other holds below its own keys lost them since (deleted, or moved
-// to the leaf before it).
-bool NewerByKeys(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+// other holds between its own first and last key: rows are added above the keys a table holds and
+// taken out anywhere, so a version that lacks such a row lost it since (deleted). A likelihood: a
+// row inserted again under an old key reads the other way. Rows one lacks outside its own keys tell
+// nothing: a page takes rows in from its neighbour, below or above the keys it held.
+bool NewerByRowsLacked(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
     if (a.empty() || b.empty()) return false;
-    auto lacks = [](const std::vector<int64_t>& holder, const std::vector<int64_t>& lacker, int64_t from) {
+    auto lacks = [](const std::vector<int64_t>& holder, const std::vector<int64_t>& lacker) {
         return std::any_of(holder.begin(), holder.end(), [&](int64_t key) {
-            return key > from && key < lacker.back() && !std::binary_search(lacker.begin(), lacker.end(), key);
+            return key > lacker.front() && key < lacker.back() && !std::binary_search(lacker.begin(), lacker.end(), key);
         });
     };
-    const bool bInside = lacks(a, b, b.front()), aInside = lacks(b, a, a.front());
-    if (bInside != aInside) return bInside;
-    if (bInside) return false;
-    return lacks(a, b, INT64_MIN) && !lacks(b, a, INT64_MIN);
+    return lacks(a, b) && !lacks(b, a);
 }
 
 }  // namespace
@@ -93,9 +92,17 @@ bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
         const auto it = ofA.find(rowid);
         if (it == ofA.end() || std::equal(bytes.begin(), bytes.end(), it->second.begin(), it->second.end())) continue;
         if (++compared > kMaxRowsCompared) break;
-        if (bytes.size() < kFreedHeader + kMinTraceBytes) continue;
-        if (InFreeSpace(usable, live, bytes.subspan(kFreedHeader, std::min(kTraceBytes, bytes.size() - kFreedHeader))))
-            return true;
+        // The trace looked for runs to a few bytes past the first in which the row differs from a's
+        // own of its key, and as far before it as kMaxTraceBytes allows, so that it is this version
+        // of this row and not bytes many rows share (a header, the high bytes of an id, words of a
+        // text).
+        const std::span<const uint8_t> mine = it->second;
+        const size_t differs = size_t(
+            std::mismatch(bytes.begin(), bytes.end(), mine.begin(), mine.end()).first - bytes.begin());
+        const size_t end = std::min(bytes.size(), std::max(kFreedHeader + kTraceBytes, differs + kTraceBytes / 2));
+        const size_t from = std::max(kFreedHeader, end > kMaxTraceBytes ? end - kMaxTraceBytes : 0);
+        if (end < from + kMinTraceBytes) continue;
+        if (InFreeSpace(usable, live, bytes.subspan(from, end - from))) return true;
     }
     return false;
 }
@@ -166,6 +173,8 @@ void PageSurvey::SettleOverlapping(std::span<const AdoptedLeaf> leaves, std::set
         std::sort(pages.begin(), pages.end());
         carved.insert(pages.begin(), pages.end());
         for (uint32_t freed : pages) SetUse(freed, Use::kOther);
+        // A likelihood (rule S11's gap): their rows come out as deleted rows.
+        m_surveyed[tree].setAside.insert(m_surveyed[tree].setAside.end(), pages.begin(), pages.end());
         m_surveyed[tree].notes.push_back(std::string(pages.size() == 1 ? "page " : "pages ") + PageList(pages) +
                                          (pages.size() == 1 ? " holds" : " hold") +
                                          " rows whose keys lie between two keys of page " + std::to_string(page) +
@@ -206,10 +215,13 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
                 case Witness::kPages: {
                     const bool aNewer = compare && HoldsOlderRowsOf(leaves[a].page, leaves[b].page);
                     const bool bNewer = compare && HoldsOlderRowsOf(leaves[b].page, leaves[a].page);
-                    if (aNewer != bNewer) return SaysYes(aNewer);
-                    if (NewerByKeys(keys[b], keys[a])) return Says::kYes;
-                    return NewerByKeys(keys[a], keys[b]) ? Says::kNo : Says::kNothing;
+                    return aNewer != bNewer ? SaysYes(aNewer) : Says::kNothing;
                 }
+                case Witness::kRowsLacked:
+                    if (NewerByRowsLacked(keys[b], keys[a])) return Says::kYes;
+                    return NewerByRowsLacked(keys[a], keys[b]) ? Says::kNo : Says::kNothing;
+                case Witness::kMostRows:
+                    return rows[a].size() == rows[b].size() ? Says::kNothing : SaysYes(rows[a].size() > rows[b].size());
                 default:
                     return Says::kNothing;
             }
@@ -225,22 +237,25 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
         return false;
     };
     std::vector<bool> out(leaves.size(), false);
-    std::optional<Witness> by;  // the strongest witness that chose
-    bool told = true;           // every choice was a witness's
+    std::optional<Witness> by;  // the strongest that chose
+    std::optional<Witness> weakest;  // the weakest that chose (none: nothing told, the first stays)
+    bool told = true;                // something told every choice
     for (size_t x = 0; x < set.size(); ++x)
         for (size_t y = x + 1; y < set.size() && !out[set[x]]; ++y) {
             const size_t a = set[x], b = set[y];
             if (out[b] || !share(a, b)) continue;
             const Verdict verdict = verdictOf(b, a);
-            bool bStays = verdict.Yes();
-            if (verdict.says == Says::kNothing) {
-                told = false;  // nothing tells: the one that holds the most rows (of as many, the first)
-                bStays = rows[b].size() > rows[a].size();
-            } else if (!by || *verdict.by < *by) {
-                by = verdict.by;
+            if (!verdict.by) {
+                told = false;
+            } else {
+                if (!by || *verdict.by < *by) by = verdict.by;
+                if (!weakest || *verdict.by > *weakest) weakest = verdict.by;
             }
-            out[bStays ? a : b] = true;
+            out[verdict.Yes() ? a : b] = true;
         }
+    // A choice that rests on no witness keeps the rows of the versions it sets aside: they come out
+    // as deleted rows, also those whose keys the version kept holds.
+    const bool likely = !told || (weakest && IsLikelihood(*weakest));
     std::vector<size_t> keptSet;
     for (size_t k : set)
         if (!out[k]) keptSet.push_back(k);
@@ -281,10 +296,16 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
         carved.insert(page);
         SetUse(page, Use::kOther);
     }
-    const std::string why = !told || !by ? "no witness tells which is newer, and it holds the most rows"
-                            : *by == Witness::kIndexes ? "it holds the most rows its index names"
-                                                       : "its free space holds the older bytes of rows of the other, "
-                                                         "or the other holds rows it lacks that were taken out since";
+    if (likely)
+        for (size_t k : set)
+            if (out[k]) m_surveyed[tree].setAside.push_back(leaves[k].page);
+    const std::string why =
+        !by || !told ? "no witness tells which is newer, and it holds the most rows"
+        : *by == Witness::kIndexes ? "it holds the most rows its index names"
+        : *by == Witness::kPages   ? "its free space holds the older bytes of rows of the other"
+        : *by == Witness::kRowsLacked
+            ? "the other holds a row between its own keys that it lacks, taken out since as is likely"
+            : "no witness tells which is newer, and it holds the most rows";
     int64_t low = INT64_MAX, high = INT64_MIN;
     for (size_t k : set) {
         low = std::min(low, leaves[k].low);
@@ -300,5 +321,6 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
                 " the rows its index names that the pages read before lack are read too, the rest carved";
     if (!others.empty())
         note += ", " + std::string(others.size() == 1 ? "page " : "pages ") + PageList(others) + " carved as deleted rows";
+    if (likely) note += "; no witness chose: every row of the others comes out";
     m_surveyed[tree].notes.push_back(note);
 }

@@ -1,9 +1,12 @@
 // WitnessRanks: the one order in which what a damaged database file witnesses decides the rows and
 // pages that no b-tree walk read as its table's (PageSurvey.h, LostLeaves.cpp), written down once:
 // each witness, the questions it may decide, and what in the file contradicts it. A witness that
-// the file contradicts says nothing; of the others that may decide a question, the strongest that
-// says something decides it, so that no rule can put a witness one fault can bend ahead of one it
-// cannot by its place in the code. Plain values; any thread.
+// the file (or another intact witness, on the same page) contradicts says nothing; of the others
+// that may decide a question, the strongest that says something decides it, so that no rule can put
+// a witness one fault can bend ahead of one it cannot by its place in the code. The likelihoods
+// (what a page's keys suggest, a tie-break) stand in the same order, each where it may decide; a
+// page a likelihood sets aside keeps its rows: they come out as deleted rows (SurveyedTree::setAside),
+// also where a row of the same key is shown live. Plain values; any thread.
 #pragma once
 
 #include <array>
@@ -24,9 +27,13 @@ inline constexpr size_t kQuestions = 4;
 enum class Witness : uint8_t {
     kIndexes,     // the table's whole indexes, all of them
     kPages,       // what the pages themselves hold, each read whole
+    kKeyGap,      // likelihood: keys that lie in a gap between two keys of another page
     kFreeList,    // the free list, walked whole
     kPointerMap,  // the pointer-map entry of the page (an auto-vacuum file)
     kPlace,       // the bounds of the place its table's walk lost pages at
+    kNearness,    // likelihood: of pages for one place, the one whose keys lie nearest the rows read around it
+    kRowsLacked,  // likelihood: of versions, the one that lacks rows the other holds between its own keys
+    kMostRows,    // tie-break: of versions, the one holding the most rows
 };
 
 // What a witness says of a question: nothing (it has no view, or the file contradicts it), yes
@@ -35,57 +42,84 @@ enum class Says : uint8_t { kNothing, kYes, kNo };
 
 struct WitnessRank {
     Witness witness;
+    bool likelihood;  // rests on no witness: what it sets aside comes out as deleted rows
     std::array<bool, kQuestions> decides;  // by Question
     std::string_view says;
     std::string_view contradictedBy;  // what in the file makes it say nothing
 };
 
 // Strongest first.
-inline constexpr std::array<WitnessRank, 5> kWitnessRanks{{
-    {Witness::kIndexes,
+inline constexpr std::array<WitnessRank, 9> kWitnessRanks{{
+    {Witness::kIndexes, false,
      {true, true, true, true},
      "a row every one names is live, one none names deleted; a lost leaf holding rows they name is "
      "its table's, whatever another witness says of that page, and of its rows those they name are "
-     "read; a reached leaf none of whose keys they name, while they name rows in its link's range, is "
-     "a freed page; of versions, the one holding the most rows they name",
+     "read, but from a page that holds an older version of a row read live elsewhere (an older copy: "
+     "its rows come out deleted); a reached leaf none of whose keys they name, while they name rows "
+     "in its link's range, is a freed page; of versions, the one holding the most rows they name",
      "a WHERE clause, damage met on its own walk, a rowid the table's reached leaves hold that it does "
      "not name; of one row, another whole index that names otherwise"},
-    {Witness::kPages,
-     {false, true, true, true},
-     "a page whose keys lie in a gap between two keys of another (a page the free list names too) holds "
-     "rows deleted from it; a lost "
-     "leaf whose keys its table still reaches is an older version; an intact interior page no b-tree "
-     "reaches tells which lost leaves within its keys are its own; of versions, the one whose free "
-     "space holds the other's older rows, else the one that lacks rows the other holds between or below "
-     "its own keys",
+    {Witness::kPages, false,
+     {false, true, false, true},
+     "a lost leaf whose keys its table still reaches is an older version (which rests on the link that "
+     "reached the other: its rows come out as deleted rows); an intact interior page no "
+     "b-tree reaches tells which lost leaves within its keys are its own; of versions, the one whose "
+     "free space holds the other's older rows",
      "nothing: a page is read whole (every cell, its keys rising) or not at all"},
-    {Witness::kFreeList,
+    {Witness::kKeyGap, true,
+     {false, true, true, false},
+     "a page whose keys lie in a gap between two keys of another (a page the free list names too) "
+     "holds rows deleted from it: a table's keys only grow, so rows do not come back into a gap",
+     "nothing; a row inserted again under a key of the gap is the case it does not see, and its rows "
+     "come out as deleted rows"},
+    {Witness::kFreeList, false,
      {true, true, false, false},
-     "no page that no b-tree reaches was freed: a lost leaf of a table's rows is its page, a misplaced "
-     "cell its row",
+     "no page that no b-tree reaches was freed: a lost leaf of a table's rows whose keys lie in a place "
+     "its table lost is its page, a misplaced cell its row",
      "a trunk that cannot be read to the last, a page named twice or its own trunk, a page judged a "
      "b-tree's or a chain's, a count other than the one the header gives, a page it names in a gap of "
-     "whose keys lie those of a lost leaf it does not name"},
-    {Witness::kPointerMap,
+     "whose keys lie those of a lost leaf it does not name, a lost leaf of a table whose keys lie "
+     "outside every place it lost (links the walk followed cover them), a page it names that the "
+     "pointer map gives as a b-tree page, a lost page the pointer map gives as free"},
+    {Witness::kPointerMap, false,
      {false, true, false, false},
-     "a page it gives as free is one its table freed",
+     "a page it gives as free is one its table freed; a child of a page that links to it is live",
      "a page that does not read as a pointer map; an entry that gives a page holding a table leaf's "
      "rows as an overflow page, as a root no schema entry names, or as the child of a page that links "
-     "to it nowhere"},
-    {Witness::kPlace,
-     {true, true, true, true},
+     "to it nowhere; a page the free list, walked whole, names (as a b-tree page) or does not name (as "
+     "free): two intact witnesses that disagree on a page both say nothing of it"},
+    {Witness::kPlace, false,
+     {true, true, false, false},
      "a row or leaf whose keys all lie within the bounds of a place its table lost pages at is its "
-     "table's; of two pages for one link, or versions, the one whose keys lie nearer the rows read "
-     "around it",
+     "table's; a link that names a page that reads as none takes the one lost leaf tied to it (keys "
+     "that fill its bounds on a page one bit from the one it names, the pointer map's child of the "
+     "link's page, or any while the free list reads whole)",
      "of a key of an interior page that bounds it: a page that does not read whole, links that lead "
      "where another leads, a row read under it that contradicts its keys, a cell whose link names "
      "page 0 or past the file, a lost leaf of the table's rows whose keys straddle it"},
+    {Witness::kNearness, true,
+     {false, false, true, false},
+     "of two pages for one link (one of them a page the free list names), the one whose keys lie "
+     "nearer the rows read around it; of the pages a place that takes one may take, the nearest",
+     "nothing"},
+    {Witness::kRowsLacked, true,
+     {false, false, false, true},
+     "of versions, the one that lacks a row the other holds between its own first and last key lost "
+     "it since; rows a version lacks outside its own keys tell nothing (a page takes rows in from its "
+     "neighbour)",
+     "nothing"},
+    {Witness::kMostRows, true,
+     {false, false, false, true},
+     "of versions nothing else tells, the one holding the most rows (of as many, the first by its keys)",
+     "nothing"},
 }};
 
 struct Verdict {
     Says says = Says::kNothing;
     std::optional<Witness> by;
     bool Yes() const { return says == Says::kYes; }
+    // Whether the verdict rests on no witness (a likelihood or a tie-break, or nothing said).
+    bool Likely() const;
 };
 
 // Asks the witnesses that may decide `question`, strongest first, until one says something;
@@ -98,6 +132,15 @@ Verdict Decide(Question question, Ask&& ask) {
     }
     return {};
 }
+
+// Whether the witness is a likelihood (rests on no witness).
+constexpr bool IsLikelihood(Witness witness) {
+    for (const WitnessRank& rank : kWitnessRanks)
+        if (rank.witness == witness) return rank.likelihood;
+    return true;
+}
+
+inline bool Verdict::Likely() const { return !by || IsLikelihood(*by); }
 
 // Says kYes or kNo as `yes` is.
 constexpr Says SaysYes(bool yes) { return yes ? Says::kYes : Says::kNo; }

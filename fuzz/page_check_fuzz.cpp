@@ -14,7 +14,11 @@
 // and its link bent by one bit each; a purged table whose root's first cell is torn (child 0,
 // key 0) and whose trunk is zeroed; and a purged table whose leaf across the purged run has its
 // link bent onto a freed leaf, the trunk zeroed; and a purged table whose free list names the leaf
-// across the purged run in place of a freed leaf of the run, that leaf's link cell torn. An input
+// across the purged run in place of a freed leaf of the run, that leaf's link cell torn; a purged
+// table with an older version of a live leaf (less its lowest rows) on a freed page, the leaf's link
+// bent past the end and the trunk zeroed; a purged table whose link is bent by a bit onto a freed
+// leaf zeroed with the trunk; and purged tables (plain and incremental-vacuum) whose trunk entry is
+// bent by a bit onto a live leaf far from the purge, half of its parent torn. An input
 // is at most 128 KiB: its work and memory must follow its bytes, whatever its header, its length,
 // its cells or its chains declare.
 #include "DatabaseCheck.h"

@@ -25,6 +25,10 @@ constexpr const char* kMediaTable = "ZWAMEDIAITEM";
 constexpr std::array<int64_t, 10> kCarvedTypes = {0, 1, 2, 3, 4, 5, 6, 8, 10, 15};
 
 std::string MessageKey(int64_t time, std::string_view stanza) { return RowKey().Add(time).Add(stanza).Take(); }
+// A message's key with what it says: of two versions of one message, each its own.
+std::string VersionKey(int64_t time, std::string_view stanza, std::string_view text) {
+    return RowKey().Add(time).Add(stanza).Add(text).Take();
+}
 
 }  // namespace
 
@@ -45,6 +49,7 @@ bool CWaChat::Run() {
 
 void CWaChat::ListMessage(MessageRow row) {
     m_messageKeys.Insert(MessageKey(row.lTime, row.sStanzaId));
+    m_versionKeys.Insert(VersionKey(row.lTime, row.sStanzaId, row.sText));
     m_messages.push_back(std::move(row));
 }
 
@@ -222,7 +227,10 @@ bool CWaChat::AddRecoveredMessage(const CarvedRecord& record) {
     m.bDelete = 1;
     m.sStanzaId = stanza.Bytes();
     if (const CarvedField d = FieldOf(record, nDateIndex); d.IsNumber()) m.lTime = d.Number();  // Unix seconds
-    if (m_messageKeys.Contains(MessageKey(m.lTime, m.sStanzaId))) return true;  // a listed message has it
+    // A row of a page the page check set aside on no witness comes out unless a listed message is
+    // the very same; its key stays free for the rows carved after it.
+    const bool setAside = SetAsidePage(record.nPage);
+    if (!setAside && m_messageKeys.Contains(MessageKey(m.lTime, m.sStanzaId))) return true;  // a listed message has it
     auto number = [&](int32_t index) {
         const CarvedField f = FieldOf(record, index);
         return f.IsNumber() ? static_cast<int32_t>(f.Low32()) : 0;
@@ -235,6 +243,10 @@ bool CWaChat::AddRecoveredMessage(const CarvedRecord& record) {
     m.nGroupMember = number(nGroupMemberIndex);
     if (const CarvedField j = FieldOf(record, nFromJidIndex); j.HasBytes()) m.sFromJid = j.Bytes();
     if (const CarvedField t = FieldOf(record, nTextIndex); t.HasBytes()) m.sText = t.Bytes();
+    if (setAside) {
+        if (m_versionKeys.Insert(VersionKey(m.lTime, m.sStanzaId, m.sText))) m_messages.push_back(std::move(m));
+        return true;
+    }
     ListMessage(std::move(m));
     return true;
 }

@@ -125,6 +125,7 @@ void CWaChat::PublishAll() {
     AddFinishedSteps(1);
     m_messages.clear();
     m_messageKeys.Clear();
+    m_versionKeys.Clear();
     m_media.clear();
     m_sessions.clear();
     m_sessionByKey.clear();

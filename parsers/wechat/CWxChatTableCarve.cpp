@@ -127,14 +127,19 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const uint32_t owner = OlderVersionOwner();
     const ChatTable* table = owner ? FindTableByPage(owner) : nullptr;
     if (!table) table = FindTableByPage(record.nPage);
+    // A row of a page the page check set aside on no witness comes out unless a listed row is the
+    // very same; its key stays free for the rows carved after it.
+    const bool setAside = SetAsidePage(record.nPage);
     if (const auto seen = m_rowKeys.find({mesSvrId, createTime}); seen != m_rowKeys.end()) {
         // A live row, or carved before. On a freed page it tells whose page that was.
         if (!table && seen->second >= 0) m_freedPageTable.try_emplace(record.nPage, seen->second);
-        return false;
+        if (!setAside) return false;
     }
     const CarvedField message = column(Column::Message);
     if (!message.HasBytes()) return false;
-    m_rowKeys.emplace(std::pair{mesSvrId, createTime}, table ? static_cast<int32_t>(table - m_tables.data()) : -1);
+    if (!m_versionKeys.Insert(VersionKey(mesSvrId, createTime, message.Bytes()))) return false;
+    if (!setAside)
+        m_rowKeys.emplace(std::pair{mesSvrId, createTime}, table ? static_cast<int32_t>(table - m_tables.data()) : -1);
     auto low32 = [](const CarvedField& f) { return f.IsBytes() ? 0 : static_cast<int32_t>(f.Low32()); };
     WxMessageRow row;
     row.bDelete = 1;

@@ -8,6 +8,7 @@
 
 #include "CWxSession.h"
 #include "PhoneParserBase.h"
+#include "RowKey.h"
 #include "WxMessageBuilder.h"
 #include "WxMessageRow.h"
 
@@ -70,6 +71,11 @@ private:
         }
     };
 
+    // The key of one version of a row: its (MesSvrID, CreateTime) with its Message.
+    static std::string VersionKey(int64_t svrId, int64_t time, std::string_view message) {
+        return RowKey().Add(svrId).Add(time).Add(message).Take();
+    }
+
     void AddTable(std::string name, int64_t root, bool dropped);
     // The dropped chat tables whose schema records one page's bytes hold (rules D1 to D4).
     void FindDroppedChatTablesOn(std::string_view bytes);
@@ -98,6 +104,9 @@ private:
     std::unordered_map<uint32_t, WxContactNode*> m_pageGroups;
     // (MesSvrID, CreateTime) of every row read or carved -> its table's index (-1: none known).
     std::unordered_map<std::pair<int64_t, int64_t>, int32_t, RowKeyHash> m_rowKeys;
+    // (MesSvrID, CreateTime, Message) of every row read or carved: of two versions of one row, each
+    // its own (a row of a page set aside on no witness is held against these alone).
+    SeenKeys m_versionKeys;
     // Pages of no listed table (freed by the b-tree's rebalancing) -> the table whose live row
     // left a copy there; their carved rows wait in m_pending until the pass is over.
     std::unordered_map<uint32_t, int32_t> m_freedPageTable;

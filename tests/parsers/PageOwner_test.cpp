@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -395,14 +396,6 @@ uint32_t U32At(const std::string& bytes, size_t at) {
     return ByteReader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), at).U32().value_or(0);
 }
 
-// The page zeroed, as a disk that lost it leaves it; its bytes.
-std::string ZeroPage(const std::filesystem::path& db, uint32_t page) {
-    const uint32_t size = crafted::PageSize(db);
-    std::string bytes = crafted::PageBytes(db, page);
-    OverwriteBytes(db, uint64_t(page - 1) * size, std::vector<uint8_t>(size, 0));
-    return bytes;
-}
-
 }  // namespace
 
 // A page that no b-tree reaches is read as live rows of a table only where the file witnesses
@@ -534,36 +527,6 @@ std::string FlipKeyBit(const std::filesystem::path& db, const char* table, const
     for (const auto& link : links) keys += " " + std::to_string(link.key);
     ADD_FAILURE() << "no bit of a key of page " << page.page << " reads as asked:" << keys;
     return {};
-}
-
-// The free list's first trunk page zeroed; its bytes.
-std::string ZeroTrunk(const std::filesystem::path& db) {
-    const uint32_t trunk = U32At(crafted::PageBytes(db, 1), 32);
-    EXPECT_NE(trunk, 0u);
-    return trunk ? ZeroPage(db, trunk) : std::string();
-}
-
-// The leaves the free list names (trunk: next trunk, leaf count, leaves), each with its rowids.
-std::vector<TableLeafPage> FreedLeaves(const std::filesystem::path& db) {
-    std::vector<TableLeafPage> leaves;
-    for (uint32_t trunk = U32At(crafted::PageBytes(db, 1), 32); trunk != 0;) {
-        const std::string bytes = crafted::PageBytes(db, trunk);
-        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) {
-            const uint32_t page = U32At(bytes, 8 + 4 * i);
-            const std::string leaf = crafted::PageBytes(db, page);
-            const auto span = std::span(reinterpret_cast<const uint8_t*>(leaf.data()), leaf.size());
-            const uint16_t cells = ByteReader(span, 3).U16().value_or(0);
-            if (leaf[0] != 0x0D || cells == 0) continue;
-            auto rowidOf = [&](uint16_t cell) {
-                ByteReader r(span, ByteReader(span, 8 + 2 * cell).U16().value_or(0));
-                r.SqliteVarint();
-                return int64_t(r.SqliteVarint().value_or(0));
-            };
-            leaves.push_back({page, 0, 0, cells, rowidOf(0), rowidOf(uint16_t(cells - 1)), 0});
-        }
-        trunk = U32At(bytes, 0);
-    }
-    return leaves;
 }
 
 // The first link whose keys hold a leaf the purge freed (of purged rows alone, no stale copy of
@@ -737,7 +700,6 @@ TableLeafPage LeafNextToPurge(const TablePages& pages, bool after) {
     return after || next == pages.leaves.begin() ? *next : *(next - 1);
 }
 
-uint32_t FirstTrunk(const std::filesystem::path& db) { return U32At(crafted::PageBytes(db, 1), 32); }
 
 // The leaf next to the purged run zeroed, and the free list's first trunk.
 PageDamage ZeroLeafNextToPurge(bool after) {
@@ -955,12 +917,22 @@ TEST(PageOwner, ALostPlaceIsBoundedByEveryWitnessAndALinkNamesOnePage) {
 namespace {
 
 // What a damage of one or two faults did: the bytes of the pages it zeroed (their rows may be lost,
-// but where `copies` holds them), of intact copies of them that no b-tree reaches, and of the page a
-// bent link reaches (its deleted rows may be shown live).
+// but where `copies` holds them), of intact copies of them that no b-tree reaches, of the page a
+// bent link reaches (its deleted rows may be shown live), and of an older version of a page it
+// wrote (whose rows must come out).
 struct FaultsDone {
-    std::string zeroed, copies, reached;
+    std::string zeroed, copies, reached, version;
 };
 using Faults = std::function<FaultsDone(const std::filesystem::path&, const char* table)>;
+
+// The first leaf whose keys reach `rowid` (`from`: that starts there or after), else a failure.
+std::optional<TableLeafPage> LeafReaching(const TablePages& pages, int64_t rowid, bool from = false) {
+    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(), [&](const TableLeafPage& l) {
+        return (from ? l.firstRowid : l.lastRowid) >= rowid;
+    });
+    EXPECT_NE(leaf, pages.leaves.end()) << "a leaf of the rows from " << rowid;
+    return leaf == pages.leaves.end() ? std::nullopt : std::optional(*leaf);
+}
 
 // The file offset of the pointer-map entry of `page` (type u8 | parent u32): a map page maps the
 // usable size / 5 pages after it, the first is page 2.
@@ -1064,12 +1036,10 @@ std::filesystem::path WritePurgedChatsAcross(ParserScan& scan) {
 // The leaf of the messages three quarters in copied onto a page the free list names (an intact
 // copy no b-tree reaches, as a churned file keeps one), then that leaf and the trunk zeroed.
 FaultsDone LeafAndTrunkZeroedACopyFreed(const std::filesystem::path& db, const char* table) {
-    const TablePages pages = ReadTablePages(db, table);
-    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
-                                   [](const TableLeafPage& l) { return l.lastRowid >= 1500; });
-    EXPECT_NE(leaf, pages.leaves.end());
+    const auto leaf = LeafReaching(ReadTablePages(db, table), 1500);
     const std::vector<uint32_t> freed = FreeListLeaves(db);
     EXPECT_FALSE(freed.empty());
+    if (!leaf || freed.empty()) return {};
     const std::string bytes = crafted::PageBytes(db, leaf->page), overwritten = crafted::PageBytes(db, freed.front());
     crafted::WritePages(db, freed.front(), {bytes});
     return {overwritten + ZeroPage(db, leaf->page) + ZeroTrunk(db), bytes, {}};
@@ -1138,6 +1108,97 @@ std::filesystem::path WritePurgedMessagesIncremental(ParserScan& scan) {
     return WriteMessagesOf(scan, 2000, PurgedOrEveryTwentieth, 1024, "INCREMENTAL");
 }
 
+// The live leaf of the messages three quarters in, and its older version (less its two lowest
+// rows) written over a leaf the purge freed; the leaf's link bent past the end by one bit, or
+// written to name the older version; the trunk zeroed.
+Faults OlderVersionOfALiveLeaf(bool ontoOlder) {
+    return [ontoOlder](const std::filesystem::path& db, const char* table) {
+        const auto leaf = LeafReaching(ReadTablePages(db, table), 1500, true);
+        const std::vector<TableLeafPage> freed = FreedLeaves(db);
+        EXPECT_FALSE(freed.empty());
+        if (!leaf || freed.empty()) return FaultsDone{};
+        const uint32_t onto = freed.front().page;
+        const std::string overwritten = crafted::PageBytes(db, onto);
+        const std::string older = OlderVersionOf(db, *leaf, 2, "plans", "PLANS");
+        crafted::WritePages(db, onto, {older});
+        crafted::PutU32At(db, leaf->linkAt, ontoOlder ? onto : leaf->page ^ (1u << 24));
+        return FaultsDone{overwritten + ZeroTrunk(db), {}, ontoOlder ? older : std::string(), older};
+    };
+}
+
+// An entry of the free list's trunk bent from a freed leaf of the purge onto a live leaf whose keys
+// lie far above the purge: by one bit, or (`bits` 2) written whole where two bits part the two;
+// then the 512-byte sector of the leaf's parent that holds its link torn. `mapBit`: one bit of the
+// freed leaf's pointer-map entry flipped too (its type 2 read as 3, a first overflow page).
+Faults EntryOntoLiveLeafItsLinkTorn(int bits, bool mapBit = false) {
+    return [bits, mapBit](const std::filesystem::path& db, const char* table) {
+        const TablePages pages = ReadTablePages(db, table);
+        const uint32_t trunk = FirstTrunk(db);
+        const std::string bytes = crafted::PageBytes(db, trunk);
+        std::set<uint32_t> purged;
+        for (const TableLeafPage& f : FreedLeaves(db))
+            if (f.firstRowid >= kPurgeFrom && f.lastRowid <= kPurgeTo) purged.insert(f.page);
+        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) {
+            const uint32_t freed = U32At(bytes, 8 + 4 * i);
+            if (!purged.count(freed)) continue;
+            for (const TableLeafPage& leaf : pages.leaves)
+                if (std::popcount(freed ^ leaf.page) == bits && leaf.firstRowid > 1000 && leaf.linkAt % 512 >= 16 &&
+                    leaf.linkAt / pages.pageSize * pages.pageSize + 512 <= leaf.linkAt) {
+                    crafted::PutU32At(db, pages.Offset(trunk) + 8 + 4 * i, leaf.page);
+                    if (mapBit) FlipByte(db, PointerMapEntryAt(db, freed), 0x01);
+                    OverwriteBytes(db, leaf.linkAt / 512 * 512, std::vector<uint8_t>(512, 0));
+                    return FaultsDone{};
+                }
+        }
+        ADD_FAILURE() << "no trunk entry of a purged leaf lies " << bits << " bits from a live leaf whose link lies past "
+                      << "its parent's first sector";
+        return FaultsDone{};
+    };
+}
+
+// A link bent from its live leaf onto a leaf the purge freed, by one bit (or by two), then that
+// freed leaf, the free list's trunk and the leaf after the purged run zeroed (a failed block).
+Faults LinkOntoFreedLeafZeroedWithTrunk(int bits) {
+    return [bits](const std::filesystem::path& db, const char* table) {
+        const TablePages pages = ReadTablePages(db, table);
+        std::set<uint32_t> purged;
+        for (const TableLeafPage& f : FreedLeaves(db))
+            if (f.firstRowid >= kPurgeFrom && f.lastRowid <= kPurgeTo) purged.insert(f.page);
+        const TableLeafPage after = LeafNextToPurge(pages, true);
+        for (const TableLeafPage& leaf : pages.leaves)
+            for (const uint32_t onto : purged)
+                if (leaf.page != after.page && leaf.linkAt && std::popcount(leaf.page ^ onto) == bits) {
+                    crafted::PutU32At(db, leaf.linkAt, onto);
+                    return FaultsDone{ZeroPage(db, onto) + ZeroTrunk(db) + ZeroPage(db, after.page), {}, {}};
+                }
+        ADD_FAILURE() << "no link lies " << bits << " bits from a freed leaf";
+        return FaultsDone{};
+    };
+}
+
+// sms.db of 1 KiB pages after ordinary use: the texts of the leaf three quarters in made longer, so
+// that its rows move onto two leaves, and the page they stood on freed with its bytes as they were
+// (kept on a page the free list names).
+std::filesystem::path WritePurgedMessagesEdited(ParserScan& scan) {
+    const auto db = WritePurgedMessages(scan);
+    const auto leaf = LeafReaching(ReadTablePages(db, "message"), 1500, true);
+    if (!leaf) return db;
+    const std::string older = crafted::PageBytes(db, leaf->page);
+    EXPECT_TRUE(PhoneDatabaseBuilder::Apply(
+        db, {"UPDATE message SET text = text || ' (edited twice over, and longer now)' WHERE ROWID BETWEEN " +
+                 std::to_string(leaf->firstRowid) + " AND " + std::to_string(leaf->lastRowid)}));
+    const std::vector<uint32_t> freed = FreeListLeaves(db);
+    EXPECT_FALSE(freed.empty());
+    if (!freed.empty()) crafted::WritePages(db, freed.back(), {older});
+    return db;
+}
+
+// The first leaf that holds an edited row zeroed (one fault).
+FaultsDone EditedLeafZeroed(const std::filesystem::path& db, const char* table) {
+    const auto leaf = LeafReaching(ReadTablePages(db, table), 1501);
+    return leaf ? FaultsDone{ZeroPage(db, leaf->page), {}, {}} : FaultsDone{};
+}
+
 struct FaultCase {
     const char* what;
     std::function<std::filesystem::path(ParserScan&)> write;
@@ -1145,6 +1206,28 @@ struct FaultCase {
     const char* table;
     Faults faults;
 };
+
+// A case's database written twice, its faults done to one, and the records of each; the log of
+// the damaged one's run.
+struct FaultRun {
+    FaultsDone done;
+    Records expected, got;
+    std::vector<std::string> lines;
+};
+
+FaultRun RunFaultCase(const FaultCase& c) {
+    ParserScan whole(14), damaged(14);
+    c.write(whole);
+    const auto file = c.write(damaged);
+    EXPECT_TRUE(ReadTablePages(file, c.table).rootIsInterior);
+    FaultRun run;
+    run.done = c.faults(file, c.table);
+    run.expected = c.run(whole);
+    EngineLogCapture log;
+    run.got = c.run(damaged);
+    run.lines = log.Lines();
+    return run;
+}
 
 }  // namespace
 
@@ -1155,11 +1238,18 @@ struct FaultCase {
 // key whose cell is torn (its link names page 0) bounds no place; a page fills a place only where
 // its keys fit it; and a free list that names a leaf in a gap of whose keys lie those of a page
 // it does not name (an entry bent from a freed leaf onto a live one whose link was torn too) is
-// no witness: the named leaf is judged as a lost one. Before, the intact leaf under a bent link was carved or lost when its
-// pointer-map entry was bent too, the index's rows whose one intact copy is a freed page were
-// lost, the torn root's key 0 carved every leaf of the subtree it lost, the purged rows of the
-// freed leaf a bent link reached were read beside the leaf it lost, and the live leaf the bent
-// entry named was carved while the freed leaf it no longer named was read live.
+// no witness: the named leaf is judged as a lost one; nor is a list that lacks a lost leaf whose keys
+// lie outside every place its table lost (the listed leaf one bit from it is judged as a lost one),
+// nor one the pointer map contradicts; rows a version lacks outside its own keys tell nothing of
+// which is newer; a link that names a zeroed page takes the leaf whose keys fill its bounds one bit
+// from it; and a whole index names keys, not versions. Before, the intact leaf under a bent link was
+// carved or lost when its pointer-map entry was bent too, the index's rows whose one intact copy is a
+// freed page were lost, the torn root's key 0 carved every leaf of the subtree it lost, the purged
+// rows of the freed leaf a bent link reached were read beside the leaf it lost, the live leaf the
+// bent entry named was carved while the freed leaf it no longer named was read live (also where the
+// pointer map gave it as free, and where it lay outside every place the table lost), the older
+// version of a leaf that took in its neighbour's rows was read in its place, the live leaf that a
+// link bent onto a zeroed page lost was carved, and the index read a stale version of its rows live.
 TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     const FaultCase cases[] = {
         {"ChatStorage of incremental vacuum, a leaf's pointer-map type 5 -> 4 and its link onto a freed leaf",
@@ -1182,18 +1272,24 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", EntryOntoAcrossLeafItsLinkTorn(false)},
         {"ChatStorage, as before and the header's free-page count bent", WritePurgedChatsAcross, RunChats,
          "ZWAMESSAGE", EntryOntoAcrossLeafItsLinkTorn(true)},
+        {"ChatStorage, an older version of a live leaf (less its lowest rows) freed, the leaf's link past the end, "
+         "the trunk zeroed",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(false)},
+        {"ChatStorage of incremental vacuum, a trunk entry bent by a bit onto a live leaf, the sector of its link torn",
+         WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
+        {"ChatStorage of incremental vacuum, as before and the freed leaf's pointer-map entry bent",
+         WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1, true)},
+        {"ChatStorage, a trunk entry bent by a bit onto a live leaf, the sector of its link torn", WritePurgedChats,
+         RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
+        {"ChatStorage, a link bent by a bit onto a freed leaf zeroed with the trunk and the leaf after the purge",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", LinkOntoFreedLeafZeroedWithTrunk(1)},
+        {"sms.db after its rows moved (the old leaf freed as it was), a leaf they moved to zeroed",
+         WritePurgedMessagesEdited, RunMessages, "message", EditedLeafZeroed},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ParserScan whole(14), damaged(14);
-        c.write(whole);
-        const auto file = c.write(damaged);
-        ASSERT_TRUE(ReadTablePages(file, c.table).rootIsInterior);
-        const FaultsDone done = c.faults(file, c.table);
-        const Records expected = c.run(whole);
+        const auto [done, expected, got, lines] = RunFaultCase(c);
         ASSERT_GT(expected.deleted.size(), 50u);
-        EngineLogCapture log;
-        const Records got = c.run(damaged);
         auto in = [](const std::string& bytes) {
             return [&bytes](const std::string& text) { return bytes.find(text) != std::string::npos; };
         };
@@ -1205,10 +1301,52 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
         std::copy_if(shownLive.begin(), shownLive.end(), std::back_inserter(wronglyLive),
                      [&](const std::string& text) { return !in(done.reached)(text); });
         EXPECT_EQ(liveLost.size(), 0u) << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
-                                       << testing::PrintToString(log.Lines());
+                                       << testing::PrintToString(lines);
         EXPECT_EQ(wronglyLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(wronglyLive)
-                                          << testing::PrintToString(log.Lines());
+                                          << testing::PrintToString(lines);
         EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
     }
 }
 
+// A page that a verdict resting on no witness set aside (a version no witness chose, an older
+// version that a bent link's page outweighs, a lost leaf no witness ties to a link or to the free
+// list) keeps its rows: every live row of the file comes out, live or as a deleted row, also where a
+// row of the same key is read live, and so does every row of an older version. Before, the rows of
+// the set-aside version that shared their keys (and their stanza ids) with rows read live were not
+// shown at all.
+TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
+    const FaultCase cases[] = {
+        {"ChatStorage, an older version of a live leaf freed, the leaf's link past the end, the trunk zeroed",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(false)},
+        {"ChatStorage, as before, the leaf's link bent onto its older version", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", OlderVersionOfALiveLeaf(true)},
+        {"ChatStorage, a link bent by two bits onto a freed leaf zeroed with the trunk and the leaf after the purge",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", LinkOntoFreedLeafZeroedWithTrunk(2)},
+        {"ChatStorage, a trunk entry written two bits onto a live leaf, the sector of its link torn", WritePurgedChats,
+         RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(2)},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [done, expected, got, lines] = RunFaultCase(c);
+        auto in = [](const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; };
+        auto shown = [&](const std::string& text) { return got.live.count(text) + got.deleted.count(text) > 0; };
+        std::vector<std::string> vanished, deletedLost, wronglyLive, versionLost;
+        for (const std::string& text : expected.live)
+            if (!shown(text) && !in(done.zeroed, text)) vanished.push_back(text);
+        for (const std::string& text : expected.deleted)
+            if (got.deleted.count(text) == 0 && !in(done.zeroed, text)) deletedLost.push_back(text);
+        for (const std::string& text : got.live)
+            if (expected.live.count(text) == 0 && !in(done.reached, text)) wronglyLive.push_back(text);
+        for (const auto* texts : {&expected.live, &expected.deleted})
+            for (std::string text : *texts)
+                if (const size_t at = text.find("plans"); at != std::string::npos) {
+                    text.replace(at, 5, "PLANS");
+                    if (in(done.version, text) && !shown(text)) versionLost.push_back(text);
+                }
+        EXPECT_EQ(vanished.size(), 0u) << "live messages not shown at all: " << testing::PrintToString(vanished)
+                                       << testing::PrintToString(lines);
+        EXPECT_EQ(versionLost.size(), 0u) << "rows of an older version not shown: " << testing::PrintToString(versionLost);
+        EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
+        EXPECT_EQ(wronglyLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(wronglyLive);
+    }
+}

@@ -9,6 +9,7 @@
 #include "HangGuard.h"
 #include "PhoneDatabaseBuilder.h"
 #include "ProcessCost.h"
+#include "TablePages.h"
 #include "TempDir.h"
 #include "TextHelpers.h"
 
@@ -533,3 +534,39 @@ TEST(WxChat, MessagesDeletedOnlyInTheLogAreRecoveredFromThePagesItSupersedes) {
 }
 
 }  // namespace
+
+// A page that the page check set aside on no witness keeps its rows. A chat table's leaf and an
+// older version of it (less its two lowest rows, each text as it was) lie where no b-tree reaches
+// them (the leaf's link bent past the end, the free list's trunk zeroed); nothing but the rows they
+// hold tells which is newer, so the fuller is read live, and the older one's rows come out as
+// deleted messages though each has the server id and time of a live one. Before, the older
+// version's rows were dropped as repeats of the live rows.
+TEST(WxChat, RowsOfAVersionSetAsideOnNoWitnessComeOutBesideTheLiveOnes) {
+    WxScan scan;
+    scan.contacts = {{"wxid_anna", 0}};
+    auto text = [](int i) { return "message " + std::to_string(i) + " about the plans for the weekend"; };
+    std::vector<wxdb::ChatRow> rows;
+    for (int i = 1; i <= 1200; ++i) rows.push_back({i, i, kT + i, 1, 1, text(i), i > 200 && i <= 400});
+    const std::filesystem::path store = scan.Place("DB/MM.sqlite", &scan.account->sMainDb);
+    ASSERT_TRUE(wxdb::WriteMessageStore(store, {{"wxid_anna", rows}}, 1024));
+    const TablePages pages = ReadTablePages(store, wxdb::ChatTableName("wxid_anna"));
+    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                   [](const TableLeafPage& l) { return l.firstRowid >= 900; });
+    const std::vector<TableLeafPage> freed = FreedLeaves(store);
+    ASSERT_NE(leaf, pages.leaves.end());
+    ASSERT_FALSE(freed.empty());
+    crafted::WritePages(store, freed.front().page, {OlderVersionOf(store, *leaf, 2, "plans", "PLANS")});
+    crafted::PutU32At(store, leaf->linkAt, leaf->page ^ (1u << 24));
+    ASSERT_FALSE(ZeroTrunk(store).empty());
+    scan.Run();
+    const WxConversation* anna = scan.Find("wxid_anna");
+    ASSERT_NE(anna, nullptr);
+    std::multiset<std::string> live, deleted;
+    for (const WxMsg& m : anna->messages) (m.deleted ? deleted : live).insert(m.content);
+    for (int64_t i = leaf->firstRowid; i <= leaf->lastRowid; ++i) {
+        EXPECT_EQ(live.count(text(int(i))), 1u) << text(int(i));
+        std::string older = text(int(i));
+        older.replace(older.find("plans"), 5, "PLANS");
+        EXPECT_EQ(deleted.count(older), i < leaf->firstRowid + 2 ? 0u : 1u) << older;
+    }
+}

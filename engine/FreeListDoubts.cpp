@@ -1,0 +1,135 @@
+// Rules S21 to S23 of PageSurvey: where what the file holds contradicts a free list that reads whole,
+// the list is no witness, and the table leaves it names that the contradiction points at are taken
+// from it as lost leaves, judged by the witnesses that remain (LostLeaves.cpp): a lost leaf in a gap
+// of a listed leaf's keys (S21), a lost leaf of a table whose keys lie outside every place the table
+// lost, and the listed leaf one bit from it (S22), the pointer map of an auto-vacuum file (S23).
+// Runs only in a damaged file whose walk left lost leaves.
+#include <algorithm>
+
+#include "DatabasePage.h"
+#include "PageSurvey.h"
+
+namespace {
+
+// The pages that lie one bit from `page`.
+template <typename Each>
+void ForEachPageOneBitFrom(uint32_t page, Each&& each) {
+    for (uint32_t bit = 0; bit < 32; ++bit)
+        if (const uint32_t other = page ^ (1u << bit); other != 0) each(other);
+}
+
+}  // namespace
+
+void PageSurvey::TakeFromFreeList(std::vector<uint32_t> pages) {
+    if (pages.empty()) return;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (uint32_t page : pages) {
+        if (UseOf(page) != Use::kFree) continue;
+        SetUse(page, Use::kUnseen);
+        m_lostLeaves.push_back(page);
+    }
+    std::sort(m_lostLeaves.begin(), m_lostLeaves.end());
+    m_freeNamed.clear();
+    m_lostKeys.reset();  // read again with the pages taken
+}
+
+void PageSurvey::DoubtListedLeavesOverLost() {
+    if (m_listLeaves.empty() || m_lostLeaves.empty() || Stopped()) return;
+    std::vector<const LeafKeys*> lost;
+    for (const LeafKeys& leaf : LostLeafKeys())
+        if (Untaken(leaf.page)) lost.push_back(&leaf);
+    if (lost.empty()) return;
+    // The listed pages that read whole as table leaves, by their lowest key.
+    std::vector<LeafKeys> listed;
+    for (uint32_t page : m_listLeaves) {
+        if (Stopped()) return;
+        if (UseOf(page) == Use::kFree)
+            if (auto leaf = KeysOfLeaf(page)) listed.push_back(std::move(*leaf));
+    }
+    std::vector<int64_t> highest;
+    SortByLowest(listed, highest);
+    std::vector<uint32_t> doubted;
+    for (const LeafKeys* inner : lost) {
+        // The listed leaves that start below it and end above it; at most kMaxStraddlers asked.
+        size_t asked = 0;
+        for (size_t j = size_t(FirstFrom(listed, inner->rows.low) - listed.begin());
+             j-- > 0 && highest[j] > inner->rows.high && asked < kMaxStraddlers;) {
+            const LeafKeys& outer = listed[j];
+            if (outer.rows.high <= inner->rows.high) continue;
+            ++asked;
+            if (!outer.rows.ColumnsMeet(inner->rows) || !KeysInGap(inner->keys, outer.keys)) continue;
+            m_inGapOfListed.insert(inner->page);
+            doubted.push_back(outer.page);
+            if (m_freeList.spansLost == 0) {
+                m_freeList.spansLost = outer.page;
+                m_freeList.olderPage = inner->page;
+            }
+        }
+    }
+    TakeFromFreeList(std::move(doubted));
+}
+
+void PageSurvey::DoubtListOnPointerMap() {
+    if (!m_autoVacuum || !m_freeList.Whole() || m_lostLeaves.empty() || Stopped()) return;
+    // A lost page it does not name that the map gives as free: the list lacks a page. The map's
+    // entry stands: nothing else names that page.
+    for (uint32_t page : m_lostLeaves) {
+        if (Stopped()) return;
+        if (!Untaken(page)) continue;
+        if (const auto entry = PointerMapEntry(page); entry && entry->first == 2) {
+            m_freeList.mapFreePage = page;
+            break;
+        }
+    }
+    // A page it names that the map gives as a child of a b-tree page: the two intact witnesses
+    // disagree on that page, and neither says anything of it; it is judged as a lost leaf.
+    std::vector<uint32_t> doubted;
+    std::vector<uint8_t>& buffer = m_buffers[0];
+    for (uint32_t page : m_listLeaves) {
+        if (Stopped()) return;
+        if (UseOf(page) != Use::kFree) continue;
+        const auto entry = PointerMapEntry(page);
+        if (!entry || entry->first != 5 || !ReadPage(entry->second, buffer) ||
+            !sqlitefmt::IsInteriorPage(buffer[BtreeHeaderOffset(entry->second)]))
+            continue;
+        if (m_freeList.mapTreePage == 0) m_freeList.mapTreePage = page;
+        m_mapContradicted.insert(page);
+        doubted.push_back(page);
+    }
+    TakeFromFreeList(std::move(doubted));
+}
+
+void PageSurvey::DoubtListOverOutsiders(const std::function<LeafPlace(const LeafKeys&)>& placeOf) {
+    if (!m_freeList.Whole() || m_lostLeaves.empty() || Stopped()) return;
+    std::vector<uint32_t> listed;  // the pages it names, sorted
+    for (uint32_t page : m_listLeaves)
+        if (UseOf(page) == Use::kFree) listed.push_back(page);
+    std::sort(listed.begin(), listed.end());
+    std::vector<uint32_t> doubted;
+    std::vector<uint32_t> outsiders;
+    for (const LeafKeys& leaf : LostLeafKeys()) {
+        if (Stopped()) return;
+        if (!Untaken(leaf.page)) continue;
+        const LeafPlace place = placeOf(leaf);
+        if (place.table && !place.held) outsiders.push_back(leaf.page);
+    }
+    if (outsiders.empty()) return;
+    m_freeList.outsidePlaces = outsiders.front();
+    // The listed leaf one bit from such a page, whose keys lie in a place of the same table, is the
+    // page the bent entry names in its stead.
+    for (uint32_t outsider : outsiders) {
+        if (Stopped() || doubted.size() >= kMaxStraddlers) break;
+        const auto key = KeysOfLeaf(outsider);
+        if (!key) continue;
+        const LeafPlace of = placeOf(*key);
+        ForEachPageOneBitFrom(outsider, [&](uint32_t page) {
+            if (!std::binary_search(listed.begin(), listed.end(), page)) return;
+            if (const auto named = KeysOfLeaf(page)) {
+                const LeafPlace place = placeOf(*named);
+                if (place.held && place.table == of.table) doubted.push_back(page);
+            }
+        });
+    }
+    TakeFromFreeList(std::move(doubted));
+}
