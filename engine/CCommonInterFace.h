@@ -149,6 +149,8 @@ protected:
     // Whether the page check set the page aside on no witness (a likelihood, a tie-break): the
     // rows carved from it come out as deleted rows even where a listed row has their key.
     bool SetAsidePage(uint32_t page) const;
+    // Whether it set any page of the open database aside so (an undamaged one: never).
+    bool AnyPageSetAside() const;
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records

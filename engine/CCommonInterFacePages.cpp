@@ -127,6 +127,8 @@ bool CCommonInterFace::SetAsidePage(uint32_t page) const {
     return m_check && std::binary_search(m_check->setAside.begin(), m_check->setAside.end(), page);
 }
 
+bool CCommonInterFace::AnyPageSetAside() const { return m_check && !m_check->setAside.empty(); }
+
 std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) const {
     std::vector<uint32_t> pages;
     if (const auto* checked = CheckedPagesOf(root)) {

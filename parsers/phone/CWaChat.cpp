@@ -49,7 +49,7 @@ bool CWaChat::Run() {
 
 void CWaChat::ListMessage(MessageRow row) {
     m_messageKeys.Insert(MessageKey(row.lTime, row.sStanzaId));
-    m_versionKeys.Insert(VersionKey(row.lTime, row.sStanzaId, row.sText));
+    if (AnyPageSetAside()) m_versionKeys.Insert(VersionKey(row.lTime, row.sStanzaId, row.sText));
     m_messages.push_back(std::move(row));
 }
 

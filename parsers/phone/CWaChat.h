@@ -79,7 +79,7 @@ private:
 
     std::vector<MessageRow> m_messages;
     SeenKeys m_messageKeys;  // time + stanza id of every listed message
-    SeenKeys m_versionKeys;  // time + stanza id + text of every listed message
+    SeenKeys m_versionKeys;  // time + stanza id + text of every listed message, where a page was set aside
     std::unordered_map<int32_t, MediaRow> m_media;   // first media item of each key
     std::vector<Session> m_sessions;
     std::unordered_map<int32_t, size_t> m_sessionByKey;

@@ -137,7 +137,7 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     }
     const CarvedField message = column(Column::Message);
     if (!message.HasBytes()) return false;
-    if (!m_versionKeys.Insert(VersionKey(mesSvrId, createTime, message.Bytes()))) return false;
+    if (AnyPageSetAside() && !m_versionKeys.Insert(VersionKey(mesSvrId, createTime, message.Bytes()))) return false;
     if (!setAside)
         m_rowKeys.emplace(std::pair{mesSvrId, createTime}, table ? static_cast<int32_t>(table - m_tables.data()) : -1);
     auto low32 = [](const CarvedField& f) { return f.IsBytes() ? 0 : static_cast<int32_t>(f.Low32()); };

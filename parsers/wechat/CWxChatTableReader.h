@@ -104,8 +104,9 @@ private:
     std::unordered_map<uint32_t, WxContactNode*> m_pageGroups;
     // (MesSvrID, CreateTime) of every row read or carved -> its table's index (-1: none known).
     std::unordered_map<std::pair<int64_t, int64_t>, int32_t, RowKeyHash> m_rowKeys;
-    // (MesSvrID, CreateTime, Message) of every row read or carved: of two versions of one row, each
-    // its own (a row of a page set aside on no witness is held against these alone).
+    // (MesSvrID, CreateTime, Message) of every row read or carved from a store whose check set a
+    // page aside: of two versions of one row, each its own (a row of a page set aside on no witness
+    // is held against these alone).
     SeenKeys m_versionKeys;
     // Pages of no listed table (freed by the b-tree's rebalancing) -> the table whose live row
     // left a copy there; their carved rows wait in m_pending until the pass is over.
