@@ -136,9 +136,10 @@ void TellJudgedRows(DamageLog& log, const std::string& what, const SurveyedTree&
                  (tree.olderCopies.size() == 1 ? "an older copy; its" : "older copies; their") +
                  " rows are carved as deleted");
     if (!tree.setAside.empty())
-        log.Line(what + Pages(tree.setAside.size()) + " set aside on no witness (" +
-                 "a gap in the keys of another page, the nearness of its keys, a version no witness chose) " +
-                 "give their rows as deleted rows, also where a row of the same key is read live");
+        log.Line(what + Pages(tree.setAside.size()) + " set aside on no witness (a gap in the keys of another page, " +
+                 "the nearness of its keys, a version no witness chose, an older version of a page a link " +
+                 "reaches) " + (tree.setAside.size() == 1 ? "gives its" : "give their") +
+                 " rows as deleted rows, also where a row of the same key is read live");
     if (const size_t carved = CellsIn(tree.carvedCells))
         log.Line(what + Rows(carved) + " on its pages " + (carved == 1 ? "holds" : "hold") +
                  " none of its live rows (" +

@@ -784,7 +784,13 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
 }
 
 void PageSurvey::SetAsideVersionsOfReached() {
-    if (m_unclaimed.empty()) return;
+    auto once = [&] {  // each page set aside once, in page order
+        for (SurveyedTree& tree : m_surveyed) {
+            std::sort(tree.setAside.begin(), tree.setAside.end());
+            tree.setAside.erase(std::unique(tree.setAside.begin(), tree.setAside.end()), tree.setAside.end());
+        }
+    };
+    if (m_unclaimed.empty()) return once();
     std::vector<uint32_t> unclaimed = m_unclaimed;
     std::sort(unclaimed.begin(), unclaimed.end());
     std::vector<size_t> tables;  // the rowid tables whose rows a lost leaf may hold
@@ -801,6 +807,7 @@ void PageSurvey::SetAsideVersionsOfReached() {
                 break;
             }
     }
+    once();
 }
 
 std::vector<uint32_t> PageSurvey::FreeTableLeaves() {
