@@ -24,7 +24,9 @@ with the free list's first trunk, or the pages from one to the other ("leaf next
 lost"), the one that flips one bit of a free list entry so that it names a live leaf of such a table
 ("free-list entry onto a leaf"), the one that flips one bit of a live leaf's pointer-map entry and one
 of its link in such a table of an auto-vacuum database ("pointer-map entry bent"), the one that zeroes
-one sector of its root with its free list lost or a count of it bent ("root sector torn"), and the one
+one sector of its root with its free list lost or a count of it bent ("root sector torn"), the one that
+writes an older version of a live leaf (less its two lowest rows) over a freed leaf and bends the leaf's
+link past the end or onto it ("older version of a leaf freed"), and the one
 that points a child pointer of its root at another table's root (their lines tell the live records
 too, how many of them were not live before the damage: a deleted or dropped row read as live, and how
 many live ones before it are not). --pairs puts two damages of those kinds (PURGED_KINDS), each
@@ -2524,10 +2526,52 @@ def root_sector_torn(rng, folder, outside, files, prepare=False, state={}):
 
 KINDS.update({"pointer-map entry bent": pointer_map_entry_bent, "root sector torn": root_sector_torn})
 PREPARED_KINDS.update({"pointer-map entry bent", "root sector torn"})
+
+
+# ---- an older version of a live leaf on a freed page, the leaf's link bent --------------------------
+
+def older_version_freed(rng, folder, outside, files, prepare=False, state={}):
+    """A table grown and purged as for "free list trunk lost", its free list whole; then an older
+    version of one of its live leaves (the leaf less its two lowest cells, as a page was before it
+    took in rows from its neighbour when the pages were balanced) written over a leaf the free list
+    names, and one bit of the live leaf's link flipped so that it leads onto that older version where
+    one bit reaches it (half the copies where it can), else past the end. The live leaf is intact:
+    no live row may be lost or shown deleted, no deleted row read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state)
+    path, table = state.pop(folder)
+    root, _ = table_pages(path, table)
+    pages, freed = page_count(path), [leaf for leaf in free_leaves(path) if 1 < leaf <= page_count(path)]
+    links = [(leaf, at) for leaf, at in sorted(parents_of_leaves(path, root).items())
+             if struct.unpack_from(">H", page_bytes(path, leaf), 3)[0] >= 4]
+    if not links or not freed:
+        return path, f"{table}: {'no leaf of four rows under a link' if freed else 'no freed leaf'}", 0
+    near = [(leaf, at, onto) for leaf, at in links for onto in freed if bin(leaf ^ onto).count("1") == 1]
+    if near and rng.randrange(2):
+        leaf, link_at, onto = rng.choice(near)
+        bent, where = onto, f"onto it (page {onto})"
+    else:
+        leaf, link_at = rng.choice(links)
+        onto = rng.choice(freed)
+        bit = next(b for b in range(32) if leaf ^ (1 << b) > pages)
+        bent, where = leaf ^ (1 << bit), f"past the end (page {leaf ^ (1 << bit)})"
+    data = bytearray(page_bytes(path, leaf))
+    cells = struct.unpack_from(">H", data, 3)[0]
+    data[8:8 + 2 * cells] = data[12:8 + 2 * cells] + b"\0\0\0\0"  # the two lowest cells' pointers gone
+    struct.pack_into(">H", data, 3, cells - 2)
+    patch(path, (onto - 1) * page_size(path), bytes(data))
+    patch(path, link_at, struct.pack(">I", bent))
+    rowids = leaf_rowids(page_bytes(path, onto))
+    return path, (f"{table}: leaf page {leaf}, its older version (rowids {rowids[0]} to {rowids[-1]}) written over "
+                  f"freed leaf page {onto}, its link bent {where}"), 0
+
+
+KINDS["older version of a leaf freed"] = older_version_freed
+PREPARED_KINDS.add("older version of a leaf freed")
 # The kinds that damage a grown and purged table: --pairs puts two of them into one table.
 PURGED_KINDS = ["free list trunk lost", "interior key bit", "child link onto a freed leaf",
                 "leaf next to a purged run lost", "free-list entry onto a leaf", "pointer-map entry bent",
-                "root sector torn"]
+                "root sector torn", "older version of a leaf freed"]
 
 # ---- the run ------------------------------------------------------------------------------------
 

@@ -3,11 +3,13 @@
 // whole indexes, then the likelihood that a reached leaf whose keys lie in a gap between two keys of
 // a lost leaf that fits the link holds rows deleted from it, then, where the free list names the
 // page too, the rows read around the link. A leaf judged a freed page loses its link, so that the
-// place it took is found again and filled by the lost leaves its bounds hold (LostLeaves.cpp); one
-// a likelihood judged so gives its rows as deleted rows (SurveyedTree::setAside).
+// place it took is found again and filled by the lost leaves its bounds hold (LostLeaves.cpp), and it
+// gives its rows as deleted rows (SurveyedTree::setAside). A link was bent from a lost leaf one bit
+// from the page it names whose keys fill its bounds and span that page's keys and more.
 // Runs only where a walk lost pages, the free list names a page a b-tree took, or a table's count
 // disagrees with its indexes': an undamaged database never comes here.
 #include <algorithm>
+#include <bit>
 
 #include "BtreeCell.h"
 #include "DatabasePage.h"
@@ -39,6 +41,14 @@ uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo) {
     if (from != INT64_MIN && low >= from) nearest = uint64_t(low) - uint64_t(from);
     if (upTo != INT64_MAX && high <= upTo) nearest = std::min(nearest, uint64_t(upTo) - uint64_t(high));
     return nearest;
+}
+
+bool FillsBounds(const LeafShape& rows, int64_t low, int64_t high) {
+    if (rows.low > rows.high || rows.low < low || rows.high > high) return false;
+    const uint64_t span = uint64_t(rows.high) - uint64_t(rows.low) + 1;
+    const bool lowFilled = low == INT64_MIN || uint64_t(rows.low) - uint64_t(low) <= span;
+    const bool highFilled = high == INT64_MAX || uint64_t(high) - uint64_t(rows.high) <= span;
+    return lowFilled && highFilled;
 }
 
 uint64_t PlaceBounds::Nearness(int64_t from, int64_t to) const { return GapToBounds(from, to, aroundLow, aroundHigh); }
@@ -165,6 +175,21 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
                    ? Says::kNo
                    : Says::kNothing;
     };
+    auto tied = [&]() {
+        // A lost leaf of the table's columns on a page one bit from the one the link names, whose keys
+        // fill the link's bounds and span the reached leaf's and more (a version of it that reaches
+        // nearer the ends of the link's range): the link was bent from that leaf.
+        if (!leaf.held || low > high || LostLeafKeys().empty()) return Says::kNothing;
+        const KeySpan held = *leaf.held;
+        const std::vector<LeafKeys>& lost = LostLeafKeys();
+        size_t asked = 0;
+        for (auto it = FirstFrom(lost, low); it != lost.end() && it->rows.low <= held.low && asked < kMaxStraddlers;
+             ++it, ++asked)
+            if (fitting(*it) && std::has_single_bit(it->page ^ leaf.page) && FillsBounds(it->rows, low, high) &&
+                it->rows.high >= held.high && (it->rows.low < held.low || it->rows.high > held.high))
+                return Says::kNo;
+        return Says::kNothing;
+    };
     auto nearness = [&]() {
         // Where the free list names the page: a lost leaf that fits the link, holds no rows deleted
         // from the reached one, and whose keys lie nearer the rows read around the link, is the child.
@@ -182,6 +207,8 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
                 return indexes();
             case Witness::kKeyGap:
                 return keyGap();
+            case Witness::kPlace:
+                return tied();
             case Witness::kNearness:
                 return nearness();
             default:
@@ -217,7 +244,8 @@ void PageSurvey::SettleBentLinks() {
             if (leaf.parent == 0 || (!named && !mayHold)) continue;
             const Verdict verdict = LinkChildVerdict(t, i, named, wholeIndexes);
             if (verdict.says != Says::kNo) continue;
-            if (verdict.Likely()) tree.setAside.push_back(leaf.page);
+            // Its rows come out as deleted rows, also those of a key the page that takes its place holds.
+            tree.setAside.push_back(leaf.page);
             const SurveyLeaf dropped = std::move(tree.leaves[i]);
             tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
             for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier

@@ -155,17 +155,6 @@ struct TableWitness {
 
 namespace {
 
-// Rule S19: whether the keys of `rows` fill the closed bounds [low, high] of a link: each end of the
-// bounds lies no farther from them than they span (an end at the table's first or last key is
-// open), as the keys of the one page a link names do, and those of a page of another place do not.
-bool FillsBounds(const LeafShape& rows, int64_t low, int64_t high) {
-    if (rows.low > rows.high || rows.low < low || rows.high > high) return false;
-    const uint64_t span = uint64_t(rows.high) - uint64_t(rows.low) + 1;
-    const bool lowFilled = low == INT64_MIN || uint64_t(rows.low) - uint64_t(low) <= span;
-    const bool highFilled = high == INT64_MAX || uint64_t(high) - uint64_t(rows.high) <= span;
-    return lowFilled && highFilled;
-}
-
 bool HoldsExactly(const SurveyTree& tree, const LeafShape& rows) {
     return HoldsRowsOf(tree, rows) && rows.minColumns == tree.columns && rows.maxColumns == tree.columns;
 }

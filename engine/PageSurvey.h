@@ -426,6 +426,11 @@ struct FreeListCount {
 // (an open end is near none): of pages that may fill a place, the likelier (rules S18, S19).
 uint64_t GapToBounds(int64_t low, int64_t high, int64_t from, int64_t upTo);
 
+// Rule S19: whether the keys of `rows` fill the closed bounds [low, high] of a link: each end of the
+// bounds lies no farther from them than they span (an end at the table's first or last key is
+// open), as the keys of the one page a link names do, and those of a page of another place do not.
+bool FillsBounds(const LeafShape& rows, int64_t low, int64_t high);
+
 // Rule A2 of LostLeaves.cpp: whether the records fit the rowid table's declared columns.
 bool HoldsRowsOf(const SurveyTree& tree, const LeafShape& rows);
 

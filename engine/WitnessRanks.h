@@ -89,11 +89,12 @@ inline constexpr std::array<WitnessRank, 9> kWitnessRanks{{
      "to it nowhere; a page the free list, walked whole, names (as a b-tree page) or does not name (as "
      "free): two intact witnesses that disagree on a page both say nothing of it"},
     {Witness::kPlace, false,
-     {true, true, false, false},
+     {true, true, true, false},
      "a row or leaf whose keys all lie within the bounds of a place its table lost pages at is its "
      "table's; a link that names a page that reads as none takes the one lost leaf tied to it (keys "
      "that fill its bounds on a page one bit from the one it names, the pointer map's child of the "
-     "link's page, or any while the free list reads whole)",
+     "link's page, or any while the free list reads whole); a link was bent from a lost leaf one bit "
+     "from the page it names whose keys fill its bounds and span that page's keys and more",
      "of a key of an interior page that bounds it: a page that does not read whole, links that lead "
      "where another leads, a row read under it that contradicts its keys, a cell whose link names "
      "page 0 or past the file, a lost leaf of the table's rows whose keys straddle it"},

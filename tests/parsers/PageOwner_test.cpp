@@ -1108,21 +1108,29 @@ std::filesystem::path WritePurgedMessagesIncremental(ParserScan& scan) {
     return WriteMessagesOf(scan, 2000, PurgedOrEveryTwentieth, 1024, "INCREMENTAL");
 }
 
-// The live leaf of the messages three quarters in, and its older version (less its two lowest
-// rows) written over a leaf the purge freed; the leaf's link bent past the end by one bit, or
-// written to name the older version; the trunk zeroed.
-Faults OlderVersionOfALiveLeaf(bool ontoOlder) {
-    return [ontoOlder](const std::filesystem::path& db, const char* table) {
-        const auto leaf = LeafReaching(ReadTablePages(db, table), 1500, true);
+// A live leaf and its older version (less its two lowest rows) written over a leaf the purge freed;
+// the leaf's link bent by one bit past the end, or (`bits` 1 or 2) onto the older version that many
+// bits from the leaf; the trunk zeroed. The leaf is the first from the messages three quarters in,
+// or past 1,000 one whose number lies `bits` from a freed leaf's.
+Faults OlderVersionOfALiveLeaf(int bits) {
+    return [bits](const std::filesystem::path& db, const char* table) {
+        const TablePages pages = ReadTablePages(db, table);
         const std::vector<TableLeafPage> freed = FreedLeaves(db);
-        EXPECT_FALSE(freed.empty());
-        if (!leaf || freed.empty()) return FaultsDone{};
-        const uint32_t onto = freed.front().page;
+        std::optional<TableLeafPage> leaf = bits ? std::nullopt : LeafReaching(pages, 1500, true);
+        uint32_t onto = freed.empty() ? 0 : freed.front().page;
+        for (const TableLeafPage& l : pages.leaves)
+            for (const TableLeafPage& f : freed)
+                if (bits && !leaf && l.firstRowid > 1000 && l.cells > 4 && std::popcount(l.page ^ f.page) == bits) {
+                    leaf = l;
+                    onto = f.page;
+                }
+        EXPECT_TRUE(leaf && onto) << "a live leaf, and a freed leaf " << bits << " bits from it";
+        if (!leaf || !onto) return FaultsDone{};
         const std::string overwritten = crafted::PageBytes(db, onto);
         const std::string older = OlderVersionOf(db, *leaf, 2, "plans", "PLANS");
         crafted::WritePages(db, onto, {older});
-        crafted::PutU32At(db, leaf->linkAt, ontoOlder ? onto : leaf->page ^ (1u << 24));
-        return FaultsDone{overwritten + ZeroTrunk(db), {}, ontoOlder ? older : std::string(), older};
+        crafted::PutU32At(db, leaf->linkAt, bits ? onto : leaf->page ^ (1u << 24));
+        return FaultsDone{overwritten + ZeroTrunk(db), {}, bits ? older : std::string(), older};
     };
 }
 
@@ -1274,7 +1282,9 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          "ZWAMESSAGE", EntryOntoAcrossLeafItsLinkTorn(true)},
         {"ChatStorage, an older version of a live leaf (less its lowest rows) freed, the leaf's link past the end, "
          "the trunk zeroed",
-         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(false)},
+         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(0)},
+        {"ChatStorage, as before, the leaf's link bent by a bit onto the older version", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", OlderVersionOfALiveLeaf(1)},
         {"ChatStorage of incremental vacuum, a trunk entry bent by a bit onto a live leaf, the sector of its link torn",
          WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
         {"ChatStorage of incremental vacuum, as before and the freed leaf's pointer-map entry bent",
@@ -1317,9 +1327,9 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
 TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
     const FaultCase cases[] = {
         {"ChatStorage, an older version of a live leaf freed, the leaf's link past the end, the trunk zeroed",
-         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(false)},
-        {"ChatStorage, as before, the leaf's link bent onto its older version", WritePurgedChats, RunChats,
-         "ZWAMESSAGE", OlderVersionOfALiveLeaf(true)},
+         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(0)},
+        {"ChatStorage, as before, the leaf's link bent by two bits onto its older version", WritePurgedChats, RunChats,
+         "ZWAMESSAGE", OlderVersionOfALiveLeaf(2)},
         {"ChatStorage, a link bent by two bits onto a freed leaf zeroed with the trunk and the leaf after the purge",
          WritePurgedChats, RunChats, "ZWAMESSAGE", LinkOntoFreedLeafZeroedWithTrunk(2)},
         {"ChatStorage, a trunk entry written two bits onto a live leaf, the sector of its link torn", WritePurgedChats,
