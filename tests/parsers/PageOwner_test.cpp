@@ -1010,7 +1010,7 @@ Faults MapEntryAndLinkBent(bool kindBit, bool ontoFreed) {
                 if ((parent ^ (1u << bit)) >= 1 && (parent ^ (1u << bit)) <= count) chosen = bit;
             FlipByte(db, entry + 4 - size_t(chosen / 8), uint8_t(1u << (chosen % 8)));
         }
-        return FaultsDone{{}, {}, Bend(db, bend)};
+        return FaultsDone{{}, {}, Bend(db, bend), {}};
     };
 }
 
@@ -1018,7 +1018,7 @@ Faults MapEntryAndLinkBent(bool kindBit, bool ontoFreed) {
 Faults LinkBentTrunkZeroed(Bent bent) {
     return [bent](const std::filesystem::path& db, const char* table) {
         const std::string reached = Bend(db, BendOf(db, table, bent));
-        return FaultsDone{ZeroTrunk(db), {}, reached};
+        return FaultsDone{ZeroTrunk(db), {}, reached, {}};
     };
 }
 
@@ -1042,7 +1042,7 @@ FaultsDone LeafAndTrunkZeroedACopyFreed(const std::filesystem::path& db, const c
     if (!leaf || freed.empty()) return {};
     const std::string bytes = crafted::PageBytes(db, leaf->page), overwritten = crafted::PageBytes(db, freed.front());
     crafted::WritePages(db, freed.front(), {bytes});
-    return {overwritten + ZeroPage(db, leaf->page) + ZeroTrunk(db), bytes, {}};
+    return {overwritten + ZeroPage(db, leaf->page) + ZeroTrunk(db), bytes, {}, {}};
 }
 
 // The 512-byte sector of the table's root that holds its first cell zeroed, as a torn write leaves
@@ -1054,14 +1054,14 @@ FaultsDone RootSectorTornTrunkZeroed(const std::filesystem::path& db, const char
     const uint64_t sector = cell / 512 * 512;
     EXPECT_GT(sector, pages.Offset(pages.root)) << "the root's header stays";
     OverwriteBytes(db, sector, std::vector<uint8_t>(512, 0));
-    return {ZeroTrunk(db), {}, {}};
+    return {ZeroTrunk(db), {}, {}, {}};
 }
 
 // The first 512-byte sector of the table's root zeroed (its header: the root is lost), and the trunk.
 FaultsDone RootHeaderTornTrunkZeroed(const std::filesystem::path& db, const char* table) {
     const TablePages pages = ReadTablePages(db, table);
     OverwriteBytes(db, pages.Offset(pages.root), std::vector<uint8_t>(512, 0));
-    return {ZeroTrunk(db), {}, {}};
+    return {ZeroTrunk(db), {}, {}, {}};
 }
 
 // An entry of the free list made to name the leaf across the purged run in place of a freed leaf
@@ -1177,7 +1177,7 @@ Faults LinkOntoFreedLeafZeroedWithTrunk(int bits) {
             for (const uint32_t onto : purged)
                 if (leaf.page != after.page && leaf.linkAt && std::popcount(leaf.page ^ onto) == bits) {
                     crafted::PutU32At(db, leaf.linkAt, onto);
-                    return FaultsDone{ZeroPage(db, onto) + ZeroTrunk(db) + ZeroPage(db, after.page), {}, {}};
+                    return FaultsDone{ZeroPage(db, onto) + ZeroTrunk(db) + ZeroPage(db, after.page), {}, {}, {}};
                 }
         ADD_FAILURE() << "no link lies " << bits << " bits from a freed leaf";
         return FaultsDone{};
@@ -1204,7 +1204,7 @@ std::filesystem::path WritePurgedMessagesEdited(ParserScan& scan) {
 // The first leaf that holds an edited row zeroed (one fault).
 FaultsDone EditedLeafZeroed(const std::filesystem::path& db, const char* table) {
     const auto leaf = LeafReaching(ReadTablePages(db, table), 1501);
-    return leaf ? FaultsDone{ZeroPage(db, leaf->page), {}, {}} : FaultsDone{};
+    return leaf ? FaultsDone{ZeroPage(db, leaf->page), {}, {}, {}} : FaultsDone{};
 }
 
 struct FaultCase {
@@ -1298,7 +1298,10 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [done, expected, got, lines] = RunFaultCase(c);
+        const FaultRun run = RunFaultCase(c);
+        const FaultsDone& done = run.done;
+        const Records &expected = run.expected, &got = run.got;
+        const std::vector<std::string>& lines = run.lines;
         ASSERT_GT(expected.deleted.size(), 50u);
         auto in = [](const std::string& bytes) {
             return [&bytes](const std::string& text) { return bytes.find(text) != std::string::npos; };
@@ -1337,7 +1340,10 @@ TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [done, expected, got, lines] = RunFaultCase(c);
+        const FaultRun run = RunFaultCase(c);
+        const FaultsDone& done = run.done;
+        const Records &expected = run.expected, &got = run.got;
+        const std::vector<std::string>& lines = run.lines;
         auto in = [](const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; };
         auto shown = [&](const std::string& text) { return got.live.count(text) + got.deleted.count(text) > 0; };
         std::vector<std::string> vanished, deletedLost, wronglyLive, versionLost;
