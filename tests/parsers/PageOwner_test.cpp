@@ -1299,24 +1299,21 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         const FaultRun run = RunFaultCase(c);
-        const FaultsDone& done = run.done;
-        const Records &expected = run.expected, &got = run.got;
-        const std::vector<std::string>& lines = run.lines;
-        ASSERT_GT(expected.deleted.size(), 50u);
+        ASSERT_GT(run.expected.deleted.size(), 50u);
         auto in = [](const std::string& bytes) {
             return [&bytes](const std::string& text) { return bytes.find(text) != std::string::npos; };
         };
         // A live row on a zeroed page may be lost where no intact copy holds it.
         const auto [shownLive, liveLost, deletedLost] = DeparturesOf(
-            expected, got, [&](const std::string& text) { return in(done.zeroed)(text) && !in(done.copies)(text); },
-            in(done.zeroed));
+            run.expected, run.got, [&](const std::string& text) { return in(run.done.zeroed)(text) && !in(run.done.copies)(text); },
+            in(run.done.zeroed));
         std::vector<std::string> wronglyLive;
         std::copy_if(shownLive.begin(), shownLive.end(), std::back_inserter(wronglyLive),
-                     [&](const std::string& text) { return !in(done.reached)(text); });
+                     [&](const std::string& text) { return !in(run.done.reached)(text); });
         EXPECT_EQ(liveLost.size(), 0u) << "live messages shown deleted or lost: " << testing::PrintToString(liveLost)
-                                       << testing::PrintToString(lines);
+                                       << testing::PrintToString(run.lines);
         EXPECT_EQ(wronglyLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(wronglyLive)
-                                          << testing::PrintToString(lines);
+                                          << testing::PrintToString(run.lines);
         EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
     }
 }
@@ -1341,26 +1338,23 @@ TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         const FaultRun run = RunFaultCase(c);
-        const FaultsDone& done = run.done;
-        const Records &expected = run.expected, &got = run.got;
-        const std::vector<std::string>& lines = run.lines;
         auto in = [](const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; };
-        auto shown = [&](const std::string& text) { return got.live.count(text) + got.deleted.count(text) > 0; };
+        auto shown = [&](const std::string& text) { return run.got.live.count(text) + run.got.deleted.count(text) > 0; };
         std::vector<std::string> vanished, deletedLost, wronglyLive, versionLost;
-        for (const std::string& text : expected.live)
-            if (!shown(text) && !in(done.zeroed, text)) vanished.push_back(text);
-        for (const std::string& text : expected.deleted)
-            if (got.deleted.count(text) == 0 && !in(done.zeroed, text)) deletedLost.push_back(text);
-        for (const std::string& text : got.live)
-            if (expected.live.count(text) == 0 && !in(done.reached, text)) wronglyLive.push_back(text);
-        for (const auto* texts : {&expected.live, &expected.deleted})
+        for (const std::string& text : run.expected.live)
+            if (!shown(text) && !in(run.done.zeroed, text)) vanished.push_back(text);
+        for (const std::string& text : run.expected.deleted)
+            if (run.got.deleted.count(text) == 0 && !in(run.done.zeroed, text)) deletedLost.push_back(text);
+        for (const std::string& text : run.got.live)
+            if (run.expected.live.count(text) == 0 && !in(run.done.reached, text)) wronglyLive.push_back(text);
+        for (const auto* texts : {&run.expected.live, &run.expected.deleted})
             for (std::string text : *texts)
                 if (const size_t at = text.find("plans"); at != std::string::npos) {
                     text.replace(at, 5, "PLANS");
-                    if (in(done.version, text) && !shown(text)) versionLost.push_back(text);
+                    if (in(run.done.version, text) && !shown(text)) versionLost.push_back(text);
                 }
         EXPECT_EQ(vanished.size(), 0u) << "live messages not shown at all: " << testing::PrintToString(vanished)
-                                       << testing::PrintToString(lines);
+                                       << testing::PrintToString(run.lines);
         EXPECT_EQ(versionLost.size(), 0u) << "rows of an older version not shown: " << testing::PrintToString(versionLost);
         EXPECT_EQ(deletedLost.size(), 0u) << "deleted messages lost: " << testing::PrintToString(deletedLost);
         EXPECT_EQ(wronglyLive.size(), 0u) << "deleted messages shown live: " << testing::PrintToString(wronglyLive);
