@@ -245,7 +245,7 @@ void PageSurvey::SettleBentLinks() {
             const Verdict verdict = LinkChildVerdict(t, i, named, wholeIndexes);
             if (verdict.says != Says::kNo) continue;
             // Its rows come out as deleted rows, also those of a key the page that takes its place holds.
-            tree.setAside.push_back(leaf.page);
+            tree.setAside.insert(leaf.page);
             const SurveyLeaf dropped = std::move(tree.leaves[i]);
             tree.leaves.erase(tree.leaves.begin() + ptrdiff_t(i));
             for (LostPlace& place : tree.lostPlaces)  // the places after it lie a leaf earlier

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 #include <unistd.h>
 
@@ -202,10 +203,9 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.reachedTwice = tree.reachedTwice;
         pages.carvedCells = tree.carvedCells;
     }
-    for (const SurveyedTree& tree : survey.Trees())
-        result.setAside.insert(result.setAside.end(), tree.setAside.begin(), tree.setAside.end());
-    std::sort(result.setAside.begin(), result.setAside.end());
-    result.setAside.erase(std::unique(result.setAside.begin(), result.setAside.end()), result.setAside.end());
+    std::set<uint32_t> setAside;
+    for (const SurveyedTree& tree : survey.Trees()) setAside.insert(tree.setAside.begin(), tree.setAside.end());
+    result.setAside.assign(setAside.begin(), setAside.end());
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {

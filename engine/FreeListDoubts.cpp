@@ -107,27 +107,23 @@ void PageSurvey::DoubtListOverOutsiders(const std::function<LeafPlace(const Leaf
         if (UseOf(page) == Use::kFree) listed.push_back(page);
     std::sort(listed.begin(), listed.end());
     std::vector<uint32_t> doubted;
-    std::vector<uint32_t> outsiders;
+    std::vector<std::pair<uint32_t, size_t>> outsiders;  // the page, its table
     for (const LeafKeys& leaf : LostLeafKeys()) {
         if (Stopped()) return;
         if (!Untaken(leaf.page)) continue;
-        const LeafPlace place = placeOf(leaf);
-        if (place.table && !place.held) outsiders.push_back(leaf.page);
+        if (const LeafPlace place = placeOf(leaf); place.table && !place.held) outsiders.emplace_back(leaf.page, *place.table);
     }
     if (outsiders.empty()) return;
-    m_freeList.outsidePlaces = outsiders.front();
+    m_freeList.outsidePlaces = outsiders.front().first;
     // The listed leaf one bit from such a page, whose keys lie in a place of the same table, is the
     // page the bent entry names in its stead.
-    for (uint32_t outsider : outsiders) {
+    for (const auto& [outsider, table] : outsiders) {
         if (Stopped() || doubted.size() >= kMaxStraddlers) break;
-        const auto key = KeysOfLeaf(outsider);
-        if (!key) continue;
-        const LeafPlace of = placeOf(*key);
         ForEachPageOneBitFrom(outsider, [&](uint32_t page) {
             if (!std::binary_search(listed.begin(), listed.end(), page)) return;
             if (const auto named = KeysOfLeaf(page)) {
                 const LeafPlace place = placeOf(*named);
-                if (place.held && place.table == of.table) doubted.push_back(page);
+                if (place.held && place.table == table) doubted.push_back(page);
             }
         });
     }

@@ -687,22 +687,23 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                     return PointerMapSays(page);
                 case Witness::kPlace:
                     return SaysYes(found.held);
+                default:  // the likelihoods of versions and of one link's pages decide no lost leaf
+                    return Says::kNothing;
             }
-            return Says::kNothing;
         });
         if (!verdict.Yes()) {
             // A leaf a place or the free list would give that its table still reaches (rule A5) is
-            // no one's; the others are pages their table freed.
-            // An older version rests on the link that reached the other, which one fault can bend:
-            // its rows come out as deleted rows, as those of a page a likelihood set aside.
-            if (verdict.Likely() || olderVersion) m_surveyed[table].setAside.push_back(page);
+            // no one's; the others are pages their table freed. An older version rests on the link
+            // that reached the other, which one fault can bend: its rows come out as deleted rows, as
+            // those of a page a likelihood set aside.
+            if (verdict.Likely() || olderVersion) m_surveyed[table].setAside.insert(page);
             if (olderVersion && found.held) {
                 m_unclaimed.push_back(page);
                 continue;
             }
             m_surveyed[table].freedLeaves.push_back(page);
             m_surveyed[table].freedByPointerMap += verdict.by == Witness::kPointerMap;
-            m_surveyed[table].freedInGap += verdict.by == Witness::kPages && m_inGapOfListed.count(page);
+            m_surveyed[table].freedInGap += verdict.by == Witness::kKeyGap;
             continue;
         }
         if (found.onePlace && !found.byIndex) {  // rule A4: held against the others its place holds
@@ -725,7 +726,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                 if (UseOf(header) == Use::kChainRead) SetUse(header, Use::kUnseen);
             if (!read) {  // set aside by a likelihood (a gap, the nearness of its keys): its rows come out
                 m_surveyed[one.table].freedLeaves.push_back(leaf.page);
-                m_surveyed[one.table].setAside.push_back(leaf.page);
+                m_surveyed[one.table].setAside.insert(leaf.page);
                 continue;
             }
             if (!readLeaf(leaf.page))
@@ -773,13 +774,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
 }
 
 void PageSurvey::SetAsideVersionsOfReached() {
-    auto once = [&] {  // each page set aside once, in page order
-        for (SurveyedTree& tree : m_surveyed) {
-            std::sort(tree.setAside.begin(), tree.setAside.end());
-            tree.setAside.erase(std::unique(tree.setAside.begin(), tree.setAside.end()), tree.setAside.end());
-        }
-    };
-    if (m_unclaimed.empty()) return once();
+    if (m_unclaimed.empty()) return;
     std::vector<uint32_t> unclaimed = m_unclaimed;
     std::sort(unclaimed.begin(), unclaimed.end());
     std::vector<size_t> tables;  // the rowid tables whose rows a lost leaf may hold
@@ -792,11 +787,10 @@ void PageSurvey::SetAsideVersionsOfReached() {
         if (!std::binary_search(unclaimed.begin(), unclaimed.end(), leaf.page)) continue;
         for (size_t t : tables)
             if (HoldsRowsOf(m_trees[t], leaf.rows) && ReachedKeysOf(t).Overlap(leaf.rows.low, leaf.rows.high)) {
-                m_surveyed[t].setAside.push_back(leaf.page);
+                m_surveyed[t].setAside.insert(leaf.page);
                 break;
             }
     }
-    once();
 }
 
 std::vector<uint32_t> PageSurvey::FreeTableLeaves() {
@@ -899,25 +893,17 @@ bool PageSurvey::HoldsOlderVersionOfRowRead(size_t table, const std::vector<Btre
     const ReachedKeys& reached = ReachedKeysOf(table);
     std::vector<uint8_t> buffer;
     uint32_t buffered = 0;
-    std::vector<BtreeCell> held;  // the cells of the page in `buffer`, by key
+    std::map<int64_t, BtreeCell> held;  // the cells of the page in `buffer`
     for (const BtreeCell& cell : cells)
         for (uint32_t page : reached.PagesSpanning(cell.key)) {
             if (buffered != page) {
-                held.clear();
                 buffered = ReadPage(page, buffer) ? page : 0;
-                if (buffered == 0) continue;
-                ForEachStandingCell(buffer, page, sqlitefmt::kLeafTable, m_usableSize, m_pages,
-                                    [&](const std::optional<BtreeCell>& c) {
-                                        if (c) held.push_back(*c);
-                                        return true;
-                                    });
-                std::sort(held.begin(), held.end(), [](const BtreeCell& a, const BtreeCell& b) { return a.key < b.key; });
+                held = buffered ? CellsByKey(buffer, page) : std::map<int64_t, BtreeCell>{};
             }
-            const auto it = std::lower_bound(held.begin(), held.end(), cell.key,
-                                             [](const BtreeCell& c, int64_t key) { return c.key < key; });
-            if (it != held.end() && it->key == cell.key &&
-                (it->payloadSize != cell.payloadSize ||
-                 !std::equal(it->local.begin(), it->local.end(), cell.local.begin(), cell.local.end())))
+            const auto it = held.find(cell.key);
+            if (it != held.end() && (it->second.payloadSize != cell.payloadSize ||
+                                     !std::equal(it->second.local.begin(), it->second.local.end(), cell.local.begin(),
+                                                 cell.local.end())))
                 return true;
         }
     return false;

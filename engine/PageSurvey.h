@@ -356,7 +356,7 @@ struct SurveyedTree {
     std::vector<uint32_t> olderCopies;
     // Pages that a verdict resting on no witness (a likelihood, a tie-break) set aside: their rows
     // come out as deleted rows, also those whose keys a row read live holds (WitnessRanks.h).
-    std::vector<uint32_t> setAside;
+    std::set<uint32_t> setAside;
     // Misplaced cells of its reached leaves that a witness reads as its rows, by page, by
     // pointer index rising.
     std::map<uint32_t, std::vector<uint16_t>> misplacedRows;
@@ -655,6 +655,8 @@ private:
                         const std::vector<std::vector<int64_t>>& keys, std::set<uint32_t>& carved);
     // The keys and pointer indexes of the cells of an adopted leaf that are read as the tree's rows.
     std::vector<std::pair<int64_t, uint16_t>> LiveRowsOf(size_t tree, uint32_t page);
+    // The cells of the table leaf in `page` (page number `number`), by key; of a key met twice, the first.
+    std::map<int64_t, BtreeCell> CellsByKey(std::span<const uint8_t> page, uint32_t number) const;
     // Rule S11: whether page `a` holds in its free space the older bytes of a row of page `b`.
     bool HoldsOlderRowsOf(uint32_t a, uint32_t b);
     // Rule A10: whether a page, its cells `cells`, holds an older version of a row that a leaf the

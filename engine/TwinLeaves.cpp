@@ -69,34 +69,37 @@ bool NewerByRowsLacked(const std::vector<int64_t>& a, const std::vector<int64_t>
 
 }  // namespace
 
+std::map<int64_t, BtreeCell> PageSurvey::CellsByKey(std::span<const uint8_t> page, uint32_t number) const {
+    std::map<int64_t, BtreeCell> cells;
+    ForEachStandingCell(page, number, sqlitefmt::kLeafTable, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
+        if (cell) cells.emplace(cell->key, *cell);
+        return true;
+    });
+    return cells;
+}
+
 bool PageSurvey::HoldsOlderRowsOf(uint32_t a, uint32_t b) {
     std::vector<uint8_t>& pageA = m_buffers[0];
     std::vector<uint8_t>& pageB = m_buffers[1];
     if (!ReadPage(a, pageA) || !ReadPage(b, pageB)) return false;
-    auto cellsOf = [&](std::span<const uint8_t> page, uint32_t number) {
-        std::map<int64_t, std::span<const uint8_t>> cells;  // by rowid: the cell's bytes on the page
-        ForEachStandingCell(page, number, sqlitefmt::kLeafTable, m_usableSize, m_pages,
-                            [&](const std::optional<BtreeCell>& cell) {
-                                if (cell)
-                                    cells.emplace(cell->key,
-                                                  page.subspan(cell->start, cell->end - cell->start));
-                                return true;
-                            });
-        return cells;
+    // A cell's bytes on its page.
+    auto bytesOf = [](std::span<const uint8_t> page, const BtreeCell& cell) {
+        return page.subspan(cell.start, cell.end - cell.start);
     };
-    const auto ofA = cellsOf(pageA, a), ofB = cellsOf(pageB, b);
+    const auto ofA = CellsByKey(pageA, a), ofB = CellsByKey(pageB, b);
     const std::span<const uint8_t> usable = std::span<const uint8_t>(pageA).first(m_usableSize);
     const CellRanges live = LiveCellRanges(usable, a, m_usableSize, m_pages, nullptr);
     size_t compared = 0;
-    for (const auto& [rowid, bytes] : ofB) {
+    for (const auto& [rowid, cell] : ofB) {
         const auto it = ofA.find(rowid);
-        if (it == ofA.end() || std::equal(bytes.begin(), bytes.end(), it->second.begin(), it->second.end())) continue;
+        if (it == ofA.end()) continue;
+        const std::span<const uint8_t> bytes = bytesOf(pageB, cell), mine = bytesOf(pageA, it->second);
+        if (std::equal(bytes.begin(), bytes.end(), mine.begin(), mine.end())) continue;
         if (++compared > kMaxRowsCompared) break;
         // The trace looked for runs to a few bytes past the first in which the row differs from a's
         // own of its key, and as far before it as kMaxTraceBytes allows, so that it is this version
         // of this row and not bytes many rows share (a header, the high bytes of an id, words of a
         // text).
-        const std::span<const uint8_t> mine = it->second;
         const size_t differs = size_t(
             std::mismatch(bytes.begin(), bytes.end(), mine.begin(), mine.end()).first - bytes.begin());
         const size_t end = std::min(bytes.size(), std::max(kFreedHeader + kTraceBytes, differs + kTraceBytes / 2));
@@ -174,7 +177,7 @@ void PageSurvey::SettleOverlapping(std::span<const AdoptedLeaf> leaves, std::set
         carved.insert(pages.begin(), pages.end());
         for (uint32_t freed : pages) SetUse(freed, Use::kOther);
         // A likelihood (rule S11's gap): their rows come out as deleted rows.
-        m_surveyed[tree].setAside.insert(m_surveyed[tree].setAside.end(), pages.begin(), pages.end());
+        m_surveyed[tree].setAside.insert(pages.begin(), pages.end());
         m_surveyed[tree].notes.push_back(std::string(pages.size() == 1 ? "page " : "pages ") + PageList(pages) +
                                          (pages.size() == 1 ? " holds" : " hold") +
                                          " rows whose keys lie between two keys of page " + std::to_string(page) +
@@ -238,24 +241,16 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
     };
     std::vector<bool> out(leaves.size(), false);
     std::optional<Witness> by;  // the strongest that chose
-    std::optional<Witness> weakest;  // the weakest that chose (none: nothing told, the first stays)
-    bool told = true;                // something told every choice
+    bool likely = false;        // a choice rested on no witness (a likelihood, or nothing told: the first stays)
     for (size_t x = 0; x < set.size(); ++x)
         for (size_t y = x + 1; y < set.size() && !out[set[x]]; ++y) {
             const size_t a = set[x], b = set[y];
             if (out[b] || !share(a, b)) continue;
             const Verdict verdict = verdictOf(b, a);
-            if (!verdict.by) {
-                told = false;
-            } else {
-                if (!by || *verdict.by < *by) by = verdict.by;
-                if (!weakest || *verdict.by > *weakest) weakest = verdict.by;
-            }
+            if (verdict.by && (!by || *verdict.by < *by)) by = verdict.by;
+            likely = likely || verdict.Likely();
             out[verdict.Yes() ? a : b] = true;
         }
-    // A choice that rests on no witness keeps the rows of the versions it sets aside: they come out
-    // as deleted rows, also those whose keys the version kept holds.
-    const bool likely = !told || (weakest && IsLikelihood(*weakest));
     std::vector<size_t> keptSet;
     for (size_t k : set)
         if (!out[k]) keptSet.push_back(k);
@@ -296,11 +291,13 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
         carved.insert(page);
         SetUse(page, Use::kOther);
     }
+    // A choice that rests on no witness keeps the rows of the versions it sets aside: they come out
+    // as deleted rows, also those whose keys the version kept holds.
     if (likely)
         for (size_t k : set)
-            if (out[k]) m_surveyed[tree].setAside.push_back(leaves[k].page);
+            if (out[k]) m_surveyed[tree].setAside.insert(leaves[k].page);
     const std::string why =
-        !by || !told ? "no witness tells which is newer, and it holds the most rows"
+        !by ? "no witness tells which is newer, and it holds the most rows"
         : *by == Witness::kIndexes ? "it holds the most rows its index names"
         : *by == Witness::kPages   ? "its free space holds the older bytes of rows of the other"
         : *by == Witness::kRowsLacked
