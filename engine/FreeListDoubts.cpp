@@ -117,9 +117,10 @@ void PageSurvey::DoubtListOverOutsiders(const std::function<LeafPlace(const Leaf
     m_freeList.outsidePlaces = outsiders.front().first;
     // The listed leaf one bit from such a page, whose keys lie in a place of the same table, is the
     // page the bent entry names in its stead.
-    for (const auto& [outsider, table] : outsiders) {
+    for (const auto& outsider : outsiders) {
         if (Stopped() || doubted.size() >= kMaxStraddlers) break;
-        ForEachPageOneBitFrom(outsider, [&](uint32_t page) {
+        const size_t table = outsider.second;
+        ForEachPageOneBitFrom(outsider.first, [&](uint32_t page) {
             if (!std::binary_search(listed.begin(), listed.end(), page)) return;
             if (const auto named = KeysOfLeaf(page)) {
                 const LeafPlace place = placeOf(*named);
