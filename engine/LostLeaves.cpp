@@ -546,14 +546,17 @@ bool PageSurvey::LinksTo(uint32_t parent, uint32_t page) {
     return links;
 }
 
+bool PageSurvey::JudgedRowidTable(size_t t) const {
+    return m_surveyed[t].sameAs < 0 && !m_trees[t].indexShaped && m_trees[t].columns > 0 &&
+           !IsSqliteOwnTable(m_trees[t].name);
+}
+
 void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
     // The damaged rowid tables: those that lost pages, or passed over misplaced cells.
     std::vector<TableWitness> witnesses;
     for (size_t t = 0; t < trees.size() && !Stopped(); ++t) {
         SurveyedTree& tree = m_surveyed[t];
-        if (tree.sameAs >= 0 || trees[t].indexShaped || trees[t].columns == 0 ||
-            IsSqliteOwnTable(trees[t].name))
-            continue;
+        if (!JudgedRowidTable(t)) continue;
         const bool misplaced = std::any_of(tree.leaves.begin(), tree.leaves.end(),
                                            [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
         if (!tree.lostPages && !misplaced) continue;
@@ -779,9 +782,7 @@ void PageSurvey::SetAsideVersionsOfReached() {
     std::sort(unclaimed.begin(), unclaimed.end());
     std::vector<size_t> tables;  // the rowid tables whose rows a lost leaf may hold
     for (size_t t = 0; t < m_trees.size() && tables.size() < LeafOwners::kMaxOwnersPerLeaf; ++t)
-        if (m_surveyed[t].sameAs < 0 && !m_trees[t].indexShaped && m_trees[t].columns > 0 &&
-            !IsSqliteOwnTable(m_trees[t].name))
-            tables.push_back(t);
+        if (JudgedRowidTable(t)) tables.push_back(t);
     for (const LeafKeys& leaf : LostLeafKeys()) {
         if (Stopped()) return;
         if (!std::binary_search(unclaimed.begin(), unclaimed.end(), leaf.page)) continue;
@@ -872,19 +873,22 @@ ReachedKeys::ReachedKeys(const std::vector<SurveyLeaf>& leaves) {
         m_highest.push_back(m_highest.empty() ? span.high : std::max(m_highest.back(), span.high));
 }
 
+size_t ReachedKeys::StartingUpTo(int64_t key) const {
+    return size_t(std::upper_bound(m_spans.begin(), m_spans.end(), key,
+                                   [](int64_t k, const auto& span) { return k < span.first.low; }) -
+                  m_spans.begin());
+}
+
 bool ReachedKeys::Overlap(int64_t low, int64_t high) const {
     // The spans that start at or before `high`; one of them overlaps when the highest key among
     // them reaches `low`.
-    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), high,
-                                        [](int64_t key, const auto& span) { return key < span.first.low; });
-    return after != m_spans.begin() && m_highest[size_t(after - m_spans.begin()) - 1] >= low;
+    const size_t upTo = StartingUpTo(high);
+    return upTo > 0 && m_highest[upTo - 1] >= low;
 }
 
 std::vector<uint32_t> ReachedKeys::PagesSpanning(int64_t key) const {
     std::vector<uint32_t> pages;
-    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), key,
-                                        [](int64_t k, const auto& span) { return k < span.first.low; });
-    for (size_t j = size_t(after - m_spans.begin()); j-- > 0 && m_highest[j] >= key;)
+    for (size_t j = StartingUpTo(key); j-- > 0 && m_highest[j] >= key;)
         if (m_spans[j].first.high >= key) pages.push_back(m_spans[j].second);
     return pages;
 }

@@ -264,6 +264,9 @@ public:
     std::vector<uint32_t> PagesSpanning(int64_t key) const;
 
 private:
+    // How many spans start at or below `key`.
+    size_t StartingUpTo(int64_t key) const;
+
     std::vector<std::pair<KeySpan, uint32_t>> m_spans;  // with their page, by their lowest key
     std::vector<int64_t> m_highest;                     // the highest key of the spans up to each
 };
@@ -623,6 +626,9 @@ private:
     // their records may be) reached: older versions set aside by the link that reached the other,
     // which one fault can bend; their rows come out as deleted rows (SurveyedTree::setAside).
     void SetAsideVersionsOfReached();
+    // Whether the lost leaves are judged against tree `t`: a rowid table of its own b-tree, of
+    // declared columns, not one of SQLite's own.
+    bool JudgedRowidTable(size_t t) const;
     // What witnesses the table's live rows (`misplaced`: it passed over misplaced cells).
     TableWitness WitnessOf(std::span<const SurveyTree> trees, size_t table, bool misplaced);
     void JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness& witness);

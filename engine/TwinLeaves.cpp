@@ -297,10 +297,9 @@ void PageSurvey::SettleVersions(std::span<const AdoptedLeaf> leaves, const std::
         for (size_t k : set)
             if (out[k]) m_surveyed[tree].setAside.insert(leaves[k].page);
     const std::string why =
-        !by ? "no witness tells which is newer, and it holds the most rows"
-        : *by == Witness::kIndexes ? "it holds the most rows its index names"
-        : *by == Witness::kPages   ? "its free space holds the older bytes of rows of the other"
-        : *by == Witness::kRowsLacked
+        by == Witness::kIndexes ? "it holds the most rows its index names"
+        : by == Witness::kPages ? "its free space holds the older bytes of rows of the other"
+        : by == Witness::kRowsLacked
             ? "the other holds a row between its own keys that it lacks, taken out since as is likely"
             : "no witness tells which is newer, and it holds the most rows";
     int64_t low = INT64_MAX, high = INT64_MIN;
