@@ -1,11 +1,14 @@
 // Rules S18 and S20 of PageSurvey: a leaf that a link reaches may be a freed page that a bent link
 // leads to, its own child lost. What the witnesses say of it (WitnessRanks.h) decides: the table's
-// whole indexes, then the likelihood that a reached leaf whose keys lie in a gap between two keys of
-// a lost leaf that fits the link holds rows deleted from it, then, where the free list names the
-// page too, the rows read around the link. A leaf judged a freed page loses its link, so that the
-// place it took is found again and filled by the lost leaves its bounds hold (LostLeaves.cpp), and it
-// gives its rows as deleted rows (SurveyedTree::setAside). A link was bent from a lost leaf one bit
-// from the page it names whose keys fill its bounds and span that page's keys and more.
+// whole indexes, then the link itself (a leaf that reads whole as a leaf of the table's columns,
+// its keys within the link's bounds, is its child: one fault would have to bend the link), which
+// the free list naming the page contradicts; only then the likelihoods: that a reached leaf whose
+// keys lie in a gap between two keys of a lost leaf that fits the link holds rows deleted from it,
+// that a lost leaf one bit from it whose keys fill the link's bounds and span its keys and more is
+// the one the link was bent from, and, where the free list names the page, the rows read around the
+// link. A leaf judged a freed page loses its link, so that the place it took is found again and
+// filled by the lost leaves its bounds hold (LostLeaves.cpp), and it gives its rows as deleted rows
+// (SurveyedTree::setAside).
 // Runs only where a walk lost pages, the free list names a page a b-tree took, or a table's count
 // disagrees with its indexes': an undamaged database never comes here.
 #include <algorithm>
@@ -175,10 +178,19 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
                    ? Says::kNo
                    : Says::kNothing;
     };
+    auto link = [&]() {
+        // The link's child where the leaf reads whole as a leaf of the table's columns and its keys
+        // fit the link's bounds: one fault would have to bend the link. The free list naming the
+        // page, or the pointer map giving it as free, contradicts it.
+        if (freeListNames || low > high || PointerMapSays(leaf.page) == Says::kNo || !keysOfReached())
+            return Says::kNothing;
+        const LeafShape& rows = reached->rows;
+        return HoldsRowsOf(shape, rows) && rows.low >= low && rows.high <= high ? Says::kYes : Says::kNothing;
+    };
     auto tied = [&]() {
         // A lost leaf of the table's columns on a page one bit from the one the link names, whose keys
         // fill the link's bounds and span the reached leaf's and more (a version of it that reaches
-        // nearer the ends of the link's range): the link was bent from that leaf.
+        // nearer the ends of the link's range): the link may have been bent from that leaf.
         if (!leaf.held || low > high || LostLeafKeys().empty()) return Says::kNothing;
         const KeySpan held = *leaf.held;
         const std::vector<LeafKeys>& lost = LostLeafKeys();
@@ -205,9 +217,13 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
         switch (witness) {
             case Witness::kIndexes:
                 return indexes();
+            case Witness::kLink:
+                return link();
             case Witness::kKeyGap:
                 return keyGap();
-            case Witness::kPlace:
+            case Witness::kPointerMap:  // a page it gives as free is one its table freed
+                return PointerMapSays(leaf.page) == Says::kNo ? Says::kNo : Says::kNothing;
+            case Witness::kOneBit:
                 return tied();
             case Witness::kNearness:
                 return nearness();

@@ -36,6 +36,8 @@
 
 class ByteReader;
 class LiveReadRoute;
+struct BtreeCell;
+struct GivenCells;
 struct CheckedTreePages;
 struct DatabaseCheckResult;
 
@@ -146,11 +148,11 @@ protected:
     // carver finds, unless the database lists no such table (a layout without it); `again`: it
     // is read again from a copy.
     void TellReadFailed(sqlite3* db, const std::string& table, const std::string& reason, bool again);
-    // Whether the page check set the page aside on no witness (a likelihood, a tie-break): the
-    // rows carved from it come out as deleted rows even where a listed row has their key.
-    bool SetAsidePage(uint32_t page) const;
-    // Whether it set any page of the open database aside so (an undamaged one: never).
-    bool AnyPageSetAside() const;
+    // Whether the page check gave the carver cells of the open database as whole rows (an
+    // undamaged one: never): a parser whose duplicate test is a row's identity keeps the content
+    // of its listed rows then, so that a whole cell (CarvedRecord::bWhole) is dropped only where a
+    // listed row holds the very same content.
+    bool AnyCellsGivenWhole() const;
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records
@@ -194,6 +196,13 @@ private:
     std::unordered_set<uint64_t> KeptOutPages() const;
     // ScanPage with the live ranges given (null: none).
     void ScanPageWithin(uint32_t page, const CellRanges* ranges);
+    // The cells of the page in pPageBuf that the page check gave (DatabaseCheckResult::givenCells)
+    // handed out as whole rows of the bound table, whose root page is `root`; then the page's free
+    // space carved, every cell of it passed over. pPageBuf holds the page again afterwards.
+    void ScanGivenPage(uint32_t page, const GivenCells& given, uint32_t root);
+    // One given cell as a whole row of the bound table: its record's columns (as many as the
+    // table declares, or fewer where `judged` its rows) decoded, then delivered.
+    void GiveWholeCell(uint32_t page, const BtreeCell& cell, uint32_t keyColumns, bool judged);
     // Hands the record in m_record to the parser, unless an older version's row is live, or
     // an older version gave the row already (CCommonInterFaceOlder.cpp).
     void Deliver(int64_t rowid);
@@ -238,7 +247,8 @@ private:
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
     void DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes, uint64_t bodyBytes,
                          uint32_t keyColumns);
-    bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated);
+    // `whole`: a given cell's record, whose values the parser's AcceptColumn may convert but not refuse.
+    bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated, bool whole = false);
     bool ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local);
     // TryRecordAt with the candidate bounded by `end`, the start of the next live range.
     int TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end);

@@ -29,11 +29,24 @@
 // copied into pColumnKinds and pColumnSizes and go on to C2 to C5.
 // Before the file's pages, ScanTable carves the older page versions kept beside a private copy
 // whose log was folded in (CCommonInterFaceOlder.cpp).
+// The cells of a damaged database's intact table leaves that no walk read as live rows (the page
+// check's given cells) are no candidates: each is read by its cell pointer as the row it is
+// (rules W1 to W3), and the page's free space around them is carved as above.
+//   W1 a given cell is a row of the bound table when its record holds as many columns as the table
+//      declares (fewer, the others NULL, where the check judged it the table's rows: a column
+//      added after the row was written), and NULL first where the table's INTEGER PRIMARY KEY is.
+//   W2 its payload is read whole, its overflow chain followed (OverflowChain); a chain that breaks
+//      leaves the bytes past the page's as zeros and marks the record truncated.
+//   W3 AcceptColumn may convert a value but refuses none (a test of bytes carved from free space
+//      says nothing of a row the file holds); the record is delivered with its rowid and bWhole.
 #include "CCommonInterFace.h"
 
+#include "BtreeCell.h"
 #include "ByteReader.h"
 #include "CarvedText.h"
+#include "DatabaseCheck.h"
 #include "DatabasePage.h"
+#include "OverflowChain.h"
 #include "RecordRowid.h"
 #include "SerialTypeWindow.h"
 
@@ -46,6 +59,8 @@
 
 namespace {
 constexpr uint32_t kMaxOverflowPages = 2;
+// A given cell's payload is read up to this size (rule W2); past it the record is truncated.
+constexpr uint64_t kMaxWholePayload = 64ull << 20;
 
 // A page of zero bytes (never written, or the tail a damaged or sparse file reads as) holds no
 // record: every candidate in it would be a row of NULLs.
@@ -99,13 +114,100 @@ std::unordered_set<uint64_t> CCommonInterFace::KeptOutPages() const {
 }
 
 void CCommonInterFace::ScanPages(const std::unordered_set<uint64_t>& keptOut) {
+    const std::map<uint32_t, GivenCells>* given = m_check && !m_check->givenCells.empty() ? &m_check->givenCells : nullptr;
+    const int32_t root = given ? TableRootpage(szTableName) : 0;
     // The pages of the file's holes read as zeros, which hold no record (IsBlankPage).
     ForEachPageIn(m_dataRuns, [&](uint32_t page) {
         if (IsStopped()) return false;
         StepProgress(2);
-        if (!keptOut.count(page) && ReadPage(page)) ScanPage(page, mapLiveCells.count(page) > 0);
+        if (keptOut.count(page) || !ReadPage(page)) return true;
+        const auto cells = given ? given->find(page) : std::map<uint32_t, GivenCells>::const_iterator();
+        if (given && cells != given->end())
+            ScanGivenPage(page, cells->second, root > 0 ? uint32_t(root) : 0);
+        else
+            ScanPage(page, mapLiveCells.count(page) > 0);
         return true;
     });
+}
+
+void CCommonInterFace::ScanGivenPage(uint32_t page, const GivenCells& given, uint32_t root) {
+    const uint32_t keyColumns = KeyColumns();
+    if (!pOwner || !CandidateBuffersReady() || keyColumns >= static_cast<uint32_t>(nColumnCount)) return;
+    // The parser may read pages while it takes a row: the cells are read from a copy of the page.
+    const std::vector<uint8_t> image = pPageBuf;
+    const bool judged = root != 0 && root == given.root;
+    // Rule W1 over the page: a record of more columns than the table's, or of fewer where the page
+    // was not judged its rows, or without the key's NULL, makes it another table's page, carved as
+    // any page is.
+    bool fits = true;
+    std::vector<BtreeCell> cells;
+    ForEachStandingCell(image, page, sqlitefmt::kLeafTable, m_usableSize, nPageCount,
+                        [&](const std::optional<BtreeCell>& cell) {
+                            if (!cell) return true;
+                            if (const auto shape = ReadRecordShape(cell->local, cell->payloadSize))
+                                fits = shape->columns <= uint32_t(nColumnCount) &&
+                                       (judged || shape->columns == uint32_t(nColumnCount)) &&
+                                       (!keyColumns || shape->firstIsNull);
+                            if (fits && (given.cells.empty() || std::binary_search(given.cells.begin(), given.cells.end(),
+                                                                                   cell->pointer)))
+                                cells.push_back(*cell);
+                            return fits;
+                        });
+    if (!fits) {
+        ScanPage(page, mapLiveCells.count(page) > 0);
+        return;
+    }
+    for (const BtreeCell& cell : cells) {
+        if (IsStopped() || !CandidateBuffersReady()) break;
+        GiveWholeCell(page, cell, keyColumns, judged);
+    }
+    // Its free space, every cell passed over: a cell given is not carved again.
+    pPageBuf = image;
+    const CellRanges ranges = LiveCellRanges(pPageBuf, page, m_usableSize, nPageCount, nullptr);
+    ScanPageWithin(page, &ranges);
+}
+
+void CCommonInterFace::GiveWholeCell(uint32_t page, const BtreeCell& cell, uint32_t keyColumns, bool judged) {
+    // Rule W2: the payload, its chain followed.
+    std::vector<uint8_t> payload(cell.local.begin(), cell.local.end());
+    bool truncated = false;
+    if (cell.overflow) {
+        const OverflowChain chain(pFile, nPageSize, m_usableSize, nPageCount, m_stop);
+        if (auto whole = chain.Payload(cell, kMaxWholePayload)) {
+            payload = std::move(*whole);
+        } else {
+            payload.resize(size_t(std::min(cell.payloadSize, kMaxWholePayload)), 0);
+            truncated = true;
+        }
+    }
+    // Rule W1 on the record's header: its length, then one serial type per column.
+    ByteReader header(payload);
+    const auto headerLength = header.SqliteVarint();
+    if (!headerLength || *headerLength > payload.size()) return;
+    const std::span<const uint8_t> types = std::span<const uint8_t>(payload).first(size_t(*headerLength));
+    size_t at = header.Position();
+    uint64_t body = 0;
+    int32_t column = 0;
+    for (; at < types.size() && column < nColumnCount; ++column) {
+        const auto type = sqlitefmt::ReadSerialType(types, at);
+        if (!type.length || !type.info) return;
+        pColumnKinds[size_t(column)] = type.info->kind;
+        pColumnSizes[size_t(column)] = type.info->size;
+        body += type.info->size;
+        at += type.length;
+    }
+    if (at != types.size() || *headerLength + body > payload.size() || (column < nColumnCount && !judged) ||
+        (keyColumns && (column == 0 || pColumnKinds[0] != sqlitefmt::kKindNull)))
+        return;
+    for (int32_t rest = column; rest < nColumnCount; ++rest) {  // columns added after the row: NULL
+        pColumnKinds[size_t(rest)] = sqlitefmt::kKindNull;
+        pColumnSizes[size_t(rest)] = 0;
+    }
+    MarkKeyColumn(keyColumns);
+    const auto values = std::span<const uint8_t>(payload).subspan(size_t(*headerLength), size_t(body));
+    if (!DecodeRecord(page, values, truncated, true)) return;
+    m_record.bWhole = 1;  // rule W3
+    Deliver(cell.key);
 }
 
 void CCommonInterFace::ScanPage(uint32_t page, bool skipLive) {
@@ -302,7 +404,7 @@ bool CCommonInterFace::ReadOverflow(uint32_t first, uint32_t pages, std::span<co
     return true;
 }
 
-bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated) {
+bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated, bool whole) {
     if (nColumnCount <= 0) return false;
     m_record.Reset(page, nColumnCount);
     m_record.bTruncated = truncated ? 1 : 0;
@@ -337,7 +439,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
         }
         m_record.pKinds[i] = kind;
         m_record.pSizes[i] = size;
-        if (!AcceptColumn(i, kind, value, size)) return false;  // rule C5
+        if (!AcceptColumn(i, kind, value, size) && !whole) return false;  // rules C5, W3
     }
     return true;
 }

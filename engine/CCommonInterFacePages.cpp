@@ -123,11 +123,7 @@ const CheckedTreePages* CCommonInterFace::CheckedPagesOf(uint32_t root) const {
     return it == m_check->treePages.end() ? nullptr : &it->second;
 }
 
-bool CCommonInterFace::SetAsidePage(uint32_t page) const {
-    return m_check && std::binary_search(m_check->setAside.begin(), m_check->setAside.end(), page);
-}
-
-bool CCommonInterFace::AnyPageSetAside() const { return m_check && !m_check->setAside.empty(); }
+bool CCommonInterFace::AnyCellsGivenWhole() const { return m_check && !m_check->givenCells.empty(); }
 
 std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) const {
     std::vector<uint32_t> pages;

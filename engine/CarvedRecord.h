@@ -31,6 +31,10 @@ struct CarvedRecord {
     // 1 when a part of the record's overflow chain was missing: the columns past the bytes kept on
     // the page read as zeros (texts end there). Parsers that need whole rows drop such records.
     uint8_t bTruncated = 0;
+    // 1 when the record is a whole cell of an intact table leaf that no walk read as a live row (the
+    // page check gave it): a row the file holds, handed out as deleted. A parser drops it only where
+    // a row it listed holds the very same content, never for a shared key or identity alone.
+    uint8_t bWhole = 0;
     uint32_t nPage = 0;
     int32_t nColumns = 0;
     std::vector<CarvedValue> pValues;
@@ -42,6 +46,7 @@ struct CarvedRecord {
     void Reset(uint32_t page, int32_t n) {
         bDeleted = 1;
         bTruncated = 0;
+        bWhole = 0;
         nPage = page;
         nColumns = n;
         const size_t count = n > 0 ? static_cast<size_t>(n) : 0;

@@ -203,9 +203,8 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.reachedTwice = tree.reachedTwice;
         pages.carvedCells = tree.carvedCells;
     }
-    std::set<uint32_t> setAside;
-    for (const SurveyedTree& tree : survey.Trees()) setAside.insert(tree.setAside.begin(), tree.setAside.end());
-    result.setAside.assign(setAside.begin(), setAside.end());
+    for (const auto& [page, given] : survey.GivenCells())
+        result.givenCells[page] = {given.tree ? trees[*given.tree].root : 0, given.cells};
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {

@@ -35,6 +35,12 @@ struct CheckedTreePages {
     std::map<uint32_t, std::vector<uint16_t>> carvedCells;
 };
 
+// The cells of one page that the carver gives as whole rows.
+struct GivenCells {
+    uint32_t root = 0;  // the root page of the table whose rows they were judged; 0: none
+    std::vector<uint16_t> cells;  // by pointer index, rising; empty: every cell of the page
+};
+
 struct DatabaseCheckResult {
     std::vector<SchemaEntry> schema;  // of the original
     bool damaged = false;
@@ -42,10 +48,11 @@ struct DatabaseCheckResult {
     // The pages the check gave each b-tree of the schema (each page to one at the most), by the
     // b-tree's root page in the original: the live pages of its table or index for the carver.
     std::map<uint32_t, CheckedTreePages> treePages;
-    // Pages that no b-tree reaches that a verdict resting on no witness set aside (PageSurvey's
-    // SurveyedTree::setAside), sorted: their rows come out as deleted rows, also those whose key a
-    // row read live holds.
-    std::vector<uint32_t> setAside;
+    // Cells of intact table leaves of a damaged table that no walk reads as live rows (PageSurvey's
+    // rule S25), by page: the carver gives each as a whole row, deleted, whatever a verdict said of
+    // its page or the parser's test of carved bytes says; a parser drops one only where a row it
+    // listed holds the very same content.
+    std::map<uint32_t, GivenCells> givenCells;
     std::shared_ptr<ScanWorkFolder> folder;  // holds a copy made outside a scan's work folder
 };
 

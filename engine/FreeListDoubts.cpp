@@ -1,8 +1,9 @@
-// Rules S21 to S23 of PageSurvey: where what the file holds contradicts a free list that reads whole,
-// the list is no witness, and the table leaves it names that the contradiction points at are taken
-// from it as lost leaves, judged by the witnesses that remain (LostLeaves.cpp): a lost leaf in a gap
-// of a listed leaf's keys (S21), a lost leaf of a table whose keys lie outside every place the table
-// lost, and the listed leaf one bit from it (S22), the pointer map of an auto-vacuum file (S23).
+// Rules S21 to S24 of PageSurvey: where what the file holds contradicts a free list that
+// reads whole, the list is no witness, and the table leaves it names that the contradiction points at
+// are taken from it as lost leaves, judged by the witnesses that remain (LostLeaves.cpp): a lost leaf
+// in a gap of a listed leaf's keys (S21), a lost leaf of a table whose keys lie outside every place
+// the table lost, and the listed leaf one bit from it (S22), the pointer map of an auto-vacuum file
+// (S23), a listed leaf that the link of a lost place names, and a page one bit from it (S24).
 // Runs only in a damaged file whose walk left lost leaves.
 #include <algorithm>
 
@@ -127,6 +128,29 @@ void PageSurvey::DoubtListOverOutsiders(const std::function<LeafPlace(const Leaf
                 if (place.held && place.table == table) doubted.push_back(page);
             }
         });
+    }
+    TakeFromFreeList(std::move(doubted));
+}
+
+void PageSurvey::DoubtListedLeavesLinked() {
+    if (m_listLeaves.empty() || Stopped()) return;
+    std::vector<uint32_t> doubted;
+    for (size_t t = 0; t < m_surveyed.size() && doubted.size() < kMaxStraddlers; ++t) {
+        if (!JudgedRowidTable(t)) continue;
+        for (const LostPlace& place : m_surveyed[t].lostPlaces) {
+            if (!place.linkRead || UseOf(place.page) != Use::kFree ||
+                std::find(m_listLeaves.begin(), m_listLeaves.end(), place.page) == m_listLeaves.end())
+                continue;
+            // The link and the list disagree on the page; a lost leaf one bit from it may be the page
+            // the entry named: the list says nothing of either.
+            const auto named = KeysOfLeaf(place.page);
+            if (!named || !HoldsRowsOf(m_trees[t], named->rows)) continue;
+            doubted.push_back(place.page);
+            m_listSilent.insert(place.page);
+            ForEachPageOneBitFrom(place.page, [&](uint32_t other) {
+                if (other <= m_pages && Untaken(other)) m_listSilent.insert(other);
+            });
+        }
     }
     TakeFromFreeList(std::move(doubted));
 }

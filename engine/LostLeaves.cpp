@@ -121,6 +121,9 @@ struct TableWitness {
         // PlaceTakes::kNone: the zeroed page its link names and the page that links to it, which tie
         // a lost leaf to that link (rule S19).
         uint32_t named = 0, parent = 0;
+        // PlaceTakes::kOne, a link whose key cannot be read (LostPlace::linkRead): the page it names;
+        // a lost leaf there that it holds is its child.
+        uint32_t linked = 0;
     };
     std::vector<Place> places;
     bool freeListWhole = false;
@@ -368,6 +371,10 @@ std::vector<const OneCandidate*> ChosenFor(const LeafOwners::Place& place, std::
     std::sort(leaves.begin(), leaves.end(), [](const OneCandidate& a, const OneCandidate& b) {
         return a.Low() != b.Low() ? a.Low() < b.Low() : a.page < b.page;
     });
+    // The leaf its link names, where it holds it, is its child: the link witnesses it (rule S19).
+    if (place.linked != 0)
+        for (const OneCandidate& leaf : leaves)
+            if (leaf.page == place.linked) return {&leaf};
     struct Set {
         std::vector<size_t> members;
         int64_t low, high;
@@ -408,11 +415,21 @@ std::vector<size_t> PageSurvey::IndexesListingEveryRow(size_t table) {
     std::vector<size_t> indexes;
     for (size_t t : m_indexesOf[table]) {
         const SurveyedTree& pages = PagesOf(t);
-        if (!pages.lostPages && pages.damage.empty() && !pages.reachedTwice) indexes.push_back(t);
+        // Damage met on its own walk silences it; its count against the table's rows does not (S13).
+        if (!pages.lostPages && pages.damage.size() <= (pages.entriesDisagree ? 1u : 0u) && !pages.reachedTwice)
+            indexes.push_back(t);
     }
     auto pagesOf = [&](size_t t) { return PagesOf(t).interiorPages.size() + PagesOf(t).leafPages.size(); };
     std::stable_sort(indexes.begin(), indexes.end(), [&](size_t a, size_t b) { return pagesOf(a) < pagesOf(b); });
     return indexes;
+}
+
+bool PageSurvey::IndexNamesMoreRows(size_t table) {
+    for (size_t index : IndexesListingEveryRow(table)) {
+        const SurveyedTree& pages = PagesOf(index);
+        if (pages.entriesDisagree && pages.leafCells + pages.interiorCells > m_surveyed[table].leafCells) return true;
+    }
+    return false;
 }
 
 TableWitness PageSurvey::WitnessOf(std::span<const SurveyTree> trees, size_t table, bool misplaced) {
@@ -422,18 +439,19 @@ TableWitness PageSurvey::WitnessOf(std::span<const SurveyTree> trees, size_t tab
     witness.freeListWhole = m_freeList.Whole();
     // Rule S19: the places it lost pages at, by their bounds and what they take.
     const SurveyedTree& surveyed = m_surveyed[table];
-    std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t, uint32_t, uint32_t>, uint32_t> places;
+    std::map<std::tuple<int64_t, int64_t, PlaceTakes, int64_t, int64_t, uint32_t, uint32_t, uint32_t>, uint32_t> places;
     for (const LostPlace& place : surveyed.lostPlaces) {
         const PlaceBounds bounds = Bounds(table, place.keys, place.at, place.at);
         const PlaceTakes takes = TakesOf(table, place);
         const bool zeroed = takes == PlaceTakes::kNone;
         if (bounds.low <= bounds.high)
             ++places[{bounds.low, bounds.high, takes, bounds.aroundLow, bounds.aroundHigh, zeroed ? place.page : 0,
-                      zeroed ? place.parent : 0}];
+                      zeroed ? place.parent : 0, takes == PlaceTakes::kOne && place.linkRead ? place.page : 0}];
     }
     for (const auto& [place, count] : places)
         witness.places.push_back({std::get<0>(place), std::get<1>(place), std::get<2>(place), count,
-                                  std::get<3>(place), std::get<4>(place), std::get<5>(place), std::get<6>(place)});
+                                  std::get<3>(place), std::get<4>(place), std::get<5>(place), std::get<6>(place),
+                                  std::get<7>(place)});
     // Rule A3a: the indexes of it that list every row, whose walk met no damage, and that name
     // every row its walk read.
     const std::vector<size_t> indexes = IndexesListingEveryRow(table);
@@ -559,16 +577,21 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
         if (!JudgedRowidTable(t)) continue;
         const bool misplaced = std::any_of(tree.leaves.begin(), tree.leaves.end(),
                                            [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
-        if (!tree.lostPages && !misplaced) continue;
+        // Rule S13: a whole index that names more rows than the walk read says the walk may have
+        // followed a bent link; the rows it names that no reached leaf holds are judged as lost ones.
+        const bool namesMore = !tree.lostPages && IndexNamesMoreRows(t);
+        if (!tree.lostPages && !misplaced && !namesMore) continue;
         witnesses.push_back(WitnessOf(trees, t, misplaced));
+        witnesses.back().lostPages = witnesses.back().lostPages || namesMore;
     }
     m_namedBy.clear();
     if (Stopped()) return;
-    // Rule S19: a lost page is tied to a link that names a zeroed page by keys that fill the link's
-    // bounds with its number one bit from the link's, by the pointer map's entry giving it as the
-    // child of the link's page, or by a free list read whole (no page no b-tree reaches was freed).
-    const LeafOwners owners(trees, witnesses, [this](uint32_t page, const LeafShape& rows, const LeafOwners::Place& place) {
-        if (std::has_single_bit(page ^ place.named) && FillsBounds(rows, place.low, place.high)) return true;
+    // Rule S19: a lost page is tied to a link that names a zeroed page by the pointer map's entry
+    // giving it as the child of the link's page, or by a free list read whole (no page no b-tree
+    // reaches was freed). Keys that fill the link's bounds on a page one bit from the one it names
+    // are a likelihood (a freed older version of the leaf lies so after ordinary updates): such a
+    // page is set aside, its rows deleted rows.
+    const LeafOwners owners(trees, witnesses, [this](uint32_t page, const LeafShape&, const LeafOwners::Place& place) {
         const auto entry = PointerMapEntry(page);
         if (entry && entry->first == 5 && entry->second == place.parent && !m_mapContradicted.count(page)) return true;
         return m_freeList.Whole();
@@ -685,7 +708,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
                 case Witness::kKeyGap:  // rule S21
                     return m_inGapOfListed.count(page) ? Says::kNo : Says::kNothing;
                 case Witness::kFreeList:  // of a leaf whose keys lie in a place its table lost
-                    return m_freeList.Whole() && found.held ? Says::kYes : Says::kNothing;
+                    return m_freeList.Whole() && found.held && !m_listSilent.count(page) ? Says::kYes : Says::kNothing;
                 case Witness::kPointerMap:  // rule A8
                     return PointerMapSays(page);
                 case Witness::kPlace:

@@ -294,7 +294,9 @@ void PageSurvey::Run(std::span<const SurveyTree> trees, Reading reading) {
     MarkLeavesOfLostTrunks();
     DoubtListOnPointerMap();
     DoubtListedLeavesOverLost();
+    DoubtListedLeavesLinked();
     JudgeUnreadRows(trees);
+    GiveIntactCells();
 }
 
 void PageSurvey::WalkTrees() {
@@ -325,14 +327,14 @@ bool PageSurvey::HoldLeavesToOneDepth() {
 }
 
 void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place, uint32_t named,
-                        uint32_t depth) {
+                        uint32_t depth, bool linkRead) {
     m_damaged = true;
     SurveyedTree& t = m_surveyed[tree];
     t.lostPages = t.lostPages || lost;
     // Rule S6: where the pages it hides lie in the walk is kept past the records, for the rows
     // of the lost leaves to be judged.
     if (damage.cells == 0 && !m_trees[tree].indexShaped) {
-        const LostPlace lost{place.value_or(t.leaves.size()), damage.keys, damage.page, named, depth};
+        const LostPlace lost{place.value_or(t.leaves.size()), damage.keys, damage.page, named, depth, linkRead};
         if (m_placeRecords < kMaxDatabaseDamage || t.lostPlaces.empty() || t.lostPlaces.back().at != lost.at) {
             t.lostPlaces.push_back(lost);
             ++m_placeRecords;
@@ -349,6 +351,7 @@ void PageSurvey::Damage(size_t tree, SurveyDamage damage, bool lost, std::option
                 last.keys.upToBy = lost.keys.upToBy;
             }
             last.page = 0;
+            last.linkRead = false;
         }
     }
     if (KeepsDamage(tree)) {  // rule S6
@@ -611,6 +614,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
         uint32_t page;
         KeyRange range;
         bool lost = false;
+        uint32_t linked = 0;  // lost: the page the one cell of the run links to (its key unsure)
     };
     std::vector<Child> children;
     children.reserve(count + 1);
@@ -618,11 +622,13 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     std::optional<int64_t> before = range.after;  // the key of the last cell read
     uint32_t beforeBy = range.afterBy;             // the page whose key it is (rule S19)
     std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
+    uint32_t runCells = 0, runLinked = 0;          // its cells; the page its one cell links to (rule S19)
     bool readsWhole = !cut;                        // rule S19: every cell reads, the count within the room
     auto endLostRun = [&](std::optional<int64_t> upTo, uint32_t upToBy) {
         if (!lostRun) return;
-        children.push_back({0, {lostRun->after, upTo, lostRun->afterBy, upToBy}, true});
+        children.push_back({0, {lostRun->after, upTo, lostRun->afterBy, upToBy}, true, runCells == 1 ? runLinked : 0});
         lostRun.reset();
+        runCells = runLinked = 0;
     };
     ForEachBtreeCell(buffer, page, type, count, m_usableSize, m_pages, [&](const std::optional<BtreeCell>& cell) {
         if (Stopped()) return false;
@@ -633,6 +639,9 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
         if (whole && !table) whole = (m_shapesOnly || RecordShapeOf(*cell, &header).has_value()) && TakeOverflow(*cell, header);
         if (!whole) {
             if (!lostRun) lostRun = KeyRange{before, std::nullopt, beforeBy, 0};
+            // Rule S19: a table cell that reads but whose key does not fit still links to its page.
+            ++runCells;
+            runLinked = cell && table && cell->child >= 1 && cell->child <= m_pages ? cell->child : 0;
             return true;
         }
         // Rule S19: a key witnesses only where its cell does: a torn cell reads child 0 (its key 0).
@@ -668,7 +677,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
         Damage(tree,
                {page, "cells of " + PageName(page) + " cannot be read, and the pages they link to are lost",
                 0, child.range},
-               true);
+               true, std::nullopt, child.linked, child.linked ? depth + 1 : 0, child.linked != 0);
     }
     m_path.pop_back();
     // Rule S19: a page under which every leaf was refused as another's, none read, is no page of
@@ -703,6 +712,7 @@ void PageSurvey::CompareIndexEntries() {
         const uint64_t entries = index.leafCells + index.interiorCells;
         const uint64_t rows = table.leafCells + (m_trees[size_t(m_trees[t].entriesOf)].indexShaped ? table.interiorCells : 0);
         if (entries == rows) continue;
+        m_surveyed[t].entriesDisagree = true;
         Damage(t, {m_trees[t].root, IndexEntriesNote(entries, m_trees[size_t(m_trees[t].entriesOf)].name, rows), 0, {}},
                false);
     }

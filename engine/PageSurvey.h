@@ -84,7 +84,9 @@
 //      of a table WITHOUT ROWID, of its interior pages too), when neither b-tree is otherwise
 //      damaged: one of sound shape that lacks rows or lists others is damage, so that no read
 //      takes a table's rows from it (SQLite walks an index of a table WITHOUT ROWID whatever a
-//      query asks).
+//      query asks). The count says that one of the two is wrong, not which: the index stays a
+//      witness of which rows the table holds (LostLeaves.cpp, rule A3a), the walk that followed a
+//      bent link being as likely the short side.
 //   S14 a table page (leaf or interior) that links of two rowid tables reach, or a leaf one of
 //      them refused as another b-tree's (S3) that a link of another reaches, is settled once every
 //      b-tree is walked (ContestedPages.cpp), by which of them it fits: the keys of the records
@@ -128,12 +130,14 @@
 //   S18 a page that a link reaches and the free list names shows that one of the two is wrong,
 //      never which. A leaf of a rowid table so named (the list whole by its count) is judged by
 //      the witnesses (WitnessRanks.h, BentLinks.cpp): the table's whole indexes (every one names
-//      its rows: the b-tree's; none names one of them: a freed page), then what the pages hold (a
-//      leaf that no b-tree reaches, of the table's columns, whose keys fit the link's bounds (S19)
-//      and in a gap between two of whose keys the named leaf's keys lie, is the link's child), then
-//      the rows read around the link (such a leaf whose keys lie nearer them than the named leaf's,
-//      and not in a gap of its keys, is the child). Then the link is broken and the page left to the
-//      free list; else the page is the b-tree's. Any other page the list names that a b-tree or
+//      its rows: the b-tree's; none names one of them: a freed page); the link and the list, two
+//      intact witnesses that disagree on the page, say nothing of it; then the likelihoods: a leaf
+//      that no b-tree reaches, of the table's columns, whose keys fit the link's bounds (S19) and in
+//      a gap between two of whose keys the named leaf's keys lie, or one bit from it whose keys fill
+//      the bounds and span its keys and more, is the link's child; else the rows read around the
+//      link (such a leaf whose keys lie nearer them than the named leaf's, and not in a gap of its
+//      keys, is the child). Then the link is broken and the page left to the free list, its rows
+//      deleted rows; else the page is the b-tree's. Any other page the list names that a b-tree or
 //      chain took is theirs.
 //   S19 a lost place is bounded by every witness the damage left whole, the tightest: the rows
 //      read before and after it in the walk; the key of the interior page that gives each end
@@ -147,9 +151,13 @@
 //      where the page it names reads as no page (zeroed, no b-tree page, a leaf of which nothing
 //      reads), the leaf may have been lost in place or the link bent onto a page that is none, so
 //      only a page no b-tree reaches that a witness ties to the link takes its place (one at the
-//      most): keys that fill the link's bounds (each end no farther from them than they span) on a
-//      page one bit from the one the link names, the pointer map's entry giving it as the child of
-//      the link's page, or a free list read whole; where it names a page that cannot be its child
+//      most): the pointer map's entry giving it as the child of the link's page, or a free list read
+//      whole; keys that fill the link's bounds (each end no farther from them than they span) on a
+//      page one bit from the one the link names are a likelihood, and its rows come out as deleted
+//      rows (after ordinary updates a freed older version of a leaf lies so); where a link whose key
+//      cannot be read (the run of one cell whose key does not rise) names a lost leaf that reads
+//      whole, of the table's columns, whose keys lie in the place's bounds, that leaf takes the place
+//      (the link witnesses it); where it names a page that cannot be its child
 //      (past the file, another b-tree's page or a chain's, a free page, a leaf of other keys or
 //      columns), at most one page that no b-tree reaches does. Every other place (a link to an
 //      interior page, cells that cannot be read, a lost root, a link of a page under which every
@@ -158,8 +166,11 @@
 //   S20 a leaf that a link of a damaged rowid table reaches and no list names may be a freed page
 //      that a bent link leads to, its own child lost: it is one where the table's whole indexes,
 //      all of them, name none of the keys it spans and name rows of the link's bounds it does not
-//      hold, or where the leaf's keys lie in a gap between two keys of a lost leaf of the table's
-//      columns that fits the link's bounds (its rows deleted from that one). Its link is then
+//      hold. Else a leaf that reads whole as a leaf of the table's columns and whose keys fit the
+//      link's bounds is the link's child: no likelihood outweighs the link. Only of a leaf that does
+//      not, the likelihoods: its keys lie in a gap between two keys of a lost leaf of the table's
+//      columns that fits the link's bounds (its rows deleted from that one), or a lost leaf one bit
+//      from it fills the bounds and spans its keys and more. Its link is then
 //      broken (the page left free), and the place it took is filled as S19 says. Asked only where
 //      a whole index's count of the table's rows disagrees with its walk's, or a lost leaf holds
 //      the table's columns (BentLinks.cpp).
@@ -180,6 +191,17 @@
 //      as free a lost page it does not name (the map's entry stands), or gives a page it names as
 //      the child of a b-tree page: two intact witnesses that disagree on that page both say nothing
 //      of it, and it is a lost leaf judged by what remains (FreeListDoubts.cpp).
+//   S24 a table leaf the free list names that the link of a lost place names (a cell whose key does
+//      not fit, its link read: rule S19) shows one of the two wrong: either the entry was bent onto it
+//      from a lost leaf one bit from it, or the link. The list says nothing of the page nor of a page
+//      one bit from it, whole or not; the named page is a lost leaf, and both are judged by the
+//      other witnesses, the link first (FreeListDoubts.cpp, LostLeaves.cpp).
+//   S25 no verdict costs a row an intact page holds: of a damaged rowid table, every cell of a page
+//      that reads whole as a leaf of its columns and that no walk reads as live rows (a lost leaf a
+//      witness or a likelihood set aside, a page the free list names, a version carved), and every
+//      cell of its reached or adopted leaves that holds none of its live rows, is given to the
+//      carver as a whole row, which it hands out as a deleted one whatever the parser's test of
+//      carved bytes says (GivenCells.cpp).
 #pragma once
 
 #include <atomic>
@@ -290,6 +312,9 @@ struct LostPlace {
     uint32_t parent = 0;  // the page whose link or cells were lost; for a lost root, the root
     uint32_t page = 0;    // the page the link names; 0: unknown (cells that cannot be read)
     uint32_t depth = 0;   // the depth of the page it names (0: the root)
+    // Cells that cannot be read: one cell whose key does not fit, its link to `page` read whole, a
+    // witness of that page (rule S19).
+    bool linkRead = false;
 };
 
 // Rule A9 of LostLeaves.cpp: the intact interior pages of a table that no b-tree reaches, each
@@ -374,6 +399,9 @@ struct SurveyedTree {
     uint64_t leafCells = 0;               // the cells its leaves name (at most as many as a page holds)
     uint64_t interiorCells = 0;           // an index b-tree's cells on its interior pages (entries too)
     bool reachedTwice = false;            // a link of it led to a page taken already (rule S1)
+    // Rule S13: an index whose entries are other than its table's rows (its one damage record, when
+    // kept): one of the two is wrong, not which, so it stays a witness of the rows (rule A3a).
+    bool entriesDisagree = false;
     uint32_t leafDepth = 0;               // rule S12: the depth of the first leaf its walk met
     uint32_t unreadLeaves = 0;            // rule S12: leaves taken by their links, not read
     std::map<uint32_t, uint32_t> leavesAtDepth;  // rule S16: the leaves its walk took, by depth
@@ -402,6 +430,12 @@ struct TableWitness;  // LostLeaves.cpp
 struct LeafPlace {
     std::optional<size_t> table;
     bool held = false;
+};
+
+// Rule S25: the cells of a table leaf that reads whole that the carver gives as whole deleted rows.
+struct GivenLeafCells {
+    std::optional<size_t> tree;   // the table whose rows they were judged, where one was
+    std::vector<uint16_t> cells;  // by pointer index, rising; empty: every cell of the page
 };
 
 // What the walk of the free list found (rule S17).
@@ -474,6 +508,8 @@ public:
     // What the log tells of the database besides its b-trees' damage (rule S9).
     const std::vector<std::string>& Notes() const { return m_notes; }
     const FreeListCount& FreeList() const { return m_freeList; }  // rule S17
+    // Rule S25: by page, the cells of intact table leaves that no walk reads as live rows.
+    const std::map<uint32_t, GivenLeafCells>& GivenCells() const { return m_given; }
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
@@ -539,6 +575,9 @@ private:
     // table lost contradicts the list; a listed leaf one bit from it, whose keys lie in a place of
     // that table, is a lost leaf judged by the witnesses.
     void DoubtListOverOutsiders(const std::function<LeafPlace(const LeafKeys&)>& placeOf);
+    // Rule S24: a listed table leaf that the link of a lost place names (its key unsure, the link
+    // read) is a lost leaf; the list says nothing of it nor of a page one bit from it (m_listSilent).
+    void DoubtListedLeavesLinked();
     // The lost table leaves that read whole, by their lowest key; read once.
     const std::vector<LeafKeys>& LostLeafKeys();
     // Whether a lost leaf's keys lie below `low` and above `high`.
@@ -568,6 +607,8 @@ private:
     LostSubtrees LostSubtreesOf();
     // Rule A10: the pages marked free (the free list's, or a lost trunk's) that read as table leaves.
     std::vector<uint32_t> FreeTableLeaves();
+    // Rule S25 (GivenCells.cpp): the cells the carver gives whole, of the damaged rowid tables.
+    void GiveIntactCells();
     uint32_t MaxTrunkLeaves() const;  // the most leaves a trunk page names, as SQLite reads it
     // Walks every b-tree of the schema (each group of rule S10 once).
     void WalkTrees();
@@ -629,6 +670,8 @@ private:
     // Whether the lost leaves are judged against tree `t`: a rowid table of its own b-tree, of
     // declared columns, not one of SQLite's own.
     bool JudgedRowidTable(size_t t) const;
+    // Rule S13: whether a whole index of the table whose entries disagree with its rows names more.
+    bool IndexNamesMoreRows(size_t table);
     // What witnesses the table's live rows (`misplaced`: it passed over misplaced cells).
     TableWitness WitnessOf(std::span<const SurveyTree> trees, size_t table, bool misplaced);
     void JudgeMisplaced(std::span<const SurveyTree> trees, TableWitness& witness);
@@ -669,9 +712,9 @@ private:
     // table's walk reached holds (a row of the same key whose bytes differ): an older copy.
     bool HoldsOlderVersionOfRowRead(size_t table, const std::vector<BtreeCell>& cells);
     // `place`: where a lost page lies in the tree's walk, when not now (rule S6); `named`, `depth`:
-    // the page a lost link names, and its depth.
+    // the page a lost link names, and its depth; `linkRead`: LostPlace::linkRead.
     void Damage(size_t tree, SurveyDamage damage, bool lost, std::optional<size_t> place = std::nullopt,
-                uint32_t named = 0, uint32_t depth = 0);
+                uint32_t named = 0, uint32_t depth = 0, bool linkRead = false);
     bool KeepsDamage(size_t tree) const;  // rule S6: another record of the b-tree is kept
     bool ReadPage(uint32_t page, std::vector<uint8_t>& buffer) const;
 
@@ -697,12 +740,14 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_lostInteriors;  // lost pages that read as table interior pages (rule A9)
     std::vector<uint32_t> m_unclaimed;
+    std::map<uint32_t, GivenLeafCells> m_given;  // rule S25, by page
     FreeListCount m_freeList;
     std::vector<uint32_t> m_freeNamed;  // rule S18: the pages the free list names, sorted, when it is whole by its count
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
     std::vector<uint32_t> m_listLeaves;      // rule S21: the pages its walk named and marked free
     std::unordered_set<uint32_t> m_inGapOfListed;  // rule S21: lost leaves in a gap of a listed leaf's keys
     std::unordered_set<uint32_t> m_mapContradicted;  // rule S23: listed pages the pointer map gives as b-tree pages
+    std::unordered_set<uint32_t> m_listSilent;  // rule S24: pages of which the free list says nothing
     std::optional<std::vector<LeafKeys>> m_lostKeys;  // LostLeafKeys()
     std::vector<int64_t> m_lostKeysHighest;           // the highest key of the lost leaves up to each
     // Of the lost leaves, the fewest columns of the widest record of one; of those storing NULL first.

@@ -27,10 +27,12 @@ inline constexpr size_t kQuestions = 4;
 enum class Witness : uint8_t {
     kIndexes,     // the table's whole indexes, all of them
     kPages,       // what the pages themselves hold, each read whole
+    kLink,        // the link that reaches an intact leaf of its table whose keys fit its bounds
     kKeyGap,      // likelihood: keys that lie in a gap between two keys of another page
     kFreeList,    // the free list, walked whole
     kPointerMap,  // the pointer-map entry of the page (an auto-vacuum file)
     kPlace,       // the bounds of the place its table's walk lost pages at
+    kOneBit,      // likelihood: a page one bit from the one a link names whose keys fill the link's bounds
     kNearness,    // likelihood: of pages for one place, the one whose keys lie nearest the rows read around it
     kRowsLacked,  // likelihood: of versions, the one that lacks rows the other holds between its own keys
     kMostRows,    // tie-break: of versions, the one holding the most rows
@@ -49,7 +51,7 @@ struct WitnessRank {
 };
 
 // Strongest first.
-inline constexpr std::array<WitnessRank, 9> kWitnessRanks{{
+inline constexpr std::array<WitnessRank, 11> kWitnessRanks{{
     {Witness::kIndexes, false,
      {true, true, true, true},
      "a row every one names is live, one none names deleted; a lost leaf holding rows they name is "
@@ -66,6 +68,14 @@ inline constexpr std::array<WitnessRank, 9> kWitnessRanks{{
      "b-tree reaches tells which lost leaves within its keys are its own; of versions, the one whose "
      "free space holds the other's older rows",
      "nothing: a page is read whole (every cell, its keys rising) or not at all"},
+    {Witness::kLink, false,
+     {false, false, true, false},
+     "a leaf a link reaches is the link's child where it reads whole as a leaf of the table's columns and "
+     "its keys fit the link's bounds: one fault would have to bend the link, and no likelihood outweighs "
+     "that; a place whose link names such a lost leaf (its key unsure) takes that leaf",
+     "a leaf that does not read whole, holds records of other columns or keys outside the link's bounds; "
+     "the free list, read whole by its count, naming the page (two intact witnesses that disagree on a "
+     "page both say nothing of it, and the likelihoods decide), the pointer map giving it as free"},
     {Witness::kKeyGap, true,
      {false, true, true, false},
      "a page whose keys lie in a gap between two keys of another (a page the free list names too) "
@@ -82,22 +92,28 @@ inline constexpr std::array<WitnessRank, 9> kWitnessRanks{{
      "outside every place it lost (links the walk followed cover them), a page it names that the "
      "pointer map gives as a b-tree page, a lost page the pointer map gives as free"},
     {Witness::kPointerMap, false,
-     {false, true, false, false},
-     "a page it gives as free is one its table freed; a child of a page that links to it is live",
+     {false, true, true, false},
+     "a page it gives as free is one its table freed (a leaf a link reaches too); a child of a page "
+     "that links to it is live",
      "a page that does not read as a pointer map; an entry that gives a page holding a table leaf's "
      "rows as an overflow page, as a root no schema entry names, or as the child of a page that links "
      "to it nowhere; a page the free list, walked whole, names (as a b-tree page) or does not name (as "
      "free): two intact witnesses that disagree on a page both say nothing of it"},
     {Witness::kPlace, false,
-     {true, true, true, false},
+     {true, true, false, false},
      "a row or leaf whose keys all lie within the bounds of a place its table lost pages at is its "
-     "table's; a link that names a page that reads as none takes the one lost leaf tied to it (keys "
-     "that fill its bounds on a page one bit from the one it names, the pointer map's child of the "
-     "link's page, or any while the free list reads whole); a link was bent from a lost leaf one bit "
-     "from the page it names whose keys fill its bounds and span that page's keys and more",
+     "table's; a link that names a page that reads as none takes the one lost leaf tied to it (the "
+     "pointer map's child of the link's page, or any while the free list reads whole)",
      "of a key of an interior page that bounds it: a page that does not read whole, links that lead "
      "where another leads, a row read under it that contradicts its keys, a cell whose link names "
      "page 0 or past the file, a lost leaf of the table's rows whose keys straddle it"},
+    {Witness::kOneBit, true,
+     {false, false, true, false},
+     "of a link whose child reads as none or is no witness, the lost leaf one bit from the page it "
+     "names whose keys fill its bounds (and span that page's and more) is likelier its child; it is "
+     "set aside, its rows deleted rows, never read live on this alone (after ordinary updates a freed "
+     "older version of a leaf lies one bit from it, fills its bounds and spans more)",
+     "nothing"},
     {Witness::kNearness, true,
      {false, false, true, false},
      "of two pages for one link (one of them a page the free list names), the one whose keys lie "

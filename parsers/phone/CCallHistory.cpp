@@ -165,9 +165,9 @@ bool CCallHistory::AddRecoveredCall(const CarvedRecord& record) {
     row.lTime = date.value->Int64();  // Unix seconds, left by AcceptColumn
     const CarvedField duration = FieldOf(record, nDurationIndex);
     if (duration.IsNumber()) row.lDuration = duration.Number();
-    // A row of a page the page check set aside on no witness comes out unless it equals a listed
-    // call in every field (PublishAll); its key stays free for the rows carved after it.
-    if (SetAsidePage(record.nPage)) {
+    // A whole row of an intact page comes out unless it equals a listed call in every field
+    // (PublishAll); its key stays free for the rows carved after it.
+    if (record.bWhole) {
         m_rows.push_back(std::move(row));
         return true;
     }

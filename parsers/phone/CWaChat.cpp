@@ -49,7 +49,7 @@ bool CWaChat::Run() {
 
 void CWaChat::ListMessage(MessageRow row) {
     m_messageKeys.Insert(MessageKey(row.lTime, row.sStanzaId));
-    if (AnyPageSetAside()) m_versionKeys.Insert(VersionKey(row.lTime, row.sStanzaId, row.sText));
+    if (AnyCellsGivenWhole()) m_versionKeys.Insert(VersionKey(row.lTime, row.sStanzaId, row.sText));
     m_messages.push_back(std::move(row));
 }
 
@@ -227,10 +227,10 @@ bool CWaChat::AddRecoveredMessage(const CarvedRecord& record) {
     m.bDelete = 1;
     m.sStanzaId = stanza.Bytes();
     if (const CarvedField d = FieldOf(record, nDateIndex); d.IsNumber()) m.lTime = d.Number();  // Unix seconds
-    // A row of a page the page check set aside on no witness comes out unless a listed message is
-    // the very same; its key stays free for the rows carved after it.
-    const bool setAside = SetAsidePage(record.nPage);
-    if (!setAside && m_messageKeys.Contains(MessageKey(m.lTime, m.sStanzaId))) return true;  // a listed message has it
+    // A whole row of an intact page comes out unless a listed message is the very same; its key
+    // stays free for the rows carved after it.
+    const bool whole = record.bWhole != 0;
+    if (!whole && m_messageKeys.Contains(MessageKey(m.lTime, m.sStanzaId))) return true;  // a listed message has it
     auto number = [&](int32_t index) {
         const CarvedField f = FieldOf(record, index);
         return f.IsNumber() ? static_cast<int32_t>(f.Low32()) : 0;
@@ -243,7 +243,7 @@ bool CWaChat::AddRecoveredMessage(const CarvedRecord& record) {
     m.nGroupMember = number(nGroupMemberIndex);
     if (const CarvedField j = FieldOf(record, nFromJidIndex); j.HasBytes()) m.sFromJid = j.Bytes();
     if (const CarvedField t = FieldOf(record, nTextIndex); t.HasBytes()) m.sText = t.Bytes();
-    if (setAside) {
+    if (whole) {
         if (m_versionKeys.Insert(VersionKey(m.lTime, m.sStanzaId, m.sText))) m_messages.push_back(std::move(m));
         return true;
     }

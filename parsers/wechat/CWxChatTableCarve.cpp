@@ -127,18 +127,18 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const uint32_t owner = OlderVersionOwner();
     const ChatTable* table = owner ? FindTableByPage(owner) : nullptr;
     if (!table) table = FindTableByPage(record.nPage);
-    // A row of a page the page check set aside on no witness comes out unless a listed row is the
-    // very same; its key stays free for the rows carved after it.
-    const bool setAside = SetAsidePage(record.nPage);
+    // A whole row of an intact page comes out unless a listed row is the very same; its key stays
+    // free for the rows carved after it.
+    const bool whole = record.bWhole != 0;
     if (const auto seen = m_rowKeys.find({mesSvrId, createTime}); seen != m_rowKeys.end()) {
         // A live row, or carved before. On a freed page it tells whose page that was.
         if (!table && seen->second >= 0) m_freedPageTable.try_emplace(record.nPage, seen->second);
-        if (!setAside) return false;
+        if (!whole) return false;
     }
     const CarvedField message = column(Column::Message);
     if (!message.HasBytes()) return false;
-    if (AnyPageSetAside() && !m_versionKeys.Insert(VersionKey(mesSvrId, createTime, message.Bytes()))) return false;
-    if (!setAside)
+    if (AnyCellsGivenWhole() && !m_versionKeys.Insert(VersionKey(mesSvrId, createTime, message.Bytes()))) return false;
+    if (!whole)
         m_rowKeys.emplace(std::pair{mesSvrId, createTime}, table ? static_cast<int32_t>(table - m_tables.data()) : -1);
     auto low32 = [](const CarvedField& f) { return f.IsBytes() ? 0 : static_cast<int32_t>(f.Low32()); };
     WxMessageRow row;

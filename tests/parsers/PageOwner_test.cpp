@@ -1249,15 +1249,14 @@ FaultRun RunFaultCase(const FaultCase& c) {
 // no witness: the named leaf is judged as a lost one; nor is a list that lacks a lost leaf whose keys
 // lie outside every place its table lost (the listed leaf one bit from it is judged as a lost one),
 // nor one the pointer map contradicts; rows a version lacks outside its own keys tell nothing of
-// which is newer; a link that names a zeroed page takes the leaf whose keys fill its bounds one bit
-// from it; and a whole index names keys, not versions. Before, the intact leaf under a bent link was
-// carved or lost when its pointer-map entry was bent too, the index's rows whose one intact copy is a
-// freed page were lost, the torn root's key 0 carved every leaf of the subtree it lost, the purged
-// rows of the freed leaf a bent link reached were read beside the leaf it lost, the live leaf the
-// bent entry named was carved while the freed leaf it no longer named was read live (also where the
-// pointer map gave it as free, and where it lay outside every place the table lost), the older
-// version of a leaf that took in its neighbour's rows was read in its place, the live leaf that a
-// link bent onto a zeroed page lost was carved, and the index read a stale version of its rows live.
+// which is newer; and a whole index names keys, not versions. Before, the intact leaf under a bent
+// link was carved or lost when its pointer-map entry was bent too, the index's rows whose one intact
+// copy is a freed page were lost, the torn root's key 0 carved every leaf of the subtree it lost, the
+// purged rows of the freed leaf a bent link reached were read beside the leaf it lost, the live leaf
+// the bent entry named was carved while the freed leaf it no longer named was read live (also where
+// the pointer map gave it as free, and where it lay outside every place the table lost), the older
+// version of a leaf that took in its neighbour's rows was read in its place, and the index read a
+// stale version of its rows live.
 TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     const FaultCase cases[] = {
         {"ChatStorage of incremental vacuum, a leaf's pointer-map type 5 -> 4 and its link onto a freed leaf",
@@ -1270,8 +1269,6 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          RunChats, "ZWAMESSAGE", RootSectorTornTrunkZeroed},
         {"ChatStorage, a link bent by one bit onto a freed leaf, the trunk zeroed", WritePurgedChats, RunChats,
          "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kOntoFreed)},
-        {"ChatStorage, the link of the leaf across the purged run bent onto a freed leaf, the trunk zeroed",
-         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoFreed)},
         {"ChatStorage, the link of the leaf across the purged run bent onto a live leaf, the trunk zeroed",
          WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoLive)},
         {"ChatStorage with a leaf across the purged run, its root's header torn, the trunk zeroed",
@@ -1283,16 +1280,12 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
         {"ChatStorage, an older version of a live leaf (less its lowest rows) freed, the leaf's link past the end, "
          "the trunk zeroed",
          WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(0)},
-        {"ChatStorage, as before, the leaf's link bent by a bit onto the older version", WritePurgedChats, RunChats,
-         "ZWAMESSAGE", OlderVersionOfALiveLeaf(1)},
         {"ChatStorage of incremental vacuum, a trunk entry bent by a bit onto a live leaf, the sector of its link torn",
          WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
         {"ChatStorage of incremental vacuum, as before and the freed leaf's pointer-map entry bent",
          WritePurgedChatsIncremental, RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1, true)},
         {"ChatStorage, a trunk entry bent by a bit onto a live leaf, the sector of its link torn", WritePurgedChats,
          RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
-        {"ChatStorage, a link bent by a bit onto a freed leaf zeroed with the trunk and the leaf after the purge",
-         WritePurgedChats, RunChats, "ZWAMESSAGE", LinkOntoFreedLeafZeroedWithTrunk(1)},
         {"sms.db after its rows moved (the old leaf freed as it was), a leaf they moved to zeroed",
          WritePurgedMessagesEdited, RunMessages, "message", EditedLeafZeroed},
     };
@@ -1321,11 +1314,21 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
 // A page that a verdict resting on no witness set aside (a version no witness chose, an older
 // version that a bent link's page outweighs, a lost leaf no witness ties to a link or to the free
 // list) keeps its rows: every live row of the file comes out, live or as a deleted row, also where a
-// row of the same key is read live, and so does every row of an older version. Before, the rows of
-// the set-aside version that shared their keys (and their stanza ids) with rows read live were not
-// shown at all.
+// row of the same key is read live, and so does every row of an older version. A link that reaches
+// an intact leaf whose keys fit its bounds is a witness no likelihood outweighs (one bit's distance,
+// keys that fill the link's bounds and span more, a gap in another page's keys): where two faults
+// bent it, the leaf it reaches is read and the leaf a likelihood points at gives its rows as deleted
+// rows, none lost. Before, the rows of the set-aside version that shared their keys (and their stanza
+// ids) with rows read live were not shown at all.
 TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
     const FaultCase cases[] = {
+        {"ChatStorage, the link of the leaf across the purged run bent onto a freed leaf, the trunk zeroed",
+         WritePurgedChatsAcross, RunChats, "ZWAMESSAGE", LinkBentTrunkZeroed(Bent::kAcrossOntoFreed)},
+        {"ChatStorage, an older version of a live leaf freed, the leaf's link bent by a bit onto it, the trunk "
+         "zeroed",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(1)},
+        {"ChatStorage, a link bent by a bit onto a freed leaf zeroed with the trunk and the leaf after the purge",
+         WritePurgedChats, RunChats, "ZWAMESSAGE", LinkOntoFreedLeafZeroedWithTrunk(1)},
         {"ChatStorage, an older version of a live leaf freed, the leaf's link past the end, the trunk zeroed",
          WritePurgedChats, RunChats, "ZWAMESSAGE", OlderVersionOfALiveLeaf(0)},
         {"ChatStorage, as before, the leaf's link bent by two bits onto its older version", WritePurgedChats, RunChats,
@@ -1343,8 +1346,11 @@ TEST(PageOwner, ARowOfAPageSetAsideOnNoWitnessComesOut) {
         std::vector<std::string> vanished, deletedLost, wronglyLive, versionLost;
         for (const std::string& text : run.expected.live)
             if (!shown(text) && !in(run.done.zeroed, text)) vanished.push_back(text);
+        // A deleted row of the page a bent link reaches may be read live.
         for (const std::string& text : run.expected.deleted)
-            if (run.got.deleted.count(text) == 0 && !in(run.done.zeroed, text)) deletedLost.push_back(text);
+            if (run.got.deleted.count(text) == 0 && !in(run.done.zeroed, text) &&
+                !(run.got.live.count(text) && in(run.done.reached, text)))
+                deletedLost.push_back(text);
         for (const std::string& text : run.got.live)
             if (run.expected.live.count(text) == 0 && !in(run.done.reached, text)) wronglyLive.push_back(text);
         for (const auto* texts : {&run.expected.live, &run.expected.deleted})
