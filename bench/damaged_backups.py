@@ -6,6 +6,7 @@ of the records that the undamaged backup gives each damaged copy still gave.
     python3 bench/damaged_backups.py [--build build] [--copies 500] [--seed 1] [--jobs 3]
                                      [--timeout 300] [--work DIR] [--keep-all] [--kind KIND ...]
                                      [--memory-limit MIB] [--file-limit MIB] [--tally FILE] [--pairs]
+                                     [--compare NAME=BUILD_DIR ...]
 
 Each copy gets one kind of damage (see KINDS) in one file: the manifest, a property list of the
 backup, one of its databases, or any file; the "manifest ..." kinds put one bad cell or one run of
@@ -26,11 +27,33 @@ lost"), the one that flips one bit of a free list entry so that it names a live 
 of its link in such a table of an auto-vacuum database ("pointer-map entry bent"), the one that zeroes
 one sector of its root with its free list lost or a count of it bent ("root sector torn"), the one that
 writes an older version of a live leaf (less its two lowest rows) over a freed leaf and bends the leaf's
-link past the end or onto it ("older version of a leaf freed"), and the one
+link past the end or onto it ("older version of a leaf freed"), the one that zeroes a run of 8 pages
+from a leaf of such a table (one with an index) that holds a page of its index ("run of pages over an
+index page"), the one that zeroes the free list's first trunk and the middle leaf of an index of it
+that lists every row ("trunk and an index leaf"), each of those of a purged table at 1 KiB pages too
+(the kind's name and " (1 KiB pages)": the database set to 1,024-byte pages and VACUUMed before the
+table is grown), and the one
 that points a child pointer of its root at another table's root (their lines tell the live records
 too, how many of them were not live before the damage: a deleted or dropped row read as live, and how
-many live ones before it are not). --pairs puts two damages of those kinds (PURGED_KINDS), each
-chosen on the undamaged file, into one grown and purged table of each copy instead.
+many live ones before it are not). --pairs puts two damages of those kinds (PURGED_KINDS, both of one
+page size), each chosen on the undamaged file, into one grown and purged table of each copy instead.
+The kinds counted against the scan of the copy before the damage (PREPARED_KINDS, and pairs) tell
+too which records vanished: records of that scan that the damaged copy's scan gives neither live nor
+deleted, though none of their text fields (string values of 6 bytes or more, the kind aside) occurs
+in what a page the damage changed held before it (the damaged file is compared page by page with its
+bytes before the damage); a record without such a field cannot be placed and is not counted. Of the
+live records lost (live before, not live after: missing or shown deleted), those the same test puts
+off the changed pages are told too. Lines are compared without the names the scan numbers its files
+and unnamed chats by, their deleted flag aside for the vanished ones. --compare NAME=BUILD_DIR (twice
+or more) scans every copy (and the copy before its damage, where it is counted against that) with
+each build's scan-dump, one after the other (--jobs bounds the scans of all builds; a copy that one
+build's scan wrote to the later ones read as it was left); the copies are made once and the sample
+backups by --build's make-sample-backup (default: the first build's), so that all builds read the
+same bytes. The tally's line of a copy then holds every build's figures, and the end tells per build the
+vanished records, live ones lost off the changed pages and deleted ones shown live, and per other
+build against the first the copies it tells better, worse (more of one of those and fewer of none),
+the same, or differently (more of one, fewer of another), with every copy the builds do not tell
+alike or that ends otherwise in one of them.
 "hostile definitions" puts one crafted schema (see HOSTILE) into sms.db or Manifest.db, whose table
 is damaged so that its copy is made, and tells per copy the time, peak memory, bytes written and
 records kept. Records kept: the records a copy's scan delivered, against those of the undamaged
@@ -51,6 +74,7 @@ Run by hand; it writes nothing outside its work folder (a sparse 3 GiB file take
 """
 import argparse
 import collections
+import functools
 import hashlib
 import json
 import math
@@ -532,12 +556,25 @@ GROWN_TABLES = [("Library/SMS/sms.db", "message"), ("Library/Calendar/Calendar.s
                 ("Library/CallHistoryDB/CallHistory.storedata", "ZCALLRECORD"), ("ChatStorage.sqlite", "ZWAMESSAGE"),
                 ("DB/MM.sqlite", "Chat_")]
 TABLE_DAMAGE = ["cell pointer moved", "leaf overwritten", "root overwritten"]
+# The columns of each table of GROWN_TABLES (a Chat_ table by its prefix) that hold the texts its
+# record shows, made unique in each copy grow_table adds: the "vanished" test (see off_damage) then
+# finds a grown record's text only on the page that held its row, not on every page of the table.
+# Calendar items show their description beside the summary; a call shows its number, digits only.
+SHOWN_TEXTS = {"message": ["text"], "CalendarItem": ["summary", "description"], "ZCALLRECORD": ["ZADDRESS"],
+               "ZWAMESSAGE": ["ZTEXT"], "Chat_": ["Message"]}
+SHOWN_NUMBERS = {"ZADDRESS"}
 
 
 def grow_table(path, table, rows):
     """Adds `rows` copies of the table's first row; the values of its unique columns are made unique,
     and its times (columns named for a date or time) moved by a second a copy (in seconds or nanoseconds), so that each copy is a
-    record of its own."""
+    record of its own. Its shown texts (SHOWN_TEXTS, where the first row holds text) get the copy's
+    number, zero-padded to one width (so that no copy's text holds another's): " #00017" appended,
+    or in a phone number (SHOWN_NUMBERS, which the reader keeps the digits of) in place of as many
+    of its last characters."""
+    shown = next((columns for name, columns in SHOWN_TEXTS.items()
+                  if table == name or name.endswith("_") and table.startswith(name)), [])
+    width = len(str(rows))
     db = sqlite3.connect(path)
     columns = db.execute(f'PRAGMA table_info("{table}")').fetchall()
     keys = [c for c in columns if c[5]]
@@ -557,6 +594,12 @@ def grow_table(path, table, rows):
         elif "date" in c[1].lower() or "time" in c[1].lower():
             values.append(f'CASE WHEN typeof("{c[1]}") IN (\'integer\', \'real\') THEN "{c[1]}" + :n * '
                           f'(CASE WHEN abs("{c[1]}") > 100000000000 THEN 1000000000 ELSE 1 END) ELSE "{c[1]}" END')
+        elif c[1] in shown and c[1] in SHOWN_NUMBERS:
+            values.append(f'CASE typeof("{c[1]}") WHEN \'text\' THEN substr("{c[1]}", 1, '
+                          f'max(length("{c[1]}") - {width}, 0)) || printf(\'%0{width}d\', :n) ELSE "{c[1]}" END')
+        elif c[1] in shown:
+            values.append(f'CASE typeof("{c[1]}") WHEN \'text\' THEN "{c[1]}" || printf(\' #%0{width}d\', :n) '
+                          f'ELSE "{c[1]}" END')
         else:
             values.append(f'"{c[1]}"')
     sql = (f'INSERT INTO "{table}"({",".join(names)}) SELECT {",".join(values)} FROM "{table}" '
@@ -567,8 +610,19 @@ def grow_table(path, table, rows):
     db.close()
 
 
-def grown_table(rng, files):
-    """(database path, table name) of one table of GROWN_TABLES in the backup."""
+def table_indexes(path, table):
+    """(name, root page, whether it lists every row: an autoindex or an index without WHERE) of the
+    table's indexes, by name."""
+    db = sqlite3.connect(path)
+    rows = db.execute("SELECT name, rootpage, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                      "AND rootpage > 0 ORDER BY name", (table,)).fetchall()
+    db.close()
+    return [(name, root, sql is None or not re.search(r"\bWHERE\b", sql, re.I)) for name, root, sql in rows]
+
+
+def grown_table(rng, files, indexed=False):
+    """(database path, table name) of one table of GROWN_TABLES in the backup (with `indexed`, of
+    those that have an index that lists every row, where one has)."""
     choices = []
     for ending, table in GROWN_TABLES:
         for key, path in sorted(files.items()):
@@ -584,18 +638,27 @@ def grown_table(rng, files):
             elif chats:
                 choices.append((path, chats[0]))
             break
+    if indexed:
+        choices = [(path, table) for path, table in choices
+                   if any(full for *_, full in table_indexes(path, table))] or choices
     return choices[rng.randrange(len(choices))]
 
 
-def prepare_grown(rng, folder, files, state, freeing=None, rows=2000, auto_vacuum=None):
-    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES grown by
-    `rows` rows (its database first made an auto-vacuum one of that mode, when one is given), then
+def prepare_grown(rng, folder, files, state, freeing=None, rows=2000, auto_vacuum=None, page=None,
+                  indexed=False):
+    """Prepares a copy for a kind that damages a grown table: one table of GROWN_TABLES (one with an
+    index that lists every row, with `indexed`) grown by `rows` rows (its database first made one of
+    `page`-byte pages and an auto-vacuum one of that mode, when they are given, and VACUUMed), then
     the statements `freeing(db, table)` gives run with secure delete off, the table remembered in
     `state` for the damage."""
-    path, table = grown_table(rng, files)
-    if auto_vacuum:
+    path, table = grown_table(rng, files, indexed)
+    if auto_vacuum or page:
         db = sqlite3.connect(path, isolation_level=None)
-        db.execute(f"PRAGMA auto_vacuum={auto_vacuum}")
+        db.execute("PRAGMA secure_delete=OFF")
+        if page:
+            db.execute(f"PRAGMA page_size={page}")
+        if auto_vacuum:
+            db.execute(f"PRAGMA auto_vacuum={auto_vacuum}")
         db.execute("VACUUM")
         db.close()
     grow_table(path, table, rows)
@@ -2163,19 +2226,20 @@ def purge(db, table):
             f'LIMIT {run})']
 
 
-def prepare_purged(rng, folder, files, state):
-    """Prepares a copy for a kind that damages a purged table: one table of GROWN_TABLES grown by
-    20,000 rows, then purged (see purge) with secure delete off."""
-    return prepare_grown(rng, folder, files, state, purge, rows=20000)
+def prepare_purged(rng, folder, files, state, page=None, indexed=False):
+    """Prepares a copy for a kind that damages a purged table: one table of GROWN_TABLES (one with an
+    index, with `indexed`) grown by 20,000 rows, then purged (see purge) with secure delete off; its
+    database first made one of `page`-byte pages, when one is given."""
+    return prepare_grown(rng, folder, files, state, purge, rows=20000, page=page, indexed=indexed)
 
 
-def trunk_lost(rng, folder, outside, files, prepare=False, state={}):
+def trunk_lost(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table of GROWN_TABLES grown by 20,000 rows, 10 % of them then deleted by ordinary DELETE
     statements with secure delete off (see purge); then two pages zeroed, as a disk that lost them
     leaves them: the free list's first trunk page and the table's middle leaf. No deleted row may
     come back as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     ps, trunk = page_size(path), first_trunk(path)
     _, leaves = table_pages(path, table)
@@ -2192,13 +2256,13 @@ PREPARED_KINDS.add("free list trunk lost")
 
 # ---- a purged table's interior pages: one key's bit flipped, one link onto a freed leaf ----------
 
-def interior_key_bit(rng, folder, outside, files, prepare=False, state={}):
+def interior_key_bit(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then one bit of
     one key of an interior page flipped, as a disk's bit error leaves it: the page its root or an
     interior page under it, the bit any of the key's varint (a continuation bit too). No row may be
     lost or shown deleted, no deleted row read as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     root, _ = table_pages(path, table)
     ps, top = page_size(path), page_bytes(path, root)
@@ -2261,14 +2325,14 @@ def deleted_run(path, table):
     return before + 1, after - 1
 
 
-def link_onto_freed_leaf(rng, folder, outside, files, prepare=False, state={}):
+def link_onto_freed_leaf(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then the link of
     an interior page (the root where one of its links will do) whose key range holds rows of the
     deleted run set to a leaf the free list names that still holds rows of that run, all in the
     link's range (one 4-byte change). No row under the old link may be lost or shown deleted, no row
     of the freed leaf read as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     root, _ = table_pages(path, table)
     ps, (first, last) = page_size(path), deleted_run(path, table)
@@ -2338,14 +2402,14 @@ def spans(pages):
     return ", ".join(f"{a}" if a == b else f"{a} to {b}" for a, b in runs)
 
 
-def leaf_after_run_lost(rng, folder, outside, files, prepare=False, state={}):
+def leaf_after_run_lost(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then the table's
     leaf just after the deleted run and the free list's first trunk zeroed, as a disk that lost them
     leaves them: those two pages, or every page from the lower of them to the higher (a failed flash
     block: index pages, other leaves and freed leaves between them too), or where they lie more than
     32 pages apart 4 pages from each. No deleted row may come back as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     (first, last), cells, _, after = beside_run(path, table)
     trunk = first_trunk(path)
@@ -2377,13 +2441,13 @@ PREPARED_KINDS.add("leaf next to a purged run lost")
 
 # ---- a free list entry that names a live leaf of a purged table ---------------------------------
 
-def free_entry_onto_leaf(rng, folder, outside, files, prepare=False, state={}):
+def free_entry_onto_leaf(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then one bit of
     one leaf entry of a free list trunk flipped so that the entry names a live leaf of the table, as
     a disk's bit error leaves it: the leaf just before or just after the deleted run where one flip
     reaches it, else any. No live row may be lost or shown deleted, no deleted row read as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     (first, last), cells, before, after = beside_run(path, table)
     flips = [(trunk, entry, old, old ^ (1 << bit)) for trunk, data in free_trunks(path)
@@ -2418,32 +2482,43 @@ def pointer_map_entry_at(path, page):
     return (base - 1) * ps + 5 * (page - base - 1)
 
 
-def parents_of_leaves(path, root):
-    """{leaf page: where in the file its link lies} of the table whose b-tree is rooted at `root`."""
-    ps, links, pages, seen = page_size(path), {}, [root], set()
-    while pages:
-        page = pages.pop()
+def tree_walk(path, root):
+    """(page, its type byte, where in the file the link to it lies: None for the root) of every page
+    of the b-tree rooted at `root`, a table's or an index's, in key order, walked from its root, each
+    page once; a page of no b-tree type is passed over with what lies below it."""
+    ps, stack, seen = page_size(path), [(root, None)], set()
+    while stack:
+        page, link = stack.pop()
         if page in seen or not 0 < page <= page_count(path):
             continue
         seen.add(page)
         data = page_bytes(path, page)
-        if data[0] != 0x05:
+        head = 100 if page == 1 else 0
+        if data[head] not in (0x02, 0x05, 0x0A, 0x0D):
             continue
-        for offset, child, _ in interior_links(data):
-            if 0 < child <= page_count(path) and page_bytes(path, child)[0] == 0x0D:
-                links[child] = (page - 1) * ps + offset
-            pages.append(child)
-    return links
+        yield page, data[head], link
+        if data[head] in (0x0A, 0x0D):
+            continue
+        cells = struct.unpack_from(">H", data, head + 3)[0]
+        at = [struct.unpack_from(">H", data, head + 12 + 2 * i)[0] for i in range(cells)]
+        at = [offset for offset in at if offset + 4 <= ps] + [head + 8]
+        stack += reversed([(struct.unpack_from(">I", data, offset)[0], (page - 1) * ps + offset)
+                           for offset in at])  # popped in key order
 
 
-def prepare_purged_auto_vacuum(rng, folder, files, state):
+def parents_of_leaves(path, root):
+    """{leaf page: where in the file its link lies} of the table whose b-tree is rooted at `root`."""
+    return {page: link for page, kind, link in tree_walk(path, root) if kind == 0x0D and link is not None}
+
+
+def prepare_purged_auto_vacuum(rng, folder, files, state, page=None, indexed=False):
     """As prepare_purged, the database first made an auto-vacuum one (FULL or INCREMENTAL: a purge
     of the first leaves no freed page behind, of the second it does)."""
     return prepare_grown(rng, folder, files, state, purge, rows=20000,
-                         auto_vacuum=("FULL", "INCREMENTAL")[rng.randrange(2)])
+                         auto_vacuum=("FULL", "INCREMENTAL")[rng.randrange(2)], page=page, indexed=indexed)
 
 
-def pointer_map_entry_bent(rng, folder, outside, files, prepare=False, state={}):
+def pointer_map_entry_bent(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost" in an auto-vacuum database (FULL or
     INCREMENTAL); then one bit of the pointer-map entry of one of its live leaves flipped (its type
     5 -> 4, a later overflow page, or one bit of its parent's number that still names a page of the
@@ -2452,7 +2527,7 @@ def pointer_map_entry_bent(rng, folder, outside, files, prepare=False, state={})
     live row may be lost or shown deleted, no deleted row read as live but the rows of the page the
     bent link reaches."""
     if prepare:
-        return prepare_purged_auto_vacuum(rng, folder, files, state)
+        return prepare_purged_auto_vacuum(rng, folder, files, state, page)
     path, table = state.pop(folder)
     root, _ = table_pages(path, table)
     with open(path, "rb") as f:
@@ -2495,14 +2570,14 @@ def pointer_map_entry_bent(rng, folder, outside, files, prepare=False, state={})
 
 # ---- a torn write: one sector of a table's root zeroed, the free list not whole -------------------
 
-def root_sector_torn(rng, folder, outside, files, prepare=False, state={}):
+def root_sector_torn(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then one 512-byte
     sector of the table's root page zeroed, as a torn write leaves it (a cell whose bytes lay there
     then reads child 0, key 0), and the free list made not whole: its first trunk zeroed, or one bit
     of the header's free-page count (offset 36) or of the trunk's leaf count flipped. No live row may
     be lost or shown deleted, no deleted row read as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     root, _ = table_pages(path, table)
     ps, trunk = page_size(path), first_trunk(path)
@@ -2530,7 +2605,7 @@ PREPARED_KINDS.update({"pointer-map entry bent", "root sector torn"})
 
 # ---- an older version of a live leaf on a freed page, the leaf's link bent --------------------------
 
-def older_version_freed(rng, folder, outside, files, prepare=False, state={}):
+def older_version_freed(rng, folder, outside, files, prepare=False, state={}, page=None):
     """A table grown and purged as for "free list trunk lost", its free list whole; then an older
     version of one of its live leaves (the leaf less its two lowest cells, as a page was before it
     took in rows from its neighbour when the pages were balanced) written over a leaf the free list
@@ -2538,7 +2613,7 @@ def older_version_freed(rng, folder, outside, files, prepare=False, state={}):
     one bit reaches it (half the copies where it can), else past the end. The live leaf is intact:
     no live row may be lost or shown deleted, no deleted row read as live."""
     if prepare:
-        return prepare_purged(rng, folder, files, state)
+        return prepare_purged(rng, folder, files, state, page)
     path, table = state.pop(folder)
     root, _ = table_pages(path, table)
     pages, freed = page_count(path), [leaf for leaf in free_leaves(path) if 1 < leaf <= page_count(path)]
@@ -2568,10 +2643,139 @@ def older_version_freed(rng, folder, outside, files, prepare=False, state={}):
 
 KINDS["older version of a leaf freed"] = older_version_freed
 PREPARED_KINDS.add("older version of a leaf freed")
+
+
+# ---- a purged table's index pages lost: a run of pages over one, or one leaf with the trunk --------
+
+def tree_pages(path, root):
+    """(every page of the b-tree rooted at `root`, a table's or an index's, its leaves in key
+    order), walked from its root, each page once (see tree_walk)."""
+    walked = list(tree_walk(path, root))
+    return [page for page, _, _ in walked], [page for page, kind, _ in walked if kind in (0x0A, 0x0D)]
+
+
+def page_roles(path, table):
+    """{page: what it is} of the pages of the database that are the table's leaves ("table leaf"),
+    free list trunks ("trunk"), pages of the table's indexes ("index") or leaves the free list names
+    ("freed leaf"); with {table leaf: its cell count}."""
+    ps, (_, leaves) = page_size(path), table_pages(path, table)
+    roles = {leaf: "freed leaf" for leaf in free_leaves(path)}
+    roles.update((trunk, "trunk") for trunk, _ in free_trunks(path))
+    for _, root, _ in table_indexes(path, table):
+        roles.update((page, "index") for page in tree_pages(path, root)[0])
+    cells = {at // ps + 1: count for at, _, count in leaves}
+    roles.update((leaf, "table leaf") for leaf in cells)
+    return roles, cells
+
+
+ROLES = ["table leaf", "trunk", "index", "freed leaf", "other"]
+
+
+def told_roles(pages, roles):
+    """The pages told by what each is: "table leaf 5, 7; index 6; other 8"."""
+    by_role = collections.defaultdict(list)
+    for page in pages:
+        by_role[roles.get(page, "other")].append(page)
+    return "; ".join(f"{role} {spans(by_role[role])}" for role in ROLES if by_role[role])
+
+
+def run_over_index(rng, folder, outside, files, prepare=False, state={}, page=None):
+    """A table with an index grown and purged as for "free list trunk lost", its free list whole;
+    then a run of 8 pages zeroed, as a failed flash block leaves it: from the table's last leaf
+    before the free list's first trunk where those 8 pages hold a page of one of its indexes, else
+    the first run from one of its leaves on (then from the file's start) that holds an index page
+    of the table and the trunk or another of its leaves. Only the rows of the zeroed leaves may be
+    lost; no deleted row may come back as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state, page, indexed=True)
+    path, table = state.pop(folder)
+    ps, trunk, last = page_size(path), first_trunk(path), page_count(path)
+    roles, cells = page_roles(path, table)
+    if not trunk:
+        return path, f"{table}: no free list trunk", 0
+    before = [leaf for leaf in cells if leaf < trunk]
+    start = max(before) if before else min(cells)
+
+    def run(first):
+        return range(first, min(first + 8, last + 1))
+
+    def holds(first, *wanted):
+        return any(roles.get(p) in wanted for p in run(first))
+
+    if before and holds(start, "index"):
+        how = "from the table's last leaf before the trunk"
+    else:
+        order = sorted(cells)
+        onward = [p for p in order if p >= start] + [p for p in order if p < start]
+        fits = [p for p in onward if holds(p, "index") and
+                (trunk in run(p) or any(roles.get(q) == "table leaf" for q in run(p) if q != p))]
+        if not fits:
+            return path, f"{table}: no 8 pages from one of its leaves hold one of its index pages", 0
+        how = (f"the 8 from its last leaf before the trunk, page {start}, hold no index page" if before else
+               "no leaf of it lies before the trunk")
+        where = "on" if fits[0] >= start else "from the file's start"
+        how += f"; from the first leaf {where} whose 8 do"
+        start = fits[0]
+    pages = list(run(start))
+    for p in pages:
+        patch(path, (p - 1) * ps, b"\0" * ps)
+    return path, (f"{table}: pages {spans(pages)} zeroed ({how}; the free list's first trunk is page {trunk}): "
+                  f"{told_roles(pages, roles)}"), sum(cells.get(p, 0) for p in pages)
+
+
+def trunk_and_index_leaf(rng, folder, outside, files, prepare=False, state={}, page=None):
+    """A table with an index grown and purged as for "free list trunk lost", its free list whole;
+    then the free list's first trunk and the middle leaf of one of the table's indexes that list
+    every row zeroed. The table's own pages are intact: no live row may be lost or shown deleted, no
+    deleted row read as live."""
+    if prepare:
+        return prepare_purged(rng, folder, files, state, page, indexed=True)
+    path, table = state.pop(folder)
+    ps, trunk = page_size(path), first_trunk(path)
+    full = [(name, root) for name, root, every in table_indexes(path, table) if every]
+    if not full:
+        return path, f"{table}: no index that lists every row", 0
+    if not trunk:
+        return path, f"{table}: no free list trunk", 0
+    name, root = full[rng.randrange(len(full))]
+    leaves = tree_pages(path, root)[1]
+    if not leaves:
+        return path, f"{table}: {name} has no leaf", 0
+    leaf = leaves[len(leaves) // 2]
+    for p in (trunk, leaf):
+        patch(path, (p - 1) * ps, b"\0" * ps)
+    return path, (f"{table}: the free list's first trunk (page {trunk}) and leaf page {leaf} of {name} "
+                  f"({len(leaves)} leaves) zeroed"), 0
+
+
+KINDS.update({"run of pages over an index page": run_over_index, "trunk and an index leaf": trunk_and_index_leaf})
+PREPARED_KINDS.update({"run of pages over an index page", "trunk and an index leaf"})
 # The kinds that damage a grown and purged table: --pairs puts two of them into one table.
 PURGED_KINDS = ["free list trunk lost", "interior key bit", "child link onto a freed leaf",
                 "leaf next to a purged run lost", "free-list entry onto a leaf", "pointer-map entry bent",
-                "root sector torn", "older version of a leaf freed"]
+                "root sector torn", "older version of a leaf freed", "run of pages over an index page",
+                "trunk and an index leaf"]
+# What the preparation of a purged kind must give beside the purged table: an auto-vacuum
+# database, or an index of the table that lists every row.
+AUTO_VACUUM_KINDS = {"pointer-map entry bent"}
+INDEXED_KINDS = {"run of pages over an index page", "trunk and an index leaf"}
+# Each purged kind at 1 KiB pages: its database set to pages of 1,024 bytes and VACUUMed before
+# the table is grown (more leaves, and interior pages, for the same rows).
+SMALL_PAGES = " (1 KiB pages)"
+for _kind in list(PURGED_KINDS):
+    KINDS[_kind + SMALL_PAGES] = functools.partial(KINDS[_kind], page=1024)
+    PREPARED_KINDS.add(_kind + SMALL_PAGES)
+    PURGED_KINDS.append(_kind + SMALL_PAGES)
+
+
+def prepare_pair(rng, folder, files, state, kinds):
+    """Prepares a copy for two purged kinds of one page size: as prepare_purged, at that page size,
+    the database made an auto-vacuum one where one of them needs it (as
+    prepare_purged_auto_vacuum) and the table one with an index where one of them needs it."""
+    plain = {kind.removesuffix(SMALL_PAGES) for kind in kinds}
+    page = 1024 if kinds[0].endswith(SMALL_PAGES) else None
+    prepare = prepare_purged_auto_vacuum if plain & AUTO_VACUUM_KINDS else prepare_purged
+    return prepare(rng, folder, files, state, page, indexed=bool(plain & INDEXED_KINDS))
 
 # ---- the run ------------------------------------------------------------------------------------
 
@@ -2598,14 +2802,90 @@ def live_in(stdout):
     return sum(live_lines(stdout).values())
 
 
+def alike(line):
+    """A record's line, the scan's work folders (where contact pictures go) named alike and without
+    the names the scan numbers its files by (a file more or less renumbers the rest), nor the
+    numbers it gives chats without a name (a carved chat more or less renumbers the rest)."""
+    line = re.sub(rb"scan-temp-[^/]*/recory-scan-[A-Za-z0-9]+", b"scan-temp/recory-scan", line)
+    line = re.sub(rb'("Partner":"Qun)[0-9]+"', rb'\1"', line)
+    line = re.sub(rb'(\\u0001unnamed-)[0-9]+"', rb'\1"', line)
+    return re.sub(rb'"FileName":"[^"]*",', b"", line)
+
+
 def live_lines(stdout):
-    """The live records' lines, the scan's work folders (where contact pictures go) named alike and
-    without the names the scan numbers its files by (a file more or less renumbers the rest)."""
-    def alike(line):
-        line = re.sub(rb"scan-temp-[^/]*/recory-scan-[A-Za-z0-9]+", b"scan-temp/recory-scan", line)
-        return re.sub(rb'"FileName":"[^"]*",', b"", line)
+    """The live records' lines, made alike (see alike)."""
     return collections.Counter(alike(line) for line in stdout.splitlines()
                                if line.startswith(b'{"kind"') and b'"deleted":false' in line)
+
+
+def record_lines(stdout):
+    """Every record's line, made alike (see alike) and without its deleted flag: a row shown deleted
+    reads as the same row shown live."""
+    return collections.Counter(re.sub(rb',"deleted":(?:true|false)', b"", alike(line)) for line in stdout.splitlines()
+                               if line.startswith(b'{"kind"'))
+
+
+def text_fields(line):
+    """The string values of a record's line (at any depth, but its kind) of 6 bytes or more in
+    UTF-8: what a page of its database may hold of it as it is; but a value another of them holds
+    (a chat partner's name that its message text quotes), which tells no row from another."""
+    try:
+        values, fields = [value for key, value in json.loads(line).items() if key != "kind"], []
+    except (ValueError, AttributeError):
+        return []
+    while values:
+        value = values.pop()
+        if isinstance(value, dict):
+            values += value.values()
+        elif isinstance(value, list):
+            values += value
+        elif isinstance(value, str) and len(value.encode("utf-8", "replace")) >= 6:
+            fields.append(value)
+    return [f for i, f in enumerate(fields) if not any(j != i and f in g and f != g for j, g in enumerate(fields))]
+
+
+def changed_pages(before, after):
+    """The bytes `before` held of each of its pages that `after` does not hold alike (a database's
+    own pages, else 4 KiB ones; pages past the end of `after` too), with the codec of its text."""
+    ps, codec = 4096, "utf-8"
+    if len(before) >= 100 and before.startswith(b"SQLite format 3\0"):
+        size = struct.unpack_from(">H", before, 16)[0]
+        ps = 65536 if size == 1 else max(size, 512)
+        codec = {2: "utf-16-le", 3: "utf-16-be"}.get(struct.unpack_from(">I", before, 56)[0], "utf-8")
+    return [before[at:at + ps] for at in range(0, len(before), ps) if before[at:at + ps] != after[at:at + ps]], codec
+
+
+def off_damage(before, after):
+    """A test of a record's line (made alike) against the damage that made `after` of `before`: true
+    when the record has text fields (see text_fields) and none of them occurs in what a page the
+    damage changed held before it, so that the page the record lay on is intact. A record without
+    text fields cannot be placed: false."""
+    pages, codec = changed_pages(before, after)
+    found = {}  # text field: whether a changed page held it
+
+    def test(line):
+        fields = text_fields(line)
+        for field in fields:
+            if field not in found:
+                text = field.encode(codec, "replace")
+                found[field] = any(text in page for page in pages)
+            if found[field]:
+                return False
+        return bool(fields)
+    return test
+
+
+def file_bytes(folder):
+    """{path: bytes} of every regular file below the folder (of 512 MiB or less), to tell later
+    which of its pages a damage changed."""
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            if not os.path.islink(path) and os.path.isfile(path) and os.path.getsize(path) <= 512 << 20:
+                with open(path, "rb") as f:
+                    out[path] = f.read()
+    return out
 
 
 def allocated(folder):
@@ -2642,15 +2922,16 @@ def bytes_below(folder):
                if not os.path.islink(os.path.join(root, n)))
 
 
-def scan(args, folder):
-    """One scan-dump run under the limits, with a temporary folder of its own (where its rebuilt
-    copies go): its outcome, seconds, peak resident MiB, stdout, MiB written, MiB left in its
-    temporary folder and the most its folder took on disk (seen every 20 ms). The peak is read
-    while it runs: what wait4 tells counts this process's own memory at the fork."""
+def scan(args, folder, scan_dump=None):
+    """One scan-dump run (of the build's given, else --build's) under the limits, with a temporary
+    folder of its own (where its rebuilt copies go): its outcome, seconds, peak resident MiB,
+    stdout, MiB written, MiB left in its temporary folder and the most its folder took on disk (seen
+    every 20 ms). The peak is read while it runs: what wait4 tells counts this process's own memory
+    at the fork."""
     started = time.monotonic()
     temp = tempfile.mkdtemp(prefix="scan-temp-", dir=args.work)
     command = ["prlimit", f"--as={args.memory_limit << 20}", f"--fsize={args.file_limit << 20}", "--",
-               args.scan_dump, folder]
+               scan_dump or args.scan_dump, folder]
     written = peak = disk = 0
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         child = subprocess.Popen(command, stdout=out, stderr=err, env=dict(os.environ, TMPDIR=temp))
@@ -2711,7 +2992,42 @@ def changed_runs(before, after):
     return runs, len(after)
 
 
+BASIS = ("live_lost_intact", "newly_live", "vanished")  # the figures --compare holds builds against each other by
+
+
+def figures(result, outcome, base, placed, baseline):
+    """The figures of one build's scan of a copy: outcome, records, live records; against the
+    build's scan of the copy before the damage (`base`, None where there is none) the live records
+    lost (live before, not live once after), those of them off the changed pages (see off_damage),
+    the records newly live (live after, not before: a deleted row read as live) and the vanished
+    ones (records of the scan before, neither live nor deleted after, off the changed pages); with
+    the records of the scan the copy is counted against (`baseline`) and the share kept."""
+    stdout = result.stdout if outcome == "clean" else b""
+    lines, was_live = live_lines(stdout), live_lines(base.stdout) if base else collections.Counter()
+    lost = was_live - lines
+    out = {"outcome": outcome, "records": records_in(stdout), "live": sum(lines.values()), "baseline": baseline,
+           "live_lost": sum(lost.values()), "live_lost_intact": None, "newly_live": sum((lines - was_live).values()),
+           "vanished": None}
+    if base and base.outcome == "clean":
+        out["live_lost_intact"] = sum(n for line, n in lost.items() if placed(line))
+        out["vanished"] = sum(n for line, n in (record_lines(base.stdout) - record_lines(stdout)).items() if placed(line))
+    elif base:
+        out["baseline_outcome"] = base.outcome
+    out["kept"] = out["records"] / baseline if baseline else 0.0
+    out["seconds"], out["peak"], out["written"], out["left"], out["disk"] = (
+        result.seconds, result.peak, result.written, result.left, result.disk)
+    return out
+
+
+Copy = collections.namedtuple("Copy", "number layout kind target detail outcome seconds peak kept builds based")
+
+
 def one_copy(args, pristine, undamaged, number, kind):
+    """Writes copy `number` with one damage of the kind (two, for a pair of kinds), scans it with
+    every build (for the kinds counted against the copy before the damage, that one too) and tells
+    it: a Copy, its outcome, seconds, peak and share kept those of the first build, `builds` every
+    build's figures (see figures), `based` whether they were counted against a scan before the
+    damage."""
     rng = random.Random(f"{args.seed}-{number}")
     layout = "mbdb" if number % 2 else "db"
     copy = os.path.join(args.work, f"copy-{number:04d}-{layout}")
@@ -2719,26 +3035,27 @@ def one_copy(args, pristine, undamaged, number, kind):
     shutil.copytree(pristine[layout], copy, symlinks=True)
     os.makedirs(outside)
     files = backup_files(copy)
-    baseline, baseline_live, detail, taken, was_live = undamaged[layout], 0, "", 0, collections.Counter()
+    detail, taken = "", 0
+    # Each build's scan of the copy before the damage, and the damaged file's bytes before it, for
+    # the kinds counted against that scan.
+    bases, original, baselines = None, b"", {name: undamaged[name][layout] for name, _ in args.builds}
     if isinstance(kind, tuple):  # --pairs: two kinds of damage in one grown and purged table
         state = {}
-        preparer = "pointer-map entry bent" if "pointer-map entry bent" in kind else kind[0]
-        KINDS[preparer](rng, copy, outside, files, prepare=True, state=state)
+        prepare_pair(rng, copy, files, state, kind)
         grown = state[copy]
-        stdout = scan(args, copy).stdout
-        baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
+        bases = {name: scan(args, copy, tool) for name, tool in args.builds}
         # Each damage is chosen on the undamaged file (the second may read it with SQL, which the
         # first could keep from reading it), and both are then written into it.
         with open(grown[0], "rb") as f:
-            undamaged_bytes = f.read()
+            original = f.read()
         details, changes = [], []
         for one in kind:
             state[copy] = grown
             target, what, took = KINDS[one](rng, copy, outside, files, state=state)
             with open(target, "rb") as f:
-                changes.append(changed_runs(undamaged_bytes, f.read()))
+                changes.append(changed_runs(original, f.read()))
             with open(target, "wb") as f:
-                f.write(undamaged_bytes)
+                f.write(original)
             details.append(what)
             taken += took
         for runs, length in changes:
@@ -2752,70 +3069,154 @@ def one_copy(args, pristine, undamaged, number, kind):
         kind = " + ".join(kind)
     elif kind in PREPARED_KINDS:
         KINDS[kind](rng, copy, outside, files, prepare=True)
-        stdout = scan(args, copy).stdout
-        baseline, baseline_live, was_live = records_in(stdout), live_in(stdout), live_lines(stdout)
+        bases = {name: scan(args, copy, tool) for name, tool in args.builds}
+        before_damage = file_bytes(copy)
         target, detail, taken = KINDS[kind](rng, copy, outside, files)
+        original = before_damage.get(target, b"")
+        del before_damage
     elif kind in NUMBERED_KINDS:
         KINDS[kind](rng, copy, outside, files, number, prepare=True)
-        baseline = records_in(scan(args, copy).stdout)
+        baselines = {name: records_in(scan(args, copy, tool).stdout) for name, tool in args.builds}
         target, detail = KINDS[kind](rng, copy, outside, files, number)
     else:
         target = KINDS[kind](rng, copy, outside, files)
-    before = digests(copy)
-    result = scan(args, copy)
-    listing = list_read(args, copy) if kind in LIST_KINDS else None
-    outcome, seconds, peak, stdout = result.outcome, result.seconds, result.peak, result.stdout
-    if outcome in ("clean", "refused"):
-        if digests(copy) != before:
-            outcome = "wrote"
-        elif MARKER.encode() in stdout:
-            outcome = "outside"
-    keep = args.keep_all or outcome not in ("clean", "refused")
+    placed = None
+    if bases:
+        baselines = {name: records_in(base.stdout) for name, base in bases.items()}
+        damaged = b""
+        if os.path.isfile(target) and not os.path.islink(target):
+            with open(target, "rb") as f:
+                damaged = f.read()
+        placed = off_damage(original, damaged)
+        del original, damaged
+    # The builds scan the copy one after the other; one whose scan changed a file of the copy is told
+    # "wrote", and the builds after it scan the copy as that scan left it.
+    builds, listing, before = {}, None, digests(copy)
+    for name, tool in args.builds:
+        result = scan(args, copy, tool)
+        if listing is None and kind in LIST_KINDS and os.path.exists(args.screenshot):
+            listing = list_read(args, copy)
+        outcome, after = result.outcome, digests(copy)
+        if outcome in ("clean", "refused"):
+            if after != before:
+                outcome = "wrote"
+            elif MARKER.encode() in result.stdout:
+                outcome = "outside"
+        before = after
+        builds[name] = figures(result, outcome, bases[name] if bases else None, placed, baselines[name])
+    first = builds[args.builds[0][0]]
+    keep = args.keep_all or any(b["outcome"] not in ("clean", "refused") for b in builds.values())
     if not keep:
         shutil.rmtree(copy)
         shutil.rmtree(outside)
-    records = records_in(stdout) if outcome == "clean" else 0
-    live = live_in(stdout) if outcome == "clean" else 0
-    kept = records / baseline
-    # Of the live records of the copy before the damage, those not live once after it; and the live
-    # records that were none before (a deleted row read as live).
-    lines = live_lines(stdout) if outcome == "clean" else collections.Counter()
-    live_lost, newly_live = sum((was_live - lines).values()), sum((lines - was_live).values())
     if args.tally:
+        line = {"copy": number, "layout": layout, "kind": kind}
+        line.update((key, first[key]) for key in ("outcome", "records", "live", "baseline", "live_lost",
+                                                  "live_lost_intact", "newly_live", "vanished"))
+        line.update((key, first[key]) for key in ("baseline_outcome",) if key in first)
+        line["detail"] = detail
+        if args.compare:
+            line["builds"] = {name: {key: value for key, value in b.items()
+                                     if key not in ("kept", "seconds", "peak", "written", "left", "disk")}
+                              for name, b in builds.items()}
         with TALLY_LOCK, open(args.tally, "a") as tally:
-            tally.write(json.dumps({"copy": number, "layout": layout, "kind": kind, "outcome": outcome,
-                                    "records": records, "live": live, "baseline": baseline,
-                                    "live_lost": live_lost, "newly_live": newly_live, "detail": detail}) + "\n")
-    if kind in NUMBERED_KINDS:
-        print(f"copy {number} ({layout}) {detail}: {outcome} in {seconds:.1f} s, {peak:.0f} MiB peak, "
-              f"{result.written:.0f} MiB written, {result.left:.0f} MiB left, {records} of {baseline} records",
-              flush=True)
-    elif detail:
-        # The rows the damaged page held cannot come back: the share of the others kept. A deleted
-        # row or a row of a dropped table read as live is a live record that was none before.
-        print(f"copy {number} ({layout}) {detail}: {records} of {baseline} records, "
-              f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
-              f"{live} of {baseline_live} live, {newly_live} of them not live before the damage, "
-              f"{live_lost} live before it not live", flush=True)
-    if kind in CRAFTED_KINDS:
-        print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
-              f"temporary folder (the copy) up to {result.disk:.0f} MiB, {records} of {baseline} records", flush=True)
-    if kind in LARGE_ITEM_KINDS:
-        print(f"copy {number} ({layout}) {kind}: {outcome} after {seconds:.1f} s, peak memory {peak:.0f} MiB, "
-              f"{records} of {baseline} records", flush=True)
+            tally.write(json.dumps(line) + "\n")
+    told = []
+    for name, b in builds.items():
+        who = f" [{name}]" if args.compare else ""
+        records, baseline, outcome = b["records"], b["baseline"], b["outcome"]
+        seconds, peak = b["seconds"], b["peak"]
+        if kind in NUMBERED_KINDS:
+            told.append(f"copy {number} ({layout}){who} {detail}: {outcome} in {seconds:.1f} s, {peak:.0f} MiB peak, "
+                        f"{b['written']:.0f} MiB written, {b['left']:.0f} MiB left, {records} of {baseline} records")
+        elif detail:
+            # The rows the damaged page held cannot come back: the share of the others kept. A
+            # deleted row or a row of a dropped table read as live is a live record that was none
+            # before; a record of the scan before the damage that is neither live nor deleted after
+            # it, though no changed page held it, vanished.
+            base_live = live_in(bases[name].stdout) if bases else 0
+            intact = "-" if b["live_lost_intact"] is None else b["live_lost_intact"]
+            vanished = "-" if b["vanished"] is None else b["vanished"]
+            told.append(f"copy {number} ({layout}){who} {detail}: {records} of {baseline} records, "
+                        f"{100 * min(records / max(baseline - taken, 1), 1):.1f}% of those outside the damaged page; "
+                        f"{b['live']} of {base_live} live, {b['newly_live']} of them not live before the damage, "
+                        f"{b['live_lost']} live before it not live ({intact} of them off the changed pages); "
+                        f"{vanished} vanished")
+        if kind in CRAFTED_KINDS:
+            told.append(f"copy {number} ({layout}){who} {kind}: {outcome} after {seconds:.1f} s, peak memory "
+                        f"{peak:.0f} MiB, temporary folder (the copy) up to {b['disk']:.0f} MiB, {records} of "
+                        f"{baseline} records")
+        if kind in LARGE_ITEM_KINDS:
+            told.append(f"copy {number} ({layout}){who} {kind}: {outcome} after {seconds:.1f} s, peak memory "
+                        f"{peak:.0f} MiB, {records} of {baseline} records")
     if listing:
         listed, list_seconds, list_peak = listing
-        print(f"copy {number} ({layout}) {kind}: the backup list's reading and a scan {listed} after "
-              f"{list_seconds:.1f} s, peak memory {list_peak:.0f} MiB", flush=True)
-    return number, layout, kind, os.path.relpath(target, copy), outcome, seconds, peak, kept
+        told.append(f"copy {number} ({layout}) {kind}: the backup list's reading and a scan {listed} after "
+                    f"{list_seconds:.1f} s, peak memory {list_peak:.0f} MiB")
+    if told:
+        print("\n".join(told), flush=True)
+    return Copy(number, layout, kind, os.path.relpath(target, copy), detail, first["outcome"], first["seconds"],
+                first["peak"], first["kept"], builds, bool(bases))
+
+
+def against(x, y):
+    """How build figures `x` of a copy stand against `y`: "worse" where x has more of one of BASIS
+    and fewer of none, "better" the other way round, "differ" where it has more of one and fewer of
+    another, "same" where all are alike; "not comparable" where either lacks them (a scan before
+    the damage that did not end clean)."""
+    if any(f[key] is None for f in (x, y) for key in BASIS):
+        return "not comparable"
+    more, fewer = any(x[key] > y[key] for key in BASIS), any(x[key] < y[key] for key in BASIS)
+    return "differ" if more and fewer else "worse" if more else "better" if fewer else "same"
+
+
+def tell_builds(args, results):
+    """Per build, the vanished records, the live ones lost off the changed pages and the deleted ones
+    shown live over the copies counted against the scan before their damage; with --compare, each
+    other build against the first (copies better, worse, same, differ), and every copy one of them
+    does not tell as the first does (or ends otherwise), with every build's figures."""
+    counted = [r for r in results if r.based]
+    print(f"copies counted against the scan before their damage: {len(counted)}")
+    for name, _ in args.builds:
+        totals = {key: sum(r.builds[name][key] or 0 for r in counted) for key in BASIS}
+        print(f"  {name + ': ' if args.compare else ''}vanished {totals['vanished']} (neither live nor deleted "
+              f"after the damage, no changed page held them), live lost off the changed pages "
+              f"{totals['live_lost_intact']}, deleted shown live {totals['newly_live']}")
+    if not args.compare:
+        return
+    first = args.builds[0][0]
+    told = set()
+    for name, _ in args.builds[1:]:
+        verdicts = collections.Counter()
+        for r in counted:
+            verdict = against(r.builds[name], r.builds[first])
+            verdicts[verdict] += 1
+            if verdict != "same":
+                told.add(r.number)
+        print(f"  {name} against {first}: " + ", ".join(
+            f"{verdict} {verdicts[verdict]}" for verdict in ("better", "worse", "same", "differ", "not comparable")
+            if verdicts[verdict] or verdict != "not comparable"))
+    told |= {r.number for r in results if len({b["outcome"] for b in r.builds.values()}) > 1}
+    if told:
+        print("copies the builds do not tell alike:")
+    for r in results:
+        if r.number not in told:
+            continue
+        print(f"  copy {r.number} ({r.layout}) {r.kind}" + (f": {r.detail}" if r.detail else ""))
+        for name, b in r.builds.items():
+            figures_told = ", ".join(f"{key} {'-' if b[key] is None else b[key]}" for key in BASIS)
+            print(f"      {name}: {b['outcome']}, {b['records']} of {b['baseline']} records, {figures_told}"
+                  + (f" (the scan before the damage: {b['baseline_outcome']})" if "baseline_outcome" in b else ""))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build")
+    parser.add_argument("--build", default=None, help="the build whose scan-dump scans and whose make-sample-backup "
+                        "makes the sample backups (default: build, or with --compare the first build compared)")
     parser.add_argument("--copies", type=int, default=500)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--jobs", type=int, default=3, help="copies made and scanned at once (each copy's scans run "
+                        "one after the other: no more scans than this run at once, over all builds)")
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--work", default=None)
     parser.add_argument("--keep-all", action="store_true")
@@ -2823,31 +3224,53 @@ def main():
     parser.add_argument("--memory-limit", type=int, default=4096, help="MiB of address space a scan may take")
     parser.add_argument("--file-limit", type=int, default=2048, help="MiB a file a scan writes may grow to")
     parser.add_argument("--tally", default=None, help="a file to add one JSON line per copy to: its kind, layout, "
-                        "outcome, records, live records, live records lost and newly live ones (to hold two builds' "
-                        "runs of one seed against each other)")
+                        "outcome, records, live records, live records lost (and of them those off the changed "
+                        "pages), newly live ones and vanished ones; with --compare, those of every build")
     parser.add_argument("--pairs", action="store_true", help="put two damages of different kinds (of PURGED_KINDS, "
-                        "or of those given by --kind) into one grown and purged table of each copy")
+                        "or of those given by --kind; both of one page size) into one grown and purged table of "
+                        "each copy")
+    parser.add_argument("--compare", action="append", default=[], metavar="NAME=BUILD_DIR",
+                        help="scan every copy with this build's scan-dump (give it twice or more; --build's then scans "
+                        "none): the copies are made once, the sample backups by --build's make-sample-backup "
+                        "(default: the first build's), and each other build is held against the first")
     args = parser.parse_args()
+    args.builds = []
+    for given in args.compare:
+        name, _, folder = given.partition("=")
+        if not name or not folder or name in dict(args.builds):
+            parser.error(f"--compare {given}: NAME=BUILD_DIR, each name once")
+        args.builds.append((name, os.path.join(folder, "tools", "scan-dump", "scan-dump")))
+    args.build = args.build or (args.compare[0].partition("=")[2] if args.compare else "build")
     args.scan_dump = os.path.join(args.build, "tools", "scan-dump", "scan-dump")
+    args.screenshot = os.path.join(args.build, "tools", "screenshot", "screenshot")
+    if not args.builds:
+        args.builds = [("build", args.scan_dump)]
+    for name, tool in args.builds:
+        if not os.access(tool, os.X_OK):
+            print(f"{name}: no scan-dump at {tool}")
+            return 1
     make_sample = os.path.join(args.build, "tools", "make-sample-backup", "make-sample-backup")
     args.work = args.work or tempfile.mkdtemp(prefix="damaged-backups-")
     pristine = {"db": os.path.join(args.work, "pristine-db"), "mbdb": os.path.join(args.work, "pristine-mbdb")}
     subprocess.run([make_sample, pristine["db"]], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([make_sample, "--ios9", pristine["mbdb"]], check=True, stdout=subprocess.DEVNULL)
     undamaged = {}
-    for layout, folder in pristine.items():
-        result = scan(args, folder)
-        undamaged[layout] = records_in(result.stdout)
-        if result.outcome != "clean" or not undamaged[layout]:
-            print(f"the undamaged {layout} backup does not scan cleanly ({result.outcome})")
-            return 1
+    for name, tool in args.builds:
+        undamaged[name] = {}
+        for layout, folder in pristine.items():
+            result = scan(args, folder, tool)
+            undamaged[name][layout] = records_in(result.stdout)
+            if result.outcome != "clean" or not undamaged[name][layout]:
+                print(f"the undamaged {layout} backup does not scan cleanly ({result.outcome})"
+                      + (f" with {name}" if args.compare else ""))
+                return 1
 
     kinds = args.kind or list(KINDS)
-    if args.pairs:  # every ordered pair of two kinds, in both layouts
+    if args.pairs:  # every ordered pair of two kinds of one page size, in both layouts
         pool = [k for k in kinds if k in PURGED_KINDS] if args.kind else PURGED_KINDS
-        kinds = [(a, b) for a in pool for b in pool if a != b]
+        kinds = [(a, b) for a in pool for b in pool if a != b and a.endswith(SMALL_PAGES) == b.endswith(SMALL_PAGES)]
         if not kinds:
-            print("--pairs needs two kinds of " + ", ".join(PURGED_KINDS))
+            print("--pairs needs two kinds of one page size of " + ", ".join(PURGED_KINDS))
             return 1
     plan = [(n, kinds[n // 2 % len(kinds)]) for n in range(args.copies)]  # every kind in both layouts
     from concurrent.futures import ThreadPoolExecutor
@@ -2855,37 +3278,55 @@ def main():
     with ThreadPoolExecutor(args.jobs) as pool:
         for r in pool.map(lambda p: one_copy(args, pristine, undamaged, *p), plan):
             results.append(r)
-            number, layout, kind, target, outcome, seconds, peak, _ = r
-            if outcome not in ("clean", "refused"):
-                print(f"copy {number} ({layout}, {kind}, {target}): {outcome} after {seconds:.1f} s", flush=True)
+            for name, b in r.builds.items():
+                if b["outcome"] not in ("clean", "refused"):
+                    print(f"copy {r.number} ({r.layout}, {r.kind}, {r.target}){' [' + name + ']' if args.compare else ''}: "
+                          f"{b['outcome']} after {b['seconds']:.1f} s", flush=True)
 
-    by_kind = collections.defaultdict(collections.Counter)
-    kept = collections.defaultdict(list)  # (kind, layout) -> share of the undamaged records, per copy
-    for _, layout, kind, _, outcome, _, _, share in results:
-        by_kind[kind][outcome] += 1
-        kept[kind, layout].append(share)
-    total = collections.Counter(r[4] for r in results)
-    peak = max(results, key=lambda r: r[6])
-    slowest = max(results, key=lambda r: r[5])
+    names = [name for name, _ in args.builds]
+    by_kind = collections.defaultdict(collections.Counter)  # (kind, build) -> outcomes
+    kept = collections.defaultdict(list)  # (kind, layout) -> share of the undamaged records, per copy (first build)
+    for r in results:
+        for name, b in r.builds.items():
+            by_kind[r.kind, name][b["outcome"]] += 1
+        kept[r.kind, r.layout].append(r.kept)
+    scans = [(r, name, b) for r in results for name, b in r.builds.items()]
+    peak = max(scans, key=lambda s: s[2]["peak"])
+    slowest = max(scans, key=lambda s: s[2]["seconds"])
 
     def shares(values):
         if not values:
             return "-"
         return f"{100 * sum(values) / len(values):3.0f}% (min {100 * min(values):3.0f}%)"
 
+    def outcomes(counts):
+        return ", ".join(f"{o} {n}" for o, n in sorted(counts.items()))
+
     print(f"\n{len(results)} copies in {args.work}; undamaged records: "
-          + ", ".join(f"{layout} {n}" for layout, n in undamaged.items()))
-    print(f"  {'kind':36} {'records kept: db':22} {'mbdb':22} outcomes")
-    for kind in (k if isinstance(k, str) else " + ".join(k) for k in kinds):
-        print(f"  {kind:36} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
-              + ", ".join(f"{o} {n}" for o, n in sorted(by_kind[kind].items())))
-    print("outcomes: " + ", ".join(f"{o} {n}" for o, n in sorted(total.items())))
-    for layout in undamaged:
-        values = [r[7] for r in results if r[1] == layout]
-        print(f"records kept ({layout}, all copies): {shares(values)}")
-    print(f"peak memory: {peak[6]:.0f} MiB (copy {peak[0]}, {peak[2]}); slowest scan: {slowest[5]:.1f} s "
-          f"(copy {slowest[0]}, {slowest[2]})")
-    return 0 if set(total) <= {"clean", "refused"} else 1
+          + "; ".join((f"{name}: " if args.compare else "") + ", ".join(f"{layout} {n}" for layout, n in u.items())
+                      for name, u in undamaged.items()))
+    named = [k if isinstance(k, str) else " + ".join(k) for k in kinds]
+    named = [kind for kind in named if kept[kind, "db"] or kept[kind, "mbdb"]]  # the kinds a copy had
+    width = max([36] + [len(kind) for kind in named if not kind.count(" + ")])
+    print(f"  {'kind':{width}} {'records kept: db':22} {'mbdb':22} outcomes")
+    for kind in named:
+        print(f"  {kind:{width}} {shares(kept[kind, 'db']):22} {shares(kept[kind, 'mbdb']):22} "
+              + "; ".join((f"{name}: " if args.compare else "") + outcomes(by_kind[kind, name]) for name in names))
+    for name in names:
+        total = collections.Counter(r.builds[name]["outcome"] for r in results)
+        print(f"outcomes{' (' + name + ')' if args.compare else ''}: {outcomes(total)}")
+    for layout in undamaged[names[0]]:
+        values = [r.kept for r in results if r.layout == layout]
+        print(f"records kept ({layout}, all copies{', ' + names[0] if args.compare else ''}): {shares(values)}")
+
+    def told(scan_of):
+        r, name, _ = scan_of
+        return f"copy {r.number}, {r.kind}" + (f", {name}" if args.compare else "")
+
+    print(f"peak memory: {peak[2]['peak']:.0f} MiB ({told(peak)}); slowest scan: {slowest[2]['seconds']:.1f} s "
+          f"({told(slowest)})")
+    tell_builds(args, results)
+    return 0 if all(b["outcome"] in ("clean", "refused") for r in results for b in r.builds.values()) else 1
 
 
 if __name__ == "__main__":

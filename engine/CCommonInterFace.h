@@ -153,6 +153,9 @@ protected:
     // of its listed rows then, so that a whole cell (CarvedRecord::bWhole) is dropped only where a
     // listed row holds the very same content.
     bool AnyCellsGivenWhole() const;
+    // The root page of the table whose rows the page check judged a given page's cells (0: none
+    // judged), so that a parser files a whole row under its table though no walk reached its page.
+    uint32_t GivenCellsRoot(uint32_t page) const;
     // What the open database gave, for the line Close writes to the log when it gave nothing
     // while a read of it failed: the live rows a parser reads are counted here (each read that
     // stops before its end is logged with SQLite's reason and the rows it kept), carved records

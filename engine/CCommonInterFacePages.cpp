@@ -125,6 +125,12 @@ const CheckedTreePages* CCommonInterFace::CheckedPagesOf(uint32_t root) const {
 
 bool CCommonInterFace::AnyCellsGivenWhole() const { return m_check && !m_check->givenCells.empty(); }
 
+uint32_t CCommonInterFace::GivenCellsRoot(uint32_t page) const {
+    if (!m_check) return 0;
+    const auto it = m_check->givenCells.find(page);
+    return it == m_check->givenCells.end() ? 0 : it->second.root;
+}
+
 std::vector<uint32_t> CCommonInterFace::BtreePagesOf(uint32_t root) const {
     std::vector<uint32_t> pages;
     if (const auto* checked = CheckedPagesOf(root)) {

@@ -123,8 +123,9 @@ bool CWxChatTableReader::OnRecordRecovered(CarvedRecord& record, int64_t) {
     const CarvedField svrId = column(Column::MesSvrID);
     const int64_t createTime = time.IsBytes() ? 0 : time.Number();
     const int64_t mesSvrId = svrId.IsBytes() ? 0 : svrId.Number();
-    // A row of an older page version belongs to the table that held the page then.
-    const uint32_t owner = OlderVersionOwner();
+    // A row of an older page version belongs to the table that held the page then; a whole row to
+    // the table the page check judged its page.
+    const uint32_t owner = OlderVersionOwner() ? OlderVersionOwner() : record.bWhole ? GivenCellsRoot(record.nPage) : 0;
     const ChatTable* table = owner ? FindTableByPage(owner) : nullptr;
     if (!table) table = FindTableByPage(record.nPage);
     // A whole row of an intact page comes out unless a listed row is the very same; its key stays
