@@ -1,12 +1,14 @@
 // The messages parser over sms.db files whose indexes lack rows of their tables (a root that names
 // no cell, a leaf cut short): every live message is read live, with its number, and every
-// deleted one carved as deleted, as from the undamaged file; the log names the index.
+// deleted one carved as deleted, as from the undamaged file; the log names the index. And over one
+// whose table's walk reads fewer rows than a whole index names: the index still witnesses them.
 #include "BackupFileGroup.h"
 #include "CSMS.h"
 #include "CraftedPages.h"
 #include "EngineLogCapture.h"
 #include "ParserScan.h"
 #include "PhoneDatabaseBuilder.h"
+#include "TablePages.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +121,49 @@ TEST(OwnTreeRows, AnIndexThatLacksRowsOfItsTableDecidesNone) {
             EXPECT_TRUE(log.Has(std::string("index ") + c.index + ": lists ")) << testing::PrintToString(log.Lines());
         }
     }
+}
+
+// A link of message bent onto a freed page that holds an older version of its leaf, one that lacks
+// the leaf's two lowest rows and holds the others' older texts: the table's walk reads two rows
+// fewer than its whole index on guid names. The count says that one of the two is wrong, not
+// which: the index still witnesses the table's rows, so the two it names that no reached leaf
+// holds are read live from the intact leaf that holds them; the walk's older texts are read as the
+// link gives them, and the leaf's current texts come out as deleted rows, none lost. Before, the
+// index was silenced by its count and the two messages were shown nowhere.
+TEST(OwnTreeRows, AWalkShortOfAWholeIndexKeepsTheRowsTheIndexNames) {
+    const std::vector<std::string> purge{"DELETE FROM message WHERE ROWID BETWEEN 300 AND 420"};
+    ParserScan whole(10), damaged(10);
+    WriteMessages(whole, 900, 3, purge);
+    const auto file = WriteMessages(damaged, 900, 3, purge);
+    const TablePages pages = ReadTablePages(file, "message");
+    ASSERT_TRUE(pages.rootIsInterior);
+    // The first leaf the free list's trunk names (trunk: next trunk u32, leaf count u32, leaves).
+    const std::string trunk = crafted::PageBytes(file, FirstTrunk(file));
+    ASSERT_GE(trunk.size(), 12u);
+    ASSERT_GT(uint8_t(trunk[7]), 0) << "a freed page";
+    const uint32_t freed = uint32_t(uint8_t(trunk[8])) << 24 | uint32_t(uint8_t(trunk[9])) << 16 |
+                           uint32_t(uint8_t(trunk[10])) << 8 | uint8_t(trunk[11]);
+    const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
+                                   [](const TableLeafPage& l) { return l.firstRowid > 600 && l.cells > 6; });
+    ASSERT_NE(leaf, pages.leaves.end());
+    crafted::WritePages(file, freed, {OlderVersionOf(file, *leaf, 2, "message", "MESSAGE")});
+    crafted::PutU32At(file, leaf->linkAt, freed);
+
+    const Records expected = RunMessages(whole);
+    EngineLogCapture log;
+    const Records got = RunMessages(damaged);
+    auto shown = [&](bool deleted, const std::string& text) { return got.count({deleted, text}) > 0; };
+    std::vector<std::string> lacked, lost, deletedLive;
+    for (const auto& [deleted, text] : expected) {
+        const int64_t rowid = std::stoll(text.substr(text.rfind(' ') + 1)) + 1;  // "number: message N" is row N + 1
+        if (!deleted && rowid < leaf->firstRowid + 2 && rowid >= leaf->firstRowid && !shown(false, text))
+            lacked.push_back(text);
+        if (!shown(false, text) && !shown(true, text)) lost.push_back(text);
+        if (deleted && shown(false, text)) deletedLive.push_back(text);
+    }
+    EXPECT_TRUE(lacked.empty()) << "rows the index names, not shown live: " << testing::PrintToString(lacked)
+                                << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(lost.empty()) << "messages shown nowhere: " << testing::PrintToString(lost);
+    EXPECT_TRUE(deletedLive.empty()) << "deleted messages shown live: " << testing::PrintToString(deletedLive);
+    EXPECT_TRUE(log.Has("index sqlite_autoindex_message_1: lists ")) << testing::PrintToString(log.Lines());
 }
