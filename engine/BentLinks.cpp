@@ -135,10 +135,13 @@ Verdict PageSurvey::LinkChildVerdict(size_t t, size_t i, bool freeListNames, con
         readReached = true;
         return reached;
     };
-    // The lost leaves of the table's columns whose keys lie within the link's bounds.
+    // The lost leaves of the table's columns whose keys lie within the link's bounds, but one that
+    // the link of a cell whose key cannot be read names: that link's child (rule S19).
     auto fitting = [&](const LeafKeys& other) {
         return other.page != leaf.page && other.rows.low >= low && other.rows.high <= high &&
-               HoldsRowsOf(shape, other.rows);
+               HoldsRowsOf(shape, other.rows) &&
+               std::none_of(tree.lostPlaces.begin(), tree.lostPlaces.end(),
+                            [&](const LostPlace& place) { return place.linkRead && place.page == other.page; });
     };
     auto indexes = [&]() {
         // Every whole index names its rows: the b-tree's. None names one of them: a freed page,

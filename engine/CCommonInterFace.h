@@ -200,8 +200,9 @@ private:
     // ScanPage with the live ranges given (null: none).
     void ScanPageWithin(uint32_t page, const CellRanges* ranges);
     // The cells of the page in pPageBuf that the page check gave (DatabaseCheckResult::givenCells)
-    // handed out as whole rows of the bound table, whose root page is `root`; then the page's free
-    // space carved, every cell of it passed over. pPageBuf holds the page again afterwards.
+    // handed out as whole rows of the bound table, whose root page is `root`; then the page carved
+    // as ScanPage carves it, but for the records of those cells. pPageBuf holds the page again
+    // afterwards.
     void ScanGivenPage(uint32_t page, const GivenCells& given, uint32_t root);
     // One given cell as a whole row of the bound table: its record's columns (as many as the
     // table declares, or fewer where `judged` its rows) decoded, then delivered.
@@ -306,6 +307,7 @@ private:
     std::shared_ptr<const DatabaseCheckResult> m_check;  // of the database open
     std::shared_ptr<LiveReadRoute> m_route;              // of its live reads
     std::vector<std::weak_ptr<LiveReadRoute>> m_routes;  // of every connection opened for SQL
+    std::vector<uint32_t> m_givenStarts;  // ScanGivenPage: where the records of the cells it gave start, sorted
     bool m_readingOlder = false;  // while an older version is carved
     uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
     CellRanges m_olderLive;       // its live ranges

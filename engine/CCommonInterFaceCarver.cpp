@@ -31,7 +31,7 @@
 // whose log was folded in (CCommonInterFaceOlder.cpp).
 // The cells of a damaged database's intact table leaves that no walk read as live rows (the page
 // check's given cells) are no candidates: each is read by its cell pointer as the row it is
-// (rules W1 to W3), and the page's free space around them is carved as above.
+// (rules W1 to W3), and the page is then carved as above, its records' offsets passed over.
 //   W1 a given cell is a row of the bound table when its record holds as many columns as the table
 //      declares (fewer, the others NULL, where the check judged it the table's rows: a column
 //      added after the row was written), and NULL first where the table's INTEGER PRIMARY KEY is.
@@ -157,14 +157,22 @@ void CCommonInterFace::ScanGivenPage(uint32_t page, const GivenCells& given, uin
         ScanPage(page, mapLiveCells.count(page) > 0);
         return;
     }
+    m_givenStarts.clear();
     for (const BtreeCell& cell : cells) {
         if (IsStopped() || !CandidateBuffersReady()) break;
         GiveWholeCell(page, cell, keyColumns, judged);
+        // Where a carve of the page would meet the cell's record: after its payload length, rowid
+        // and header length, and the key's NULL.
+        ByteReader at(image, cell.start);
+        if (at.SqliteVarint() && at.SqliteVarint() && at.SqliteVarint())
+            m_givenStarts.push_back(uint32_t(at.Position()) + keyColumns);
     }
-    // Its free space, every cell passed over: a cell given is not carved again.
+    // The page carved as it is carved without the check (its free space, and its bytes where it is
+    // no b-tree's page), but for the records of the cells given.
+    std::sort(m_givenStarts.begin(), m_givenStarts.end());
     pPageBuf = image;
-    const CellRanges ranges = LiveCellRanges(pPageBuf, page, m_usableSize, nPageCount, nullptr);
-    ScanPageWithin(page, &ranges);
+    ScanPage(page, mapLiveCells.count(page) > 0);
+    m_givenStarts.clear();
 }
 
 void CCommonInterFace::GiveWholeCell(uint32_t page, const BtreeCell& cell, uint32_t keyColumns, bool judged) {
@@ -263,6 +271,10 @@ void CCommonInterFace::ScanPageWithin(uint32_t page, const CellRanges* ranges) {
     while (!IsStopped()) {
         if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
+        if (!m_givenStarts.empty() && std::binary_search(m_givenStarts.begin(), m_givenStarts.end(), offset)) {
+            offset = skip(offset + 1);  // a cell given whole (ScanGivenPage)
+            continue;
+        }
         const auto sizes = m_window.At(offset);
         if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {
             MarkKeyColumn(keyColumns);

@@ -275,7 +275,9 @@ private:
             const bool more = tables.Add(place.table);
             if (place.table == tables.first) {
                 many = many || place.takes == PlaceTakes::kMany;
-                if (place.takes != PlaceTakes::kMany && !one) one = id;
+                // Of the places that take one page, the one whose link names this page first.
+                if (place.takes != PlaceTakes::kMany && (!one || (place.linked == page && m_places[*one].linked != page)))
+                    one = id;
             }
             return more;
         });

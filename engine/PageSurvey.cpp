@@ -623,6 +623,14 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
     uint32_t beforeBy = range.afterBy;             // the page whose key it is (rule S19)
     std::optional<KeyRange> lostRun;               // keys whose cells cannot be read, hiding their children
     uint32_t runCells = 0, runLinked = 0;          // its cells; the page its one cell links to (rule S19)
+    // Rule S3: the lowest key of the run's cells that read but do not rise: the key before them or
+    // theirs may be the bent one, so the next link's range starts after the lower of the two.
+    std::optional<int64_t> disputed;
+    auto after = [&]() {
+        const std::optional<int64_t> low = disputed && (!before || *disputed < *before) ? disputed : before;
+        disputed.reset();
+        return low;
+    };
     bool readsWhole = !cut;                        // rule S19: every cell reads, the count within the room
     auto endLostRun = [&](std::optional<int64_t> upTo, uint32_t upToBy) {
         if (!lostRun) return;
@@ -642,12 +650,13 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
             // Rule S19: a table cell that reads but whose key does not fit still links to its page.
             ++runCells;
             runLinked = cell && table && cell->child >= 1 && cell->child <= m_pages ? cell->child : 0;
+            if (runLinked && range.Holds(cell->key) && (!disputed || cell->key < *disputed)) disputed = cell->key;
             return true;
         }
         // Rule S19: a key witnesses only where its cell does: a torn cell reads child 0 (its key 0).
         const uint32_t keyBy = cell->child >= 1 && cell->child <= m_pages ? page : 0;
         if (table) endLostRun(cell->key, keyBy);
-        children.push_back({cell->child, table ? KeyRange{before, cell->key, beforeBy, keyBy} : KeyRange{}});
+        children.push_back({cell->child, table ? KeyRange{after(), cell->key, beforeBy, keyBy} : KeyRange{}});
         if (table) {
             before = cell->key;
             beforeBy = keyBy;
@@ -659,7 +668,7 @@ void PageSurvey::CheckInterior(size_t tree, uint32_t page, uint32_t parent, uint
                  std::none_of(children.begin(), children.end(), [](const Child& c) { return c.lost; });
     endLostRun(range.upTo, range.upToBy);
     const uint32_t rightmost = ByteReader(buffer, BtreeHeaderOffset(page) + 8).U32().value_or(0);
-    children.push_back({rightmost, table ? KeyRange{before, range.upTo, beforeBy, range.upToBy} : KeyRange{}});
+    children.push_back({rightmost, table ? KeyRange{after(), range.upTo, beforeBy, range.upToBy} : KeyRange{}});
     // Rule S19: a key out of its page's range may be the page's or one above; a page that does not
     // read whole witnesses none.
     if (!readsWhole) {

@@ -1538,7 +1538,14 @@ void ExpectNoWitnessOutweighs(const FaultCase& c) {
 // the bent entry named was carved while the freed leaf it no longer named was read live (also where
 // the pointer map gave it as free, and where it lay outside every place the table lost), the older
 // version of a leaf that took in its neighbour's rows was read in its place, and the index read a
-// stale version of its rows live.
+// stale version of its rows live. The same after a history of rows added at the top, deleted in runs
+// and one by one, and rewritten with texts of other lengths, where older, fuller versions of live
+// leaves lie on freed pages: with ChatStorage's trunk zeroed, the live leaf whose older version lies
+// one bit from it is still read by its link; with a WeChat chat table's trunk entry bent onto a live
+// leaf and one bit of the key of that leaf's link flipped (its keys no longer rise), the leaf's rows
+// come out and the freed leaf the entry named stays freed. Before, ChatStorage showed the live leaf's
+// current texts deleted and its older versions and deleted rows live, and WeChat showed the freed
+// leaf's deleted rows live and lost a live row of the leaf the entry named.
 TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
     const FaultCase cases[] = {
         {"ChatStorage of incremental vacuum, a leaf's pointer-map type 5 -> 4 and its link onto a freed leaf",
@@ -1570,23 +1577,6 @@ TEST(PageOwner, NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPages) {
          RunChats, "ZWAMESSAGE", EntryOntoLiveLeafItsLinkTorn(1)},
         {"sms.db after its rows moved (the old leaf freed as it was), a leaf they moved to zeroed",
          WritePurgedMessagesEdited, RunMessages, "message", EditedLeafZeroed},
-    };
-    for (const FaultCase& c : cases) ExpectNoWitnessOutweighs(c);
-}
-
-// The same after a history of rows added at the top, deleted in runs and one by one, and rewritten
-// with texts of other lengths, each row its own message, where older, fuller versions of live leaves
-// lie on freed pages: with ChatStorage's trunk zeroed, the live leaf whose older version lies one bit
-// from it is still read by its link; with a WeChat chat table's trunk entry bent onto a live leaf and
-// one bit of the key of that leaf's link flipped (its keys no longer rise), the leaf's rows come out
-// and the freed leaf the entry named stays freed. Before, ChatStorage showed the live leaf's current
-// texts deleted and its older versions and deleted rows live, and WeChat showed the freed leaf's
-// deleted rows live and lost a live row of the leaf the entry named. Left out of the runs for now:
-// both damaged files show no longer the deleted rows that the free space of their freed leaves
-// holds as torn older texts (14 in ChatStorage, 5 in the WeChat table), which the undamaged files
-// show deleted.
-TEST(PageOwner, DISABLED_NoWitnessOneFaultCanBendOutweighsTheIndexesOrTheIntactPagesAfterAHistory) {
-    const FaultCase cases[] = {
         {"ChatStorage after a history of rows rewritten, an older version of a live leaf freed one bit from it, "
          "the trunk zeroed",
          WriteChatsAfterHistory, RunChats, "ZWAMESSAGE", TrunkZeroedBesideAnOlderVersion},
