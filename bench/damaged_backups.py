@@ -2818,11 +2818,25 @@ def live_lines(stdout):
                                if line.startswith(b'{"kind"') and b'"deleted":false' in line)
 
 
+# The fields of a record that tell where it is filed (its conversation, the contact name looked up
+# for it), not what row it is: a row filed under another chat is no row lost.
+FILING_FIELDS = ("Partner", "PartnerKey", "csNicek", "Chat", "ChatNumber", "nChatID", "Name")
+
+
 def record_lines(stdout):
-    """Every record's line, made alike (see alike) and without its deleted flag: a row shown deleted
-    reads as the same row shown live."""
-    return collections.Counter(re.sub(rb',"deleted":(?:true|false)', b"", alike(line)) for line in stdout.splitlines()
-                               if line.startswith(b'{"kind"'))
+    """Every record's line, made alike (see alike) and without its deleted flag and the fields that
+    tell where it is filed: a row shown deleted, or under another conversation, reads as the same
+    row."""
+    def row(line):
+        line = re.sub(rb',"deleted":(?:true|false)', b"", alike(line))
+        try:
+            record = json.loads(line)
+        except ValueError:
+            return line
+        for key in FILING_FIELDS:
+            record.pop(key, None)
+        return json.dumps(record, sort_keys=True, ensure_ascii=False).encode()
+    return collections.Counter(row(line) for line in stdout.splitlines() if line.startswith(b'{"kind"'))
 
 
 def text_fields(line):
