@@ -61,12 +61,8 @@ TEST(CWaChat, ReadsCarvesAndPublishesConversations) {
     };
     // A rewritten message leaves its old copy (same time and stanza id): dropped, not a second message.
     db.updateSql = {"UPDATE ZWAMESSAGE SET ZTEXT='Hi there, edited', ZTOJID='me@s.whatsapp.net' WHERE ZSTANZAID='S1'"};
-    ASSERT_TRUE(phonedb::WriteChatStorage(scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb), db));
-    auto store = std::make_shared<WaStoreRecord>();
-    store->sFolder = phonedb::kChatStorageFolder;
-    scan.Manifest().waStores.push_back(store);
+    ASSERT_TRUE(phonedb::WriteChatStorage(scan.PlaceWhatsAppStore(), db));
     CScanManager& engine = scan.Engine();
-    engine.pWaStoreList = &scan.Manifest().waStores;
     ASSERT_TRUE(CWaChat(&engine).Run());
     const std::vector<std::string> expected = {
         "chat 1 kind 0 [14155550101@s.whatsapp.net] [Emma] deleted 1",

@@ -347,12 +347,8 @@ ShownRecords RunWhatsAppTwin(const Craft& craft) {
         db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i),
                                Marked("message", i) + (HardToCarve(i) ? LongText(i) : ""), 0, 0, 0,
                                TwinDeleted(i)});
-    const auto file = scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb);
+    const auto file = scan.PlaceWhatsAppStore();
     EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
-    auto store = std::make_shared<WaStoreRecord>();
-    store->sFolder = phonedb::kChatStorageFolder;
-    scan.Manifest().waStores.push_back(store);
-    scan.Engine().pWaStoreList = &scan.Manifest().waStores;
     craft(file);
     CWaChat(&scan.Engine()).Run();
     ShownRecords r;

@@ -224,12 +224,8 @@ std::filesystem::path WriteChatsOf(ParserScan& scan, int count, const Deleted& d
     for (int i = 0; i < count; ++i)
         db.messages.push_back({1, 0, i % 2 == 0, kApple0 + 0.5 + i * 60, "S" + std::to_string(i),
                                MessageText(i) + std::string(longer, '.'), 0, 0, 0, deleted(i)});
-    const auto file = scan.Place(kGroupWhatsApp, phonedb::kChatStorageDb);
+    const auto file = scan.PlaceWhatsAppStore();
     EXPECT_TRUE(phonedb::WriteChatStorage(file, db));
-    auto store = std::make_shared<WaStoreRecord>();
-    store->sFolder = phonedb::kChatStorageFolder;
-    scan.Manifest().waStores.push_back(store);
-    scan.Engine().pWaStoreList = &scan.Manifest().waStores;
     return file;
 }
 

@@ -3,7 +3,9 @@
 // databases were placed) with a recording sink. Test thread only.
 #pragma once
 
+#include "BackupFileGroup.h"
 #include "CScanManager.h"
+#include "ChatStorageDatabase.h"
 #include "FakeManifest.h"
 #include "PhoneDatabases.h"
 #include "RecordingSink.h"
@@ -46,6 +48,17 @@ public:
     }
 
     FakeManifest& Manifest() { return m_manifest; }
+
+    // Where ChatStorage.sqlite must be written for the engine to find it as the phone's one
+    // WhatsApp store (listed in the manifest's stores and handed to the engine).
+    std::filesystem::path PlaceWhatsAppStore() {
+        const std::filesystem::path path = Place(kGroupWhatsApp, phonedb::kChatStorageDb);
+        auto store = std::make_shared<WaStoreRecord>();
+        store->sFolder = phonedb::kChatStorageFolder;
+        m_manifest.waStores.push_back(store);
+        Engine().pWaStoreList = &m_manifest.waStores;
+        return path;
+    }
 
     CScanManager& Engine() {
         if (!m_engine) {
