@@ -213,7 +213,10 @@ void CCommonInterFace::GiveWholeCell(uint32_t page, const BtreeCell& cell, uint3
     }
     MarkKeyColumn(keyColumns);
     const auto values = std::span<const uint8_t>(payload).subspan(size_t(*headerLength), size_t(body));
-    if (!DecodeRecord(page, values, truncated, true)) return;
+    m_decodingWhole = true;
+    const bool decoded = DecodeRecord(page, values, truncated);
+    m_decodingWhole = false;
+    if (!decoded) return;
     m_record.bWhole = 1;  // rule W3
     Deliver(cell.key);
 }
@@ -267,16 +270,17 @@ void CCommonInterFace::ScanPageWithin(uint32_t page, const CellRanges* ranges) {
         storedSizes = std::span(pColumnSizes).subspan(keyColumns, stored);
     };
     prepare();
+    // The records of the cells ScanGivenPage gave are passed over (none on every other page).
+    const auto given = [this](uint32_t offset) {
+        return !m_givenStarts.empty() && std::binary_search(m_givenStarts.begin(), m_givenStarts.end(), offset);
+    };
     uint32_t offset = skip(0);
     while (!IsStopped()) {
         if (uint64_t{offset} + static_cast<uint32_t>(nColumnCount) > nPageSize) break;  // TryRecordWithin: 0
         const uint32_t end = ranges && next < ranges->size() ? (*ranges)[next].first : nPageSize;
-        if (!m_givenStarts.empty() && std::binary_search(m_givenStarts.begin(), m_givenStarts.end(), offset)) {
-            offset = skip(offset + 1);  // a cell given whole (ScanGivenPage)
-            continue;
-        }
         const auto sizes = m_window.At(offset);
-        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks)) {
+        if (sizes && offset + sizes->header + sizes->body <= CandidateLimit(end) && m_window.KindsAllowed(storedMasks) &&
+            !given(offset)) {
             MarkKeyColumn(keyColumns);
             if (!m_window.CopyTypes(storedKinds, storedSizes)) ReadSerialTypes(offset, CandidateLimit(end), keyColumns);
             const uint64_t recovered = m_recovered;
@@ -416,7 +420,7 @@ bool CCommonInterFace::ReadOverflow(uint32_t first, uint32_t pages, std::span<co
     return true;
 }
 
-bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated, bool whole) {
+bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated) {
     if (nColumnCount <= 0) return false;
     m_record.Reset(page, nColumnCount);
     m_record.bTruncated = truncated ? 1 : 0;
@@ -451,7 +455,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
         }
         m_record.pKinds[i] = kind;
         m_record.pSizes[i] = size;
-        if (!AcceptColumn(i, kind, value, size) && !whole) return false;  // rules C5, W3
+        if (!AcceptColumn(i, kind, value, size) && !m_decodingWhole) return false;  // rules C5, W3
     }
     return true;
 }
