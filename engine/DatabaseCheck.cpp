@@ -203,8 +203,7 @@ void KeepTreePages(const std::vector<SurveyTree>& trees, const PageSurvey& surve
         pages.reachedTwice = tree.reachedTwice;
         pages.carvedCells = tree.carvedCells;
     }
-    for (const auto& [page, given] : survey.GivenCells())
-        result.givenCells[page] = {given.tree ? trees[*given.tree].root : 0, given.cells};
+    result.givenCells = survey.CellsGiven();
 }
 
 std::shared_ptr<const DatabaseCheckResult> Check(const DatabaseCheckInput& input, bool forceRebuild) {

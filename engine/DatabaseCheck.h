@@ -9,6 +9,7 @@
 #pragma once
 
 #include "DatabaseSchema.h"
+#include "GivenCells.h"
 #include "RawFile.h"
 #include "ScanWorkFolder.h"
 #include "SqliteRecordFormat.h"
@@ -33,12 +34,6 @@ struct CheckedTreePages {
     // Cells of its leaves that hold none of its live rows (a row its whole index does not name,
     // a misplaced one no witness reads as its row), by pointer index rising: the carver carves them.
     std::map<uint32_t, std::vector<uint16_t>> carvedCells;
-};
-
-// The cells of one page that the carver gives as whole rows.
-struct GivenCells {
-    uint32_t root = 0;  // the root page of the table whose rows they were judged; 0: none
-    std::vector<uint16_t> cells;  // by pointer index, rising; empty: every cell of the page
 };
 
 struct DatabaseCheckResult {

@@ -19,18 +19,19 @@ void PageSurvey::GiveIntactCells() {
     for (size_t t = 0; t < m_surveyed.size(); ++t) {
         const SurveyedTree& tree = m_surveyed[t];
         if (!JudgedRowidTable(t)) continue;
-        const bool misplaced = std::any_of(tree.leaves.begin(), tree.leaves.end(),
-                                           [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
-        if (tree.lostPages || misplaced || !tree.carvedCells.empty() || !tree.setAside.empty()) damaged.push_back(t);
+        if (tree.lostPages || tree.PassedOverMisplaced() || !tree.carvedCells.empty() || !tree.setAside.empty())
+            damaged.push_back(t);
     }
     if (damaged.empty() || Stopped()) return;
-    std::unordered_map<uint32_t, size_t> judged;  // the table a page's rows were judged against
+    // The root of the table a page's rows were judged against.
+    std::unordered_map<uint32_t, uint32_t> judged;
     for (size_t t : damaged) {
         const SurveyedTree& tree = m_surveyed[t];
-        for (const auto& [page, cells] : tree.carvedCells) m_given[page] = {t, cells};
+        const uint32_t root = m_trees[t].root;
+        for (const auto& [page, cells] : tree.carvedCells) m_given[page] = {root, cells};
         for (const std::vector<uint32_t>* pages : {&tree.freedLeaves, &tree.olderCopies})
-            for (uint32_t page : *pages) judged.emplace(page, t);
-        for (uint32_t page : tree.setAside) judged.emplace(page, t);
+            for (uint32_t page : *pages) judged.emplace(page, root);
+        for (uint32_t page : tree.setAside) judged.emplace(page, root);
     }
     // Every page no walk reads live (no b-tree's, no chain's) that reads whole as a leaf of one of
     // their columns: a page's first byte tells a table leaf before its cells are read.
@@ -45,6 +46,6 @@ void PageSurvey::GiveIntactCells() {
                                       [&](size_t t) { return HoldsRowsOf(m_trees[t], leaf->rows); }))
                 continue;
             const auto it = judged.find(uint32_t(page));
-            m_given.try_emplace(uint32_t(page), GivenLeafCells{it == judged.end() ? std::nullopt : std::optional(it->second), {}});
+            m_given.try_emplace(uint32_t(page), GivenCells{it == judged.end() ? 0 : it->second, {}});
         }
 }

@@ -577,8 +577,7 @@ void PageSurvey::JudgeUnreadRows(std::span<const SurveyTree> trees) {
     for (size_t t = 0; t < trees.size() && !Stopped(); ++t) {
         SurveyedTree& tree = m_surveyed[t];
         if (!JudgedRowidTable(t)) continue;
-        const bool misplaced = std::any_of(tree.leaves.begin(), tree.leaves.end(),
-                                           [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
+        const bool misplaced = tree.PassedOverMisplaced();
         // Rule S13: a whole index that names more rows than the walk read says the walk may have
         // followed a bent link; the rows it names that no reached leaf holds are judged as lost ones.
         const bool namesMore = !tree.lostPages && IndexNamesMoreRows(t);

@@ -155,6 +155,10 @@ void PageSurvey::WalkFreeList() {
     }
 }
 
+bool SurveyedTree::PassedOverMisplaced() const {
+    return std::any_of(leaves.begin(), leaves.end(), [](const SurveyLeaf& leaf) { return !leaf.misplaced.empty(); });
+}
+
 std::pair<std::optional<int64_t>, std::optional<int64_t>> SurveyedTree::KeysAround(size_t from,
                                                                                    size_t to) const {
     std::optional<int64_t> after, before;

@@ -219,6 +219,7 @@
 #include <vector>
 
 #include "BtreeCell.h"
+#include "GivenCells.h"
 #include "OverflowChain.h"
 #include "PageMarks.h"
 #include "RawFile.h"
@@ -368,6 +369,8 @@ struct SurveyedTree {
     // before leaf `from`, and the first of the nearest read from leaf `to` on (none: no row is
     // read there).
     std::pair<std::optional<int64_t>, std::optional<int64_t>> KeysAround(size_t from, size_t to) const;
+    // Whether its walk passed over misplaced cells of a leaf it reached (rule S3).
+    bool PassedOverMisplaced() const;
     std::vector<SurveyDamage> damage;
     bool lostPages = false;              // a page or subtree of it is not reached (rules S1, S3, S4)
     // A rowid table's places in its walk where it lost pages, in the order of the walk (rule S6).
@@ -430,12 +433,6 @@ struct TableWitness;  // LostLeaves.cpp
 struct LeafPlace {
     std::optional<size_t> table;
     bool held = false;
-};
-
-// Rule S25: the cells of a table leaf that reads whole that the carver gives as whole deleted rows.
-struct GivenLeafCells {
-    std::optional<size_t> tree;   // the table whose rows they were judged, where one was
-    std::vector<uint16_t> cells;  // by pointer index, rising; empty: every cell of the page
 };
 
 // What the walk of the free list found (rule S17).
@@ -509,7 +506,7 @@ public:
     const std::vector<std::string>& Notes() const { return m_notes; }
     const FreeListCount& FreeList() const { return m_freeList; }  // rule S17
     // Rule S25: by page, the cells of intact table leaves that no walk reads as live rows.
-    const std::map<uint32_t, GivenLeafCells>& GivenCells() const { return m_given; }
+    const std::map<uint32_t, GivenCells>& CellsGiven() const { return m_given; }
 
 private:
     // kRoot: the root of a b-tree of the schema, before its walk; kWalkedRoot: after it.
@@ -740,7 +737,7 @@ private:
     std::vector<uint32_t> m_lostTrunks;  // lost pages whose first bytes read as a trunk page's (rule S7)
     std::vector<uint32_t> m_lostInteriors;  // lost pages that read as table interior pages (rule A9)
     std::vector<uint32_t> m_unclaimed;
-    std::map<uint32_t, GivenLeafCells> m_given;  // rule S25, by page
+    std::map<uint32_t, GivenCells> m_given;  // rule S25, by page
     FreeListCount m_freeList;
     std::vector<uint32_t> m_freeNamed;  // rule S18: the pages the free list names, sorted, when it is whole by its count
     std::vector<uint32_t> m_freeNamedTaken;  // rule S18: those of them a b-tree or chain took
