@@ -43,7 +43,7 @@ std::optional<uint64_t> LeafBytes(const BplistObjectTable& table, const BplistOb
     return SaturatingMultiply(count->value, perUnit);
 }
 
-// The walk over the object graph of a binary list (rules 4 to 9 and 13).
+// The walk over the object graph of a binary list (rules 4 to 9, 13 and 14).
 class BinaryWalk {
 public:
     BinaryWalk(const BplistObjectTable& table, const PlistLimits& limits, PlistShape& shape)
@@ -53,6 +53,7 @@ public:
         if (m_table.ObjectCount() > m_limits.maxNodes) return 9;
         const size_t count = size_t(m_table.ObjectCount());
         m_state.assign(count, kNew);
+        m_keyReadable.assign(count, false);
         m_height.assign(count, 0);
         m_nodes.assign(count, 0);
         m_bytes.assign(count, 0);
@@ -72,8 +73,10 @@ public:
             }
             // Rule 6 placed every reference of the frame inside the object area.
             const uint64_t ref = *m_table.RefAt(frame.refsAt + size_t(frame.next) * m_table.RefSize());
+            const bool key = frame.next < frame.keys;
             ++frame.next;
             if (ref >= count) return 4;
+            if (key && !KeyReadable(ref)) return 14;
             if (m_state[ref] == kOnPath) return 7;
             if (m_state[ref] == kDone) {
                 if (const int rule = AddChild(ref)) return rule;
@@ -93,6 +96,7 @@ private:
         uint64_t object = 0;
         uint64_t next = 0;  // the next reference to follow
         uint64_t refs = 0;
+        uint64_t keys = 0;  // the first references that are a dictionary's keys
         size_t refsAt = 0;
         uint32_t height = 1;
         uint64_t nodes = 1;
@@ -128,9 +132,29 @@ private:
         if (count->value > room / perEntry) return 6;
         if (m_path.size() + 1 > m_limits.maxDepth) return 8;
         m_state[ref] = kOnPath;
-        m_path.push_back(Frame{ref, 0, count->value * perEntry, count->payloadAt, 1, 1});
+        const uint64_t keys = object->kind == BplistObjectTable::kKindDict ? count->value : 0;
+        m_path.push_back(Frame{ref, 0, count->value * perEntry, keys, count->payloadAt, 1, 1});
         m_shape.depth = std::max<uint64_t>(m_shape.depth, m_path.size());
         return 0;
+    }
+
+    // Rule 14: libplist reads a key's text back with a check that its length is that of a C text,
+    // and stops the program when it is not: a UTF-16 key holding a zero unit. Each key is looked
+    // at once; a payload past the object area is left to libplist, which refuses it.
+    bool KeyReadable(uint64_t ref) {
+        if (m_keyReadable[ref]) return true;
+        const auto object = m_table.ObjectAt(ref);
+        if (object && object->kind == BplistObjectTable::kKindUtf16) {
+            const auto count = m_table.CountOf(*object);
+            const std::span<const uint8_t> area = m_table.ObjectArea();
+            if (count && count->payloadAt <= area.size()) {
+                const size_t units = size_t(std::min<uint64_t>(count->value, (area.size() - count->payloadAt) / 2));
+                for (size_t i = 0; i < units; ++i)
+                    if (area[count->payloadAt + 2 * i] == 0 && area[count->payloadAt + 2 * i + 1] == 0) return false;
+            }
+        }
+        m_keyReadable[ref] = true;
+        return true;
     }
 
     // Adds a finished child to the frame on top of the path (rules 8, 9 and 13).
@@ -155,6 +179,7 @@ private:
     std::vector<uint32_t> m_height;
     std::vector<uint64_t> m_nodes;
     std::vector<uint64_t> m_bytes;
+    std::vector<bool> m_keyReadable;  // keys rule 14 has passed
     std::vector<Frame> m_path;
 };
 
@@ -194,6 +219,7 @@ std::string PlistShape::Reason(const PlistLimits& limits) const {
                     ")";
     case 10: return "no well-formed XML (rule 10)";
     case 13: return "more than " + std::to_string(limits.maxBytes) + " bytes of text and data spelled out (rule 13)";
+    case 14: return "a dictionary key holds a NUL character (rule 14)";
     default: return "no readable binary property list (rule " + std::to_string(nFailedRule) + ")";
     }
 }

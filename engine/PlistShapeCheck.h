@@ -18,6 +18,8 @@
 //      references spell it out, are at most the byte limit: a text or data object of n bytes
 //      counts n, a UTF-16 text of n units 3n (its UTF-8 at the most). Every other node is of a
 //      fixed size, which rule 9 bounds. Their count is read by rule 5.
+//  14. No dictionary key is a UTF-16 text holding a zero unit: libplist stops the program when
+//      it reads such a key back.
 // XML lists (anything else; libplist reads every other byte run as XML), read by the engine's
 // bounded XML reader (XmlStartTagReader), whose element depth counts:
 //   10. The text is well-formed XML as far as that reader checks it (its rules R1 to R7).

@@ -78,6 +78,20 @@ void ExpectSettingsRefused(const TempDir& dir, const LogCapture& log, const std:
     EXPECT_EQ(log.Count("mmsetting.archive is refused: " + reason), 1u);
 }
 
+// A dictionary of one pair whose key and value are UTF-16 texts of the units given.
+std::vector<uint8_t> Utf16Pair(const std::vector<uint16_t>& key, const std::vector<uint16_t>& value) {
+    const auto text = [](const std::vector<uint16_t>& units) {
+        std::vector<uint8_t> bytes = {uint8_t(0x60 | units.size())};
+        for (const uint16_t unit : units) bytes.insert(bytes.end(), {uint8_t(unit >> 8), uint8_t(unit)});
+        return bytes;
+    };
+    BplistGraphWriter w;
+    w.Container(BplistGraphWriter::kDict, {1, 2});
+    w.Leaf(text(key));
+    w.Leaf(text(value));
+    return w.Bytes();
+}
+
 }  // namespace
 
 // Lists as phones and settings files hold them pass the check and read as they always did.
@@ -97,6 +111,8 @@ TEST(PlistShapeCheck, RealListsPassAndAreRead) {
         {"comments and CDATA hold no levels",
          Bytes("<plist><!-- <array><array> --><array><string><![CDATA[<array>]]></string></array></plist>"), 3},
         {"a text shared within the byte limit", BplistGraphWriter::SharedText({{"k", "v"}}, 1000, 1000), 3},
+        // Only a key is read back as a C text: a value may hold a zero unit.
+        {"UTF-16 key, value holding a zero unit", Utf16Pair({0x4E2D, 0x6587}, {0x61, 0, 0x62}), 2},
     };
     for (const auto& c : cases) {
         PlistShape shape;
@@ -159,6 +175,8 @@ TEST(PlistShapeCheck, HostileListsAreRefusedByRule) {
         {"a text past the byte limit, referenced once", BplistGraphWriter::SharedText({}, 1, 1001), fewBytes, 13},
         {"a UTF-16 text counted as its UTF-8", utf16.Bytes(), fewBytes, 13},
         {"a text's count that is no integer", badCount.Bytes(), {}, 5},
+        // libplist stops the program when it reads such a key back.
+        {"a UTF-16 key holding a zero unit", Utf16Pair({0x61, 0, 0x62}, {0x63}), {}, 14},
     };
     for (const auto& c : cases) {
         PlistShape shape;
