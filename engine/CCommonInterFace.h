@@ -251,7 +251,8 @@ private:
     // Rules C2 to C5 on a candidate whose serial types are read, then OnRecordRecovered.
     void DecodeCandidate(uint32_t page, uint32_t offset, uint32_t end, uint64_t headerBytes, uint64_t bodyBytes,
                          uint32_t keyColumns);
-    bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated);
+    // `whole`: a given cell's record, whose values the parser's AcceptColumn may convert but not refuse.
+    bool DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated, bool whole = false);
     bool ReadOverflow(uint32_t first, uint32_t pages, std::span<const uint8_t> local);
     // TryRecordAt with the candidate bounded by `end`, the start of the next live range.
     int TryRecordWithin(uint32_t page, uint32_t offset, uint32_t end);
@@ -307,7 +308,6 @@ private:
     std::shared_ptr<LiveReadRoute> m_route;              // of its live reads
     std::vector<std::weak_ptr<LiveReadRoute>> m_routes;  // of every connection opened for SQL
     std::vector<uint32_t> m_givenStarts;  // ScanGivenPage: where the records of the cells it gave start, sorted
-    bool m_decodingWhole = false;  // GiveWholeCell: AcceptColumn may convert a value but refuses none (rule W3)
     bool m_readingOlder = false;  // while an older version is carved
     uint32_t m_olderOwner = 0;    // the root page of the table that held it; 0: none known
     CellRanges m_olderLive;       // its live ranges

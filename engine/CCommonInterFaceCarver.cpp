@@ -213,10 +213,7 @@ void CCommonInterFace::GiveWholeCell(uint32_t page, const BtreeCell& cell, uint3
     }
     MarkKeyColumn(keyColumns);
     const auto values = std::span<const uint8_t>(payload).subspan(size_t(*headerLength), size_t(body));
-    m_decodingWhole = true;
-    const bool decoded = DecodeRecord(page, values, truncated);
-    m_decodingWhole = false;
-    if (!decoded) return;
+    if (!DecodeRecord(page, values, truncated, true)) return;
     m_record.bWhole = 1;  // rule W3
     Deliver(cell.key);
 }
@@ -420,7 +417,7 @@ bool CCommonInterFace::ReadOverflow(uint32_t first, uint32_t pages, std::span<co
     return true;
 }
 
-bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated) {
+bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body, bool truncated, bool whole) {
     if (nColumnCount <= 0) return false;
     m_record.Reset(page, nColumnCount);
     m_record.bTruncated = truncated ? 1 : 0;
@@ -455,7 +452,7 @@ bool CCommonInterFace::DecodeRecord(uint32_t page, std::span<const uint8_t> body
         }
         m_record.pKinds[i] = kind;
         m_record.pSizes[i] = size;
-        if (!AcceptColumn(i, kind, value, size) && !m_decodingWhole) return false;  // rules C5, W3
+        if (!AcceptColumn(i, kind, value, size) && !whole) return false;  // rules C5, W3
     }
     return true;
 }
