@@ -137,12 +137,9 @@ TEST(OwnTreeRows, AWalkShortOfAWholeIndexKeepsTheRowsTheIndexNames) {
     const auto file = WriteMessages(damaged, 900, 3, purge);
     const TablePages pages = ReadTablePages(file, "message");
     ASSERT_TRUE(pages.rootIsInterior);
-    // The first leaf the free list's trunk names (trunk: next trunk u32, leaf count u32, leaves).
-    const std::string trunk = crafted::PageBytes(file, FirstTrunk(file));
-    ASSERT_GE(trunk.size(), 12u);
-    ASSERT_GT(uint8_t(trunk[7]), 0) << "a freed page";
-    const uint32_t freed = uint32_t(uint8_t(trunk[8])) << 24 | uint32_t(uint8_t(trunk[9])) << 16 |
-                           uint32_t(uint8_t(trunk[10])) << 8 | uint8_t(trunk[11]);
+    const std::vector<uint32_t> listed = FreeListLeaves(file);
+    ASSERT_FALSE(listed.empty()) << "a freed page";
+    const uint32_t freed = listed.front();
     const auto leaf = std::find_if(pages.leaves.begin(), pages.leaves.end(),
                                    [](const TableLeafPage& l) { return l.firstRowid > 600 && l.cells > 6; });
     ASSERT_NE(leaf, pages.leaves.end());

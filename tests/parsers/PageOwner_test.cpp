@@ -1020,17 +1020,6 @@ uint64_t PointerMapEntryAt(const std::filesystem::path& db, uint32_t page) {
     return uint64_t(map - 1) * size + 5 * (page - map - 1);
 }
 
-// The pages the free list's trunks name.
-std::vector<uint32_t> FreeListLeaves(const std::filesystem::path& db) {
-    std::vector<uint32_t> leaves;
-    for (uint32_t trunk = FirstTrunk(db); trunk != 0;) {
-        const std::string bytes = crafted::PageBytes(db, trunk);
-        for (uint32_t i = 0; i < U32At(bytes, 4); ++i) leaves.push_back(U32At(bytes, 8 + 4 * i));
-        trunk = U32At(bytes, 0);
-    }
-    return leaves;
-}
-
 // A leaf's link and one bit of it: the leaf, the page that bit names and the bit.
 struct LinkBend {
     TableLeafPage leaf;
@@ -1362,20 +1351,6 @@ std::set<int64_t> LiveKeys(const std::filesystem::path& db, const char* table) {
     return keys;
 }
 
-// The keys of a table leaf's cells, in the order of its cell pointers.
-std::vector<int64_t> LeafKeys(const std::filesystem::path& db, uint32_t page) {
-    const std::string bytes = crafted::PageBytes(db, page);
-    const auto span = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::vector<int64_t> keys;
-    if (bytes[0] != 0x0D) return keys;
-    for (uint16_t c = 0, cells = ByteReader(span, 3).U16().value_or(0); c < cells; ++c) {
-        ByteReader r(span, ByteReader(span, 8 + 2 * c).U16().value_or(0));
-        r.SqliteVarint();
-        keys.push_back(int64_t(r.SqliteVarint().value_or(0)));
-    }
-    return keys;
-}
-
 // A live leaf and a page the free list names that holds an older, fuller version of it (more
 // cells, among them keys of the leaf's), their numbers one bit apart: the first such pair.
 struct OlderVersionPair {
@@ -1387,7 +1362,7 @@ OlderVersionPair OlderVersionOneBitFrom(const std::filesystem::path& db, const c
     for (const TableLeafPage& leaf : pages.leaves)
         for (const TableLeafPage& freed : FreedLeaves(db)) {
             if (std::popcount(leaf.page ^ freed.page) != 1 || freed.cells <= leaf.cells) continue;
-            const std::vector<int64_t> keys = LeafKeys(db, leaf.page), older = LeafKeys(db, freed.page);
+            const std::vector<int64_t> keys = LeafRowids(db, leaf.page), older = LeafRowids(db, freed.page);
             if (std::any_of(keys.begin(), keys.end(), [&](int64_t key) {
                     return std::find(older.begin(), older.end(), key) != older.end();
                 }))
@@ -1417,7 +1392,7 @@ FaultsDone EntryOntoLiveLeafItsKeyBent(const std::filesystem::path& db, const ch
     const std::set<uint32_t> named(listed.begin(), listed.end());
     std::set<uint32_t> ofDeleted;
     for (const TableLeafPage& freed : FreedLeaves(db)) {
-        const std::vector<int64_t> keys = LeafKeys(db, freed.page);
+        const std::vector<int64_t> keys = LeafRowids(db, freed.page);
         if (std::none_of(keys.begin(), keys.end(), [&](int64_t key) { return live.count(key) > 0; })) ofDeleted.insert(freed.page);
     }
     for (uint32_t trunk = FirstTrunk(db); trunk != 0;) {
